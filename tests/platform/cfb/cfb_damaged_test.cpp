@@ -1,0 +1,357 @@
+// Damaged files: each must give an error code with a text, in bounded time,
+// never a crash, a hang or a huge allocation. The same files are the seed
+// corpus of the fuzzer (tests/platform/cfb/corpus); to regenerate it run
+//   CFB_WRITE_CORPUS=tests/platform/cfb/corpus cfb_tests --gtest_filter='CfbDamaged.*'
+#include <chrono>
+#include <functional>
+#include <set>
+
+#include "cfb_test_util.h"
+#include "platform/cfb/format.h"
+
+using cfb::CompoundFile;
+using cfb::Errc;
+using cfbtest::pattern;
+using cfbtest::TempDir;
+
+namespace {
+
+// Just enough of the format to find what to damage in a version 3 file.
+struct Raw {
+  std::vector<std::uint8_t> b;
+
+  std::uint32_t u32(std::size_t off) const { return cfb::detail::rd32(b.data() + off); }
+  void set32(std::size_t off, std::uint32_t v) { cfb::detail::wr32(b.data() + off, v); }
+  static std::size_t secOff(std::uint32_t s) { return (std::size_t(s) + 1) * 512; }
+  std::uint32_t fatLoc(std::uint32_t i) const { return u32(76 + 4 * i); }  // first 109 only
+  std::size_t fatOff(std::uint32_t s) const { return secOff(fatLoc(s / 128)) + 4 * (s % 128); }
+  std::uint32_t fat(std::uint32_t s) const { return u32(fatOff(s)); }
+  std::vector<std::uint32_t> chain(std::uint32_t s) const {
+    std::vector<std::uint32_t> c;
+    while (s != cfb::detail::kEndOfChain && c.size() < 100000) {
+      c.push_back(s);
+      s = fat(s);
+    }
+    return c;
+  }
+  std::size_t dirOff(std::uint32_t id) const { return secOff(chain(u32(48))[id / 4]) + 128 * (id % 4); }
+  std::uint32_t findEntry(const std::string& name) const {
+    const auto dir = chain(u32(48));
+    for (std::uint32_t id = 0; id < dir.size() * 4; ++id) {
+      const std::size_t o = dirOff(id);
+      std::string n;
+      for (std::size_t i = 0; i < 31 && b[o + 2 * i]; ++i) n.push_back(char(b[o + 2 * i]));
+      if (n == name && b[o + 66] != 0) return id;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+  }
+  std::uint32_t start(const std::string& name) const { return u32(dirOff(findEntry(name)) + 116); }
+  std::size_t miniFatOff(std::uint32_t m) const { return secOff(chain(u32(60))[m / 128]) + 4 * (m % 128); }
+  std::vector<std::uint32_t> miniChain(std::uint32_t m) const {
+    std::vector<std::uint32_t> c;
+    while (m != cfb::detail::kEndOfChain && c.size() < 100000) {
+      c.push_back(m);
+      m = u32(miniFatOff(m));
+    }
+    return c;
+  }
+};
+
+Raw baseFile(const TempDir& dir, bool withPadding) {
+  const auto path = dir.file(withPadding ? "base-padded.cfb" : "base.cfb");
+  {
+    auto f = CompoundFile::create(path, {.overwrite = true});
+    EXPECT_TRUE(f.ok());
+    EXPECT_TRUE((*f)->writeStream("hlavicka", pattern(300, 1)).ok());
+    EXPECT_TRUE((*f)->writeStream("A0", pattern(20000, 2)).ok());
+    EXPECT_TRUE((*f)->writeStream("A1", pattern(3000, 3)).ok());
+    EXPECT_TRUE((*f)->writeStream("nastaveni", pattern(100, 4)).ok());
+    if (withPadding) {
+      EXPECT_TRUE((*f)->writeStream("pad", pattern(125000, 5)).ok());
+    }
+    EXPECT_TRUE((*f)->close().ok());
+  }
+  return Raw{cfbtest::readFile(path)};
+}
+
+struct Outcome {
+  Errc code = Errc::ok;
+  std::string message;
+};
+
+// Open, list everything, read everything; the first error.
+Outcome readAll(const std::vector<std::uint8_t>& bytes) {
+  auto f = CompoundFile::openMemory(bytes);
+  if (!f) return {f.code(), f.error().message()};
+  std::vector<cfb::Storage> todo{(*f)->root()};
+  while (!todo.empty()) {
+    auto st = todo.back();
+    todo.pop_back();
+    auto items = (*f)->list(st);
+    if (!items) return {items.code(), items.error().message()};
+    for (auto& it : *items) {
+      if (it.type == cfb::ElementType::Storage) {
+        auto sub = (*f)->openStorage(st, it.name);
+        if (!sub) return {sub.code(), sub.error().message()};
+        todo.push_back(*sub);
+        continue;
+      }
+      auto s = (*f)->openStream(st, it.name);
+      if (!s) return {s.code(), s.error().message()};
+      auto all = s->readAll();
+      if (!all) return {all.code(), all.error().message()};
+    }
+  }
+  return {};
+}
+
+struct Case {
+  const char* name;
+  bool padded;  // needs the larger base file
+  std::function<void(Raw&)> damage;
+  std::set<Errc> expected;
+};
+
+std::vector<Case> cases() {
+  using cfb::detail::kEndOfChain;
+  using cfb::detail::kFreeSect;
+  return {
+      {"fat_chain_loop", false,
+       [](Raw& r) {
+         auto c = r.chain(r.start("A0"));
+         r.set32(r.fatOff(c[10]), c[3]);
+       },
+       {Errc::chain_loop}},
+      {"fat_chain_self_loop", false,
+       [](Raw& r) {
+         auto c = r.chain(r.start("A0"));
+         r.set32(r.fatOff(c[0]), c[0]);
+       },
+       {Errc::chain_loop}},
+      {"directory_loop", false,
+       [](Raw& r) {
+         const std::uint32_t top = r.u32(r.dirOff(0) + 76);  // root's child
+         // the leftmost node points back up to the top of the tree
+         std::uint32_t x = top;
+         while (r.u32(r.dirOff(x) + 68) != cfb::detail::kNoStream) x = r.u32(r.dirOff(x) + 68);
+         r.set32(r.dirOff(x) + 68, top);
+       },
+       {Errc::directory_loop}},
+      {"directory_self_loop", false,
+       [](Raw& r) {
+         const std::uint32_t top = r.u32(r.dirOff(0) + 76);
+         r.set32(r.dirOff(top) + 72, top);
+       },
+       {Errc::directory_loop}},
+      {"difat_loop", true,
+       [](Raw& r) {
+         // claim 237 FAT sectors: 109 in the header, the rest in a DIFAT
+         // sector whose "next" points to itself
+         const std::uint32_t d = r.chain(r.start("pad"))[100];
+         r.set32(44, 237);
+         r.set32(68, d);
+         r.set32(72, 2);
+         for (std::uint32_t i = 0; i < 127; ++i) r.set32(Raw::secOff(d) + 4 * i, 200 + i);
+         r.set32(Raw::secOff(d) + 4 * 127, d);
+       },
+       {Errc::difat_loop}},
+      {"difat_ends_early", true,
+       [](Raw& r) {
+         r.set32(44, 150);
+         r.set32(68, kEndOfChain);
+       },
+       {Errc::bad_difat}},
+      {"stream_size_beyond_chain", false,
+       [](Raw& r) { r.set32(r.dirOff(r.findEntry("A0")) + 120, 20000 + 512 * 5); },
+       {Errc::chain_too_short}},
+      {"stream_size_huge", false,
+       [](Raw& r) { r.set32(r.dirOff(r.findEntry("A0")) + 120, 0xFFFFFF00u); },
+       {Errc::chain_too_short}},
+      {"sector_beyond_file_in_chain", false,
+       [](Raw& r) {
+         auto c = r.chain(r.start("A0"));
+         r.set32(r.fatOff(c[5]), 0x00FFFF00u);
+       },
+       {Errc::sector_out_of_range}},
+      {"stream_start_beyond_file", false,
+       [](Raw& r) { r.set32(r.dirOff(r.findEntry("A0")) + 116, 0x00FFFF00u); },
+       {Errc::sector_out_of_range}},
+      {"directory_start_beyond_file", false, [](Raw& r) { r.set32(48, 0x00FFFF00u); },
+       {Errc::sector_out_of_range}},
+      {"fat_sector_beyond_file", false, [](Raw& r) { r.set32(76, 0x00FFFF00u); },
+       {Errc::bad_difat, Errc::sector_out_of_range}},
+      {"chain_into_free_sector", false,
+       [](Raw& r) {
+         auto c = r.chain(r.start("A0"));
+         r.set32(r.fatOff(c[2]), kFreeSect);
+       },
+       {Errc::bad_fat}},
+      {"truncated_file", false, [](Raw& r) { r.b.resize(r.b.size() * 6 / 10); },
+       {Errc::sector_out_of_range, Errc::bad_minifat, Errc::chain_too_short}},
+      {"truncated_in_header", false, [](Raw& r) { r.b.resize(100); }, {Errc::not_compound_file}},
+      {"empty_file", false, [](Raw& r) { r.b.clear(); }, {Errc::not_compound_file}},
+      {"bad_signature", false, [](Raw& r) { r.b[3] ^= 0xFF; }, {Errc::not_compound_file}},
+      {"bad_version", false, [](Raw& r) { r.b[26] = 5; }, {Errc::unsupported_version}},
+      {"fat_count_huge", false, [](Raw& r) { r.set32(44, 0x7FFFFFFF); }, {Errc::bad_header}},
+      {"fat_count_zero", false, [](Raw& r) { r.set32(44, 0); }, {Errc::bad_header}},
+      {"mini_chain_loop", false,
+       [](Raw& r) {
+         auto c = r.miniChain(r.start("hlavicka"));
+         r.set32(r.miniFatOff(c[3]), c[1]);
+       },
+       {Errc::chain_loop}},
+      {"mini_sector_beyond_mini_stream", false,
+       [](Raw& r) {
+         auto c = r.miniChain(r.start("hlavicka"));
+         r.set32(r.miniFatOff(c[2]), 0x00FFFFFFu);
+       },
+       {Errc::bad_minifat}},
+      {"mini_stream_size_beyond_chain", false,
+       [](Raw& r) { r.set32(r.dirOff(0) + 120, 0x00100000u); },
+       {Errc::bad_minifat}},
+      {"child_beyond_directory", false, [](Raw& r) { r.set32(r.dirOff(0) + 76, 0x0000FFFFu); },
+       {Errc::bad_directory}},
+      {"root_entry_wrong_type", false, [](Raw& r) { r.b[r.dirOff(0) + 66] = 2; }, {Errc::bad_directory}},
+      {"entry_name_length_odd", false, [](Raw& r) { r.b[r.dirOff(r.findEntry("A1")) + 64] = 7; },
+       {Errc::bad_directory}},
+  };
+}
+
+}  // namespace
+
+TEST(CfbDamaged, EveryDamagedFileGivesAnErrorQuickly) {
+  TempDir dir;
+  const Raw base = baseFile(dir, false);
+  const Raw padded = baseFile(dir, true);
+  ASSERT_EQ(readAll(base.b).code, Errc::ok);
+  ASSERT_EQ(readAll(padded.b).code, Errc::ok);
+  const char* corpusOut = std::getenv("CFB_WRITE_CORPUS");
+  if (corpusOut) {
+    cfbtest::writeFile(std::string(corpusOut) + "/valid_base.cfb", base.b);
+    cfbtest::writeFile(std::string(corpusOut) + "/valid_padded.cfb", padded.b);
+    // a version 4 file and one with storages
+    const auto v4 = dir.file("v4.cfb");
+    {
+      auto f = CompoundFile::create(v4, {.overwrite = true, .version = 4});
+      ASSERT_OK(f);
+      ASSERT_OK((*f)->writeStream("hlavicka", pattern(300, 1)));
+      ASSERT_OK((*f)->writeStream("A0", pattern(9000, 2)));
+      ASSERT_OK((*f)->close());
+    }
+    cfbtest::writeFile(std::string(corpusOut) + "/valid_v4.cfb", cfbtest::readFile(v4));
+    const auto sto = dir.file("storages.cfb");
+    {
+      auto f = CompoundFile::create(sto, {.overwrite = true});
+      ASSERT_OK(f);
+      auto a = (*f)->createStorage((*f)->root(), "a");
+      ASSERT_OK(a);
+      auto b = (*f)->createStorage(*a, "b");
+      ASSERT_OK(b);
+      for (const char* n : {"x", "y", "z"}) {
+        auto s = (*f)->createStream(*b, n);
+        ASSERT_OK(s);
+        ASSERT_OK(s->writeAt(0, pattern(100, 3)));
+      }
+      ASSERT_OK((*f)->writeStream("top", pattern(5000, 4)));
+      ASSERT_OK((*f)->close());
+    }
+    cfbtest::writeFile(std::string(corpusOut) + "/valid_storages.cfb", cfbtest::readFile(sto));
+  }
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    Raw r = c.padded ? padded : base;
+    c.damage(r);
+    if (corpusOut) cfbtest::writeFile(std::string(corpusOut) + "/damaged_" + c.name + ".cfb", r.b);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Outcome o = readAll(r.b);
+    // the same through a real file, read-only and read-write
+    const auto path = dir.file(std::string(c.name) + ".cfb");
+    cfbtest::writeFile(path, r.b);
+    {
+      auto ro = CompoundFile::open(path, cfb::OpenMode::ReadOnly);
+      if (!ro.ok()) {
+        EXPECT_TRUE(c.expected.count(ro.code())) << ro.error().message();
+      }
+    }
+    auto rw = CompoundFile::open(path, cfb::OpenMode::ReadWrite);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(c.expected.count(o.code)) << "got " << int(o.code) << ": " << o.message;
+    EXPECT_FALSE(o.message.empty());
+    EXPECT_FALSE(rw.ok()) << "a damaged file was accepted for writing";
+    if (!rw.ok()) {
+      EXPECT_TRUE(c.expected.count(rw.code())) << rw.error().message();
+    }
+    EXPECT_LT(ms, 2000);
+    std::printf("  %-32s -> %s\n", c.name, o.message.c_str());
+  }
+}
+
+TEST(CfbDamaged, JournalOfAKilledWriterIsReplayed) {
+  // A file whose header carries the journal mark: a copy taken between the
+  // commit point and the end of the in-place writes, made by hand here.
+  TempDir dir;
+  const auto path = dir.file("j.cfb");
+  {
+    auto f = CompoundFile::create(path, {.overwrite = true});
+    ASSERT_OK(f);
+    for (int i = 0; i < 20; ++i) ASSERT_OK((*f)->writeStream("A" + std::to_string(i), pattern(700, i)));
+    ASSERT_OK((*f)->close());
+  }
+  const auto before = cfbtest::readFile(path);
+  {
+    auto f = CompoundFile::open(path, cfb::OpenMode::ReadWrite);
+    ASSERT_OK(f);
+    ASSERT_OK((*f)->writeStream("A20", pattern(5000, 20)));  // several metadata sectors: journaled
+    // no close: the journal is still in the file's tail
+    auto after = cfbtest::readFile(path);
+    // Rebuild the moment after the commit point: old sectors, marked header.
+    Raw r{after};
+    // find the journal: right after the last sector in use at the time
+    std::size_t j = 0;
+    for (std::size_t off = 512; off + 8 <= r.b.size(); off += 512)
+      if (std::memcmp(r.b.data() + off, "CFBJRNL1", 8) == 0) j = off;
+    ASSERT_NE(j, 0u) << "no journal found";
+    std::vector<std::uint8_t> crashed = after;
+    // the sectors the journal rewrites go back to their old bytes
+    const std::uint32_t count = r.u32(j + 8);
+    for (std::uint32_t i = 0; i + 1 < count; ++i) {
+      const std::uint32_t t = r.u32(j + 16 + 4 * i);
+      std::memcpy(crashed.data() + Raw::secOff(t), before.data() + Raw::secOff(t), 512);
+    }
+    std::memcpy(crashed.data(), before.data(), 512);
+    crashed[34] = 'Q';
+    crashed[35] = 'J';
+    cfb::detail::wr32(crashed.data() + 36, std::uint32_t(j / 512 - 1));
+    // read-only from memory: replayed in memory
+    auto m = CompoundFile::openMemory(crashed);
+    ASSERT_OK(m);
+    auto a20 = (*m)->readStream("A20");
+    ASSERT_OK(a20);
+    EXPECT_EQ(*a20, pattern(5000, 20));
+    EXPECT_OK((*m)->checkConsistency());
+    // without the mark the old state is intact
+    std::vector<std::uint8_t> unmarked = crashed;
+    std::memset(unmarked.data() + 34, 0, 6);
+    auto u = CompoundFile::openMemory(unmarked);
+    ASSERT_OK(u);
+    EXPECT_FALSE((*u)->exists((*u)->root(), "A20"));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(*(*u)->readStream("A" + std::to_string(i)), pattern(700, i));
+    // a damaged journal is ignored: the old state again
+    std::vector<std::uint8_t> badCrc = crashed;
+    badCrc[j + 600] ^= 1;
+    auto b = CompoundFile::openMemory(badCrc);
+    ASSERT_OK(b);
+    EXPECT_FALSE((*b)->exists((*b)->root(), "A20"));
+    // read-write: replayed on disk
+    ASSERT_OK((*f)->close());
+    cfbtest::writeFile(path, crashed);
+  }
+  auto f = CompoundFile::open(path, cfb::OpenMode::ReadWrite);
+  ASSERT_OK(f);
+  EXPECT_EQ(*(*f)->readStream("A20"), pattern(5000, 20));
+  EXPECT_OK((*f)->checkConsistency());
+  ASSERT_OK((*f)->close());
+  const auto replayed = cfbtest::readFile(path);
+  EXPECT_EQ(replayed[34], 0);
+}
