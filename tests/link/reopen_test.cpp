@@ -109,7 +109,7 @@ TEST(ReopenBackOff, PauseDoublesFromASecondToItsCap)
     const std::pair<int, std::int64_t> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 30}, {6, 30},
                                                   {40, 30}, {INT_MAX, 30}};
     for (const auto& [tries, seconds] : cases)
-        EXPECT_EQ(CSharedPort::ReopenPauseSeconds(tries), seconds) << "tries " << tries;
+        EXPECT_EQ(CReopenBackOff::PauseSeconds(tries), seconds) << "tries " << tries;
 }
 
 // A port whose device went away is closed with the failed request, tried
