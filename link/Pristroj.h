@@ -284,7 +284,9 @@ public:
     // hand-over); non-zero when it was stored. Other types give 0.
     BOOL ReadEnergyMeterRecord(int clockDeviation);
     // An instrument that is not (yet) an entry, through `manager` (FALSE
-    // without one).
+    // without one). `probe` is the bus address the reply came from where the
+    // port learns it (an analyser's own USB port answers at any address),
+    // else -1.
     static BOOL IdentifyInstrument(CLinkManager* manager, CIden& iden, const QString& port, WORD address, const QString& number,
                                    QString& errorText, int& probe);
 
