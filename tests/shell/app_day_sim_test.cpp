@@ -1241,6 +1241,19 @@ void DriveInstrumentList(CMavexApp& app, const std::function<void(CPristrojeDlg&
                           });
 }
 
+// Clicks the row of the instrument named `name`; false when it has none.
+bool ClickRowOf(CPristrojeDlg& list, const QString& name)
+{
+    CDeviceListCtrl* rows = list.List();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->item(row, 0)->text().startsWith(name + QStringLiteral(" ("))) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row, 0)).center());
+            return true;
+        }
+    }
+    return false;
+}
+
 void Retype(QLineEdit* edit, const QString& text)
 {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -1300,4 +1313,55 @@ TEST_F(DaySimTest, AutoOnAnAnalysersOwnPortShowsTheAddressTheReplyCarries)
         },
         120000));
     EXPECT_EQ(Quit(), 0);
+}
+
+// "Odstranit přístroj" on every instrument while its live window and its
+// floating panel are open: the windows let go of the instrument before it
+// goes (no use of it after it is freed), and no value of it is written back
+// afterwards, neither by the windows nor on quitting; the next start finds
+// no instrument.
+TEST_F(DaySimTest, RemovingInstrumentsWithTheirWindowsOpenLeavesNoKeyOfThem)
+{
+    std::vector<Member> members(std::begin(kDesk), std::end(kDesk));
+    for (Member& m : members)
+        m.live = m.panel = true;
+    Prepare(members);
+    ASSERT_FALSE(HasFatalFailure());
+    Start();
+    ASSERT_TRUE(WaitForDesk());
+    const auto stored = [this] { return StoredInstruments().join(QStringLiteral(", ")).toStdString(); };
+    std::vector<std::string> unlisted;
+    DriveInstrumentList(
+        *app,
+        [&](CPristrojeDlg& list) {
+            for (const Member& m : members) {
+                if (!ClickRowOf(list, QString::fromUtf8(m.name))) {
+                    unlisted.push_back(m.name);
+                    continue;
+                }
+                QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                // What the closed windows still do is done by now.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(StoredInstruments().contains(QString::fromUtf8(m.name))) << m.name;
+            }
+        },
+        [](CAddInstrumentDlg& dialog) {
+            ADD_FAILURE() << "unexpected add dialog";
+            dialog.reject();
+        });
+    EXPECT_EQ(unlisted, std::vector<std::string>());
+    EXPECT_TRUE(app->GetDeviceList().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(), "");
+    ASSERT_EQ(Quit(), 0);
+    EXPECT_EQ(stored(), "");
+
+    app.reset();
+    desk.clear();
+    Start();
+    EXPECT_TRUE(app->GetDeviceList().empty());
+    EXPECT_EQ(Quit(), 0);
+    EXPECT_EQ(stored(), "");
 }
