@@ -177,6 +177,10 @@ public:
     // The archive file extension of instrument type `type` (".vk"), empty
     // for an unknown type.
     static QString ArchiveExtension(int type);
+    // Where an instrument named `name` records unless told otherwise: in the
+    // data folder, in a sub-folder of its own when sub-folders are used
+    // (without extension).
+    static QString DefaultArchiveFile(const QString& dataFolder, bool subFolders, const QString& name);
     // Posts WM_THREAD_END and waits up to `timeoutMs`; a thread that does not
     // end in time is left to end on its own with what it still uses.
     void EndThread(int timeoutMs);

@@ -291,10 +291,7 @@ void CAddInstrumentDlg::OnNameChanged(const QString& name)
 {
     if (!m_isNew)
         return;
-    QString file = m_dataFolder + QDir::separator() + name;
-    if (m_subFolders)
-        file += QDir::separator() + name;
-    m_file->setText(file);
+    m_file->setText(CPristroj::DefaultArchiveFile(m_dataFolder, m_subFolders, name));
 }
 
 int CAddInstrumentDlg::SelectedType() const
