@@ -19,10 +19,8 @@ QString DefaultArchivePath(const platform::Settings& settings, const QString& na
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     const QString folder = settings.GetProfileString(kGeneral, QStringLiteral("adresar"),
                                                      program + QDir::separator() + QStringLiteral("mereni"));
-    QString path = folder + QDir::separator() + name;
-    if (settings.GetProfileInt(kGeneral, QStringLiteral("pouzivat podadresare"), 1))
-        path += QDir::separator() + name;
-    return path;
+    const bool subFolders = settings.GetProfileInt(kGeneral, QStringLiteral("pouzivat podadresare"), 1) != 0;
+    return CPristroj::DefaultArchiveFile(folder, subFolders, name);
 }
 
 } // namespace
