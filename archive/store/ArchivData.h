@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class IArchivHost;
 namespace archive {
@@ -177,6 +178,14 @@ public:
     bool WriteSettingsSection(int section, const QByteArray& bytes);
     int ReleaseAndReportError(std::unique_ptr<CArchivStream>& stream);
     int ReleaseStream(std::unique_ptr<CArchivStream>& stream);
+    // Meter readings the disk did not take wait for the next quarter-hour
+    // call (main thread); a run of such failures is told once. True for the
+    // first failed write after one that went through.
+    bool NoteMeterWrite(bool written)
+    {
+        const bool failing = std::exchange(m_meterWriteFailing, !written);
+        return !written && !failing;
+    }
 
     // Meter stream "bexor". `Index` is a meter index with Read(stream); an
     // empty stream holds no blocks. A stream whose index cannot be read is
@@ -390,6 +399,7 @@ private:
     bool m_failedDeclined = false;      // m_fileLock: the user declined to write over it
     bool m_openingFile = false;         // m_fileLock: a write is opening (maybe asking for) a new file
     int m_stopCount = 0;                // m_fileLock: times the recording was stopped (DrainAndClose)
+    bool m_meterWriteFailing = false;   // main thread: the last meter write failed
     QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink
     int m_blockEventCount = 0;          // CollectBlockEvents

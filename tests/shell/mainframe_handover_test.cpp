@@ -13,6 +13,7 @@
 #include "shell/AppArchivHost.h"
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/WaitUntil.h"
 
@@ -34,32 +35,7 @@ namespace {
 
 using platform::CTime;
 
-// Files opened or made from now on see a disk that takes no byte while
-// `full` (a sync goes through); until Restore or the end of the scope.
-class FullDisk {
-public:
-    FullDisk()
-    {
-        CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider([this](cfb::CompoundFile& file) {
-            file.setFileFaultForTesting([this](cfb::CompoundFile::FileCall call, std::uint64_t, std::uint64_t) {
-                return full && call != cfb::CompoundFile::FileCall::Sync ? ENOSPC : 0;
-            });
-        }));
-    }
-    ~FullDisk() { Restore(); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-    void Restore()
-    {
-        if (m_saved)
-            CArchivFileList::Instance().SetProvider(std::exchange(m_saved, nullptr));
-    }
-
-    std::atomic<bool> full{false};
-
-private:
-    std::shared_ptr<archive::StorageProvider> m_saved = CArchivFileList::Instance().GetProvider();
-};
+using testsupport::FullDisk;
 
 // A VK analyser whose archive has one finished block waiting for the main
 // thread, as a measurement thread leaves it before the hand-over.
