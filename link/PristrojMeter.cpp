@@ -139,7 +139,11 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
 
     bool newBlock = false;
     CVKTETarif tariff;
-    const auto readTariff = [&] { return ThreeTries([&] { return entry.ReadVKTTariff(tariff) != 0; }); };
+    bool haveTariff = false;
+    const auto readTariff = [&] {
+        haveTariff = ThreeTries([&] { return entry.ReadVKTTariff(tariff) != 0; });
+        return haveTariff;
+    };
 
     // The reading of the instant that has come, kept pending until stored.
     const auto readCurrent = [&]() -> bool {
@@ -225,22 +229,35 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
         clock.CheckOverdue();
     }
 
-    // Readings the disk did not take belong to the newest block: they go
-    // first, and nothing newer goes before them.
+    // Readings the disk did not take go first, each into the block of its
+    // period (begun for it in a file that has none yet), and nothing newer
+    // goes before them.
+    const float multiplier = archiv.GetRatioU() * archiv.GetRatioI();
     auto& held = archiv.HeldMeterRecords();
     bool failed = false;
     std::size_t caughtUp = 0;
-    while (caughtUp < held.size() && !failed) {
-        failed = !index.AppendEntry(*stream, held[caughtUp]);
-        caughtUp += failed ? 0 : 1;
+    for (; caughtUp < held.size(); ++caughtUp) {
+        const auto& [period, reading] = held[caughtUp];
+        if (index.GetBlockCount() > 0 && index.GetLastKey() == period) {
+            failed = !index.AppendEntry(*stream, reading);
+        } else {
+            if (!haveTariff && !readTariff())
+                break;
+            failed = !index.AppendBlock(*stream, tariff, multiplier, DWORD(clock.Get()), period, &reading);
+        }
+        if (failed)
+            break;
     }
     held.erase(held.begin(), held.begin() + std::ptrdiff_t(caughtUp));
+    // In order: what is newer waits behind them.
+    const bool behind = !held.empty();
+    if (!behind && newBlock && index.GetBlockCount() > 0 && index.GetLastKey() == archiv.GetMeterPeriodTime())
+        newBlock = false; // a held reading began the period's block
 
-    const float multiplier = archiv.GetRatioU() * archiv.GetRatioI();
     // Begins the period's block (with `entry` first, when given) or adds
     // `entry` to it.
     const auto store = [&](const CVKTEData* entry) -> BOOL {
-        if (failed)
+        if (failed || behind)
             return 0;
         if (newBlock) {
             const BOOL begun = index.AppendBlock(*stream, tariff, multiplier, DWORD(clock.Get()),
@@ -268,11 +285,11 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
     if (!clock.IsOverdue() && (archiv.GetPendingMeterRecord() || newBlock)) {
         const CVKTEData* pending = archiv.GetPendingMeterRecord();
         stored = store(pending);
-        const bool hold = pending && !stored && failed && !newBlock;
+        const bool hold = pending && !stored && (failed || behind);
         if (hold) {
-            // The disk did not take it: held, it goes into its block later
-            // while the clock goes on to the instants after it.
-            held.push_back(*pending);
+            // The disk did not take it: held, it goes into its period's
+            // block later while the clock goes on to the instants after it.
+            held.push_back({archiv.GetMeterPeriodTime(), *pending});
         }
         if (!pending || stored || hold) {
             // A reading stored late still stands for its own instant: the

@@ -426,6 +426,32 @@ TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     EXPECT_EQ(EntryTimes(blocks[0]),
               (std::vector<CTime>{CTime(2024, 1, 15, 12, 0, 20), whileFull[0], whileFull[1], whileFull[2], now}));
     EXPECT_EQ(notices.Notices().size(), 1u);
+
+    // The meter is zeroed while the disk is full: the reading held from
+    // before goes into the old block, the later ones into the new period's.
+    // (The file opened afresh: this disk, full, would not let it be opened
+    // again over the journal of the writes just made, as a real one would.)
+    Archiv().Close();
+    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("rozvodna")), 1);
+    disk.full = true;
+    SetMeter(CTime(2024, 1, 15, 13, 15, 0), kJanuary);
+    now = CTime(2024, 1, 15, 13, 15, 10);
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    const CTime zeroed(2024, 1, 15, 13, 22, 0);
+    SetMeter(CTime(2024, 1, 15, 13, 30, 0), zeroed);
+    now = CTime(2024, 1, 15, 13, 30, 10);
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(notices.Notices().size(), 2u) << "a new run of failures is told again";
+    disk.full = false;
+    SetMeter(CTime(2024, 1, 15, 13, 45, 0), zeroed);
+    now = CTime(2024, 1, 15, 13, 45, 10);
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    const std::vector<Block> after = Blocks();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(EntryTimes(after[0]).back(), CTime(2024, 1, 15, 13, 15, 10));
+    EXPECT_EQ(after[0].entries.size(), 6u);
+    EXPECT_EQ(after[1].key, zeroed);
+    EXPECT_EQ(EntryTimes(after[1]), (std::vector<CTime>{CTime(2024, 1, 15, 13, 30, 10), now}));
     Archiv().SetHost(nullptr);
     Archiv().Close();
 }

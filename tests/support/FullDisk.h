@@ -6,20 +6,44 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
 namespace testsupport {
 
-// Compound files opened or made from now on see a disk that takes no byte
-// while `full` (a sync goes through); until Restore or the end of the scope.
+// Compound files opened or made from now on see a disk that, while `full`,
+// takes no byte: every write fails, and so does a truncation that would
+// grow the file beyond what it held when the disk filled up. A file may
+// still shrink, and a sync goes through. Until Restore or the end of the
+// scope.
 class FullDisk {
 public:
     FullDisk()
     {
         CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider([this](cfb::CompoundFile& file) {
-            file.setFileFaultForTesting([this](cfb::CompoundFile::FileCall call, std::uint64_t, std::uint64_t) {
-                return full && call != cfb::CompoundFile::FileCall::Sync ? ENOSPC : 0;
+            file.setFileFaultForTesting([this, room = std::uint64_t(0), filled = false, path = file.path()](
+                                            cfb::CompoundFile::FileCall call, std::uint64_t offset,
+                                            std::uint64_t) mutable {
+                if (!full) {
+                    filled = false;
+                    return 0;
+                }
+                if (!filled) {
+                    std::error_code error;
+                    room = std::filesystem::file_size(path, error);
+                    filled = true;
+                }
+                switch (call) {
+                case cfb::CompoundFile::FileCall::Write:
+                    return ENOSPC;
+                case cfb::CompoundFile::FileCall::Truncate:
+                    return offset > room ? ENOSPC : 0;
+                case cfb::CompoundFile::FileCall::Sync:
+                    return 0;
+                }
+                return 0;
             });
         }));
     }
