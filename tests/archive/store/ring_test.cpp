@@ -3,6 +3,7 @@
 #include "platform/Cp1250.h"
 #include "platform/cfb/cfb.h"
 #include "platform/StringTable.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -606,6 +607,51 @@ TEST_F(RingTest, ANewDaysFileTheDiskCannotTakeYetIsMadeOnceThereIsRoom)
         EXPECT_EQ(words, expected);
         data.StopArchive(FALSE);
     }
+}
+
+// The same on a real small filesystem filled to its last byte: the new
+// day's file cannot be made, nothing is left at its path to be asked about
+// later, and once there is room the waiting blocks reach it.
+TEST_F(RingTest, ANewDaysFileOnAFullSmallFilesystemIsMadeOnceThereIsRoom)
+{
+    testsupport::SmallDisk disk;
+    std::string why;
+    const QString folder = disk.Prepare(m_dir.path(), why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no small filesystem to fill up: " << why;
+    CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider());
+    const QString base = QDir(folder).filePath(QStringLiteral("den"));
+    const QString second = base + "_Y24D0311H00.tst";
+    TestArchivData data;
+    Prepare(data);
+    ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+    ASSERT_EQ(WriteWordBlock(data, 1, true), 1);
+    m_clock.Set(CTime(2024, 3, 10, 23, 59, 0));
+    ASSERT_EQ(WriteWordBlock(data, 2, true), 1);
+
+    disk.Fill();
+    data.AddWordRecord(3);
+    m_clock.Advance(60);
+    ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), 2);
+    EXPECT_EQ(data.Flush(TRUE, 2, "Linka"), 0);
+    EXPECT_EQ(WriteWordBlock(data, 4, true), 0);
+    EXPECT_TRUE(data.RefusedNewFile().isEmpty());
+    EXPECT_EQ(data.GetQueuedBlockCount(), 2);
+    EXPECT_FALSE(QFile::exists(second));
+
+    disk.Free();
+    ASSERT_EQ(WriteWordBlock(data, 5, true), 1);
+    EXPECT_EQ(data.GetQueuedBlockCount(), 0);
+    EXPECT_EQ(m_host.LostBlocks(), 0);
+    EXPECT_TRUE(m_host.Asked().empty());
+    std::vector<DWORD> words;
+    for (int slot = 0; slot < 4; ++slot) {
+        const std::vector<DWORD> got = ReadWords(second, slot);
+        words.insert(words.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(words, (std::vector<DWORD>{3, 4, 5}));
+    EXPECT_EQ(ReadWords(base + "_Y24D0310H10.tst", 1), std::vector<DWORD>{2});
+    data.StopArchive(FALSE);
 }
 
 TEST_F(RingTest, AFileThatCannotBePutOnDiskStopsTheRecording)
