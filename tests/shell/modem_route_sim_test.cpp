@@ -167,6 +167,71 @@ protected:
 
     CPristroj* Instrument() const { return shelltest::InstrumentNamed(*app, QStringLiteral("Vodárna")); }
 
+    QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
+
+    // "Modemy": the pseudo-terminal typed in and marked as a modem.
+    void MarkLine()
+    {
+        InModems([&](CTransferProgressDlg& dialog) {
+            auto* port = dialog.findChild<QComboBox*>(QString::number(CTransferProgressDlg::IdModemPort));
+            auto* onPort = dialog.findChild<QCheckBox*>(QString::number(CTransferProgressDlg::IdModemOnPort));
+            port->lineEdit()->selectAll();
+            QTest::keyClicks(port->lineEdit(), pty);
+            Click(onPort);
+            EXPECT_EQ(dialog.Tabs()->count(), 1);
+        });
+    }
+
+    // "Přidat přístroj" with the line, the number and address 1 filled in:
+    // `hand` goes on in the dialog and closes it.
+    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand)
+    {
+        ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
+                                                 [&](CAddInstrumentDlg& dialog) {
+                                                     auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
+                                                     port->setCurrentIndex(port->findData(LineName()));
+                                                     QTest::keyClicks(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone),
+                                                                      QString::fromLatin1(kNumber));
+                                                     auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
+                                                     address->selectAll();
+                                                     QTest::keyClicks(address, QStringLiteral("1"));
+                                                     hand(dialog);
+                                                 }));
+    }
+
+    // "auto" in the add dialog, which is then left with Storno; the type the
+    // identification chose.
+    int Identify()
+    {
+        int type = 0;
+        InAddDialog([&](CAddInstrumentDlg& dialog) {
+            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
+            type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentData().toInt();
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
+        });
+        return type;
+    }
+
+    // The analyser added as measured; returns once it measures over the call.
+    void AddMeasured()
+    {
+        InAddDialog([](CAddInstrumentDlg& dialog) {
+            auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+            name->selectAll();
+            name->insert(QStringLiteral("Vodárna"));
+            auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
+            type->setCurrentIndex(type->findData(CPristroj::kVK));
+            auto* measure = dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure);
+            if (!measure->isChecked())
+                Click(measure);
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
+        ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+        const int before = line.RequestCount();
+        ASSERT_TRUE(Until([&] { return line.RequestCount() >= before + 2; }));
+    }
+
     QTemporaryDir dir;
     sim::PtySimulator line;
     QString pty;
@@ -302,6 +367,26 @@ TEST_F(ModemRouteTest, MarkAddDialMeasureRecordHangUpBusyAndLostCarrier)
     ASSERT_TRUE(Until([&] { return Shown().state == QStringLiteral("Modem není spojen - Chyba."); }, 60));
     EXPECT_EQ(Modem().hangUps, 2);
     EXPECT_FALSE(Modem().OffHook());
+}
+
+// A second link on the line of a measured instrument ("auto" in the add
+// dialog) shares the call; leaving it must not hang up the call the
+// measured instrument still uses.
+TEST_F(ModemRouteTest, IdentifyingBesideAMeasuredInstrumentLeavesItsCallUp)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddMeasured();
+
+    EXPECT_EQ(Identify(), CPristroj::kVK);
+    EXPECT_EQ(Modem().dials, 1);
+    EXPECT_EQ(Modem().hangUps, 0);
+    EXPECT_TRUE(Modem().InDataMode());
+    const ModemStateTexts shown = Shown();
+    EXPECT_EQ(shown.state, QStringLiteral("Modem je spojen."));
+    EXPECT_EQ(shown.links, QStringLiteral("1"));
+    const int after = line.RequestCount();
+    EXPECT_TRUE(Until([&] { return line.RequestCount() >= after + 3; }, 60)) << "the instrument goes on measuring";
 }
 
 } // namespace
