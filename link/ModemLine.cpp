@@ -3,6 +3,9 @@
 #include "link/Link.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 
@@ -45,6 +48,18 @@ int DialFailureText(ModemResult result)
         // NO CARRIER, NO DIALTONE, NO ANSWER: the call went down.
         return platform::IDS_MODEM_HUNG_UP;
     }
+}
+
+// One round of a wait that the user may cancel. A dial or hang-up started
+// from a window runs on the user-interface thread: the windows, and the
+// line's dialog with its Storno, are served at each round, as in the
+// program's other nested waits.
+void WaitRound(ILinkClock& clock, DWORD ms)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+    clock.Sleep(ms);
 }
 
 constexpr char kNoCarrier[] = "NO CARRIER";
@@ -309,7 +324,7 @@ bool CModemPort::CountDown(IModemDialog* dialog, int textId, int seconds)
             dialog->Close();
             return true;
         }
-        m_services.clock->Sleep(kRoundMs);
+        WaitRound(*m_services.clock, kRoundMs);
     }
     return false;
 }
@@ -471,7 +486,7 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
                 dialog->Done(IModemDialog::kFinished);
             return Outcome::Failed;
         }
-        m_services.clock->Sleep(kRoundMs);
+        WaitRound(*m_services.clock, kRoundMs);
     }
     if (result != ModemResult::Connect) {
         FailDial(link, dialog, DialFailureText(result));

@@ -389,4 +389,37 @@ TEST_F(ModemRouteTest, IdentifyingBesideAMeasuredInstrumentLeavesItsCallUp)
     EXPECT_TRUE(Until([&] { return line.RequestCount() >= after + 3; }, 60)) << "the instrument goes on measuring";
 }
 
+// "auto" on a line with no call dials from the window: while the dial
+// counts down the window is served and only the dial's dialog takes input,
+// and its Storno ends the dial before anything reaches the modem.
+TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    MarkLine();
+
+    int servedDuringDial = 0;
+    bool dialDialogModal = false;
+    bool storno = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        CModemDialDlg* dial = OpenDialog();
+        if (!dial || storno)
+            return;
+        ++servedDuringDial;
+        dialDialogModal = QApplication::activeModalWidget() == dial;
+        storno = true;
+        modemdialtest::ClickButton(dial);
+    });
+    tick.start(0);
+    Identify();
+    tick.stop();
+
+    EXPECT_GE(servedDuringDial, 1) << "the window was not served while the dial counted down";
+    EXPECT_TRUE(dialDialogModal);
+    EXPECT_EQ(Modem().dials, 0);
+    EXPECT_TRUE(Modem().commands.empty());
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+}
+
 } // namespace
