@@ -376,8 +376,6 @@ int CMavexApp::ExitInstance()
         for (const auto& device : m_devices)
             CDeviceRegistry::SaveDeviceSettings(settings, *device);
         CDeviceRegistry::SaveOrder(settings, m_devices);
-        if (m_ports)
-            SaveModemSettings(*m_ports, settings);
         {
             std::scoped_lock lock(m_tasks.OuterLock(), m_tasks.ListLock());
             m_tasks.Save(settings);
@@ -396,6 +394,11 @@ int CMavexApp::ExitInstance()
         if (m_mainFrame)
             QCoreApplication::sendPostedEvents(m_mainFrame.get(), platform::MessageEvent::EventType());
     });
+    // The instruments hang up their calls as they end: only now are those
+    // calls in the modem lines' totals. The exit's hold on the settings
+    // writes them with the rest.
+    if (m_ports)
+        SaveModemSettings(*m_ports, settings);
 
     // A thread left to end on its own keeps the environment: it finds
     // nobody there any more.

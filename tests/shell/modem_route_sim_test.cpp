@@ -422,4 +422,22 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
     EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
 }
 
+// The call still up when the program ends is hung up on the way out; its
+// amount and time are in the line's totals that the next start reads.
+TEST_F(ModemRouteTest, TheCallRunningAtExitGoesToTheStoredTotals)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddMeasured();
+    ASSERT_TRUE(Until([&] { return Shown().callAmount != QStringLiteral("0 kB"); }));
+    const QString lineName = LineName();
+
+    app->ExitInstance();
+    app.reset();
+    EXPECT_EQ(Modem().hangUps, 1);
+    platform::Settings stored;
+    EXPECT_GE(stored.GetProfileInt("modemy", lineName + QStringLiteral("_pc"), 0), 1);
+    EXPECT_GT(stored.GetProfileInt("modemy", lineName + QStringLiteral("_dc"), 0), 0);
+}
+
 } // namespace
