@@ -443,14 +443,15 @@ bool CMavexApp::HasModemPort() const
 void CMavexApp::MarkModemPort(const QString& port, const QString& description, bool modem)
 {
     platform::Settings settings;
-    ::MarkModemPort(settings, port, modem);
+    // The line goes by the name the word gave it, before the word goes.
+    const QString marked = ModemLineOfPort(settings, port, description).name;
+    ::MarkModemPort(settings, port, description, modem);
     if (!m_ports)
         return;
-    const ModemLineInfo line = ModemLineOnPort(port, description);
     if (modem)
-        AddModemLine(*m_ports, m_modems, m_modemServices, settings, line);
+        AddModemLine(*m_ports, m_modems, m_modemServices, settings, ModemLineOfPort(settings, port, description));
     else
-        m_ports->RemoveModemLine(line.name);
+        m_ports->RemoveModemLine(marked);
 }
 
 bool CMavexApp::HasPort(const QString& name) const

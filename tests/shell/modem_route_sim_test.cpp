@@ -169,27 +169,31 @@ protected:
 
     QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
 
-    // "Modemy": the pseudo-terminal typed in and marked as a modem.
-    void MarkLine()
+    // "Modemy": the port (the pseudo-terminal unless told) typed in and
+    // marked as a modem.
+    void MarkLine(const QString& typed = QString())
     {
         InModems([&](CTransferProgressDlg& dialog) {
             auto* port = dialog.findChild<QComboBox*>(QString::number(CTransferProgressDlg::IdModemPort));
             auto* onPort = dialog.findChild<QCheckBox*>(QString::number(CTransferProgressDlg::IdModemOnPort));
             port->lineEdit()->selectAll();
-            QTest::keyClicks(port->lineEdit(), pty);
+            QTest::keyClicks(port->lineEdit(), typed.isEmpty() ? pty : typed);
             Click(onPort);
             EXPECT_EQ(dialog.Tabs()->count(), 1);
         });
     }
 
-    // "Přidat přístroj" with the line, the number and address 1 filled in:
-    // `hand` goes on in the dialog and closes it.
-    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand)
+    // "Přidat přístroj" with the line (the pseudo-terminal's unless told),
+    // the number and address 1 filled in: `hand` goes on in the dialog and
+    // closes it.
+    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand, const QString& line = QString())
     {
         ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
                                                  [&](CAddInstrumentDlg& dialog) {
                                                      auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
-                                                     port->setCurrentIndex(port->findData(LineName()));
+                                                     const int index = port->findData(line.isEmpty() ? LineName() : line);
+                                                     ASSERT_GE(index, 0);
+                                                     port->setCurrentIndex(index);
                                                      QTest::keyClicks(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone),
                                                                       QString::fromLatin1(kNumber));
                                                      auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
@@ -212,20 +216,28 @@ protected:
         return type;
     }
 
+    // The analyser "Vodárna" added on the line.
+    void AddAnalyser(bool measure, const QString& line = QString())
+    {
+        InAddDialog(
+            [measure](CAddInstrumentDlg& dialog) {
+                auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+                name->selectAll();
+                name->insert(QStringLiteral("Vodárna"));
+                auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
+                type->setCurrentIndex(type->findData(CPristroj::kVK));
+                auto* box = dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure);
+                if (box->isChecked() != measure)
+                    Click(box);
+                QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
+            },
+            line);
+    }
+
     // The analyser added as measured; returns once it measures over the call.
     void AddMeasured()
     {
-        InAddDialog([](CAddInstrumentDlg& dialog) {
-            auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
-            name->selectAll();
-            name->insert(QStringLiteral("Vodárna"));
-            auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
-            type->setCurrentIndex(type->findData(CPristroj::kVK));
-            auto* measure = dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure);
-            if (!measure->isChecked())
-                Click(measure);
-            QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
-        });
+        AddAnalyser(true);
         ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
         ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
         const int before = line.RequestCount();
@@ -438,6 +450,54 @@ TEST_F(ModemRouteTest, TheCallRunningAtExitGoesToTheStoredTotals)
     platform::Settings stored;
     EXPECT_GE(stored.GetProfileInt("modemy", lineName + QStringLiteral("_pc"), 0), 1);
     EXPECT_GT(stored.GetProfileInt("modemy", lineName + QStringLiteral("_dc"), 0), 0);
+}
+
+// A port typed in "Modemy" while the machine does not list it (busy, say)
+// keeps its line on every later start, whether the machine lists it then,
+// with a description of its own, or not; the instrument on the line keeps
+// its port.
+TEST_F(ModemRouteTest, ATypedPortKeepsItsLineOnEveryStart)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const QString port = QStringLiteral("ttyFAKE0");
+    const QString lineName = QStringLiteral("modem (ttyFAKE0)");
+    struct Start {
+        const char* machine;
+        bool listed;
+    };
+    const Start starts[] = {{"typed in, not listed", false}, {"listed with a description", true}, {"not listed", false}};
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.machine);
+        shelltest::EndProgramAndLines(app, [] {});
+        const auto machine = [port, listed = start.listed] {
+            std::vector<CSerialPortInfo> ports;
+            if (listed) {
+                CSerialPortInfo info;
+                info.portName = port;
+                info.devicePath = QStringLiteral("/dev/") + port;
+                info.description = QStringLiteral("FT232R USB UART");
+                info.friendlyName = info.description + QStringLiteral(" (") + port + QLatin1Char(')');
+                ports.push_back(info);
+            }
+            return ports;
+        };
+        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        env.modemClock = &clock;
+        env.enumeratePorts = machine;
+        env.modemLines = [machine] { return ModemLinesOf(machine(), platform::Settings()); };
+        app = std::make_unique<CMavexApp>(env);
+        app->SetFamilies(CFamilyList(ProgramFamilies()));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        frame = app->MainFrame();
+        if (&start == starts) {
+            MarkLine(port);
+            AddAnalyser(false, lineName);
+        }
+        CPristroj* entry = Instrument();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_com, lineName);
+        EXPECT_TRUE(app->HasPort(lineName));
+    }
 }
 
 } // namespace
