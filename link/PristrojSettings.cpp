@@ -107,7 +107,7 @@ std::vector<std::pair<QString, QVariant>> CPristroj::SavedValues() const
 
 void CPristroj::SaveSettings(platform::Settings& settings) const
 {
-    const platform::SettingsSection key{QStringLiteral("pristroje"), m_nazev};
+    const platform::SettingsSection key{QStringLiteral("pristroje"), SettingsName()};
     for (const auto& [name, value] : SavedValues()) {
         // The text that could not be read stays for the user to mend, as
         // long as nothing took the place of the default that stands in for it.

@@ -79,12 +79,12 @@ void CDeviceRegistry::SaveDeviceSettings(platform::Settings& settings, const CPr
 void CDeviceRegistry::SaveOrder(platform::Settings& settings, const InstrumentList& list)
 {
     for (std::size_t i = 0; i < list.size(); ++i)
-        settings.WriteProfileInt(Key(list[i]->m_nazev), kOrderValue, int(i));
+        settings.WriteProfileInt(Key(list[i]->SettingsName()), kOrderValue, int(i));
 }
 
 bool CDeviceRegistry::SaveBexorInterval(platform::Settings& settings, const CPristroj& entry, int value)
 {
-    return settings.WriteProfileInt(Key(entry.m_nazev), QStringLiteral("intervalBexor"), value);
+    return settings.WriteProfileInt(Key(entry.SettingsName()), QStringLiteral("intervalBexor"), value);
 }
 
 bool CDeviceRegistry::RenameKey(platform::Settings& settings, const QString& from, const QString& to)
@@ -96,7 +96,7 @@ int CDeviceRegistry::DeviceIndex(const InstrumentList& list, const QString& name
 {
     auto find = [&list](const QString& wanted) {
         const auto it =
-            std::find_if(list.begin(), list.end(), [&wanted](const auto& entry) { return entry->m_nazev == wanted; });
+            std::find_if(list.begin(), list.end(), [&wanted](const auto& entry) { return entry->SettingsName() == wanted; });
         return it == list.end() ? -1 : int(it - list.begin());
     };
     int index = name.isEmpty() ? -1 : find(name);
