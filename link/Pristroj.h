@@ -107,7 +107,10 @@ public:
     // instrument stays inactive with a notice naming it, and SaveSettings
     // leaves its text in the file as long as the field keeps that default
     // and the entry is not given new settings (assignment).
-    void LoadSettings(const platform::Settings& settings, const QString& name);
+    // `dataFolder` is the program's data folder, where an instrument without
+    // an archive path records (empty: the stored "adresar", by default the
+    // current folder's "mereni").
+    void LoadSettings(const platform::Settings& settings, const QString& name, const QString& dataFolder = QString());
     // Writes the key SettingsName().
     void SaveSettings(platform::Settings& settings) const;
     // The name the instrument's settings are kept under (its key). A rename

@@ -2,7 +2,6 @@
 
 #include "archive/store/ArchivSettingsCheck.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <algorithm>
@@ -13,12 +12,13 @@ const QString kGeneral = QStringLiteral("Obecne nastaveni");
 
 // Where an instrument without an archive path records: the data folder,
 // with the instrument's own sub-folder when sub-folders are used.
-QString DefaultArchivePath(const platform::Settings& settings, const QString& name)
+QString DefaultArchivePath(const platform::Settings& settings, const QString& dataFolder, const QString& name)
 {
-    const QString program =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    const QString folder = settings.GetProfileString(kGeneral, QStringLiteral("adresar"),
-                                                     program + QDir::separator() + QStringLiteral("mereni"));
+    QString folder = dataFolder;
+    if (folder.isEmpty())
+        folder = settings.GetProfileString(kGeneral, QStringLiteral("adresar"),
+                                           QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() +
+                                               QStringLiteral("mereni"));
     QString path = folder + QDir::separator() + name;
     if (settings.GetProfileInt(kGeneral, QStringLiteral("pouzivat podadresare"), 1))
         path += QDir::separator() + name;
@@ -27,7 +27,7 @@ QString DefaultArchivePath(const platform::Settings& settings, const QString& na
 
 } // namespace
 
-void CPristroj::LoadSettings(const platform::Settings& settings, const QString& name)
+void CPristroj::LoadSettings(const platform::Settings& settings, const QString& name, const QString& dataFolder)
 {
     const platform::SettingsSection key{QStringLiteral("pristroje"), name};
     m_unreadValues.clear();
@@ -57,7 +57,7 @@ void CPristroj::LoadSettings(const platform::Settings& settings, const QString& 
     m_zaznamenavat = getFlag("zaznamenavat", 0);
     m_soubor = getString("soubor", QString());
     if (m_soubor.isEmpty())
-        m_soubor = DefaultArchivePath(settings, name);
+        m_soubor = DefaultArchivePath(settings, dataFolder, name);
     m_intervalMereni =
         getInt("intervalMereni", 10, archive::kMinMeasuringInterval, archive::kMaxMeasuringInterval);
     m_intervalZapisovani =

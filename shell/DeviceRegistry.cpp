@@ -36,7 +36,8 @@ platform::SettingsSection CDeviceRegistry::Key(const QString& name)
 }
 
 int CDeviceRegistry::LoadInstruments(const platform::Settings& settings, InstrumentList& list, const Pause& pause,
-                                     const std::shared_ptr<CLinkEnvironment>& env, bool starting)
+                                     const std::shared_ptr<CLinkEnvironment>& env, bool starting,
+                                     const QString& dataFolder)
 {
     // Every value below is read from one reading of the file: a call of its
     // own reads a large file again each time, and a thousand instruments
@@ -55,7 +56,7 @@ int CDeviceRegistry::LoadInstruments(const platform::Settings& settings, Instrum
             pause(kReadPauseMs);
         try {
             auto entry = std::make_unique<CPristroj>(env);
-            entry->LoadSettings(settings, name);
+            entry->LoadSettings(settings, name, dataFolder);
             if (const QString target = starting ? entry->ArchiveTarget() : QString(); !target.isEmpty()) {
                 if (const auto first = recording.constFind(target); first != recording.constEnd())
                     entry->KeepInactiveIfArchiveOf(**first);

@@ -159,7 +159,7 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
         OpenByFileTypeName(file);
 
     m_settings.m_pocetPristroju = CDeviceRegistry::LoadInstruments(settings, m_devices, m_env.readPause, m_linkEnv,
-                                                                  m_settings.StartsInstruments());
+                                                                  m_settings.StartsInstruments(), m_settings.m_adresar);
     LoadTaskList(m_tasks, settings);
     {
         std::lock_guard lock(m_tasks.ListLock());

@@ -64,6 +64,48 @@ TEST_F(AppTest, ExitSavesGeneralValuesAndEveryInstrument)
     EXPECT_EQ(Value(CDeviceRegistry::Key(first), "adresa"), 17);
 }
 
+// An instrument whose key holds no archive path records into the data
+// folder the program shows and keeps: the stored one, else the current
+// folder's "mereni" (wherever the program itself lies).
+TEST_F(AppTest, AnInstrumentWithoutAnArchivePathRecordsInTheDataFolder)
+{
+    const QString sep = QDir::separator();
+    const QString current = QDir::toNativeSeparators(dir.filePath(QStringLiteral("home")));
+    ASSERT_TRUE(QDir().mkpath(current));
+    const struct Back {
+        QString folder = QDir::currentPath();
+        ~Back() { QDir::setCurrent(folder); }
+    } back;
+    ASSERT_TRUE(QDir::setCurrent(current));
+    const struct {
+        const char* name;
+        QString stored; // "adresar", none when empty
+        QString folder;
+    } cases[] = {
+        {"default", QString(), current + sep + QStringLiteral("mereni")},
+        {"stored", dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("data"))},
+    };
+    for (const auto& c : cases) {
+        store.DeleteSection(CGeneralSettings::Section());
+        store.DeleteSection(platform::SettingsSection(QStringLiteral("pristroje")));
+        if (!c.stored.isEmpty())
+            store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), c.stored);
+        store.WriteProfileInt(CDeviceRegistry::Key(QStringLiteral("Hala")), QStringLiteral("kat"), CPristroj::kVK);
+        const QString expected = c.folder + sep + QStringLiteral("Hala") + sep + QStringLiteral("Hala");
+        {
+            CMavexApp app(Quiet());
+            ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+            EXPECT_EQ(app.GeneralSettings().m_adresar, c.folder) << c.name;
+            ASSERT_EQ(app.GetDeviceList().size(), 1u);
+            EXPECT_EQ(app.GetDeviceList()[0]->m_soubor, expected) << c.name;
+            app.ExitInstance();
+        }
+        EXPECT_EQ(store.GetProfileString(CDeviceRegistry::Key(QStringLiteral("Hala")), QStringLiteral("soubor")),
+                  expected)
+            << c.name;
+    }
+}
+
 // With "spustit pri startu" = 0 nothing starts and every instrument is
 // written back as not measuring.
 TEST_F(AppTest, NoStartAtStartUpClearsEveryMeasureFlag)
