@@ -156,6 +156,25 @@ TEST_F(AppTest, AddedInstrumentsAreCheckedAgainstTheList)
     app.GetDeviceList()[0]->m_merit = 0;
 }
 
+// A general value stored as no number: the program starts on its default
+// and says so once, and the exit leaves the text in the file.
+TEST_F(AppTest, AnUnreadableGeneralValueIsToldOfAndLeftInTheFile)
+{
+    store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("pouzivat podadresare"), QStringLiteral("ano"));
+    {
+        CMavexApp app(Quiet());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.GeneralSettings().m_pouzivatPodadresare, 1);
+        const QStringList told = shelltest::BoxesSaying(boxes, QStringLiteral("pouzivat podadresare"));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8("„ano“"))) << told[0].toStdString();
+        app.ExitInstance();
+    }
+    EXPECT_EQ(store.GetProfileString(CGeneralSettings::Section(), QStringLiteral("pouzivat podadresare")),
+              QStringLiteral("ano"));
+}
+
 // A settings file of random bytes (a damaged disk, another program's file):
 // each start keeps it beside it under a name of its own, byte for byte, and
 // tells the user with both names; the program runs on the defaults and
