@@ -103,13 +103,18 @@ protected:
     void hideEvent(QHideEvent* event) override
     {
         m_state.RememberFrame(this->GetParentFrame());
-        // The document lets go of its views before it hides them: the window
-        // is closing while its entry still exists.
-        if (!ui::CView::GetDocument() && this->Graph()->HasSource()) {
+        FormView::hideEvent(event);
+    }
+
+    void OnDocumentClosing() override
+    {
+        m_state.RememberFrame(this->GetParentFrame());
+        if (this->Graph()->HasSource()) {
             this->Graph()->SaveSettings();
             this->Graph()->Detach();
         }
-        FormView::hideEvent(event);
+        SaveState();
+        FormView::OnDocumentClosing();
     }
 
     ui::CLiveViewState m_state;

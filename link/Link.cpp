@@ -39,23 +39,26 @@ CLink::~CLink() = default;
 
 BOOL CLink::Open(const QString& portName, WORD address)
 {
-    m_purgeBeforeWrite = false;
-    CPortEntry entry;
-    if (m_services.ports == nullptr || !m_services.ports->Find(portName, entry)) {
-        SetError(platform::IDS_ERR_PORT_NOT_FOUND);
-        return FALSE;
-    }
-    m_retryCount = entry.retryCount;
-    m_kind = entry.kind;
-    m_purgeBeforeWrite = m_retryCount > 0;
     m_portName = portName;
     m_address = address;
+    CPortEntry entry;
+    m_unlisted = m_services.ports == nullptr || !m_services.ports->Find(portName, entry);
+    TakePortValues(entry);
     // A port whose device is away is tried again now; no other link shares
     // it (the manager would have shared it instead).
     if (m_port && m_port->IsOpen())
         return FALSE;
     m_port.reset();
 
+    if (m_unlisted) {
+        // A port the machine does not list (yet): an adapter plugged in
+        // later, a port that another program held when the list was made.
+        // It is looked for as a device that went away, the list made anew
+        // at each try, and is in use as soon as it is listed and opens.
+        SetError(platform::IDS_ERR_PORT_NOT_FOUND);
+        m_port = std::make_shared<CSharedPort>(nullptr, *m_services.clock, portName);
+        return FALSE;
+    }
     QByteArray saved;
     PortFault fault = PortFault::None;
     std::shared_ptr<ISerialPort> device = OpenDevice(entry, saved, fault);
@@ -70,6 +73,25 @@ BOOL CLink::Open(const QString& portName, WORD address)
     m_port = std::make_shared<CSharedPort>(std::move(device), *m_services.clock, portName);
     m_savedState = saved;
     return TRUE;
+}
+
+void CLink::TakePortValues(const CPortEntry& entry)
+{
+    m_retryCount = entry.retryCount;
+    m_kind = entry.kind;
+    m_purgeBeforeWrite = m_retryCount > 0;
+}
+
+bool CLink::FindPort(CPortEntry& entry, bool listAnew)
+{
+    if (m_services.ports == nullptr)
+        return false;
+    if (m_services.ports->Find(m_portName, entry))
+        return true;
+    if (!listAnew)
+        return false;
+    m_services.ports->Refresh();
+    return m_services.ports->Find(m_portName, entry);
 }
 
 std::shared_ptr<ISerialPort> CLink::OpenDevice(const CPortEntry& entry, QByteArray& saved, PortFault& fault)
@@ -131,6 +153,12 @@ BOOL CLink::Prepare()
         SetError(platform::IDS_ERR_DEVICE_NOT_FOUND);
         return FALSE;
     }
+    // Another link on the port found it listed: its values are this link's too.
+    CPortEntry entry;
+    if (m_unlisted && FindPort(entry, false)) {
+        TakePortValues(entry);
+        m_unlisted = false;
+    }
     return TRUE;
 }
 
@@ -140,8 +168,14 @@ void CLink::Reopen()
     QByteArray found; // the state to put back at close stays the one first found
     PortFault fault = PortFault::None;
     std::shared_ptr<ISerialPort> device;
-    if (m_services.ports && m_services.ports->Find(m_portName, entry))
+    if (FindPort(entry, true))
         device = OpenDevice(entry, found, fault);
+    else
+        SetError(platform::IDS_ERR_PORT_NOT_FOUND);
+    if (device && m_unlisted) {
+        TakePortValues(entry);
+        m_unlisted = false;
+    }
     m_port->Reopened(std::move(device));
 }
 

@@ -174,6 +174,11 @@ private:
     // One try to open the device of a port that is away: a request's once
     // the pause is over, an open's at once.
     void Reopen();
+    // The retry count and kind of the port's entry (defaults without one).
+    void TakePortValues(const CPortEntry& entry);
+    // The port's entry; with `listAnew`, a port not listed is looked for
+    // among the machine's ports first (which takes time: once a try).
+    bool FindPort(CPortEntry& entry, bool listAnew);
     BOOL CheckReplyA(const BYTE* reply, int kept, int replyLen, std::span<const int> shorter, int sumTextId,
                      BYTE* out, int& got);
     BYTE* ReplyBuffer(int count);
@@ -196,6 +201,7 @@ private:
     bool m_purgeBeforeWrite = false; // links with retries start each request on empty buffers
     IModemPort* m_modem = nullptr;
     int m_kind = kPortKindSerial;
+    bool m_unlisted = false; // opened before its port was listed: the port's values are still to take
     bool m_registered = true; // cleared under every port lock when the manager drops the link
 
     std::array<BYTE, 512> m_request{};

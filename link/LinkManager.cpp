@@ -160,6 +160,12 @@ BOOL CLinkManager::Open(DWORD id, const QString& portName, WORD address, const Q
     std::unique_lock<std::mutex> lineLock;
     if (modem)
         lineLock = std::unique_lock<std::mutex>(modem->LineLock());
+    return OpenLocked(id, portName, address, number, modem);
+}
+
+BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, const QString& number,
+                              IModemPort* modem)
+{
     AllLocks locks(*this);
 
     if (modem) {
@@ -224,6 +230,7 @@ BOOL CLinkManager::Open(DWORD id, const QString& portName, WORD address, const Q
             link->m_kind = peer->m_kind;
             link->m_savedState = peer->m_savedState;
             link->m_purgeBeforeWrite = link->m_retryCount > 0;
+            link->m_unlisted = peer->m_unlisted;
             // A port whose device is away is tried at once for whoever opens
             // it, who is told why it failed as at a first open.
             if (!link->m_port->IsOpen()) {
@@ -320,16 +327,59 @@ void CLinkManager::Unregister(DWORD id)
     m_answers.erase(id);
 }
 
+void CLinkManager::Redial(DWORD id, IModemPort& modem)
+{
+    std::lock_guard line(modem.LineLock());
+    {
+        std::lock_guard state(modem.StateLock());
+        // Another link's request may have dialled meanwhile.
+        if (!modem.IsRedialDue())
+            return;
+    }
+    if (!modem.LookForDevice())
+        return;
+    QString portName;
+    WORD address = 0;
+    {
+        std::lock_guard lock(m_lock);
+        const std::shared_ptr<CLink> link = FindLocked(id);
+        if (!link || !link->m_openFlag || link->m_modem != &modem)
+            return;
+        portName = link->m_portName;
+        address = link->m_address;
+    }
+    QString number;
+    {
+        std::lock_guard state(modem.StateLock());
+        number = modem.GetNumber();
+    }
+    OpenLocked(id, portName, address, number, &modem);
+}
+
 bool CLinkManager::LockLink(DWORD id, std::shared_ptr<CLink>& link, LineTurn& turn)
 {
+    bool redialled = false; // one dial a request, however the dial ends
     for (;;) {
         int index = CLink::kFreePortIndex;
+        IModemPort* redial = nullptr;
         {
             std::lock_guard lock(m_lock);
             link = FindLocked(id);
             if (!link)
                 return false;
             index = link->m_portIndex;
+            if (link->m_modem && link->m_openFlag && !redialled) {
+                std::lock_guard state(link->m_modem->StateLock());
+                if (link->m_modem->IsRedialDue())
+                    redial = link->m_modem;
+            }
+        }
+        if (redial) {
+            // A modem whose device went away under the call is dialled
+            // again by the first request of an open link once it is back.
+            Redial(id, *redial);
+            redialled = true;
+            continue;
         }
         turn.Take(*link, index);
         // Both change only under every port lock: stable while one is held.

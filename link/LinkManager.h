@@ -123,6 +123,11 @@ private:
     // lock while it waits, so that a request queued on one busy port never
     // holds up the requests on the others.
     bool LockLink(DWORD id, std::shared_ptr<CLink>& link, LineTurn& turn);
+    // Open with the modem line's lock (if any) held.
+    BOOL OpenLocked(DWORD id, const QString& portName, WORD address, const QString& number, IModemPort* modem);
+    // Dials the line of an open link again once the device the call lost
+    // is back (no lock held).
+    void Redial(DWORD id, IModemPort& modem);
     void FinishRequest(CLink& link, bool success);
     // A success pauses before the line's next frame and clears the link's
     // failure count; a failure adds to it.

@@ -1,6 +1,7 @@
 #include "link/ModemLine.h"
 
 #include "link/Link.h"
+#include "link/LinkLog.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -124,7 +125,10 @@ public:
             fault = PortFault::InvalidHandle;
             return false;
         }
-        return m_device->Write(data, count, written, fault);
+        if (m_device->Write(data, count, written, fault))
+            return true;
+        NoteFault(fault);
+        return false;
     }
 
     int Read(BYTE* data, int count, PortFault& fault) override
@@ -134,6 +138,8 @@ public:
             return -1;
         }
         const int got = m_device->Read(data, count, fault);
+        if (got < 0)
+            NoteFault(fault);
         if (got > 0 && CarrierLost(data, got)) {
             fault = PortFault::InvalidHandle;
             return -1;
@@ -148,6 +154,13 @@ public:
     void Close() override {}
 
 private:
+    // A device that failed as one that is gone ends the call.
+    void NoteFault(PortFault fault)
+    {
+        if (fault == PortFault::DeviceGone || fault == PortFault::InvalidHandle)
+            m_owner.OnDeviceLost(this);
+    }
+
     // Looks for the result code across reads; ends the call when it is there.
     bool CarrierLost(const BYTE* data, int count)
     {
@@ -202,6 +215,27 @@ void CModemPort::DropCall()
     EndCallLocked(true, kFailed);
 }
 
+bool CModemPort::IsRedialDue() const
+{
+    return m_redial && m_backOff.IsDue(m_services.clock->NowSeconds());
+}
+
+bool CModemPort::LookForDevice()
+{
+    PortFault fault = PortFault::None;
+    std::shared_ptr<ISerialPort> device = m_services.opener(DevicePathForPort(m_devicePath), fault);
+    if (device) {
+        // The dial opens it again, for the call.
+        device->Close();
+        return true;
+    }
+    std::lock_guard lock(m_stateLock);
+    m_backOff.Missed(m_services.clock->NowSeconds());
+    qCDebug(lcLinkExchange, "%s: modem still missing after %d looks, next in %lld s", qPrintable(m_lineName),
+            m_backOff.Tries(), static_cast<long long>(CReopenBackOff::PauseSeconds(m_backOff.Tries())));
+    return false;
+}
+
 ModemLineState CModemPort::Snapshot() const
 {
     ModemLineState s;
@@ -251,6 +285,9 @@ void CModemPort::EndCallLocked(bool countCall, int newState)
     m_callUp = false;
     ReleaseDeviceLocked();
     m_lineState = newState;
+    // A line hung up is not wanted any more, whatever ended its call.
+    if (newState == kIdle)
+        m_redial = false;
 }
 
 void CModemPort::ReleaseDeviceLocked()
@@ -271,6 +308,17 @@ void CModemPort::OnCarrierLost(const DataPort* port)
     std::lock_guard lock(m_stateLock);
     if (m_data.get() == port)
         EndCallLocked(true, kFailed);
+}
+
+void CModemPort::OnDeviceLost(const DataPort* port)
+{
+    std::lock_guard lock(m_stateLock);
+    if (m_data.get() != port)
+        return;
+    qCDebug(lcLinkExchange, "%s: modem device gone, call ended", qPrintable(m_lineName));
+    EndCallLocked(true, kFailed);
+    m_redial = true;
+    m_backOff.Lost(m_services.clock->NowSeconds());
 }
 
 std::unique_ptr<IModemDialog> CModemPort::StartDialog(int captionId)
@@ -506,6 +554,9 @@ int CModemPort::Dial(CLink& link, const QString& number)
     {
         std::lock_guard lock(m_stateLock);
         m_number = number;
+        // This dial is the one a lost device waited for; should it fail,
+        // the line stays failed as after any failed dial.
+        m_redial = false;
     }
     std::unique_ptr<IModemDialog> dialog = StartDialog(platform::IDS_MODEM_CAPTION_CONNECT);
     if (CountDown(dialog.get(), platform::IDS_MODEM_DIAL_COUNTDOWN, kDialCountdownSeconds))

@@ -5,6 +5,7 @@
 #include "link/ModemPort.h"
 #include "link/ModemStatus.h"
 #include "link/SerialPort.h"
+#include "link/SharedPort.h"
 #include "model/PrevodTyp.h"
 
 #include <QByteArray>
@@ -45,6 +46,12 @@ struct ModemServices {
 // A carrier lost during a call shows as "NO CARRIER" among the data: the
 // data port notices it, the call ends (its amount and time go to the
 // totals) and the line is failed until the next dial.
+//
+// A device that goes away under a call (a USB modem pulled out) ends the
+// call the same way. The device is then looked for on the pauses of
+// CReopenBackOff, and once it is back the next request of an open link
+// dials the number again (CLinkManager), so that the instruments behind
+// the modem are measured again with nobody starting them.
 class CModemPort : public IModemPort {
 public:
     static constexpr int kDialCountdownSeconds = 5;
@@ -76,6 +83,8 @@ public:
     int GetRetryCount() const override { return m_retryCount; }
     void AddBytes(int count) override;
     void DropCall() override;
+    bool IsRedialDue() const override;
+    bool LookForDevice() override;
     int Dial(CLink& link, const QString& number) override;
     void HangUp(CLink& link) override;
 
@@ -122,6 +131,8 @@ private:
     void FailDial(CLink& link, IModemDialog* dialog, int textId);
     // A carrier lost under a running call (seen by the data port).
     void OnCarrierLost(const DataPort* port);
+    // The device failed under a running call as one that is gone.
+    void OnDeviceLost(const DataPort* port);
 
     // Under the state lock:
     void EndCallLocked(bool countCall, int newState);
@@ -150,6 +161,8 @@ private:
     bool m_wanted;
     int m_connectFlag;
     bool m_callUp = false; // a call was connected and has not been counted yet
+    bool m_redial = false; // the call ended with its device gone: dial again once it is back
+    CReopenBackOff m_backOff; // the looks for that device
     std::shared_ptr<ISerialPort> m_device; // open from the dial to the end of the call
     QByteArray m_savedState; // the device's settings as found
     std::shared_ptr<DataPort> m_data; // the links' port during the call

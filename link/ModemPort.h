@@ -33,6 +33,15 @@ public:
     // Ends the call after repeated writes on an invalid handle; the line
     // becomes kFailed.
     virtual void DropCall() = 0;
+    // The call ended because the modem's device went away, and the pause
+    // before the next look for it has passed: the open links want the
+    // number dialled again.
+    virtual bool IsRedialDue() const = 0;
+
+    // One look for a device that went away (line lock held, no other lock):
+    // true when it is there again, else the next look comes after a longer
+    // pause.
+    virtual bool LookForDevice() = 0;
 
     // Dials the number for the link (no manager lock held, the line lock
     // held); on connection the link receives the data port through

@@ -97,9 +97,7 @@ CPristroj::CPristroj(const QString& port, int number, const QString& folder, BOO
     : m_nazev(DefaultName(QString::number(number))), m_com(port),
       m_env(env ? std::move(env) : std::make_shared<CLinkEnvironment>())
 {
-    m_soubor = JoinPath(folder, m_nazev);
-    if (subFolders)
-        m_soubor = JoinPath(m_soubor, m_nazev);
+    m_soubor = DefaultArchiveFile(folder, subFolders != FALSE, m_nazev);
     RegisterLink();
     SetType(type, FALSE);
 }
@@ -453,6 +451,12 @@ QString CPristroj::ArchiveExtension(int type)
 {
     static const char* const kExtensions[] = {".qor", ".vk", ".vkr", ".vkt", ".dsk"};
     return type >= kQorin && type <= kDuskar ? QString::fromLatin1(kExtensions[type - kQorin]) : QString();
+}
+
+QString CPristroj::DefaultArchiveFile(const QString& dataFolder, bool subFolders, const QString& name)
+{
+    const QString file = JoinPath(dataFolder, name);
+    return subFolders ? JoinPath(file, name) : file;
 }
 
 BOOL CPristroj::StartThread(platform::MessageId message, int timeoutMs)

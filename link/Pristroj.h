@@ -188,6 +188,10 @@ public:
     // The archive file extension of instrument type `type` (".vk"), empty
     // for an unknown type.
     static QString ArchiveExtension(int type);
+    // Where an instrument named `name` records unless told otherwise: in the
+    // data folder, in a sub-folder of its own when sub-folders are used
+    // (without extension).
+    static QString DefaultArchiveFile(const QString& dataFolder, bool subFolders, const QString& name);
     // Posts WM_THREAD_END and waits up to `timeoutMs`; a thread that does not
     // end in time is left to end on its own with what it still uses.
     void EndThread(int timeoutMs);
@@ -295,7 +299,9 @@ public:
     // hand-over); non-zero when it was stored. Other types give 0.
     BOOL ReadEnergyMeterRecord(int clockDeviation);
     // An instrument that is not (yet) an entry, through `manager` (FALSE
-    // without one).
+    // without one). `probe` is the bus address the reply came from where the
+    // port learns it (an analyser's own USB port answers at any address),
+    // else -1.
     static BOOL IdentifyInstrument(CLinkManager* manager, CIden& iden, const QString& port, WORD address, const QString& number,
                                    QString& errorText, int& probe);
 

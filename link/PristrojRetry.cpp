@@ -159,6 +159,8 @@ BOOL CPristroj::ReadNoteBook(QString& text1, QString& text2)
 BOOL CPristroj::IdentifyInstrument(CLinkManager* manager, CIden& iden, const QString& port, WORD address,
                                    const QString& number, QString& errorText, int& probe)
 {
+    // A probe that failed, and the plain reads after it, learn no address.
+    probe = -1;
     if (!manager)
         return FALSE;
     const DWORD id = manager->Register(port, address);

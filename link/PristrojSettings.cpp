@@ -19,10 +19,8 @@ QString DefaultArchivePath(const platform::Settings& settings, const QString& da
         folder = settings.GetProfileString(kGeneral, QStringLiteral("adresar"),
                                            QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() +
                                                QStringLiteral("mereni"));
-    QString path = folder + QDir::separator() + name;
-    if (settings.GetProfileInt(kGeneral, QStringLiteral("pouzivat podadresare"), 1))
-        path += QDir::separator() + name;
-    return path;
+    const bool subFolders = settings.GetProfileInt(kGeneral, QStringLiteral("pouzivat podadresare"), 1) != 0;
+    return CPristroj::DefaultArchiveFile(folder, subFolders, name);
 }
 
 } // namespace

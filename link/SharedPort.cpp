@@ -8,36 +8,35 @@ CSharedPort::CSharedPort(std::shared_ptr<ISerialPort> device, ILinkClock& clock,
     : m_device(std::move(device)), m_clock(&clock), m_name(name), m_reopens(true)
 {
     if (!m_device)
-        m_since = m_clock->NowSeconds();
+        m_backOff.Lost(m_clock->NowSeconds());
 }
 
 CSharedPort::CSharedPort(std::shared_ptr<ISerialPort> modemData) : m_device(std::move(modemData)) {}
 
-std::int64_t CSharedPort::ReopenPauseSeconds(int tries)
+std::int64_t CReopenBackOff::PauseSeconds(int tries)
 {
-    std::int64_t pause = kFirstReopenSeconds;
-    for (int i = 0; i < tries && pause < kMaxReopenSeconds; ++i)
+    std::int64_t pause = kFirstSeconds;
+    for (int i = 0; i < tries && pause < kMaxSeconds; ++i)
         pause *= 2;
-    return std::min(pause, kMaxReopenSeconds);
+    return std::min(pause, kMaxSeconds);
 }
 
 bool CSharedPort::IsReopenDue() const
 {
-    return IsGone() && m_clock->NowSeconds() - m_since >= ReopenPauseSeconds(m_tries);
+    return IsGone() && m_backOff.IsDue(m_clock->NowSeconds());
 }
 
 void CSharedPort::Reopened(std::shared_ptr<ISerialPort> device)
 {
-    m_since = m_clock->NowSeconds();
     if (!device) {
-        ++m_tries;
-        qCDebug(lcLinkExchange, "%s: still missing after %d tries, next in %lld s", qPrintable(m_name), m_tries,
-                static_cast<long long>(ReopenPauseSeconds(m_tries)));
+        m_backOff.Missed(m_clock->NowSeconds());
+        qCDebug(lcLinkExchange, "%s: still missing after %d tries, next in %lld s", qPrintable(m_name),
+                m_backOff.Tries(), static_cast<long long>(CReopenBackOff::PauseSeconds(m_backOff.Tries())));
         return;
     }
-    qCDebug(lcLinkExchange, "%s: back after %d tries", qPrintable(m_name), m_tries + 1);
+    qCDebug(lcLinkExchange, "%s: back after %d tries", qPrintable(m_name), m_backOff.Tries() + 1);
     m_device = std::move(device);
-    m_tries = 0;
+    m_backOff.Lost(m_clock->NowSeconds());
 }
 
 void CSharedPort::NoteFault(PortFault fault)
@@ -47,8 +46,7 @@ void CSharedPort::NoteFault(PortFault fault)
     qCDebug(lcLinkExchange, "%s: device gone, closed", qPrintable(m_name));
     m_device->Close();
     m_device.reset();
-    m_tries = 0;
-    m_since = m_clock->NowSeconds();
+    m_backOff.Lost(m_clock->NowSeconds());
 }
 
 bool CSharedPort::SaveState(QByteArray& state)

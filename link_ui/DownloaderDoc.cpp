@@ -36,7 +36,7 @@ void AddDownloaderTemplates(ui::CDocManager& manager)
     manager.AddTemplate(ui::MakeDocTemplate<CDownloaderDoc, ui::CDownloaderChildFrame, CDownloaderView>(
         191, CDownloaderDoc::DocString()));
     manager.AddTemplate(ui::MakeDocTemplate<CDownloaderDoc, ui::CDownloaderChildFrame, CDownloaderViewProf>(
-        192, CDownloaderDoc::ProfileDocString()));
+        305, CDownloaderDoc::ProfileDocString()));
 }
 
 CDownloaderDoc* OpenProfileDownloader(ui::CDocManager& manager, const CPristroj& instrument, const QString& file,

@@ -291,10 +291,7 @@ void CAddInstrumentDlg::OnNameChanged(const QString& name)
 {
     if (!m_isNew)
         return;
-    QString file = m_dataFolder + QDir::separator() + name;
-    if (m_subFolders)
-        file += QDir::separator() + name;
-    m_file->setText(file);
+    m_file->setText(CPristroj::DefaultArchiveFile(m_dataFolder, m_subFolders, name));
 }
 
 int CAddInstrumentDlg::SelectedType() const
@@ -381,7 +378,7 @@ void CAddInstrumentDlg::OnIdentify()
     CWaitCursor wait;
     CIden iden;
     QString error;
-    int probe = 0;
+    int probe = -1;
     const QString port = m_port->currentData(kRoleName).toString();
     const WORD address = static_cast<WORD>(AddressTyped());
     CLinkManager* manager = m_entry ? m_entry->LinkManager() : nullptr;
@@ -397,6 +394,10 @@ void CAddInstrumentDlg::OnIdentify()
         return;
     }
     m_type->setCurrentIndex(index);
+    // The instrument is polled at the address it answered from, not at the
+    // one it was asked at.
+    if (probe >= 0)
+        m_address->setText(QString::number(probe));
 }
 
 QString CAddInstrumentDlg::CheckInstrumentName(const QString& name)

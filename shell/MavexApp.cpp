@@ -354,6 +354,8 @@ int CMavexApp::ExitInstance()
     // A thread that asks from now on, or still waits for an answer, hears
     // No: nobody may be left to answer it, and the threads are awaited next.
     ui::RefuseThreadQuestions(true);
+    if (m_archivHost)
+        m_archivHost->SetExiting();
     if (m_startTimer)
         m_startTimer->stop();
     m_startQueue.clear();
@@ -397,6 +399,10 @@ int CMavexApp::ExitInstance()
         if (m_mainFrame)
             QCoreApplication::sendPostedEvents(m_mainFrame.get(), platform::MessageEvent::EventType());
     });
+    // What the instruments' last writes could not save is told before the
+    // program is gone.
+    if (m_archivHost)
+        m_archivHost->ShowLossesAtExit();
 
     // A thread left to end on its own keeps the environment: it finds
     // nobody there any more.

@@ -106,11 +106,21 @@ CControllerAktMer::CControllerAktMer(bool duskar, QWidget* parent) : CController
     ResetPanes();
 }
 
+// A window the user closes goes at once, while its instrument is there; one
+// closed with its document has done this in OnDocumentClosing.
 CControllerAktMer::~CControllerAktMer()
 {
     SaveState();
     // The graph keeps its settings and lets go of the instrument's store.
     m_graph->Detach();
+}
+
+void CControllerAktMer::OnDocumentClosing()
+{
+    m_state.RememberFrame(GetParentFrame());
+    SaveState();
+    m_graph->Detach();
+    ui::CView::OnDocumentClosing();
 }
 
 CControllerDoc* CControllerAktMer::Document() const

@@ -67,6 +67,7 @@ public:
     void OnPanelKey(int id);
     void RestoreState();
     void SaveState();
+    void OnDocumentClosing() override;
     void FillMenu(QMenu& menu) override;
     // The graph, as its own print command prints it.
     bool PrintView(QPrinter* printer) override;

@@ -88,6 +88,7 @@ void CDocument::OnCloseDocument()
     const std::vector<CView*> views = std::move(m_views);
     m_views.clear();
     for (CView* view : views) {
+        view->OnDocumentClosing();
         view->m_document = nullptr;
         QWidget* holder = view->GetParentFrame();
         if (!holder)

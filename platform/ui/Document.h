@@ -102,6 +102,12 @@ public:
     // shows it in its menu bar, titled MenuTitle, while the view is active.
     virtual void FillMenu(QMenu& menu) { (void)menu; }
     virtual QString MenuTitle() const { return QStringLiteral("&Okno"); }
+    // The document is closing, its frame still shown: the last moment the
+    // view may use what the document brought it. The view itself goes later,
+    // from the event loop, and by then an instrument whose window was closed
+    // because it is removed is freed and its settings are deleted, so
+    // whatever the view keeps of it is written now.
+    virtual void OnDocumentClosing() {}
     // The help context of the window (0x20000 + its resource id); 0: the
     // main window's.
     virtual int HelpContext() const { return 0; }

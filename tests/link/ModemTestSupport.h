@@ -3,7 +3,12 @@
 #include "LinkTestSupport.h"
 
 #include "link/ModemLine.h"
+#include "model/Iden.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -86,25 +91,39 @@ private:
 inline const QString kLine = QStringLiteral("Modem 1");
 
 // A simulated modem with a VK analyser (address 1) behind it, a modem line
-// on it and a link manager that knows the line.
+// on it and a link manager that knows the line. `pluggable`: the line
+// opens the modem through a fixed path (a link, as a USB modem's device
+// name), so that the modem can be pulled out and plugged in again.
 struct ModemRig {
-    explicit ModemRig(sim::ModemScript script = sim::ModemScript{}, ModemLineSettings settings = ModemLineSettings{})
+    explicit ModemRig(sim::ModemScript script = sim::ModemScript{}, ModemLineSettings settings = ModemLineSettings{},
+                      bool pluggable = false)
     {
         // Guard times of the simulated side within the real part of the
         // program's (see SteppingClock).
         script.guardMs = 20;
+        modemScript = script;
         line.UseModem(script);
         line.AddInstrument(sim::Instrument(sim::Family::VK, 1));
         std::string error;
         started = line.Start(error);
         EXPECT_TRUE(started) << error;
+        QString devicePath = QString::fromStdString(line.SlavePath());
+        if (pluggable) {
+            linkPath = dir.filePath(QStringLiteral("ttyModem"));
+            EXPECT_TRUE(QFile::link(devicePath, linkPath));
+            devicePath = linkPath;
+        }
         ModemServices services;
         services.clock = &clock;
+        services.opener = [this](const QString& path, PortFault& fault) {
+            ++deviceTries;
+            return OpenSystemSerialPort(path, fault);
+        };
         services.dialogs = [this]() -> std::unique_ptr<IModemDialog> {
             ++dialog.started;
             return std::make_unique<ScriptedDialog>(dialog);
         };
-        modem = std::make_unique<CModemPort>(kLine, QString::fromStdString(line.SlavePath()), settings, services);
+        modem = std::make_unique<CModemPort>(kLine, devicePath, settings, services);
         CPortEntry entry;
         entry.name = kLine;
         entry.kind = kPortKindModem;
@@ -119,6 +138,16 @@ struct ModemRig {
         return manager.Open(id, kLine, address, number);
     }
     ModemLineState State() { return manager.GetModemState(*modem); }
+    // Two instruments in one call, which has carried a request.
+    std::array<DWORD, 2> TwoLinksInACall()
+    {
+        const std::array<DWORD, 2> ids{Register(1), Register(1)};
+        for (DWORD id : ids)
+            EXPECT_TRUE(Open(id, 1)) << manager.GetErrorText(id).toStdString();
+        CIden iden;
+        EXPECT_TRUE(manager.Request(ids[0], &CLink::ReadIdentification, iden));
+        return ids;
+    }
     template <class Fn>
     void Script(Fn&& fn)
     {
@@ -131,6 +160,22 @@ struct ModemRig {
         return copy;
     }
 
+    // A pluggable modem pulled out: its device is gone.
+    void Unplug()
+    {
+        line.Stop();
+        EXPECT_TRUE(QFile::remove(linkPath));
+    }
+    // Plugged in again behind the same path, as a modem that has just been
+    // powered on: on hook, in command mode.
+    void PlugIn()
+    {
+        line.UseModem(modemScript);
+        std::string error;
+        EXPECT_TRUE(line.Start(error)) << error;
+        EXPECT_TRUE(QFile::link(QString::fromStdString(line.SlavePath()), linkPath));
+    }
+
     // Destroyed in reverse: the manager (whose links hang up) before the
     // modem, the line last.
     sim::PtySimulator line;
@@ -138,6 +183,10 @@ struct ModemRig {
     SteppingClock clock;
     DialogLog dialog;
     linktest::FakePortList ports;
+    std::atomic<int> deviceTries{0}; // opens of the modem's device, found or not
+    sim::ModemScript modemScript; // as the modem was first plugged in
+    QTemporaryDir dir;
+    QString linkPath; // a pluggable modem's device
     std::unique_ptr<CModemPort> modem;
     CLinkManager manager{ports, clock};
 };

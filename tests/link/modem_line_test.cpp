@@ -3,6 +3,7 @@
 // carrier and hanging up.
 #include "ModemTestSupport.h"
 
+#include "link/SharedPort.h"
 #include "model/Iden.h"
 
 namespace {
@@ -166,13 +167,9 @@ TEST(ModemLine, LostCarrierEndsTheCallUntilTheLineIsDialledAgain)
 {
     ModemRig rig;
     ASSERT_TRUE(rig.started);
-    const DWORD first = rig.Register(1);
-    const DWORD second = rig.Register(1);
-    ASSERT_TRUE(rig.Open(first, 1));
-    ASSERT_TRUE(rig.Open(second, 1));
-    CIden iden;
-    ASSERT_TRUE(rig.manager.Request(first, &CLink::ReadIdentification, iden));
+    const auto [first, second] = rig.TwoLinksInACall();
     EXPECT_EQ(rig.State().links, 2);
+    CIden iden;
 
     rig.clock.wall += 30;
     rig.Script([](sim::ModemScript& s) { s.dropOnNextData = true; });
@@ -197,6 +194,53 @@ TEST(ModemLine, LostCarrierEndsTheCallUntilTheLineIsDialledAgain)
         EXPECT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden)) << rig.manager.GetErrorText(id).toStdString();
     }
     EXPECT_EQ(rig.State().lineState, IModemPort::kConnected);
+}
+
+// A USB modem pulled out under a call and plugged in again behind the same
+// path. The call ends as a lost one: counted, its device closed, the line
+// failed. While the modem is away the requests neither dial nor show a
+// dialog, and its device is looked for on the reopen pauses; the first
+// request after it is back dials again, for every instrument on the line.
+TEST(ModemLine, AModemPulledOutUnderACallIsDialledAgainOnceItIsBack)
+{
+    ModemRig rig({}, {}, true);
+    ASSERT_TRUE(rig.started);
+    const auto [first, second] = rig.TwoLinksInACall();
+    CIden iden;
+
+    rig.clock.wall += 30;
+    rig.Unplug();
+    EXPECT_FALSE(rig.manager.Request(first, &CLink::ReadIdentification, iden));
+    const ModemLineState lost = rig.State();
+    EXPECT_EQ(lost.lineState, IModemPort::kFailed);
+    EXPECT_GE(lost.totalSeconds, DWORD(30));
+    const int dialogs = rig.dialog.started;
+    const int tries = rig.deviceTries;
+
+    // Forty seconds of requests: the device is tried after 1, 3, 7, 15 and
+    // 31 seconds, and nothing is dialled.
+    const std::int64_t gone = rig.clock.now;
+    while (rig.clock.now < gone + 40) {
+        rig.clock.now += 1;
+        for (DWORD id : {first, second}) {
+            EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+            EXPECT_EQ(rig.manager.GetErrorText(id), QStringLiteral("Modem není připojený."));
+        }
+    }
+    EXPECT_EQ(rig.deviceTries - tries, 5);
+    EXPECT_EQ(rig.dialog.started, dialogs);
+
+    rig.PlugIn();
+    rig.clock.now += CSharedPort::kMaxReopenSeconds;
+    EXPECT_TRUE(rig.manager.Request(second, &CLink::ReadIdentification, iden))
+        << rig.manager.GetErrorText(second).toStdString();
+    EXPECT_TRUE(rig.manager.Request(first, &CLink::ReadIdentification, iden))
+        << rig.manager.GetErrorText(first).toStdString();
+    EXPECT_EQ(rig.SimModem().dials, 1);
+    EXPECT_EQ(rig.dialog.started, dialogs + 1);
+    const ModemLineState back = rig.State();
+    EXPECT_EQ(back.lineState, IModemPort::kConnected);
+    EXPECT_EQ(back.links, 2);
 }
 
 TEST(ModemLine, CancelledHangUpKeepsTheCallForTheNextOpen)

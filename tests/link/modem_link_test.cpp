@@ -18,9 +18,19 @@ public:
     int GetRetryCount() const override { return 0; }
     void AddBytes(int count) override { bytes += count; }
     void DropCall() override { state = kFailed; }
+    bool IsRedialDue() const override { return redialDue; }
+    bool LookForDevice() override
+    {
+        ++looks;
+        // Not there: the next look comes after a pause.
+        if (!deviceThere)
+            redialDue = false;
+        return deviceThere;
+    }
     int Dial(CLink& link, const QString& dialled) override
     {
         ++dials;
+        redialDue = false;
         number = dialled;
         PortFault fault = PortFault::None;
         auto port = OpenSystemSerialPort(devicePath, fault);
@@ -44,6 +54,10 @@ public:
     int bytes = 0;
     int dials = 0;
     int hangUps = 0;
+    // Set as the modem sets it when its device goes away under a call.
+    bool redialDue = false;
+    bool deviceThere = true;
+    int looks = 0;
 
 private:
     std::mutex m_line;
@@ -112,12 +126,14 @@ TEST(ModemLink, DialsOnceSharesTheCallAndHangsUpAfterTheLastLink)
     EXPECT_FALSE(manager.Request(second, &CLink::ReadIdentification, iden));
 }
 
-// A modem whose device goes away under a call is the modem code's to deal
-// with: the links neither open its device themselves nor dial again, however
-// long the requests go on failing.
-TEST(ModemLink, AVanishedModemDeviceIsNeitherReopenedNorRedialled)
+// A modem whose device went away under a call (a USB modem pulled out)
+// ends the call and asks for the number to be dialled again once its device
+// is back. The first request of an open link then looks for the device and
+// dials, once for every open link on the line; a link that was closed
+// neither looks nor dials, and the user's number is the one dialled.
+TEST(ModemLink, AModemWhoseDeviceWentAwayIsDialledAgainForTheOpenLinksOnceItIsBack)
 {
-    ModemRig rig({1});
+    ModemRig rig({1, 2});
     ASSERT_TRUE(rig.started);
     FakeModem& modem = rig.modem;
     const CPortEntry& entry = rig.entry;
@@ -128,19 +144,46 @@ TEST(ModemLink, AVanishedModemDeviceIsNeitherReopenedNorRedialled)
         return OpenSystemSerialPort(path, fault);
     });
 
-    const DWORD id = manager.Register(entry.name, 1);
+    const DWORD first = manager.Register(entry.name, 1);
+    const DWORD second = manager.Register(entry.name, 2);
+    const DWORD closed = manager.Register(entry.name, 1);
     CIden iden;
-    ASSERT_TRUE(manager.Open(id, entry.name, 1, QStringLiteral("123")));
-    ASSERT_TRUE(manager.Request(id, &CLink::ReadIdentification, iden)) << manager.GetErrorText(id).toStdString();
+    for (DWORD id : {first, second, closed})
+        ASSERT_TRUE(manager.Open(id, entry.name, WORD(id == second ? 2 : 1), QStringLiteral("123")));
+    manager.Close(closed);
+    ASSERT_TRUE(manager.Request(first, &CLink::ReadIdentification, iden)) << manager.GetErrorText(first).toStdString();
 
     rig.line.Stop();
-    for (int i = 0; i < 20; ++i) {
-        clock.now += 100;
-        EXPECT_FALSE(manager.Request(id, &CLink::ReadIdentification, iden));
+    modem.state = IModemPort::kFailed;
+    modem.redialDue = true;
+    modem.deviceThere = false;
+    EXPECT_FALSE(manager.Request(closed, &CLink::ReadIdentification, iden));
+    EXPECT_EQ(modem.looks, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(manager.Request(first, &CLink::ReadIdentification, iden));
+        EXPECT_EQ(manager.GetErrorText(first), QStringLiteral("Modem není připojený."));
     }
-    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(modem.looks, 1);
     EXPECT_EQ(modem.dials, 1);
-    manager.Close(id);
+
+    std::string error;
+    ASSERT_TRUE(rig.line.Start(error)) << error;
+    modem.devicePath = QString::fromStdString(rig.line.SlavePath());
+    modem.deviceThere = true;
+    modem.redialDue = true;
+    EXPECT_TRUE(manager.Request(second, &CLink::ReadIdentification, iden))
+        << manager.GetErrorText(second).toStdString();
+    EXPECT_EQ(iden.number, 1002);
+    EXPECT_TRUE(manager.Request(first, &CLink::ReadIdentification, iden)) << manager.GetErrorText(first).toStdString();
+    EXPECT_EQ(iden.number, 1001);
+    EXPECT_EQ(modem.dials, 2);
+    EXPECT_EQ(modem.number, QStringLiteral("123"));
+    EXPECT_EQ(modem.looks, 2);
+    EXPECT_EQ(opens, 0) << "the modem's device is the modem's to open";
+    EXPECT_EQ(modem.hangUps, 0);
+
+    manager.Close(first);
+    manager.Close(second);
     EXPECT_EQ(modem.hangUps, 1);
 }
 

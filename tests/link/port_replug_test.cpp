@@ -5,6 +5,7 @@
 #include "MereniTestSupport.h"
 
 #include "archive/store/ArchivRecord.h"
+#include "link/SerialPortInfo.h"
 #include "link/SharedPort.h"
 
 #include <QFile>
@@ -14,6 +15,14 @@ using sim::Family;
 using sim::Instrument;
 
 namespace {
+
+// An outage record later than `since` in the archive's lists.
+bool OutageAfter(CArchivData& archiv, CTime::time_type since)
+{
+    const std::vector<CArchivRecord> records = ListsAccess::All(archiv);
+    return std::any_of(records.begin(), records.end(),
+                       [since](const CArchivRecord& r) { return r.type == kRecordError && r.time > since; });
+}
 
 class ReplugTest : public MereniTest {
 protected:
@@ -36,14 +45,6 @@ protected:
     {
         line.Stop();
         ASSERT_TRUE(QFile::remove(path));
-    }
-
-    // An outage record later than `since` in the archive's lists.
-    static bool OutageAfter(CArchivData& archiv, CTime::time_type since)
-    {
-        const std::vector<CArchivRecord> records = ListsAccess::All(archiv);
-        return std::any_of(records.begin(), records.end(),
-                           [since](const CArchivRecord& r) { return r.type == kRecordError && r.time > since; });
     }
 
     sim::PtySimulator line;
@@ -122,6 +123,69 @@ TEST_F(ReplugTest, InstrumentsOnAPortThatCameBackRecordAgainByThemselves)
     EXPECT_EQ(log.opens.load(), 2);
     for (const auto& entry : entries)
         EXPECT_EQ(entry->m_merit, 1);
+}
+
+// The machine lists the instrument's port only once it is plugged in (a USB
+// adapter plugged in after the program started); its device is then the
+// simulated line.
+class LatePortTest : public MereniTest {
+protected:
+    void SetUp() override
+    {
+        MereniTest::SetUp();
+        env->SetLinkManager(&manager);
+        CMereni::RegisterFactories(*env);
+    }
+    ~LatePortTest() override { env->SetLinkManager(nullptr); }
+
+    sim::PtySimulator line;
+    std::atomic<bool> plugged{false};
+    CPortList ports{[this] {
+                        std::vector<CSerialPortInfo> listed;
+                        if (plugged) {
+                            listed.emplace_back();
+                            listed.back().portName = QStringLiteral("ttyUSB7");
+                        }
+                        return listed;
+                    },
+                    [](const QString&, int def) { return def; }};
+    linktest::FakeClock clock;
+    std::atomic<int> tries{0};
+    CLinkManager manager{ports, clock, [this](const QString& path, PortFault& fault) -> std::shared_ptr<ISerialPort> {
+                             ++tries;
+                             if (!plugged || path != QStringLiteral("/dev/ttyUSB7")) {
+                                 fault = PortFault::NotFound;
+                                 return nullptr;
+                             }
+                             return OpenSystemSerialPort(QString::fromStdString(line.SlavePath()), fault);
+                         }};
+};
+
+// A controller started before its port is there stays active, records
+// outages and measures once the port appears, with nobody starting it again.
+TEST_F(LatePortTest, AControllerStartedBeforeItsPortAppearsMeasuresOnceItIsThere)
+{
+    Instrument controller(Family::Qorin, 1);
+    controller.blocks[0x30][32] = 6; // regulating: the values are stored
+    line.AddInstrument(controller);
+    std::string error;
+    ASSERT_TRUE(line.Start(error)) << error;
+    ports.Build();
+
+    mhost.autoAdvance = true;
+    auto entry = MakeEntry(CPristroj::kQorin, QStringLiteral("ttyUSB7"));
+    ASSERT_TRUE(entry->StartThread(platform::WM_DEVICE_ACTIVATE_RECORD));
+    ASSERT_EQ(entry->m_merit, 1);
+    ASSERT_TRUE(WaitFor([&] { return OutageAfter(*entry->GetArchivData(), 0); }));
+    EXPECT_EQ(tries.load(), 0) << "nothing to open while the port is not listed";
+
+    plugged = true;
+    const CTime::time_type pluggedIn = mhost.Now().GetTime();
+    clock.now += CSharedPort::kMaxReopenSeconds;
+    EXPECT_TRUE(WaitFor([&] { return entry->GetArchivData()->GetNewestDataTime().GetTime() > pluggedIn; }))
+        << "tries " << tries.load() << ", " << entry->GetErrorText().toStdString();
+    EXPECT_EQ(tries.load(), 1);
+    EXPECT_EQ(entry->m_merit, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // a port whose device went away.
 #include "LinkTestSupport.h"
 
+#include "link/SerialPortInfo.h"
 #include "link/SharedPort.h"
 
 #include <climits>
@@ -108,7 +109,7 @@ TEST(ReopenBackOff, PauseDoublesFromASecondToItsCap)
     const std::pair<int, std::int64_t> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 30}, {6, 30},
                                                   {40, 30}, {INT_MAX, 30}};
     for (const auto& [tries, seconds] : cases)
-        EXPECT_EQ(CSharedPort::ReopenPauseSeconds(tries), seconds) << "tries " << tries;
+        EXPECT_EQ(CReopenBackOff::PauseSeconds(tries), seconds) << "tries " << tries;
 }
 
 // A port whose device went away is closed with the failed request, tried
@@ -221,6 +222,93 @@ TEST(ReopenBackOff, ADeviceMissingAtOpenIsTakenIntoUseOnceItIsThere)
     EXPECT_EQ(opened[0]->closes, 0);
     manager.Close(second);
     EXPECT_EQ(opened[0]->closes, 1);
+}
+
+// A port the machine does not list when its instruments are opened: an
+// adapter plugged in later, or a port another program held while the list
+// was made (the list's probe leaves it out). It is looked for on the same
+// pauses, the machine's ports listed anew at each try rather than at each
+// request, and once it is listed every instrument on it uses it with the
+// values stored under its name.
+TEST(ReopenBackOff, APortListedOnlyLaterIsLookedForAndTakesItsStoredValues)
+{
+    for (const bool pluggedInLater : {true, false}) {
+        SCOPED_TRACE(pluggedInLater ? "plugged in later" : "held elsewhere at first");
+        const QString name = QStringLiteral("ttyUSB7");
+        linktest::FakeClock clock;
+        bool there = false; // plugged in, or let go by the other program
+        int listings = 0;
+        auto machine = [&] {
+            ++listings;
+            std::vector<SerialPortSource> out;
+            if (there || !pluggedInLater) {
+                SerialPortSource s;
+                s.portName = name;
+                s.devicePath = QStringLiteral("/dev/ttyUSB7");
+                s.usb = true;
+                out.push_back(s);
+            }
+            return out;
+        };
+        auto device = [&](PortFault& fault) -> std::shared_ptr<FaultyPort> {
+            if (!there) {
+                fault = pluggedInLater ? PortFault::NotFound : PortFault::Busy;
+                return nullptr;
+            }
+            return std::make_shared<FaultyPort>();
+        };
+        const std::map<QString, int> stored = {{name, 19200}, {name + QStringLiteral("_ks"), 2}};
+        CPortList ports(
+            [&] {
+                std::vector<CSerialPortInfo> listed;
+                EnumerateSerialPorts(listed, true, machine,
+                                     [&](const QString&, PortFault& fault) { return device(fault); });
+                return listed;
+            },
+            [&](const QString& value, int def) {
+                const auto it = stored.find(value);
+                return it == stored.end() ? def : it->second;
+            });
+        ports.Build();
+        std::vector<std::shared_ptr<FaultyPort>> opened;
+        CLinkManager manager(ports, clock, [&](const QString& path, PortFault& fault) -> std::shared_ptr<ISerialPort> {
+            EXPECT_EQ(path, QStringLiteral("/dev/ttyUSB7"));
+            auto port = device(fault);
+            if (port)
+                opened.push_back(port);
+            return port;
+        });
+
+        const DWORD first = manager.Register(name, 1);
+        const DWORD second = manager.Register(name, 2);
+        for (DWORD id : {first, second}) {
+            EXPECT_FALSE(manager.Open(id, name, WORD(id == first ? 1 : 2), QString()));
+            EXPECT_EQ(manager.GetErrorText(id), QStringLiteral("Port nenalezen."));
+        }
+        // The retry count the link reads with, plus one.
+        auto ask = [&](DWORD id) {
+            return manager.Request(id, [](CLink& link) { return link.Prepare() ? link.GetRetryCount() + 1 : 0; });
+        };
+        const int listed = listings;
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(ask(first), 0);
+            EXPECT_EQ(ask(second), 0);
+        }
+        EXPECT_EQ(listings, listed) << "no listing before the pause";
+        EXPECT_EQ(manager.GetErrorText(first), QStringLiteral("Zařízení nenalezeno."));
+        clock.now += CSharedPort::kMaxReopenSeconds;
+        EXPECT_EQ(ask(first), 0);
+        EXPECT_EQ(ask(second), 0);
+        EXPECT_EQ(listings, listed + 1) << "one listing a try, for the port";
+
+        there = true;
+        clock.now += CSharedPort::kMaxReopenSeconds;
+        EXPECT_EQ(ask(second), 3) << manager.GetErrorText(second).toStdString();
+        EXPECT_EQ(ask(first), 3) << manager.GetErrorText(first).toStdString();
+        ASSERT_EQ(opened.size(), 1u) << "one device for both";
+        EXPECT_EQ(opened[0]->baud, 19200);
+        EXPECT_EQ(manager.GetPortRetryCount(name), 2);
+    }
 }
 
 // What closes a port and opens it again: a read or a write that fails on

@@ -179,10 +179,11 @@ protected:
         };
         // The simulated line is the machine's serial port.
         const QString port = QString::fromStdString(line.SlavePath());
-        env.enumeratePorts = [port] {
+        env.enumeratePorts = [port, description = portDescription] {
             CSerialPortInfo info;
             info.devicePath = port;
             info.portName = port;
+            info.description = description;
             return std::vector<CSerialPortInfo>{info};
         };
         app = std::make_unique<CMavexApp>(env);
@@ -359,6 +360,9 @@ protected:
     }
 
     sim::PtySimulator line;
+    // How the machine describes the line's port (an analyser's own USB port
+    // says so).
+    QString portDescription;
     QString chosenFile;
     QString offeredFilter;
     std::vector<Member> desk;
@@ -1210,4 +1214,154 @@ TEST_F(DaySimTest, LiveWindowOpenedForTheFirstTimeShowsItsPanesWhole)
 TEST_F(DaySimTest, LiveWindowOpenedForTheFirstTimeWithRoomShowsEveryValue)
 {
     ExpectFirstLiveWindowsShowTheirPanes(true);
+}
+
+namespace {
+
+// "Seznam přístrojů": `inList` runs in the list once it is up (its clicks
+// bring up the add and properties dialog, handed to `inDialog`), then "Konec".
+void DriveInstrumentList(CMavexApp& app, const std::function<void(CPristrojeDlg&)>& inList,
+                         const std::function<void(CAddInstrumentDlg&)>& inDialog)
+{
+    shelltest::HandModals([&app] { app.MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                          [&](QWidget& window) {
+                              if (auto* list = qobject_cast<CPristrojeDlg*>(&window)) {
+                                  // Out of the hand, so that the dialogs it
+                                  // brings up are handed too.
+                                  QTimer::singleShot(0, list, [list, &inList] {
+                                      inList(*list);
+                                      QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+                                  });
+                              } else if (auto* dialog = qobject_cast<CAddInstrumentDlg*>(&window)) {
+                                  inDialog(*dialog);
+                              } else if (auto* other = qobject_cast<QDialog*>(&window)) {
+                                  ADD_FAILURE() << "unexpected " << window.windowTitle().toStdString();
+                                  other->reject();
+                              }
+                          });
+}
+
+// Clicks the row of the instrument named `name`; false when it has none.
+bool ClickRowOf(CPristrojeDlg& list, const QString& name)
+{
+    CDeviceListCtrl* rows = list.List();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->item(row, 0)->text().startsWith(name + QStringLiteral(" ("))) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row, 0)).center());
+            return true;
+        }
+    }
+    return false;
+}
+
+void Retype(QLineEdit* edit, const QString& text)
+{
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+// "auto" in the add dialog on an analyser's own USB port, where the analyser
+// answers whatever address it is asked at: the address field shows the one
+// its reply came from, and the added instrument is polled there.
+TEST_F(DaySimTest, AutoOnAnAnalysersOwnPortShowsTheAddressTheReplyCarries)
+{
+    sim::Instrument analyser(sim::Family::VKT, 7);
+    analyser.answersAnyAddress = true;
+    line.AddInstrument(analyser);
+    PrepareLine({});
+    ASSERT_FALSE(HasFatalFailure());
+    portDescription = QStringLiteral("ZRT VKT 44");
+    Start();
+    QString addressShown;
+    QString typeShown;
+    int dialogs = 0;
+    DriveInstrumentList(
+        *app, [](CPristrojeDlg& list) { QTest::mouseClick(list.Button(CPristrojeDlg::IdAdd), Qt::LeftButton); },
+        [&](CAddInstrumentDlg& dialog) {
+            ++dialogs;
+            boxes.Answer(ui::MsgAnswer::Yes); // the new archive folder
+            Retype(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName), QStringLiteral("Linka"));
+            auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
+            Retype(address, QStringLiteral("1"));
+            QTest::mouseClick(dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify), Qt::LeftButton);
+            addressShown = address->text();
+            typeShown = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentText();
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog.reject();
+            }
+        });
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_EQ(typeShown, QStringLiteral("VKT"));
+    EXPECT_EQ(addressShown, QStringLiteral("7"));
+    CPristroj* added = Entry("Linka");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->m_adresa, 7);
+    EXPECT_EQ(store.GetProfileInt(CDeviceRegistry::Key(QStringLiteral("Linka")), QStringLiteral("adresa"), 0), 7);
+    // Polled at its own address (generous bound).
+    int asked = 0;
+    line.WithInstrument(7, [&](sim::Instrument& i) { asked = i.requestCount; });
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            int now = 0;
+            line.WithInstrument(7, [&](sim::Instrument& i) { now = i.requestCount; });
+            return now >= asked + 3;
+        },
+        120000));
+    EXPECT_EQ(Quit(), 0);
+}
+
+// "Odstranit přístroj" on every instrument while its live window and its
+// floating panel are open: the windows let go of the instrument before it
+// goes (no use of it after it is freed), and no value of it is written back
+// afterwards, neither by the windows nor on quitting; the next start finds
+// no instrument.
+TEST_F(DaySimTest, RemovingInstrumentsWithTheirWindowsOpenLeavesNoKeyOfThem)
+{
+    std::vector<Member> members(std::begin(kDesk), std::end(kDesk));
+    for (Member& m : members)
+        m.live = m.panel = true;
+    Prepare(members);
+    ASSERT_FALSE(HasFatalFailure());
+    Start();
+    ASSERT_TRUE(WaitForDesk());
+    const auto stored = [this] { return StoredInstruments().join(QStringLiteral(", ")).toStdString(); };
+    std::vector<std::string> unlisted;
+    DriveInstrumentList(
+        *app,
+        [&](CPristrojeDlg& list) {
+            for (const Member& m : members) {
+                if (!ClickRowOf(list, QString::fromUtf8(m.name))) {
+                    unlisted.push_back(m.name);
+                    continue;
+                }
+                QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                // What the closed windows still do is done by now.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(StoredInstruments().contains(QString::fromUtf8(m.name))) << m.name;
+            }
+        },
+        [](CAddInstrumentDlg& dialog) {
+            ADD_FAILURE() << "unexpected add dialog";
+            dialog.reject();
+        });
+    EXPECT_EQ(unlisted, std::vector<std::string>());
+    EXPECT_TRUE(app->GetDeviceList().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(), "");
+    ASSERT_EQ(Quit(), 0);
+    EXPECT_EQ(stored(), "");
+
+    app.reset();
+    desk.clear();
+    Start();
+    EXPECT_TRUE(app->GetDeviceList().empty());
+    EXPECT_EQ(Quit(), 0);
+    EXPECT_EQ(stored(), "");
 }

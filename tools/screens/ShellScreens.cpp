@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QTabBar>
 #include <QDir>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <mutex>
@@ -203,15 +204,27 @@ QORIN_SCREENS(Shell)
                 shot.save(frame, QStringLiteral("CMainFrame-archive"));
         }
 
+        // The dialog shows an instrument's name and archive file as the
+        // program pairs them (the file named after the instrument).
+        const auto save = [&](CAddInstrumentDlg& dlg, const QString& picture) {
+            shot.save(&dlg, picture);
+            // The controls are filled when the dialog is shown.
+            const auto* name = dlg.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+            const auto* file = dlg.Control<QLineEdit>(CAddInstrumentDlg::IdArchiveFile);
+            if (name && file && file->text() != CPristroj::DefaultArchiveFile(data, true, name->text()))
+                shot.fail(picture + QStringLiteral(": archive file \"%1\" for instrument \"%2\"")
+                                        .arg(file->text(), name->text()));
+        };
         {
             CAddInstrumentDlg dlg(app.Families(), *app.Ports(), data, true, frame);
             CPristroj entry(QStringLiteral("ttyS0"), 1, data, TRUE, CPristroj::kVK);
             entry.m_nazev = QStringLiteral("Rozvodna R3");
+            entry.m_soubor = CPristroj::DefaultArchiveFile(data, true, entry.m_nazev);
             dlg.SetEntry(&entry, true, nullptr);
-            shot.save(&dlg, QStringLiteral("CAddInstrumentDlg"));
+            save(dlg, QStringLiteral("CAddInstrumentDlg"));
             if (auto* advanced = dlg.Control<QCheckBox>(CAddInstrumentDlg::IdAdvanced)) {
                 advanced->setChecked(true);
-                shot.save(&dlg, QStringLiteral("CAddInstrumentDlg-advanced"));
+                save(dlg, QStringLiteral("CAddInstrumentDlg-advanced"));
             }
         }
         {
@@ -219,7 +232,7 @@ QORIN_SCREENS(Shell)
             CPristroj& live = *app.GetDeviceList().front();
             CPristroj copy(live);
             dlg.SetEntry(&copy, false, &live);
-            shot.save(&dlg, QStringLiteral("CAddInstrumentDlg-edit"));
+            save(dlg, QStringLiteral("CAddInstrumentDlg-edit"));
         }
         {
             // The instrument behind the modem: the line and its number.
@@ -227,7 +240,7 @@ QORIN_SCREENS(Shell)
             CPristroj& live = *app.GetDeviceList().back();
             CPristroj copy(live);
             dlg.SetEntry(&copy, false, &live);
-            shot.save(&dlg, QStringLiteral("CAddInstrumentDlg-modem"));
+            save(dlg, QStringLiteral("CAddInstrumentDlg-modem"));
         }
         if (CLinkManager* manager = app.LinkEnvironment()->LinkManager()) {
             // "Modemy" as the program opens it: the machine's modem line,
