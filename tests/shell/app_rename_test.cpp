@@ -143,15 +143,9 @@ TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
         app.reset();
     } else {
         // A new data folder replacing the old in every archive path, the
-        // instruments restarted with it. The thread may go on once Hala's
-        // new path is kept (the program then asks about its folder).
+        // instruments restarted with it. The thread stays busy until the
+        // sheet is done: what the page hands it is a copy of the entry then.
         const QString newPath = Folder("new") + QStringLiteral("/hala");
-        ui::MessageBoxHandler previous = ui::SetMessageBoxHandler([&](const ui::MessageBoxRequest&) {
-            if (store.GetProfileString(CDeviceRegistry::Key(QStringLiteral("Hala 2")), QStringLiteral("soubor"))
-                == newPath)
-                release.Set();
-            return ui::MsgAnswer::Yes;
-        });
         const bool came = shelltest::WithModal<CObecneNastaveni>(
             [&] { app->MainFrame()->Action(CMainFrame::kGeneralSettings)->trigger(); },
             [&](CObecneNastaveni& sheet) {
@@ -162,7 +156,6 @@ TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
                 sheet.Spolecne().Control<QCheckBox>(1025)->setChecked(true);
                 QTest::mouseClick(sheet.Button(ui::CPropertySheet::IdOk), Qt::LeftButton);
             });
-        ui::SetMessageBoxHandler(std::move(previous));
         ASSERT_TRUE(came);
         EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
         // Both settings taken, in turn: the second keeps the new name.
