@@ -379,8 +379,6 @@ int CMavexApp::ExitInstance()
         for (const auto& device : m_devices)
             CDeviceRegistry::SaveDeviceSettings(settings, *device);
         CDeviceRegistry::SaveOrder(settings, m_devices);
-        if (m_ports)
-            SaveModemSettings(*m_ports, settings);
         {
             std::scoped_lock lock(m_tasks.OuterLock(), m_tasks.ListLock());
             m_tasks.Save(settings);
@@ -399,6 +397,11 @@ int CMavexApp::ExitInstance()
         if (m_mainFrame)
             QCoreApplication::sendPostedEvents(m_mainFrame.get(), platform::MessageEvent::EventType());
     });
+    // The instruments hang up their calls as they end: only now are those
+    // calls in the modem lines' totals. The exit's hold on the settings
+    // writes them with the rest.
+    if (m_ports)
+        SaveModemSettings(*m_ports, settings);
     // What the instruments' last writes could not save is told before the
     // program is gone.
     if (m_archivHost)
@@ -447,14 +450,15 @@ bool CMavexApp::HasModemPort() const
 void CMavexApp::MarkModemPort(const QString& port, const QString& description, bool modem)
 {
     platform::Settings settings;
-    ::MarkModemPort(settings, port, modem);
+    // The line goes by the name the word gave it, before the word goes.
+    const QString marked = ModemLineOfPort(settings, port, description).name;
+    ::MarkModemPort(settings, port, description, modem);
     if (!m_ports)
         return;
-    const ModemLineInfo line = ModemLineOnPort(port, description);
     if (modem)
-        AddModemLine(*m_ports, m_modems, m_modemServices, settings, line);
+        AddModemLine(*m_ports, m_modems, m_modemServices, settings, ModemLineOfPort(settings, port, description));
     else
-        m_ports->RemoveModemLine(line.name);
+        m_ports->RemoveModemLine(marked);
 }
 
 bool CMavexApp::HasPort(const QString& name) const
