@@ -99,5 +99,5 @@ bool CProfileDoc::OnCommand(int id)
 
 void AddProfileTemplates(ui::CDocManager& manager)
 {
-    manager.AddTemplate(ui::MakeDocTemplate<CProfileDoc, ui::CChildFrame, CProfileView>(117, CProfileDoc::DocString()));
+    manager.AddTemplate(ui::MakeDocTemplate<CProfileDoc, ui::CChildFrame, CProfileView>(306, CProfileDoc::DocString()));
 }

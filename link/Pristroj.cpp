@@ -105,6 +105,7 @@ CPristroj::CPristroj(const QString& port, int number, const QString& folder, BOO
 CPristroj::CPristroj(const CPristroj& other) : m_env(other.m_env)
 {
     CopySettings(other);
+    m_nazev = other.SettingsName();
     m_type = other.m_type;
     m_maska.store(other.m_maska.load());
     RegisterLink();

@@ -107,8 +107,19 @@ public:
     // instrument stays inactive with a notice naming it, and SaveSettings
     // leaves its text in the file as long as the field keeps that default
     // and the entry is not given new settings (assignment).
-    void LoadSettings(const platform::Settings& settings, const QString& name);
+    // `dataFolder` is the program's data folder, where an instrument without
+    // an archive path records (empty: the stored "adresar", by default the
+    // current folder's "mereni").
+    void LoadSettings(const platform::Settings& settings, const QString& name, const QString& dataFolder = QString());
+    // Writes the key SettingsName().
     void SaveSettings(platform::Settings& settings) const;
+    // The name the instrument's settings are kept under (its key). A rename
+    // moves the key at once, but a busy thread gives the entry the new name
+    // only when it takes the new settings: until then this is already the
+    // new name, and so is the name of any copy of the entry (what is edited
+    // or sent to the thread next), so that nothing writes the old key back.
+    // The owner thread only.
+    QString SettingsName() const { return m_keptName.isEmpty() ? m_nazev : m_keptName; }
     // The values SaveSettings writes, in the order it writes them.
     std::vector<std::pair<QString, QVariant>> SavedValues() const;
 
@@ -367,6 +378,9 @@ private:
         int low, high;
     };
     std::vector<UnreadValue> m_unreadValues;
+    // The name given at a rename the thread has not taken yet; the owner
+    // thread only, so neither copied nor assigned.
+    QString m_keptName;
     bool m_retired = false; // Retire ran; the owner thread only
     // DisposeAll told the thread to stop: whether the entry measured then.
     bool m_stopAsked = false;

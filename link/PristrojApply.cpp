@@ -16,13 +16,13 @@ BOOL CPristroj::ApplyChanges(QObject* parent, const CPristroj& edited)
 {
     IPristrojHost& host = Host();
     auto copy = std::make_unique<CPristroj>(edited);
-    const QString oldName = m_nazev;
+    const QString oldName = SettingsName();
     const QString newName = copy->m_nazev;
 
     for (CPristroj* other : host.Instruments()) {
         if (!other || other == this)
             continue;
-        if (other->m_nazev == copy->m_nazev) {
+        if (other->SettingsName() == copy->m_nazev) {
             host.ShowError(parent, Text(platform::IDS_NAME_COLLISION), Text(platform::IDS_CAPTION_ERROR));
             return 0;
         }
@@ -68,19 +68,22 @@ BOOL CPristroj::ApplyChanges(QObject* parent, const CPristroj& edited)
     // A thread too busy to take a new name within the wait leaves this entry
     // its old name and settings until it does: what is kept for the next
     // start is then what the thread will take, under the new name, and the
-    // old name gets no key again.
+    // old name gets no key again, whatever is saved of the entry meanwhile.
     std::unique_ptr<CPristroj> untaken;
+    bool waiting = false;
     if (copyMeasures && !m_pMereni) {
         *this = *copy;
         if (!StartThread(platform::WM_DEVICE_ACTIVATE))
             host.ShowError(parent, Text(platform::IDS_CANNOT_PROCESS_DATA), Text(platform::IDS_CAPTION_ERROR));
     } else if (m_pMereni) {
         auto sent = newName != oldName ? std::make_unique<CPristroj>(*copy) : nullptr;
-        if (!SendSettings(std::move(copy), host.IsModemPort(m_com) ? kModemSettingsWaitMs : kThreadWaitMs))
+        waiting = !SendSettings(std::move(copy), host.IsModemPort(m_com) ? kModemSettingsWaitMs : kThreadWaitMs);
+        if (waiting)
             untaken = std::move(sent);
     } else {
         *this = *copy;
     }
+    m_keptName = waiting ? newName : QString();
 
     if (!copyMeasures) {
         if (m_pMereni) {

@@ -2,7 +2,6 @@
 
 #include "archive/store/ArchivSettingsCheck.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <algorithm>
@@ -13,19 +12,20 @@ const QString kGeneral = QStringLiteral("Obecne nastaveni");
 
 // Where an instrument without an archive path records: the data folder,
 // with the instrument's own sub-folder when sub-folders are used.
-QString DefaultArchivePath(const platform::Settings& settings, const QString& name)
+QString DefaultArchivePath(const platform::Settings& settings, const QString& dataFolder, const QString& name)
 {
-    const QString program =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    const QString folder = settings.GetProfileString(kGeneral, QStringLiteral("adresar"),
-                                                     program + QDir::separator() + QStringLiteral("mereni"));
+    QString folder = dataFolder;
+    if (folder.isEmpty())
+        folder = settings.GetProfileString(kGeneral, QStringLiteral("adresar"),
+                                           QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() +
+                                               QStringLiteral("mereni"));
     const bool subFolders = settings.GetProfileInt(kGeneral, QStringLiteral("pouzivat podadresare"), 1) != 0;
     return CPristroj::DefaultArchiveFile(folder, subFolders, name);
 }
 
 } // namespace
 
-void CPristroj::LoadSettings(const platform::Settings& settings, const QString& name)
+void CPristroj::LoadSettings(const platform::Settings& settings, const QString& name, const QString& dataFolder)
 {
     const platform::SettingsSection key{QStringLiteral("pristroje"), name};
     m_unreadValues.clear();
@@ -55,7 +55,7 @@ void CPristroj::LoadSettings(const platform::Settings& settings, const QString& 
     m_zaznamenavat = getFlag("zaznamenavat", 0);
     m_soubor = getString("soubor", QString());
     if (m_soubor.isEmpty())
-        m_soubor = DefaultArchivePath(settings, name);
+        m_soubor = DefaultArchivePath(settings, dataFolder, name);
     m_intervalMereni =
         getInt("intervalMereni", 10, archive::kMinMeasuringInterval, archive::kMaxMeasuringInterval);
     m_intervalZapisovani =
@@ -105,7 +105,7 @@ std::vector<std::pair<QString, QVariant>> CPristroj::SavedValues() const
 
 void CPristroj::SaveSettings(platform::Settings& settings) const
 {
-    const platform::SettingsSection key{QStringLiteral("pristroje"), m_nazev};
+    const platform::SettingsSection key{QStringLiteral("pristroje"), SettingsName()};
     for (const auto& [name, value] : SavedValues()) {
         // The text that could not be read stays for the user to mend, as
         // long as nothing took the place of the default that stands in for it.

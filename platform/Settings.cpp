@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -315,7 +316,10 @@ namespace {
 // forces. A file that cannot be opened or read to its end is unreadable too.
 // And a file with text in it from which not a single key can be read is no
 // settings file either, although QSettings passes over lines without '='
-// silently.
+// silently. Nor is a file with a control byte other than a tab or a line
+// end: the store writes every other one escaped, so such a byte is damage
+// (a run of NUL bytes where a crash left a block unwritten), and QSettings
+// would take the line it sits in without complaint, cut or garbled.
 //
 // The bytes are looked at in a copy of their own: QSettings keeps what it
 // parsed of a file by its name, size and time, and reports no error when it
@@ -330,6 +334,12 @@ bool ReadsAsSettings(const QString& file)
         return false;
     if (bytes.trimmed().isEmpty())
         return true;
+    const bool damaged = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    });
+    if (damaged)
+        return false;
     QTemporaryFile copy;
     const bool copied = copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
     QSettings probe(copied ? copy.fileName() : file, QSettings::IniFormat);

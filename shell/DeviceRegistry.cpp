@@ -36,7 +36,8 @@ platform::SettingsSection CDeviceRegistry::Key(const QString& name)
 }
 
 int CDeviceRegistry::LoadInstruments(const platform::Settings& settings, InstrumentList& list, const Pause& pause,
-                                     const std::shared_ptr<CLinkEnvironment>& env, bool starting)
+                                     const std::shared_ptr<CLinkEnvironment>& env, bool starting,
+                                     const QString& dataFolder)
 {
     // Every value below is read from one reading of the file: a call of its
     // own reads a large file again each time, and a thousand instruments
@@ -55,7 +56,7 @@ int CDeviceRegistry::LoadInstruments(const platform::Settings& settings, Instrum
             pause(kReadPauseMs);
         try {
             auto entry = std::make_unique<CPristroj>(env);
-            entry->LoadSettings(settings, name);
+            entry->LoadSettings(settings, name, dataFolder);
             if (const QString target = starting ? entry->ArchiveTarget() : QString(); !target.isEmpty()) {
                 if (const auto first = recording.constFind(target); first != recording.constEnd())
                     entry->KeepInactiveIfArchiveOf(**first);
@@ -79,12 +80,12 @@ void CDeviceRegistry::SaveDeviceSettings(platform::Settings& settings, const CPr
 void CDeviceRegistry::SaveOrder(platform::Settings& settings, const InstrumentList& list)
 {
     for (std::size_t i = 0; i < list.size(); ++i)
-        settings.WriteProfileInt(Key(list[i]->m_nazev), kOrderValue, int(i));
+        settings.WriteProfileInt(Key(list[i]->SettingsName()), kOrderValue, int(i));
 }
 
 bool CDeviceRegistry::SaveBexorInterval(platform::Settings& settings, const CPristroj& entry, int value)
 {
-    return settings.WriteProfileInt(Key(entry.m_nazev), QStringLiteral("intervalBexor"), value);
+    return settings.WriteProfileInt(Key(entry.SettingsName()), QStringLiteral("intervalBexor"), value);
 }
 
 bool CDeviceRegistry::RenameKey(platform::Settings& settings, const QString& from, const QString& to)
@@ -96,7 +97,7 @@ int CDeviceRegistry::DeviceIndex(const InstrumentList& list, const QString& name
 {
     auto find = [&list](const QString& wanted) {
         const auto it =
-            std::find_if(list.begin(), list.end(), [&wanted](const auto& entry) { return entry->m_nazev == wanted; });
+            std::find_if(list.begin(), list.end(), [&wanted](const auto& entry) { return entry->SettingsName() == wanted; });
         return it == list.end() ? -1 : int(it - list.begin());
     };
     int index = name.isEmpty() ? -1 : find(name);

@@ -26,9 +26,12 @@ public:
     // The entries work in `env`. With `starting`, the instruments are about
     // to start: one that would record into an earlier one's archive file
     // stays inactive with a notice. Without it nothing starts, so nothing is
-    // refused.
+    // refused. An instrument without an archive path records under
+    // `dataFolder`, the program's data folder (empty: as the instrument's
+    // own settings find it).
     static int LoadInstruments(const platform::Settings& settings, InstrumentList& list, const Pause& pause,
-                               const std::shared_ptr<CLinkEnvironment>& env = nullptr, bool starting = true);
+                               const std::shared_ptr<CLinkEnvironment>& env = nullptr, bool starting = true,
+                               const QString& dataFolder = QString());
 
     // Writes every value of the instrument's key; "intervalBexor" is the
     // meter-archive interval of a VKT analyser and 0 for any other type.

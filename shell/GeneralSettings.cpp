@@ -1,8 +1,13 @@
 #include "shell/GeneralSettings.h"
 
+#include "archive/store/ArchivSettingsCheck.h"
+
 #include <QDir>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -16,12 +21,19 @@ bool IsArchiveIntervalIndex(int index)
     return index >= 0 && index < CGeneralSettings::kArchiveIntervalCount;
 }
 
-// Writes each value in turn; false when any write failed.
+// Writes each value in turn; false when any write failed. A value read as
+// no number that still has its default is left as the file holds it.
 class Writer {
 public:
-    explicit Writer(platform::Settings& settings) : m_settings(settings) {}
+    using KeepsText = std::function<bool(const char* name, int value)>;
+    Writer(platform::Settings& settings, KeepsText keepsText)
+        : m_settings(settings), m_keepsText(std::move(keepsText))
+    {
+    }
     void Int(const char* name, int value)
     {
+        if (m_keepsText(name, value))
+            return;
         m_ok = m_settings.WriteProfileInt(CGeneralSettings::Section(), QString::fromLatin1(name), value) && m_ok;
     }
     void String(const char* name, const QString& value)
@@ -32,6 +44,7 @@ public:
 
 private:
     platform::Settings& m_settings;
+    KeepsText m_keepsText;
     bool m_ok = true;
 };
 
@@ -61,8 +74,15 @@ QString CGeneralSettings::DefaultDataFolder() const
 
 void CGeneralSettings::Load(const platform::Settings& settings)
 {
+    m_unreadValues.clear();
     auto getInt = [&](const char* name, int def) {
-        return settings.GetProfileInt(Section(), QString::fromLatin1(name), def);
+        const QString entry = QString::fromLatin1(name);
+        const platform::StoredInt stored = settings.ReadProfileInt(Section(), entry);
+        if (stored.state == platform::StoredInt::State::Number)
+            return stored.value;
+        if (stored.state == platform::StoredInt::State::Unreadable)
+            m_unreadValues.push_back({entry, stored.text, def});
+        return def;
     };
     auto getString = [&](const char* name, const QString& def) {
         return settings.GetProfileString(Section(), QString::fromLatin1(name), def);
@@ -93,9 +113,36 @@ void CGeneralSettings::Load(const platform::Settings& settings)
     m_pristrojProTQRS = getString("pristrojProTQRS", QString());
 }
 
+QString CGeneralSettings::UnreadNotice() const
+{
+    if (m_unreadValues.empty())
+        return QString();
+    QString notice = QString::fromUtf8("Obecná nastavení nelze v souboru nastavení přečíst celá:");
+    for (const UnreadValue& v : m_unreadValues)
+        notice += QString::fromUtf8("\nnastavení \"%1\" má neplatnou hodnotu %2, platí výchozí %3.")
+                      .arg(v.entry, archive::ShownStoredText(v.text))
+                      .arg(v.substituted);
+    return notice + QString::fromUtf8("\nV souboru nastavení zůstávají hodnoty, jak jsou, dokud tato nastavení "
+                                      "nezměníte.");
+}
+
+bool CGeneralSettings::KeepsUnreadText(const char* entry, int value) const
+{
+    const QString name = QString::fromLatin1(entry);
+    const auto unread = std::find_if(m_unreadValues.begin(), m_unreadValues.end(),
+                                     [&name](const UnreadValue& v) { return v.entry == name; });
+    if (unread == m_unreadValues.end())
+        return false;
+    if (unread->substituted == value)
+        return true;
+    // Changed: the file holds the number from now on, whatever it becomes.
+    m_unreadValues.erase(unread);
+    return false;
+}
+
 bool CGeneralSettings::SaveOnExit(platform::Settings& settings) const
 {
-    Writer write(settings);
+    Writer write(settings, [this](const char* name, int value) { return KeepsUnreadText(name, value); });
     write.Int("pocet pristroju", m_pocetPristroju);
     write.Int("pouzivat podadresare", m_pouzivatPodadresare);
     write.String("adresar", m_adresar);
@@ -104,7 +151,7 @@ bool CGeneralSettings::SaveOnExit(platform::Settings& settings) const
 
 bool CGeneralSettings::SaveCommonPage(platform::Settings& settings) const
 {
-    Writer write(settings);
+    Writer write(settings, [this](const char* name, int value) { return KeepsUnreadText(name, value); });
     write.String("adresar", m_adresar);
     write.Int("pouzivat podadresare", m_pouzivatPodadresare);
     write.Int("archiv interval", m_archivInterval);
@@ -116,7 +163,7 @@ bool CGeneralSettings::SaveCommonPage(platform::Settings& settings) const
 
 bool CGeneralSettings::SaveFrame(platform::Settings& settings) const
 {
-    Writer write(settings);
+    Writer write(settings, [this](const char* name, int value) { return KeepsUnreadText(name, value); });
     write.Int("maximize", m_maximize);
     write.Int("x", m_x);
     write.Int("y", m_y);
@@ -131,7 +178,7 @@ bool CGeneralSettings::SaveFrame(platform::Settings& settings) const
 
 bool CGeneralSettings::SaveLastPath(platform::Settings& settings) const
 {
-    Writer write(settings);
+    Writer write(settings, [this](const char* name, int value) { return KeepsUnreadText(name, value); });
     write.String("posledniPath", m_posledniPath);
     return write.Ok();
 }

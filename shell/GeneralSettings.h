@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <climits>
+#include <vector>
 
 // The values of section "Obecne nastaveni" that the application object and
 // its main frame keep: window and bars, data folder, archive time span and
@@ -27,7 +28,14 @@ public:
     // default data folder.
     explicit CGeneralSettings(const QString& programFolder);
 
+    // A value stored as no number takes its default; the text stays in the
+    // file as long as the value keeps that default (the Save functions pass
+    // over it), and UnreadNotice tells of it.
     void Load(const platform::Settings& settings);
+    // Empty when Load read every value; else a Czech message naming each
+    // value that could not be read, what the file holds and the default
+    // taken instead.
+    QString UnreadNotice() const;
 
     // What the exit writes: the instrument counter, the sub-folder flag and
     // the data folder, in that order.
@@ -68,5 +76,16 @@ public:
     QString m_pristrojProTQRS;
 
 private:
+    struct UnreadValue {
+        QString entry;
+        QString text;
+        int substituted;
+    };
+    // Whether `value` of `entry` is one read as no number that still has the
+    // default it took; a value changed since is forgotten as unread.
+    bool KeepsUnreadText(const char* entry, int value) const;
+
     QString m_programFolder;
+    // Changed by the Save functions as they write (see KeepsUnreadText).
+    mutable std::vector<UnreadValue> m_unreadValues;
 };

@@ -151,15 +151,16 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     m_running = true;
     if (m_env.showWindow)
         m_mainFrame->ShowPlaced();
-    if (const QString notice = settingsFile.Notice(); !notice.isEmpty())
-        ui::PostMessageBox({m_mainFrame.get(), notice, platform::LoadString(platform::IDS_CAPTION_ERROR),
-                            ui::MsgButtons::Ok, ui::MsgIcon::Warning});
+    for (const QString& notice : {settingsFile.Notice(), m_settings.UnreadNotice()})
+        if (!notice.isEmpty())
+            ui::PostMessageBox({m_mainFrame.get(), notice, platform::LoadString(platform::IDS_CAPTION_ERROR),
+                                ui::MsgButtons::Ok, ui::MsgIcon::Warning});
 
     if (!file.isEmpty())
         OpenByFileTypeName(file);
 
     m_settings.m_pocetPristroju = CDeviceRegistry::LoadInstruments(settings, m_devices, m_env.readPause, m_linkEnv,
-                                                                  m_settings.StartsInstruments());
+                                                                  m_settings.StartsInstruments(), m_settings.m_adresar);
     LoadTaskList(m_tasks, settings);
     {
         std::lock_guard lock(m_tasks.ListLock());

@@ -49,13 +49,18 @@ QString OutOfRange(const QString& instrument, const char* entry, int value, int 
     return InvalidValue(instrument, entry, value, low, high) + QString::fromUtf8(kStaysInactive);
 }
 
-QString UnreadableValue(const QString& instrument, const QString& entry, const QString& text, int low, int high)
+QString ShownStoredText(const QString& text)
 {
     constexpr int kShown = 40; // of a damaged file's bytes, enough to tell them
     QString shown = Printable(text.left(kShown));
     if (text.size() > kShown)
         shown += QChar(0x2026);
-    return Refused(instrument, entry, QString::fromUtf8("„%1“").arg(shown),
+    return QString::fromUtf8("„%1“").arg(shown);
+}
+
+QString UnreadableValue(const QString& instrument, const QString& entry, const QString& text, int low, int high)
+{
+    return Refused(instrument, entry, ShownStoredText(text),
                    low <= high ? Span(low, high) : QString::fromUtf8("celé číslo"))
            + QString::fromUtf8(kStaysInactive)
            + QString::fromUtf8(" V souboru nastavení zůstává hodnota, jak je, dokud nastavení přístroje nezměníte.");

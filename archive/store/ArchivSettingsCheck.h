@@ -35,6 +35,9 @@ QString OutOfRange(const QString& instrument, const char* entry, int value, int 
 // (low > high: any whole number would do). It tells that the file keeps
 // the text until the user changes the instrument's settings.
 QString UnreadableValue(const QString& instrument, const QString& entry, const QString& text, int low, int high);
+// A stored text that could not be read, as a message shows it: quoted, its
+// control characters replaced, a long one cut.
+QString ShownStoredText(const QString& text);
 
 // Empty when the instrument can run with these settings.
 QString CheckRecordingSettings(const RecordingSettings& settings);

@@ -229,6 +229,14 @@ TEST_F(ThreadTest, ARenameIsKeptUnderTheNewNameAlsoBeforeTheThreadTakesIt)
     ASSERT_EQ(host.renames.size(), 2u);
     EXPECT_EQ(host.renames[1], std::make_pair(QStringLiteral("hala 1"), QStringLiteral("hala 2")));
     EXPECT_EQ(host.savedNames.back(), QStringLiteral("hala 2"));
+    // Meanwhile every save of the entry (a window of the instrument, the
+    // exit) and every copy of it (the next edit, settings sent to the
+    // thread) has the new name.
+    EXPECT_EQ(entry->SettingsName(), QStringLiteral("hala 2"));
+    EXPECT_EQ(CPristroj(*entry).m_nazev, QStringLiteral("hala 2"));
+    platform::Settings store;
+    entry->SaveSettings(store);
+    EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("hala 2")});
     thread->release.Set();
     EXPECT_TRUE(WaitUntil([&] { return thread->copiesTaken.load() == 2; }));
     host.waitCapMs = 5000;

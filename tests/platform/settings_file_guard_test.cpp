@@ -72,10 +72,15 @@ TEST_F(SettingsFileGuardTest, UnreadableFilesAreSetAsideAndAFreshFileTakesTheirP
          false},
         {"text without a single value", "toto není soubor nastavení\nani tohle\n", false, false},
         {"a byte-order mark hiding the first section", "\xEF\xBB\xBF[Obecne nastaveni]\nmaximize=0\n", false, false},
+        {"a run of NUL bytes inside a value line",
+         QByteArray("[pristroje]\nHala\\kat=2\nHala\\adresa=1") + QByteArray(64, '\0') + "7\nHala\\merit=1\n", false,
+         false},
+        {"an escape byte inside a value", "[pristroje]\nHala\\com=CO\x1BM1\nHala\\kat=2\n", false, false},
         {"a folder in the file's place", {}, true, false},
         {"the program's own file", "[Obecne nastaveni]\nmaximize=0\n\n[pristroje]\nHala%2F1\\kat=2\n", false, true},
         {"an empty file", "", false, true},
         {"blank lines", "\n  \r\n\n", false, true},
+        {"tabs and Windows line ends", "[Obecne nastaveni]\r\nadresar=\tC:\\mereni\r\n", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,6 +124,21 @@ TEST_F(SettingsFileGuardTest, UnreadableFilesAreSetAsideAndAFreshFileTakesTheirP
             EXPECT_EQ(Read(guard.keptAs), c.bytes);
         }
     }
+}
+
+// Control characters the program itself stores (a value typed with them)
+// reach the file escaped, so its own file never looks damaged.
+TEST_F(SettingsFileGuardTest, ControlCharactersTheProgramStoresKeepItsFileReadable)
+{
+    const QString file = Path(QStringLiteral("qorin01.ini"));
+    Settings::SetFileForTesting(file);
+    QString value;
+    for (char16_t c = 0; c < 0x20; ++c)
+        value += QChar(c);
+    ASSERT_TRUE(Settings().WriteProfileString(QStringLiteral("pristroje\\Hala\x01"), QStringLiteral("com\x1B"), value));
+    const SettingsFileGuard guard = Settings::GuardProgramFile(m_now);
+    EXPECT_EQ(guard.state, State::Usable);
+    EXPECT_EQ(Settings(file).GetProfileString(QStringLiteral("pristroje\\Hala\x01"), QStringLiteral("com\x1B")), value);
 }
 
 // A copy kept before is never written over: one of the same second (or any

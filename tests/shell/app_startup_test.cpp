@@ -64,6 +64,48 @@ TEST_F(AppTest, ExitSavesGeneralValuesAndEveryInstrument)
     EXPECT_EQ(Value(CDeviceRegistry::Key(first), "adresa"), 17);
 }
 
+// An instrument whose key holds no archive path records into the data
+// folder the program shows and keeps: the stored one, else the current
+// folder's "mereni" (wherever the program itself lies).
+TEST_F(AppTest, AnInstrumentWithoutAnArchivePathRecordsInTheDataFolder)
+{
+    const QString sep = QDir::separator();
+    const QString current = QDir::toNativeSeparators(dir.filePath(QStringLiteral("home")));
+    ASSERT_TRUE(QDir().mkpath(current));
+    const struct Back {
+        QString folder = QDir::currentPath();
+        ~Back() { QDir::setCurrent(folder); }
+    } back;
+    ASSERT_TRUE(QDir::setCurrent(current));
+    const struct {
+        const char* name;
+        QString stored; // "adresar", none when empty
+        QString folder;
+    } cases[] = {
+        {"default", QString(), current + sep + QStringLiteral("mereni")},
+        {"stored", dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("data"))},
+    };
+    for (const auto& c : cases) {
+        store.DeleteSection(CGeneralSettings::Section());
+        store.DeleteSection(platform::SettingsSection(QStringLiteral("pristroje")));
+        if (!c.stored.isEmpty())
+            store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), c.stored);
+        store.WriteProfileInt(CDeviceRegistry::Key(QStringLiteral("Hala")), QStringLiteral("kat"), CPristroj::kVK);
+        const QString expected = c.folder + sep + QStringLiteral("Hala") + sep + QStringLiteral("Hala");
+        {
+            CMavexApp app(Quiet());
+            ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+            EXPECT_EQ(app.GeneralSettings().m_adresar, c.folder) << c.name;
+            ASSERT_EQ(app.GetDeviceList().size(), 1u);
+            EXPECT_EQ(app.GetDeviceList()[0]->m_soubor, expected) << c.name;
+            app.ExitInstance();
+        }
+        EXPECT_EQ(store.GetProfileString(CDeviceRegistry::Key(QStringLiteral("Hala")), QStringLiteral("soubor")),
+                  expected)
+            << c.name;
+    }
+}
+
 // With "spustit pri startu" = 0 nothing starts and every instrument is
 // written back as not measuring.
 TEST_F(AppTest, NoStartAtStartUpClearsEveryMeasureFlag)
@@ -112,6 +154,25 @@ TEST_F(AppTest, AddedInstrumentsAreCheckedAgainstTheList)
     EXPECT_EQ(store.GetProfileString(CDeviceRegistry::Key(QStringLiteral("Kotelna")), QStringLiteral("com")),
               QStringLiteral("/nonexistent/tty"));
     app.GetDeviceList()[0]->m_merit = 0;
+}
+
+// A general value stored as no number: the program starts on its default
+// and says so once, and the exit leaves the text in the file.
+TEST_F(AppTest, AnUnreadableGeneralValueIsToldOfAndLeftInTheFile)
+{
+    store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("pouzivat podadresare"), QStringLiteral("ano"));
+    {
+        CMavexApp app(Quiet());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.GeneralSettings().m_pouzivatPodadresare, 1);
+        const QStringList told = shelltest::BoxesSaying(boxes, QStringLiteral("pouzivat podadresare"));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8("„ano“"))) << told[0].toStdString();
+        app.ExitInstance();
+    }
+    EXPECT_EQ(store.GetProfileString(CGeneralSettings::Section(), QStringLiteral("pouzivat podadresare")),
+              QStringLiteral("ano"));
 }
 
 // A settings file of random bytes (a damaged disk, another program's file):

@@ -144,3 +144,45 @@ TEST_F(GeneralSettingsTest, CommonPageAndFrameValuesReadBack)
     EXPECT_EQ(again.m_isMereniBar, 1);
     EXPECT_EQ(again.m_isPristrojBar, 0);
 }
+
+// Values stored as no number: the defaults stand in, the user is told of
+// each with what the file holds, and the file keeps the text through every
+// save until the setting itself is changed.
+TEST_F(GeneralSettingsTest, UnreadableValuesAreToldOfAndKeptInTheFile)
+{
+    const auto& section = CGeneralSettings::Section();
+    store.WriteProfileString(section, QStringLiteral("spustit pri startu"), QStringLiteral("ano"));
+    store.WriteProfileString(section, QStringLiteral("pouzivat podadresare"), QStringLiteral("x1"));
+    store.WriteProfileInt(section, QStringLiteral("maximize"), 0);
+    CGeneralSettings general(kProgram);
+    general.Load(store);
+    EXPECT_EQ(general.m_spustitPriStartu, 2);
+    EXPECT_EQ(general.m_pouzivatPodadresare, 1);
+    EXPECT_EQ(general.m_maximize, 0);
+    const QString notice = general.UnreadNotice();
+    for (const char* part : {"\"spustit pri startu\" má neplatnou hodnotu „ano“, platí výchozí 2",
+                             "\"pouzivat podadresare\" má neplatnou hodnotu „x1“, platí výchozí 1",
+                             "zůstávají hodnoty, jak jsou"})
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(part))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("maximize"))) << notice.toStdString();
+
+    const auto stored = [&](const char* name) { return store.GetProfileString(section, QString::fromLatin1(name)); };
+    ASSERT_TRUE(general.SaveOnExit(store));
+    ASSERT_TRUE(general.SaveCommonPage(store));
+    ASSERT_TRUE(general.SaveFrame(store));
+    EXPECT_EQ(stored("spustit pri startu"), QStringLiteral("ano"));
+    EXPECT_EQ(stored("pouzivat podadresare"), QStringLiteral("x1"));
+
+    // Changed, even back to the default afterwards: the number is written.
+    general.m_spustitPriStartu = 0;
+    ASSERT_TRUE(general.SaveCommonPage(store));
+    EXPECT_EQ(stored("spustit pri startu"), QStringLiteral("0"));
+    general.m_spustitPriStartu = 2;
+    ASSERT_TRUE(general.SaveCommonPage(store));
+    EXPECT_EQ(stored("spustit pri startu"), QStringLiteral("2"));
+    EXPECT_EQ(stored("pouzivat podadresare"), QStringLiteral("x1"));
+
+    CGeneralSettings fresh(kProgram);
+    fresh.Load(platform::Settings(dir.filePath(QStringLiteral("jiny.ini"))));
+    EXPECT_TRUE(fresh.UnreadNotice().isEmpty());
+}

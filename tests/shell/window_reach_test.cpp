@@ -1022,6 +1022,8 @@ TEST_F(LiveWindowReachTest, Profile)
     liveFrame = frame->ActiveChildFrame();
     ASSERT_NE(liveFrame, nullptr);
     ASSERT_EQ(frame->GetActiveDocument()->RuntimeClassName(), QStringLiteral("CProfileDoc"));
+    // Help on the window names the profile's own resource.
+    EXPECT_EQ(frame->ActiveHelpContext(), 0x20000 + 306);
     ASSERT_NE(Graph(), nullptr);
     // The profile's cursor zooms its time axis about itself; the settings
     // stored in the file open from the window's menu.

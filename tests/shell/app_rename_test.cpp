@@ -1,0 +1,180 @@
+// A rename in the running program while the instrument's thread is busy (a
+// modem line takes long to answer): the thread gives the entry its new name
+// only when it takes the new settings, but whatever saves the entry
+// meanwhile keeps it under the new name, and the next start finds it once.
+#include "AppTestSupport.h"
+#include "ModalDriver.h"
+#include "ShellTestSupport.h"
+
+#include "link/Pristroj.h"
+#include "platform/ThreadMessages.h"
+#include "shell/DeviceRegistry.h"
+#include "shell/GeneralSettings.h"
+#include "shell/MainFrame.h"
+#include "shell/ObecneNastaveni.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/WaitUntil.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+// A measurement thread that takes new settings only once released, as the
+// family threads take them: the copy becomes the entry's settings.
+class BusyMereni : public CPristrojThread {
+public:
+    BusyMereni(platform::Event& release, std::atomic<int>& taken) : m_release(release), m_taken(taken) {}
+    ~BusyMereni() override { Stop(platform::Event::kInfinite); }
+
+protected:
+    void OnMessage(const platform::ThreadMessage& m) override
+    {
+        switch (m.id) {
+        case platform::WM_DEVICE_ACTIVATE:
+        case platform::WM_DEVICE_ACTIVATE_RECORD:
+        case platform::WM_DEVICE_ACTIVATE_RECORD_SYNC:
+            m_entry = reinterpret_cast<CPristroj*>(m.wParam);
+            reinterpret_cast<platform::Event*>(m.lParam)->Set();
+            break;
+        case platform::WM_DEVICE_SETTINGS: {
+            m_release.Wait();
+            const std::unique_ptr<CPristroj> copy(reinterpret_cast<CPristroj*>(m.lParam));
+            if (m_entry)
+                *m_entry = *copy;
+            ++m_taken;
+            reinterpret_cast<platform::Event*>(m.wParam)->Set();
+            break;
+        }
+        case platform::WM_DEVICE_DEACTIVATED:
+        case platform::WM_DEVICE_FILE_ERROR:
+            reinterpret_cast<platform::Event*>(m.wParam)->Set();
+            break;
+        default:
+            break;
+        }
+    }
+    void OnDiscardedMessage(const platform::ThreadMessage& m) override
+    {
+        if (m.id == platform::WM_DEVICE_SETTINGS)
+            delete reinterpret_cast<CPristroj*>(m.lParam);
+    }
+
+private:
+    platform::Event& m_release;
+    std::atomic<int>& m_taken;
+    CPristroj* m_entry = nullptr;
+};
+
+enum class SaveInWindow { Exit, CommonPageOk };
+
+struct Case {
+    const char* name;
+    SaveInWindow save;
+};
+
+class RenameWhileBusy : public shelltest::StoreTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), Folder("old"));
+        const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
+        store.WriteProfileInt(key, QStringLiteral("kat"), CPristroj::kVK);
+        store.WriteProfileInt(key, QStringLiteral("merit"), 1);
+        store.WriteProfileInt(key, QStringLiteral("zaznamenavat"), 0);
+        store.WriteProfileInt(key, QStringLiteral("zobrazovat"), 0);
+        store.WriteProfileString(key, QStringLiteral("com"), QStringLiteral("/nonexistent/tty"));
+        store.WriteProfileString(key, QStringLiteral("soubor"), Folder("old") + QStringLiteral("/hala"));
+
+        CFamilyDescriptor family;
+        family.type = CPristroj::kVK;
+        family.typeText = QStringLiteral("VK");
+        family.archiveEnding = QStringLiteral(".vk");
+        family.threadFactory = [this](std::shared_ptr<CLinkEnvironment>) {
+            return std::make_unique<BusyMereni>(release, taken);
+        };
+        // Called at the exit after everything is saved: the thread may go on.
+        family.closePanel = [this](CPristroj&) { release.Set(); };
+        app = std::make_unique<CMavexApp>(shelltest::QuietEnvironment());
+        app->SetFamilies(CFamilyList({family}));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return !app->IsStartingInstruments();
+        }));
+    }
+    void TearDown() override
+    {
+        release.Set();
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        StoreTest::TearDown();
+    }
+    QString Folder(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    platform::Event release{true, false};
+    std::atomic<int> taken{0};
+    std::unique_ptr<CMavexApp> app;
+    ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Yes};
+};
+
+TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
+{
+    CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+    ASSERT_NE(hala, nullptr);
+    ASSERT_NE(hala->GetThread(), nullptr);
+
+    CPristroj edited(*hala);
+    edited.m_nazev = QStringLiteral("Hala 2");
+    ASSERT_TRUE(hala->ApplyChanges(nullptr, edited));
+    ASSERT_EQ(taken.load(), 0) << "the thread was to be busy";
+    EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
+
+    if (GetParam().save == SaveInWindow::Exit) {
+        app->ExitInstance();
+        app.reset();
+    } else {
+        // A new data folder replacing the old in every archive path, the
+        // instruments restarted with it. The thread stays busy until the
+        // sheet is done: what the page hands it is a copy of the entry then.
+        const QString newPath = Folder("new") + QStringLiteral("/hala");
+        const bool came = shelltest::WithModal<CObecneNastaveni>(
+            [&] { app->MainFrame()->Action(CMainFrame::kGeneralSettings)->trigger(); },
+            [&](CObecneNastaveni& sheet) {
+                auto* folder = sheet.Spolecne().Control<QLineEdit>(1132);
+                folder->selectAll();
+                QTest::keyClicks(folder, Folder("new"));
+                sheet.Spolecne().Control<QCheckBox>(1016)->setChecked(true);
+                sheet.Spolecne().Control<QCheckBox>(1025)->setChecked(true);
+                QTest::mouseClick(sheet.Button(ui::CPropertySheet::IdOk), Qt::LeftButton);
+            });
+        ASSERT_TRUE(came);
+        EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
+        // Both settings taken, in turn: the second keeps the new name.
+        release.Set();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return taken.load() == 2; }));
+        EXPECT_EQ(hala->m_nazev, QStringLiteral("Hala 2"));
+        EXPECT_EQ(hala->m_soubor, newPath);
+        app->ExitInstance();
+        app.reset();
+    }
+    platform::Settings saved(file());
+    EXPECT_EQ(saved.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
+    EXPECT_EQ(saved.GetProfileString(CDeviceRegistry::Key(QStringLiteral("Hala 2")), QStringLiteral("com")),
+              QStringLiteral("/nonexistent/tty"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, RenameWhileBusy,
+                         ::testing::Values(Case{"Exit", SaveInWindow::Exit},
+                                           Case{"CommonPageOk", SaveInWindow::CommonPageOk}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
