@@ -92,14 +92,14 @@ void CAppArchivHost::SetExiting()
     m_exiting = true;
 }
 
-void CAppArchivHost::ShowLossesAtExit()
+void CAppArchivHost::ShowLossesAtExit(bool userPresent)
 {
     QStringList texts;
     {
         std::lock_guard lock(m_exitLock);
         texts.swap(m_lostAtExit);
     }
-    if (!texts.isEmpty())
+    if (!texts.isEmpty() && userPresent)
         ui::ShowMessageBox(nullptr, texts.join(QLatin1Char('\n')), platform::LoadString(platform::IDS_CAPTION_ERROR),
                            ui::MsgButtons::Ok, ui::MsgIcon::Warning);
 }

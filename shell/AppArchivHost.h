@@ -34,8 +34,9 @@ public:
     // ShowLossesAtExit.
     void SetExiting();
     // GUI thread, once every instrument has stopped: one box with the
-    // losses kept since SetExiting.
-    void ShowLossesAtExit();
+    // losses kept since SetExiting, when someone is there to close it (they
+    // are in the log either way).
+    void ShowLossesAtExit(bool userPresent = true);
 
 private:
     void TellLoss(const QString& text);

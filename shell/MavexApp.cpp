@@ -404,7 +404,7 @@ int CMavexApp::ExitInstance()
     // What the instruments' last writes could not save is told before the
     // program is gone.
     if (m_archivHost)
-        m_archivHost->ShowLossesAtExit();
+        m_archivHost->ShowLossesAtExit(!m_exitWithoutUser);
 
     // A thread left to end on its own keeps the environment: it finds
     // nobody there any more.

@@ -94,6 +94,10 @@ public:
     void HoldSettingsUntilExit();
     // The way out was abandoned: what was held is written now.
     void ReleaseSettingsHold();
+    // The way out came from a signal (a log-out, a shut-down, a service
+    // stopped): nobody may be there to answer a box, so what the exit would
+    // tell goes to the log only, and the program ends.
+    void ExitWithoutUser() { m_exitWithoutUser = true; }
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     const std::shared_ptr<CLinkEnvironment>& LinkEnvironment() const { return m_linkEnv; }
@@ -272,6 +276,7 @@ private:
     std::shared_ptr<CWindowImportHost> m_windowImportHost;
     bool m_running = false;
     std::unique_ptr<platform::SettingsBatch> m_exitSettings;
+    bool m_exitWithoutUser = false;
     struct PendingActivation {
         CPristroj* entry;
         const CPristrojThread* thread; // the one told; another means a restart
