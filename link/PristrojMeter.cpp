@@ -39,16 +39,19 @@ CTime InstantAtOrBefore(const CArchivIntervalClock& clock, CTime t)
 // Ends a meter write. After a write the disk refused, the file is opened
 // again as it is on disk (what was written before stays usable) and the
 // user learns once per run of failures that the readings wait in memory.
+// Without a stream the disk refused to make the stream itself, and the
+// file was reopened then.
 void EndMeterWrite(CPristroj& entry, CArchivData& archiv, std::unique_ptr<CArchivStream>& stream, bool failed)
 {
-    if (failed)
+    if (failed && stream)
         archiv.ReleaseAndReportError(stream);
     else
         archiv.ReleaseStream(stream);
     if (archiv.NoteMeterWrite(!failed))
-        archiv.Host().Notify(QStringLiteral("Data elektroměru přístroje %1 se nepodařilo zapsat do archivu %2.\n"
-                                            "Zůstávají v paměti a zapíší se při dalším pokusu.")
-                                 .arg(entry.m_nazev, QDir::toNativeSeparators(archiv.GetWritePath())));
+        archiv.Host().NotifyNotWritten(
+            QStringLiteral("Data elektroměru přístroje %1 se nepodařilo zapsat do archivu %2.\n"
+                           "Zůstávají v paměti a zapíší se při dalším pokusu.")
+                .arg(entry.m_nazev, QDir::toNativeSeparators(archiv.GetWritePath())));
 }
 
 // The VK meter: a block per reset time of its counters. A reading the
@@ -65,8 +68,12 @@ BOOL ReadVKMeterRecord(CPristroj& entry)
 
     std::unique_ptr<CArchivStream> stream;
     CBexorIndex index;
-    if (!archiv.OpenOrCreateBexorStream(stream, index))
+    bool refused = false;
+    if (!archiv.OpenOrCreateBexorStream(stream, index, &refused)) {
+        if (refused)
+            EndMeterWrite(entry, archiv, stream, true);
         return 0;
+    }
 
     std::size_t written = 0;
     bool failed = false;
@@ -214,10 +221,14 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
 
     std::unique_ptr<CArchivStream> stream;
     CVKTBexorIndex index;
-    if (!archiv.OpenOrCreateBexorStream(stream, index))
+    bool refused = false;
+    if (!archiv.OpenOrCreateBexorStream(stream, index, &refused) && !refused)
         return 0;
+    // A stream the disk would not make fails as a write: the reading is
+    // held and the clock goes on.
+    bool failed = refused;
 
-    if (!newBlock && archiv.GetMeterPeriodTime() != index.GetLastKey()) {
+    if (!failed && !newBlock && archiv.GetMeterPeriodTime() != index.GetLastKey()) {
         // The block of the current period was never begun (its start
         // failed, or the file changed).
         newBlock = true;
@@ -234,9 +245,8 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
     // goes before them.
     const float multiplier = archiv.GetRatioU() * archiv.GetRatioI();
     auto& held = archiv.HeldMeterRecords();
-    bool failed = false;
     std::size_t caughtUp = 0;
-    for (; caughtUp < held.size(); ++caughtUp) {
+    for (; !failed && caughtUp < held.size(); ++caughtUp) {
         const auto& [period, reading] = held[caughtUp];
         if (index.GetBlockCount() > 0 && index.GetLastKey() == period) {
             failed = !index.AppendEntry(*stream, reading);

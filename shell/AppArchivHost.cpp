@@ -27,6 +27,12 @@ void CAppArchivHost::Notify(const QString& text)
                         ui::MsgIcon::Information});
 }
 
+void CAppArchivHost::NotifyNotWritten(const QString& text)
+{
+    ui::PostMessageBox({nullptr, text, platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
+                        ui::MsgIcon::Warning});
+}
+
 void CAppArchivHost::ReportFileError(const QString& path)
 {
     // Posted: the store may hold its locks here.
@@ -53,6 +59,19 @@ void CAppArchivHost::ReportBlocksLost(const archive::LostBlocks& lost)
                                            "archivu %4. Tato data jsou ztracena.")
                              .arg(lost.instrument, QString::number(lost.measurements), QString::number(lost.blocks),
                                   QDir::toNativeSeparators(lost.path));
+    TellLoss(text);
+}
+
+void CAppArchivHost::ReportMeterReadingsLost(const QString& instrument, const QString& path, int readings)
+{
+    qWarning("%s: %d meter reading(s) of %s given up", qPrintable(path), readings, qPrintable(instrument));
+    TellLoss(QString::fromUtf8("Přístroj %1: data elektroměru (počet odečtů: %2) se nepodařilo zapsat do "
+                               "archivu %3. Tato data jsou ztracena.")
+                 .arg(instrument, QString::number(readings), QDir::toNativeSeparators(path)));
+}
+
+void CAppArchivHost::TellLoss(const QString& text)
+{
     {
         // A box posted now would never be shown: the event loop has run
         // for the last time.
@@ -64,8 +83,7 @@ void CAppArchivHost::ReportBlocksLost(const archive::LostBlocks& lost)
     }
     // Posted: the store may hold its locks here, and the recording goes on
     // (or ends) while the box is open.
-    ui::PostMessageBox({nullptr, text, platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
-                        ui::MsgIcon::Warning});
+    NotifyNotWritten(text);
 }
 
 void CAppArchivHost::SetExiting()

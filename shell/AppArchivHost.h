@@ -24,9 +24,12 @@ public:
     // A block that waits for its file is written with the next block: no
     // box (the user is told when the writes begin to fail).
     void ReportBlockNotWritten(const QString&, int) override {}
+    // Posted, as the box of blocks that wait for their file.
+    void NotifyNotWritten(const QString& text) override;
     // The log keeps every loss; the user is told of one nobody explained
     // to them, in a posted box, or once the program has ended.
     void ReportBlocksLost(const archive::LostBlocks& lost) override;
+    void ReportMeterReadingsLost(const QString& instrument, const QString& path, int readings) override;
     // The program is ending: losses reported from now on are kept for
     // ShowLossesAtExit.
     void SetExiting();
@@ -36,6 +39,8 @@ public:
     void ShowLossesAtExit(bool userPresent = true);
 
 private:
+    void TellLoss(const QString& text);
+
     QPointer<CMainFrame> m_frame;
     std::mutex m_exitLock;
     bool m_exiting = false;   // m_exitLock

@@ -190,11 +190,12 @@ public:
     // Meter stream "bexor". `Index` is a meter index with Read(stream); an
     // empty stream holds no blocks. A stream whose index cannot be read is
     // left as it is (its data may still be rescued) and the call fails with
-    // the error text set.
+    // the error text set. A stream the file could not make fails as a
+    // write does: the file is reopened, and `refused` (when given) is set.
     template <class Index>
-    int OpenOrCreateBexorStream(std::unique_ptr<CArchivStream>& stream, Index& index)
+    int OpenOrCreateBexorStream(std::unique_ptr<CArchivStream>& stream, Index& index, bool* refused = nullptr)
     {
-        return OpenBexor(stream, true, [&index](CArchivStream& s) { return bool(index.Read(s)); });
+        return OpenBexor(stream, true, [&index](CArchivStream& s) { return bool(index.Read(s)); }, refused);
     }
     template <class Index>
     int OpenBexorStream(std::unique_ptr<CArchivStream>& stream, Index& index)
@@ -264,6 +265,9 @@ public:
     const CScaleCategories& ScaleCategories() const { return scaleCategories; }
 
 protected:
+    // Meter readings that never reached the file end with the object that
+    // held them: the host is told how many, and for which file.
+    void ReportMeterReadingsLost(std::size_t readings);
     // Family hooks: a new header with `slotTotal` empty slots and the family's
     // file name; the header name moved to the file period of `startTime`.
     virtual void InitHeader(int slotTotal, const QString& name, BOOL overwrite);
@@ -380,7 +384,7 @@ private:
     void ClearLists();
 
     int OpenBexor(std::unique_ptr<CArchivStream>& stream, bool create,
-                  const std::function<bool(CArchivStream&)>& readIndex);
+                  const std::function<bool(CArchivStream&)>& readIndex, bool* refused = nullptr);
 
     CArchivGraphFeed::Extractor GraphExtractor(int kind);
     CArchivGraphFeed::LiveLists LiveListsLocked() const;

@@ -43,7 +43,12 @@ public:
         m_host.ReportBlockNotWritten(path, queuedBlocks);
     }
     void Notify(const QString& text) override { m_host.Notify(text); }
+    void NotifyNotWritten(const QString& text) override { m_host.NotifyNotWritten(text); }
     void ReportBlocksLost(const archive::LostBlocks& lost) override { m_host.ReportBlocksLost(lost); }
+    void ReportMeterReadingsLost(const QString& instrument, const QString& path, int readings) override
+    {
+        m_host.ReportMeterReadingsLost(instrument, path, readings);
+    }
 
 private:
     IArchivHost& m_host;

@@ -227,9 +227,11 @@ int CArchivData::ReleaseStream(std::unique_ptr<CArchivStream>& stream)
 }
 
 int CArchivData::OpenBexor(std::unique_ptr<CArchivStream>& stream, bool create,
-                           const std::function<bool(CArchivStream&)>& readIndex)
+                           const std::function<bool(CArchivStream&)>& readIndex, bool* refused)
 {
     stream.reset();
+    if (refused)
+        *refused = false;
     if (create)
         MakeWritable();
     auto entry = CurrentEntry();
@@ -242,8 +244,13 @@ int CArchivData::OpenBexor(std::unique_ptr<CArchivStream>& stream, bool create,
         if (!create || status != archive::StorageStatus::NotFound)
             return 0;
         raw = storage->CreateStream(kBexorStream);
-        if (!raw)
+        if (!raw) {
+            // Left as it is, a file the disk refused keeps refusing.
+            ReportFileError(HeaderName());
+            if (refused)
+                *refused = true;
             return 0;
+        }
         stream = std::make_unique<CArchivStream>(std::move(raw));
         return 1;
     }

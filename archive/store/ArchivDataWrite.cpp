@@ -203,6 +203,18 @@ void CArchivData::ReportLost(archive::LostBlocks& lost)
     Host().ReportBlocksLost(lost);
 }
 
+void CArchivData::ReportMeterReadingsLost(std::size_t readings)
+{
+    if (readings == 0)
+        return;
+    QString instrument;
+    {
+        std::lock_guard file(m_fileLock);
+        instrument = archive::DeepCopy(m_instrument);
+    }
+    Host().ReportMeterReadingsLost(instrument, GetWritePath(), int(readings));
+}
+
 QString CArchivData::GetWritePath() const
 {
     std::lock_guard file(m_fileLock);

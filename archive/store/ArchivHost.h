@@ -50,10 +50,24 @@ public:
     // recorded into): shown once, never as a box that waits for an answer.
     virtual void Notify(const QString& text) { (void)text; }
 
+    // Data the disk did not take wait in memory for the next write: told
+    // as a write failure, once per run of failures.
+    virtual void NotifyNotWritten(const QString& text) { Notify(text); }
+
     // Queued blocks had to be given up: the recording stopped while they
     // still could not be written, or their file was refused, closed or
     // replaced before they could be.
     virtual void ReportBlocksLost(const archive::LostBlocks& lost) = 0;
+
+    // Meter readings (`readings` of them) still waiting for room in the
+    // archive at `path` went with the archive object: they are lost, as
+    // given-up blocks are.
+    virtual void ReportMeterReadingsLost(const QString& instrument, const QString& path, int readings)
+    {
+        (void)instrument;
+        (void)path;
+        (void)readings;
+    }
 };
 
 // The host of an archive object that was given none: it answers No and

@@ -139,7 +139,10 @@ void FromImage(const QByteArray& image, CVKAktData& v)
 
 CVKArchivData::CVKArchivData() : CVKFamilyStore(2, QStringLiteral(".vk")) {}
 
-CVKArchivData::~CVKArchivData() = default;
+CVKArchivData::~CVKArchivData()
+{
+    ReportMeterReadingsLost(m_heldMeter.size());
+}
 
 // ---- Payloads --------------------------------------------------------------
 

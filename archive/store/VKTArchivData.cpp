@@ -18,7 +18,10 @@ CVKTArchivData::CVKTArchivData() : CArchivData(kInstrumentType)
     m_clock.SetTimeSource([this] { return Now(); });
 }
 
-CVKTArchivData::~CVKTArchivData() = default;
+CVKTArchivData::~CVKTArchivData()
+{
+    ReportMeterReadingsLost(m_heldMeter.size());
+}
 
 // ---- meter archive writer state ------------------------------------------------
 

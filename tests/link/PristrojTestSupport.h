@@ -111,7 +111,42 @@ public:
         std::lock_guard lock(m_lock);
         return notices;
     }
+    // Notices of data that wait for room: kept among the notices as well.
+    void NotifyNotWritten(const QString& text) override
+    {
+        std::lock_guard lock(m_lock);
+        notices.push_back(text);
+        notWritten.push_back(text);
+    }
+    std::vector<QString> NotWritten()
+    {
+        std::lock_guard lock(m_lock);
+        return notWritten;
+    }
+    // Meter readings reported lost: instrument, file, count.
+    struct LostReadings {
+        QString instrument;
+        QString path;
+        int readings = 0;
+        bool operator==(const LostReadings&) const = default;
+        friend void PrintTo(const LostReadings& lost, std::ostream* out)
+        {
+            *out << lost.instrument.toStdString() << ", " << lost.path.toStdString() << ", " << lost.readings;
+        }
+    };
+    void ReportMeterReadingsLost(const QString& instrument, const QString& path, int readings) override
+    {
+        std::lock_guard lock(m_lock);
+        lostReadings.push_back({instrument, path, readings});
+    }
+    std::vector<LostReadings> LostMeterReadings()
+    {
+        std::lock_guard lock(m_lock);
+        return lostReadings;
+    }
     std::vector<QString> notices;
+    std::vector<QString> notWritten;
+    std::vector<LostReadings> lostReadings;
     std::atomic<int> questions{0};
 
 private:

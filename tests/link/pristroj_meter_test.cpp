@@ -65,6 +65,18 @@ protected:
         return out;
     }
 
+    // The archive opened again from its file, as a recording that goes on
+    // in it finds it, reporting to `host`. Its path.
+    QString ReopenReportingTo(IArchivHost& host)
+    {
+        const QString path = Archiv().GetFilePath();
+        Archiv().Close();
+        EXPECT_EQ(Archiv().OpenForAppend(path, QStringLiteral("hala")), 1);
+        Archiv().SetHost(&host);
+        entry->m_nazev = QStringLiteral("hala");
+        return path;
+    }
+
     std::unique_ptr<CPristroj> entry;
 };
 
@@ -109,11 +121,7 @@ TEST_F(MeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 {
     testsupport::FullDisk disk;
     pristrojtest::NoticeHost notices;
-    const QString path = Archiv().GetFilePath();
-    Archiv().Close();
-    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("hala")), 1);
-    Archiv().SetHost(&notices);
-    entry->m_nazev = QStringLiteral("hala");
+    const QString path = ReopenReportingTo(notices);
     EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
 
     disk.full = true;
@@ -135,6 +143,39 @@ TEST_F(MeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     disk.full = false;
     Archiv().SetHost(nullptr);
     Archiv().Close();
+}
+
+// The disk is full before the file has a meter stream: making the stream
+// fails as a write does (readings held, the user told once, the file
+// reopened), and with room the held readings go in with the next reading,
+// with no other write between. Readings still held when the archive ends
+// are reported lost, with their count and file.
+TEST_F(MeterTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithTheNextOne)
+{
+    testsupport::FullDisk disk;
+    pristrojtest::NoticeHost notices;
+    const QString path = ReopenReportingTo(notices);
+    ASSERT_TRUE(Blocks().empty());
+
+    disk.full = true;
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(notices.Notices().size(), 1u);
+    EXPECT_EQ(notices.NotWritten(), notices.Notices()) << "told as a write failure, as for blocks";
+
+    disk.full = false;
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(Blocks(), (std::vector<DWORD>{3}));
+    EXPECT_EQ(notices.Notices().size(), 1u);
+
+    ReopenReportingTo(notices);
+    disk.full = true;
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(notices.LostMeterReadings().empty());
+    entry.reset();
+    EXPECT_EQ(notices.LostMeterReadings(),
+              (std::vector<pristrojtest::NoticeHost::LostReadings>{{QStringLiteral("hala"), path, 2}}));
 }
 
 // ---- VKT: the meter archive on the grid of its interval clock
@@ -249,6 +290,16 @@ protected:
         for (const CVKTEData& e : block.entries)
             out.push_back(e.GetTime());
         return out;
+    }
+
+    // As MeterTest::ReopenReportingTo.
+    QString ReopenReportingTo(IArchivHost& host)
+    {
+        const QString path = Archiv().GetFilePath();
+        Archiv().Close();
+        EXPECT_EQ(Archiv().OpenForAppend(path, QStringLiteral("rozvodna")), 1);
+        Archiv().SetHost(&host);
+        return path;
     }
 
     CTime now{2024, 1, 15, 11, 59, 0};
@@ -397,10 +448,7 @@ TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 {
     testsupport::FullDisk disk;
     pristrojtest::NoticeHost notices;
-    const QString path = Archiv().GetFilePath();
-    Archiv().Close();
-    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("rozvodna")), 1);
-    Archiv().SetHost(&notices);
+    const QString path = ReopenReportingTo(notices);
     SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 0, 20);
     EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
@@ -431,8 +479,7 @@ TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     // before goes into the old block, the later ones into the new period's.
     // (The file opened afresh: this disk, full, would not let it be opened
     // again over the journal of the writes just made, as a real one would.)
-    Archiv().Close();
-    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("rozvodna")), 1);
+    ReopenReportingTo(notices);
     disk.full = true;
     SetMeter(CTime(2024, 1, 15, 13, 15, 0), kJanuary);
     now = CTime(2024, 1, 15, 13, 15, 10);
@@ -454,6 +501,48 @@ TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     EXPECT_EQ(EntryTimes(after[1]), (std::vector<CTime>{CTime(2024, 1, 15, 13, 30, 10), now}));
     Archiv().SetHost(nullptr);
     Archiv().Close();
+}
+
+// As for the VK meter: a meter stream the full disk will not make holds the
+// readings of the instants while the clock goes on; with room they all go
+// into one block with the next reading; those still held when the archive
+// ends are reported lost.
+TEST_F(VKTMeterTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithTheNextOne)
+{
+    testsupport::FullDisk disk;
+    pristrojtest::NoticeHost notices;
+    const QString path = ReopenReportingTo(notices);
+    ASSERT_TRUE(Blocks().empty());
+
+    const auto readAt = [&](const CTime& t) {
+        SetMeter(CTime(CTime::time_type(t.GetTime() - 10)), kJanuary);
+        now = t;
+        return entry->ReadEnergyMeterRecord(0);
+    };
+    disk.full = true;
+    const std::vector<CTime> whileFull = {CTime(2024, 1, 15, 12, 0, 10), CTime(2024, 1, 15, 12, 15, 10)};
+    for (const CTime& t : whileFull)
+        EXPECT_FALSE(readAt(t));
+    EXPECT_EQ(notices.Notices().size(), 1u);
+    EXPECT_EQ(notices.NotWritten(), notices.Notices()) << "told as a write failure, as for blocks";
+
+    disk.full = false;
+    const CTime withRoom(2024, 1, 15, 12, 30, 10);
+    EXPECT_TRUE(readAt(withRoom));
+    const std::vector<Block> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].key, kJanuary);
+    EXPECT_EQ(EntryTimes(blocks[0]), (std::vector<CTime>{whileFull[0], whileFull[1], withRoom}));
+    EXPECT_EQ(notices.Notices().size(), 1u);
+
+    ReopenReportingTo(notices);
+    disk.full = true;
+    EXPECT_FALSE(readAt(CTime(2024, 1, 15, 12, 45, 10)));
+    EXPECT_FALSE(readAt(CTime(2024, 1, 15, 13, 0, 10)));
+    EXPECT_TRUE(notices.LostMeterReadings().empty());
+    entry.reset();
+    EXPECT_EQ(notices.LostMeterReadings(),
+              (std::vector<pristrojtest::NoticeHost::LostReadings>{{QStringLiteral("rozvodna"), path, 2}}));
 }
 
 TEST_F(VKTMeterTest, AMeterKeptOutOfTheArchiveIsNotAsked)

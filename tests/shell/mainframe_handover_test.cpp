@@ -511,6 +511,45 @@ TEST_F(HandOverTest, MeasurementsGivenUpAtTheStopAreToldWithTheirCountAndFile)
     disk.Restore();
 }
 
+// Meter readings that did not reach the archive are told as blocks are: the
+// notice that they wait is an error box, and those the archive still held
+// when the program ended are in the box shown at its end, with their count
+// and file.
+TEST_F(HandOverTest, MeterReadingsNotWrittenAreToldAsBlocksAre)
+{
+    CAppArchivHost host(nullptr);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    const QString waiting = QStringLiteral("Data elektroměru přístroje Linka se nepodařilo zapsat do archivu x.");
+    host.NotifyNotWritten(waiting);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, waiting);
+
+    auto meter = std::make_unique<CVKArchivData>();
+    meter->SetTimeSource([] { return CTime(2024, 3, 10, 10, 0, 0); });
+    ASSERT_EQ(meter->Create(20 * 600, 10, 60, dir.filePath(QStringLiteral("elektromer")), QStringLiteral(".vk"), TRUE,
+                            TRUE, QStringLiteral("Linka")),
+              1);
+    const QString path = meter->GetFilePath();
+    meter->SetHost(&host);
+    meter->HeldMeterReadings().resize(3);
+    host.SetExiting();
+    meter.reset();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Requests().size(), 1u) << "a box posted after the last turn of the event loop";
+    host.ShowLossesAtExit();
+    ASSERT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_EQ(boxes.Requests()[1].text, QStringLiteral("Přístroj Linka: data elektroměru (počet odečtů: 3) se "
+                                                       "nepodařilo zapsat do archivu %1. Tato data jsou ztracena.")
+                                            .arg(QDir::toNativeSeparators(path)));
+    for (const ui::MessageBoxRequest& box : boxes.Requests()) {
+        EXPECT_EQ(box.caption, platform::LoadString(platform::IDS_CAPTION_ERROR));
+        EXPECT_EQ(box.icon, ui::MsgIcon::Warning);
+    }
+}
+
 // A late message for an instrument that has left the list touches nothing.
 TEST_F(HandOverTest, MessagesForUnknownInstrumentsAreIgnored)
 {
