@@ -271,9 +271,12 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
 
 IModemPort* CLinkManager::CloseLocked(CLink& link)
 {
+    const bool wasOpen = link.m_openFlag != 0;
     link.m_openFlag = 0;
-    if (link.m_port && FindOpenPeer(&link, link.m_portName)) {
-        // The others go on using the port.
+    // The others go on using the port, and a modem line's call with it. A
+    // link closed before (unregistered after its close) holds no port any
+    // more, yet the call is still theirs: only the last link ends it.
+    if (FindOpenPeer(&link, link.m_portName)) {
         link.m_port.reset();
         link.m_purgeBeforeWrite = false;
         link.m_portIndex = CLink::kFreePortIndex;
@@ -284,6 +287,9 @@ IModemPort* CLinkManager::CloseLocked(CLink& link)
         link.Close();
         return nullptr;
     }
+    // Its own close ended the call already.
+    if (!wasOpen && !link.m_port)
+        return nullptr;
     return link.m_modem;
 }
 

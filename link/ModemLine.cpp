@@ -4,6 +4,9 @@
 #include "link/LinkLog.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 
@@ -46,6 +49,25 @@ int DialFailureText(ModemResult result)
         // NO CARRIER, NO DIALTONE, NO ANSWER: the call went down.
         return platform::IDS_MODEM_HUNG_UP;
     }
+}
+
+// One round of the line's waits. A dial or hang-up started from a window
+// runs on the user-interface thread: the windows, and the line's dialog
+// with its Storno, are served at each round, as in the program's other
+// nested waits.
+void WaitRound(ILinkClock& clock, DWORD ms)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+    clock.Sleep(ms);
+}
+
+// A longer wait (the guard times of the escape), in rounds.
+void WaitRounds(ILinkClock& clock, DWORD ms)
+{
+    for (DWORD waited = 0; waited < ms; waited += CModemPort::kRoundMs)
+        WaitRound(clock, std::min<DWORD>(CModemPort::kRoundMs, ms - waited));
 }
 
 constexpr char kNoCarrier[] = "NO CARRIER";
@@ -357,7 +379,7 @@ bool CModemPort::CountDown(IModemDialog* dialog, int textId, int seconds)
             dialog->Close();
             return true;
         }
-        m_services.clock->Sleep(kRoundMs);
+        WaitRound(*m_services.clock, kRoundMs);
     }
     return false;
 }
@@ -455,7 +477,7 @@ int CModemPort::Connect(CLink& link, const std::shared_ptr<ISerialPort>& device)
         return platform::IDS_ERR_PORT_TIMEOUTS;
     // The rest of the CONNECT line and whatever the far end sent while the
     // call came up are no reply to anything.
-    m_services.clock->Sleep(kGuardMs);
+    WaitRounds(*m_services.clock, kGuardMs);
     device->Purge();
     std::lock_guard lock(m_stateLock);
     m_data = std::make_shared<DataPort>(*this, device);
@@ -519,7 +541,7 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
                 dialog->Done(IModemDialog::kFinished);
             return Outcome::Failed;
         }
-        m_services.clock->Sleep(kRoundMs);
+        WaitRound(*m_services.clock, kRoundMs);
     }
     if (result != ModemResult::Connect) {
         FailDial(link, dialog, DialFailureText(result));
@@ -589,9 +611,9 @@ void CModemPort::EndCall()
         // Back to command mode: the escape needs a second of silence on
         // either side.
         device->Purge();
-        m_services.clock->Sleep(kGuardMs);
+        WaitRounds(*m_services.clock, kGuardMs);
         SendCommand(*device, "+++");
-        m_services.clock->Sleep(kGuardMs);
+        WaitRounds(*m_services.clock, kGuardMs);
         WaitResult(*device, kCommandReplyMs);
         SendCommand(*device, "ATH\r");
         WaitResult(*device, kCommandReplyMs);

@@ -12,6 +12,20 @@ QString ValueName(const QString& line, const char* suffix)
 }
 
 constexpr char kPortMarkSuffix[] = "_modem";
+// The user's words; kModemByDescription is also what an older word reads.
+constexpr int kNoModem = 0;
+constexpr int kModemByDescription = 1;
+constexpr int kModemByPort = 2;
+
+int PortMark(const platform::Settings& settings, const QString& port)
+{
+    return settings.GetProfileInt(kModemSection, ValueName(port, kPortMarkSuffix), -1);
+}
+
+bool DescribedPort(const QString& port, const QString& description)
+{
+    return !description.isEmpty() && description != port;
+}
 
 } // namespace
 
@@ -42,22 +56,31 @@ void WriteModemLineSettings(platform::Settings& settings, const QString& line, c
 
 bool IsModemPort(const platform::Settings& settings, const QString& port, const QString& description)
 {
-    const int word = settings.GetProfileInt(kModemSection, ValueName(port, kPortMarkSuffix), -1);
+    const int word = PortMark(settings, port);
     if (word >= 0)
-        return word != 0;
+        return word != kNoModem;
     return (description + QLatin1Char(' ') + port).contains(QLatin1String("modem"), Qt::CaseInsensitive);
 }
 
-void MarkModemPort(platform::Settings& settings, const QString& port, bool modem)
+void MarkModemPort(platform::Settings& settings, const QString& port, const QString& description, bool modem)
 {
-    settings.WriteProfileInt(kModemSection, ValueName(port, kPortMarkSuffix), modem ? 1 : 0);
+    // A device path has no description to lose: the older word serves it.
+    int word = kNoModem;
+    if (modem)
+        word = DescribedPort(port, description) || IsDevicePathName(port) ? kModemByDescription : kModemByPort;
+    settings.WriteProfileInt(kModemSection, ValueName(port, kPortMarkSuffix), word);
 }
 
 ModemLineInfo ModemLineOnPort(const QString& port, const QString& description)
 {
     const QString described =
-        description.isEmpty() || description == port ? platform::LoadString(platform::IDS_PORT_MODEM) : description;
+        DescribedPort(port, description) ? description : platform::LoadString(platform::IDS_PORT_MODEM);
     return {described + QStringLiteral(" (") + port + QLatin1Char(')'), port};
+}
+
+ModemLineInfo ModemLineOfPort(const platform::Settings& settings, const QString& port, const QString& description)
+{
+    return ModemLineOnPort(port, PortMark(settings, port) == kModemByPort ? QString() : description);
 }
 
 std::vector<ModemLineInfo> ModemLinesOf(const std::vector<CSerialPortInfo>& ports,
@@ -69,19 +92,24 @@ std::vector<ModemLineInfo> ModemLinesOf(const std::vector<CSerialPortInfo>& port
         listed << port.portName;
         if (!IsModemPort(settings, port.portName, port.description))
             continue;
-        ModemLineInfo line = ModemLineOnPort(port.portName, port.description);
+        ModemLineInfo line = ModemLineOfPort(settings, port.portName, port.description);
         if (!port.devicePath.isEmpty())
             line.devicePath = port.devicePath;
         lines.push_back(line);
     }
-    // A device path is no port of the enumeration: only the user's word
-    // makes it a modem.
+    // A port the machine does not list now (a device path, which no
+    // enumeration lists, or a port busy or away) is a modem by the user's
+    // word alone; its line is there as long as its name does not need the
+    // description it had.
     const QString suffix = QLatin1String(kPortMarkSuffix);
     for (const QString& value : settings.Entries(kModemSection)) {
         if (!value.endsWith(suffix))
             continue;
         const QString port = value.chopped(suffix.size());
-        if (IsDevicePathName(port) && !listed.contains(port) && IsModemPort(settings, port, QString()))
+        if (listed.contains(port))
+            continue;
+        const int word = PortMark(settings, port);
+        if (word == kModemByPort || (IsDevicePathName(port) && word != kNoModem))
             lines.push_back(ModemLineOnPort(port, QString()));
     }
     return lines;

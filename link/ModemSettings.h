@@ -34,19 +34,27 @@ struct ModemLineInfo {
 using ModemLineSource = std::function<std::vector<ModemLineInfo>()>;
 
 // Which serial port carries a modem is the user's word, kept in "modemy" as
-// the port's name followed by "_modem" (1 a modem, 0 none). Without a word
-// the system's description of the port decides: a port it describes as a
-// modem is one.
+// the port's name followed by "_modem": 0 none, 1 a modem whose line is
+// named by the port's description (a device path's by the path), 2 a modem
+// whose line is named by the port alone. Without a word the system's description of the port decides: a
+// port it describes as a modem is one.
 bool IsModemPort(const platform::Settings& settings, const QString& port, const QString& description);
-void MarkModemPort(platform::Settings& settings, const QString& port, bool modem);
+// The user's word on the port as the system describes it now. A port it
+// does not describe (one typed in, not listed) gets the line named by the
+// port alone, and keeps that line on every start, listed or not.
+void MarkModemPort(platform::Settings& settings, const QString& port, const QString& description, bool modem);
 
 // The modem line on a serial port (a listed port, or a device path): named
 // by the port's description and name, "modem (<port>)" for a port that the
 // system does not describe.
 ModemLineInfo ModemLineOnPort(const QString& port, const QString& description);
+// As ModemLineOnPort, but "modem (<port>)" whatever the description when
+// the user's word names the line by the port alone.
+ModemLineInfo ModemLineOfPort(const platform::Settings& settings, const QString& port, const QString& description);
 
-// The modem lines among the machine's `ports`, and the device paths (a
-// pseudo-terminal, a /dev/serial/by-id link) that the user made modems.
+// The modem lines among the machine's `ports`, and the ports the machine
+// does not list now that the user made modems by the port alone (a typed
+// name, a pseudo-terminal, a /dev/serial/by-id link).
 std::vector<ModemLineInfo> ModemLinesOf(const std::vector<CSerialPortInfo>& ports,
                                         const platform::Settings& settings);
 

@@ -2,12 +2,17 @@
 
 #include "link/CommandsVKT.h"
 
+#include "archive/store/ArchivHost.h"
 #include "archive/store/VKArchivData.h"
 #include "archive/store/VKTArchivData.h"
 #include "model/VKBexor.h"
 #include "model/VKEnergy.h"
 #include "model/VKTBexor.h"
 #include "model/VKTEnergy.h"
+
+#include <QDir>
+
+#include <optional>
 
 using platform::CTime;
 using platform::CTimeSpan;
@@ -31,7 +36,23 @@ CTime InstantAtOrBefore(const CArchivIntervalClock& clock, CTime t)
     return clock.NextTime(t) - CTimeSpan(clock.GetIntervalSeconds());
 }
 
-// The VK meter: a block per reset time of its counters.
+// Ends a meter write. After a write the disk refused, the file is opened
+// again as it is on disk (what was written before stays usable) and the
+// user learns once per run of failures that the readings wait in memory.
+void EndMeterWrite(CPristroj& entry, CArchivData& archiv, std::unique_ptr<CArchivStream>& stream, bool failed)
+{
+    if (failed)
+        archiv.ReleaseAndReportError(stream);
+    else
+        archiv.ReleaseStream(stream);
+    if (archiv.NoteMeterWrite(!failed))
+        archiv.Host().Notify(QStringLiteral("Data elektroměru přístroje %1 se nepodařilo zapsat do archivu %2.\n"
+                                            "Zůstávají v paměti a zapíší se při dalším pokusu.")
+                                 .arg(entry.m_nazev, QDir::toNativeSeparators(archiv.GetWritePath())));
+}
+
+// The VK meter: a block per reset time of its counters. A reading the
+// archive does not take is held and goes in, in order, with the next one.
 BOOL ReadVKMeterRecord(CPristroj& entry)
 {
     auto& archiv = static_cast<CVKArchivData&>(*entry.GetArchivData());
@@ -39,25 +60,37 @@ BOOL ReadVKMeterRecord(CPristroj& entry)
     CVKEData data;
     if (!ThreeTries([&] { return entry.ReadVKEnergyData(data) != 0; }))
         return 0;
+    auto& held = archiv.HeldMeterReadings();
+    held.push_back({entry.Clock().CurrentTime(), data});
 
     std::unique_ptr<CArchivStream> stream;
     CBexorIndex index;
     if (!archiv.OpenOrCreateBexorStream(stream, index))
         return 0;
 
-    BOOL stored = 0;
-    if (index.GetBlockCount() > 0 && index.GetLastTime() == data.GetTime()) {
-        stored = index.AppendEntry(*stream, entry.Clock().CurrentTime(), data.GetCounters());
-    } else {
-        CBexorBlock block;
-        if (ThreeTries([&] { return entry.ReadVKTariff(block.GetTarif()) != 0; })) {
-            block.SetMultiplier(archiv.GetRatioU() * archiv.GetRatioI());
-            stored = index.AppendBlock(*stream, data.GetTime(), block,
-                                       CBexorEntry(entry.Clock().CurrentTime(), data.GetCounters()));
+    std::size_t written = 0;
+    bool failed = false;
+    std::optional<CBexorBlock> block; // the tariff, read once a call
+    for (const auto& [at, reading] : held) {
+        if (index.GetBlockCount() > 0 && index.GetLastTime() == reading.GetTime()) {
+            failed = !index.AppendEntry(*stream, at, reading.GetCounters());
+        } else {
+            if (!block) {
+                CBexorBlock read;
+                if (!ThreeTries([&] { return entry.ReadVKTariff(read.GetTarif()) != 0; }))
+                    break;
+                read.SetMultiplier(archiv.GetRatioU() * archiv.GetRatioI());
+                block = read;
+            }
+            failed = !index.AppendBlock(*stream, reading.GetTime(), *block, CBexorEntry(at, reading.GetCounters()));
         }
+        if (failed)
+            break;
+        ++written;
     }
-    archiv.ReleaseStream(stream);
-    return stored;
+    held.erase(held.begin(), held.begin() + std::ptrdiff_t(written));
+    EndMeterWrite(entry, archiv, stream, failed);
+    return held.empty();
 }
 
 // Where a clock that has never run picks up: after the newest stored entry;
@@ -106,7 +139,11 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
 
     bool newBlock = false;
     CVKTETarif tariff;
-    const auto readTariff = [&] { return ThreeTries([&] { return entry.ReadVKTTariff(tariff) != 0; }); };
+    bool haveTariff = false;
+    const auto readTariff = [&] {
+        haveTariff = ThreeTries([&] { return entry.ReadVKTTariff(tariff) != 0; });
+        return haveTariff;
+    };
 
     // The reading of the instant that has come, kept pending until stored.
     const auto readCurrent = [&]() -> bool {
@@ -192,18 +229,48 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
         clock.CheckOverdue();
     }
 
+    // Readings the disk did not take go first, each into the block of its
+    // period (begun for it in a file that has none yet), and nothing newer
+    // goes before them.
     const float multiplier = archiv.GetRatioU() * archiv.GetRatioI();
+    auto& held = archiv.HeldMeterRecords();
+    bool failed = false;
+    std::size_t caughtUp = 0;
+    for (; caughtUp < held.size(); ++caughtUp) {
+        const auto& [period, reading] = held[caughtUp];
+        if (index.GetBlockCount() > 0 && index.GetLastKey() == period) {
+            failed = !index.AppendEntry(*stream, reading);
+        } else {
+            if (!haveTariff && !readTariff())
+                break;
+            failed = !index.AppendBlock(*stream, tariff, multiplier, DWORD(clock.Get()), period, &reading);
+        }
+        if (failed)
+            break;
+    }
+    held.erase(held.begin(), held.begin() + std::ptrdiff_t(caughtUp));
+    // In order: what is newer waits behind them.
+    const bool behind = !held.empty();
+    if (!behind && newBlock && index.GetBlockCount() > 0 && index.GetLastKey() == archiv.GetMeterPeriodTime())
+        newBlock = false; // a held reading began the period's block
+
     // Begins the period's block (with `entry` first, when given) or adds
     // `entry` to it.
     const auto store = [&](const CVKTEData* entry) -> BOOL {
+        if (failed || behind)
+            return 0;
         if (newBlock) {
             const BOOL begun = index.AppendBlock(*stream, tariff, multiplier, DWORD(clock.Get()),
                                                  archiv.GetMeterPeriodTime(), entry);
             if (begun)
                 newBlock = false;
+            failed = !begun;
             return begun;
         }
-        return entry ? index.AppendEntry(*stream, *entry) : 0;
+        if (!entry)
+            return 0;
+        failed = !index.AppendEntry(*stream, *entry);
+        return !failed;
     };
 
     BOOL stored = 0;
@@ -218,7 +285,13 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
     if (!clock.IsOverdue() && (archiv.GetPendingMeterRecord() || newBlock)) {
         const CVKTEData* pending = archiv.GetPendingMeterRecord();
         stored = store(pending);
-        if (!pending || stored) {
+        const bool hold = pending && !stored && (failed || behind);
+        if (hold) {
+            // The disk did not take it: held, it goes into its period's
+            // block later while the clock goes on to the instants after it.
+            held.push_back({archiv.GetMeterPeriodTime(), *pending});
+        }
+        if (!pending || stored || hold) {
             // A reading stored late still stands for its own instant: the
             // instants after it stay due.
             clock.SetStart(pending ? InstantAtOrBefore(clock, pending->GetTime()) : clock.Now());
@@ -232,7 +305,7 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
         // instant whose minute is still running is read yet.
         clock.SetStartBefore(clock.Now());
     }
-    archiv.ReleaseStream(stream);
+    EndMeterWrite(entry, archiv, stream, failed);
     return stored;
 }
 

@@ -167,11 +167,16 @@ QWidget* DialogOwner()
     return QApplication::activeWindow();
 }
 
-void ShowDialDialog(DialShared& shared)
+void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
 {
     auto* dialog = new CModemDialDlg(DialogOwner());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetCancelFlag(shared.cancelled);
+    // A line worked from a window serves the windows while it waits: only
+    // this dialog may take the user's input meanwhile, so that nothing
+    // starts a second exchange from under the one waiting.
+    if (lineOnGuiThread)
+        dialog->setWindowModality(Qt::ApplicationModal);
     // A dialog it was opened from (the instrument list) may close while the
     // line still works: the dial's dialog stays, on its own.
     if (auto* owner = qobject_cast<QDialog*>(dialog->parentWidget())) {
@@ -241,7 +246,8 @@ ModemDialogStarter MakeModemDialogStarter()
         if (!QCoreApplication::instance())
             return nullptr;
         auto shared = std::make_shared<DialShared>();
-        ToGuiThread([shared] { ShowDialDialog(*shared); });
+        const bool lineOnGuiThread = OnGuiThread();
+        ToGuiThread([shared, lineOnGuiThread] { ShowDialDialog(*shared, lineOnGuiThread); });
         return std::make_unique<QueuedDialDialog>(shared);
     };
 }

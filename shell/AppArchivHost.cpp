@@ -7,6 +7,7 @@
 #include "platform/ui/ThreadQuestions.h"
 #include "shell/MainFrame.h"
 
+#include <QDir>
 #include <QMetaObject>
 
 bool CAppArchivHost::AskYesNo(int textId)
@@ -42,7 +43,45 @@ void CAppArchivHost::ReportFileError(const QString& path)
         Qt::QueuedConnection);
 }
 
-void CAppArchivHost::ReportBlocksLost(const QString& path, int blocks)
+void CAppArchivHost::ReportBlocksLost(const archive::LostBlocks& lost)
 {
-    qWarning("%s: %d archive block(s) given up", qPrintable(path), blocks);
+    qWarning("%s: %d archive block(s) with %d measurement(s) of %s given up", qPrintable(lost.path), lost.blocks,
+             lost.measurements, qPrintable(lost.instrument));
+    if (lost.explained)
+        return;
+    const QString text = QString::fromUtf8("Přístroj %1: %2 měření (počet bloků: %3) se nepodařilo zapsat do "
+                                           "archivu %4. Tato data jsou ztracena.")
+                             .arg(lost.instrument, QString::number(lost.measurements), QString::number(lost.blocks),
+                                  QDir::toNativeSeparators(lost.path));
+    {
+        // A box posted now would never be shown: the event loop has run
+        // for the last time.
+        std::lock_guard lock(m_exitLock);
+        if (m_exiting) {
+            m_lostAtExit << text;
+            return;
+        }
+    }
+    // Posted: the store may hold its locks here, and the recording goes on
+    // (or ends) while the box is open.
+    ui::PostMessageBox({nullptr, text, platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
+                        ui::MsgIcon::Warning});
+}
+
+void CAppArchivHost::SetExiting()
+{
+    std::lock_guard lock(m_exitLock);
+    m_exiting = true;
+}
+
+void CAppArchivHost::ShowLossesAtExit()
+{
+    QStringList texts;
+    {
+        std::lock_guard lock(m_exitLock);
+        texts.swap(m_lostAtExit);
+    }
+    if (!texts.isEmpty())
+        ui::ShowMessageBox(nullptr, texts.join(QLatin1Char('\n')), platform::LoadString(platform::IDS_CAPTION_ERROR),
+                           ui::MsgButtons::Ok, ui::MsgIcon::Warning);
 }

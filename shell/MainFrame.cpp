@@ -775,7 +775,7 @@ bool CMainFrame::WriteHandOver(CPristroj& device, CArchivData& archive, int mode
         ui::PostMessageBox({this,
                             QStringLiteral("Data přístroje %1 se nepodařilo zapsat do archivu %2.\n"
                                            "Zůstávají v paměti a zapíší se při dalším pokusu.")
-                                .arg(device.m_nazev, QDir::toNativeSeparators(archive.GetFilePath())),
+                                .arg(device.m_nazev, QDir::toNativeSeparators(archive.GetWritePath())),
                             platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
                             ui::MsgIcon::Warning});
     return false;

@@ -358,6 +358,8 @@ int CMavexApp::ExitInstance()
     // A thread that asks from now on, or still waits for an answer, hears
     // No: nobody may be left to answer it, and the threads are awaited next.
     ui::RefuseThreadQuestions(true);
+    if (m_archivHost)
+        m_archivHost->SetExiting();
     if (m_startTimer)
         m_startTimer->stop();
     m_startQueue.clear();
@@ -381,8 +383,6 @@ int CMavexApp::ExitInstance()
         for (const auto& device : m_devices)
             CDeviceRegistry::SaveDeviceSettings(settings, *device);
         CDeviceRegistry::SaveOrder(settings, m_devices);
-        if (m_ports)
-            SaveModemSettings(*m_ports, settings);
         {
             std::scoped_lock lock(m_tasks.OuterLock(), m_tasks.ListLock());
             m_tasks.Save(settings);
@@ -401,6 +401,15 @@ int CMavexApp::ExitInstance()
         if (m_mainFrame)
             QCoreApplication::sendPostedEvents(m_mainFrame.get(), platform::MessageEvent::EventType());
     });
+    // The instruments hang up their calls as they end: only now are those
+    // calls in the modem lines' totals. The exit's hold on the settings
+    // writes them with the rest.
+    if (m_ports)
+        SaveModemSettings(*m_ports, settings);
+    // What the instruments' last writes could not save is told before the
+    // program is gone.
+    if (m_archivHost)
+        m_archivHost->ShowLossesAtExit();
 
     // A thread left to end on its own keeps the environment: it finds
     // nobody there any more.
@@ -445,14 +454,15 @@ bool CMavexApp::HasModemPort() const
 void CMavexApp::MarkModemPort(const QString& port, const QString& description, bool modem)
 {
     platform::Settings settings;
-    ::MarkModemPort(settings, port, modem);
+    // The line goes by the name the word gave it, before the word goes.
+    const QString marked = ModemLineOfPort(settings, port, description).name;
+    ::MarkModemPort(settings, port, description, modem);
     if (!m_ports)
         return;
-    const ModemLineInfo line = ModemLineOnPort(port, description);
     if (modem)
-        AddModemLine(*m_ports, m_modems, m_modemServices, settings, line);
+        AddModemLine(*m_ports, m_modems, m_modemServices, settings, ModemLineOfPort(settings, port, description));
     else
-        m_ports->RemoveModemLine(line.name);
+        m_ports->RemoveModemLine(marked);
 }
 
 bool CMavexApp::HasPort(const QString& name) const

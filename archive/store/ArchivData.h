@@ -24,8 +24,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class IArchivHost;
+namespace archive {
+struct LostBlocks;
+}
 
 // The object behind one archive: the open compound file (shared through the
 // open-file list), the header with its ring of block slots, and the queue of
@@ -46,9 +50,11 @@ class IArchivHost;
 // disk after it; `Flush` writes every waiting block in order. A block whose
 // write fails stays queued (the host is told) and goes out with the next
 // `Flush`, so a slow or failing writer never costs a block and `EndBlock`
-// never waits for the writer. The one exception is a new period's file the
-// user declined to write over (or that could not be made): that period's
-// blocks have nowhere to go and are given up, and the recording stops.
+// never waits for the writer. A new period's file that the disk cannot take
+// yet is made by a later `Flush` the same way. The one exception is a new
+// period's file the user declined to write over (or whose path cannot be
+// made): that period's blocks have nowhere to go and are given up, and the
+// recording stops.
 //
 // Family hooks. `InitHeader` and `RollFileName` run with the store's locks
 // held (`RollFileName` inside `EndBlock`): they must only work on the header in
@@ -107,8 +113,12 @@ public:
     int WriteBlock();
     bool WaitWriterIdle(int timeoutMs = kWriterWaitMs);
     int GetQueuedBlockCount() const;
+    // The file the waiting blocks go to first: the new period's file while
+    // it waits to be made, else the open file (the header's name without
+    // one).
+    QString GetWritePath() const;
     // The path of the new period's file when it could not be had (the user
-    // declined to write over an existing one, or it could not be created):
+    // declined to write over an existing one, or the path cannot be made):
     // the blocks of that period were given up and the recording cannot go
     // on. Empty otherwise.
     QString RefusedNewFile() const;
@@ -153,7 +163,8 @@ public:
     virtual bool GetRecordTimeRange(platform::CTime& first, platform::CTime& last);
     QString GetFilePath() const;
 
-    // Settings stream "nastaveni".
+    // Settings stream "nastaveni". 0 when the file has none and it could
+    // not be written.
     int EnsureSettingsStream(const QString& instrument);
     QString GetInstrumentName();
     std::unique_ptr<CArchivStream> OpenSettingsStream(int section, QString& instrument, DWORD& length);
@@ -167,6 +178,14 @@ public:
     bool WriteSettingsSection(int section, const QByteArray& bytes);
     int ReleaseAndReportError(std::unique_ptr<CArchivStream>& stream);
     int ReleaseStream(std::unique_ptr<CArchivStream>& stream);
+    // Meter readings the disk did not take wait for the next quarter-hour
+    // call (main thread); a run of such failures is told once. True for the
+    // first failed write after one that went through.
+    bool NoteMeterWrite(bool written)
+    {
+        const bool failing = std::exchange(m_meterWriteFailing, !written);
+        return !written && !failing;
+    }
 
     // Meter stream "bexor". `Index` is a meter index with Read(stream); an
     // empty stream holds no blocks. A stream whose index cannot be read is
@@ -320,9 +339,11 @@ private:
     // With an instrument name, a block of a new file period creates its file.
     int WritePending(const QString* instrument);
     WriteOutcome WriteOne(const PendingBlock& job);
-    void DropPending(const QString& why);
-    // Gives up the waiting blocks of the file generation; how many.
-    int DropGenerationRing(int generation);
+    // Gives up the waiting blocks of the file generation (all without one),
+    // counted into `lost`.
+    void DropPendingRing(std::optional<int> generation, archive::LostBlocks& lost);
+    // Tells the host of blocks given up, if any, as this recording's.
+    void ReportLost(archive::LostBlocks& lost);
     void DrainAndClose();
 
     // An existing file where the instrument records. Open: recording goes on
@@ -373,11 +394,13 @@ private:
     std::uint64_t m_nextSequence = 1;   // ringLock
     int m_generation = 0;               // ringLock: file generation of new blocks
     int m_openGeneration = 0;           // m_fileLock: generation of the open file
-    int m_failedGeneration = -1;        // m_fileLock: a new file that could not be created
+    int m_failedGeneration = -1;        // m_fileLock: a new file that was refused
     QString m_failedName;               // m_fileLock: its path
     bool m_failedDeclined = false;      // m_fileLock: the user declined to write over it
     bool m_openingFile = false;         // m_fileLock: a write is opening (maybe asking for) a new file
     int m_stopCount = 0;                // m_fileLock: times the recording was stopped (DrainAndClose)
+    bool m_meterWriteFailing = false;   // main thread: the last meter write failed
+    QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink
     int m_blockEventCount = 0;          // CollectBlockEvents
     std::mutex m_graphLock;             // before listLock

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ public:
         m_host.ReportBlockNotWritten(path, queuedBlocks);
     }
     void Notify(const QString& text) override { m_host.Notify(text); }
-    void ReportBlocksLost(const QString& path, int blocks) override { m_host.ReportBlocksLost(path, blocks); }
+    void ReportBlocksLost(const archive::LostBlocks& lost) override { m_host.ReportBlocksLost(lost); }
 
 private:
     IArchivHost& m_host;
@@ -133,9 +134,11 @@ int CArchivData::OpenForAppend(const QString& path, const QString& instrument)
 int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording)
 {
     int stops = 0;
+    int openBefore = 0;
     {
         std::lock_guard file(m_fileLock);
         stops = m_stopCount;
+        openBefore = m_openGeneration;
     }
     const auto stopped = [this, stops] {
         std::lock_guard file(m_fileLock);
@@ -145,9 +148,10 @@ int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrum
     auto entry = recording ? ClearPathForNewFile(name, instrument) : nullptr;
     const bool unfinished = entry != nullptr;
     bool declined = false;
+    archive::StorageStatus status = archive::StorageStatus::Ok;
     if (!entry && !name.isEmpty()) {
         CStopAwareHost host(Host(), stopped);
-        entry = Files().Open(name, true, false, host);
+        entry = Files().Open(name, true, false, host, &status);
         declined = host.Declined();
     }
     if (entry && stopped()) {
@@ -156,8 +160,12 @@ int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrum
         return 0;
     }
     if (!entry) {
+        // A file that was made but could not be written (a full disk) is
+        // not refused: the next write makes it again. A path that cannot
+        // be made (no folder, no right to write there) or a No is final.
+        const bool noRoom = !declined && status == archive::StorageStatus::Failed;
         std::lock_guard file(m_fileLock);
-        if (m_stopCount == stops) {
+        if (m_stopCount == stops && !noRoom) {
             m_failedGeneration = generation;
             m_failedName = name;
             m_failedDeclined = declined;
@@ -165,10 +173,23 @@ int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrum
         return 0;
     }
     InstallEntry(std::move(entry), generation);
-    if (unfinished)
+    if (unfinished) {
         CompleteCreation(instrument);
-    else
-        EnsureSettingsStream(instrument);
+    } else if (!EnsureSettingsStream(instrument)) {
+        // Without its settings stream the new file would be taken for a
+        // damaged one when it is next opened; it holds nothing else yet, so
+        // it goes, and the next write makes it again.
+        std::shared_ptr<CArchivFileEntry> made;
+        {
+            std::lock_guard file(m_fileLock);
+            made = std::exchange(fileEntry, nullptr);
+            m_openGeneration = openBefore;
+        }
+        Files().Release(made);
+        if (!Files().Find(name))
+            QFile::remove(name);
+        return 0;
+    }
     return 1;
 }
 

@@ -41,12 +41,13 @@ int CArchivData::EnsureSettingsStream(const QString& instrument)
     archive::StorageStatus status = archive::StorageStatus::Ok;
     if (storage->OpenStream(kSettingsStream, &status) || status != archive::StorageStatus::NotFound)
         return 1;
+    bool written = false;
     if (auto created = storage->CreateStream(kSettingsStream)) {
         CArchivStream stream(std::move(created));
-        WriteStringToStream(instrument, stream);
+        written = WriteStringToStream(instrument, stream) != 0;
     }
-    ReportFileError(QString());
-    return 1;
+    const bool onDisk = ReportFileError(QString()) != 0;
+    return written && onDisk ? 1 : 0;
 }
 
 QString CArchivData::GetInstrumentName()

@@ -59,6 +59,10 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
     DrainAndClose();
     ClearLists();
     {
+        std::lock_guard file(m_fileLock);
+        m_instrument = instrument;
+    }
+    {
         std::lock_guard ring(ringLock);
         header.reset();
     }

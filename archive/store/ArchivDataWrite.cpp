@@ -2,6 +2,8 @@
 
 #include "archive/store/ArchivHost.h"
 
+#include <algorithm>
+
 int CArchivData::Flush(BOOL, int mode, const QString& instrument)
 {
     int result = 1;
@@ -38,10 +40,30 @@ int CArchivData::GetQueuedBlockCount() const
     return int(m_pending.size());
 }
 
+namespace {
+
+void CountLost(const QString& fileName, const CArchivRecordList& records, archive::LostBlocks& lost)
+{
+    if (lost.path.isEmpty())
+        lost.path = archive::DeepCopy(fileName);
+    ++lost.blocks;
+    lost.measurements += int(std::count_if(records.begin(), records.end(), [](const CArchivRecord& record) {
+        return record.IsData();
+    }));
+}
+
+} // namespace
+
 int CArchivData::WritePending(const QString* instrument)
 {
+    if (instrument) {
+        std::lock_guard file(m_fileLock);
+        m_instrument = archive::DeepCopy(*instrument);
+    }
     int result = 1;
-    int lost = 0;
+    archive::LostBlocks closed;  // their file was closed for the next period
+    archive::LostBlocks refused; // their period's file was refused
+    refused.explained = true;
     for (;;) {
         PendingBlock job;
         {
@@ -59,8 +81,8 @@ int CArchivData::WritePending(const QString* instrument)
             // The file of this block was closed for the next period.
             std::lock_guard ring(ringLock);
             if (!m_pending.empty() && m_pending.front().sequence == job.sequence) {
+                CountLost(job.fileName, job.records, closed);
                 m_pending.pop_front();
-                ++lost;
             }
             continue;
         }
@@ -68,7 +90,7 @@ int CArchivData::WritePending(const QString* instrument)
             if (job.generation == m_failedGeneration) {
                 // Its file was refused: nothing of that period can be written,
                 // and kept it would only grow until the recording stops.
-                lost += DropGenerationRing(job.generation);
+                DropPendingRing(job.generation, refused);
                 result = 0;
                 break;
             }
@@ -107,7 +129,11 @@ int CArchivData::WritePending(const QString* instrument)
                 continue;
             }
             if (!opened) {
-                lost += DropGenerationRing(job.generation);
+                // A file the disk could not take yet is made with the next
+                // write, as a block that could not be written goes with it;
+                // only a refused one gives up its period.
+                if (m_failedGeneration == job.generation)
+                    DropPendingRing(job.generation, refused);
                 result = 0;
                 break;
             }
@@ -121,13 +147,12 @@ int CArchivData::WritePending(const QString* instrument)
         if (!m_pending.empty() && m_pending.front().sequence == job.sequence)
             m_pending.pop_front();
     }
-    const QString path = GetFilePath().isEmpty() ? HeaderName() : GetFilePath();
-    if (lost > 0)
-        Host().ReportBlocksLost(path, lost);
+    ReportLost(closed);
+    ReportLost(refused);
     if (result == 0) {
         const int queued = GetQueuedBlockCount();
         if (queued > 0)
-            Host().ReportBlockNotWritten(path, queued);
+            Host().ReportBlockNotWritten(GetWritePath(), queued);
     }
     return result;
 }
@@ -156,10 +181,37 @@ CArchivData::WriteOutcome CArchivData::WriteOne(const PendingBlock& job)
     return ReportFileErrorLocked(job.header.name) ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
-int CArchivData::DropGenerationRing(int generation)
+void CArchivData::DropPendingRing(std::optional<int> generation, archive::LostBlocks& lost)
 {
     std::lock_guard ring(ringLock);
-    return int(std::erase_if(m_pending, [generation](const PendingBlock& block) { return block.generation == generation; }));
+    std::erase_if(m_pending, [&](const PendingBlock& block) {
+        if (generation && block.generation != *generation)
+            return false;
+        CountLost(block.fileName, block.records, lost);
+        return true;
+    });
+}
+
+void CArchivData::ReportLost(archive::LostBlocks& lost)
+{
+    if (lost.blocks == 0)
+        return;
+    {
+        std::lock_guard file(m_fileLock);
+        lost.instrument = archive::DeepCopy(m_instrument);
+    }
+    Host().ReportBlocksLost(lost);
+}
+
+QString CArchivData::GetWritePath() const
+{
+    std::lock_guard file(m_fileLock);
+    std::lock_guard ring(ringLock);
+    if (!m_pending.empty() && m_pending.front().generation > m_openGeneration)
+        return archive::DeepCopy(m_pending.front().fileName);
+    if (fileEntry)
+        return archive::DeepCopy(fileEntry->GetPath());
+    return header ? archive::DeepCopy(header->name) : QString();
 }
 
 QString CArchivData::RefusedNewFile() const
@@ -174,25 +226,20 @@ bool CArchivData::RefusedNewFileDeclined() const
     return m_failedGeneration > m_openGeneration && m_failedDeclined;
 }
 
-void CArchivData::DropPending(const QString& why)
-{
-    int dropped = 0;
-    {
-        std::lock_guard ring(ringLock);
-        dropped = int(m_pending.size());
-        m_pending.clear();
-    }
-    if (dropped > 0)
-        Host().ReportBlocksLost(why, dropped);
-}
-
 void CArchivData::DrainAndClose()
 {
+    QString instrument;
     {
         std::lock_guard file(m_fileLock);
         ++m_stopCount;
+        instrument = archive::DeepCopy(m_instrument);
     }
-    WritePending(nullptr);
-    DropPending(GetFilePath().isEmpty() ? HeaderName() : GetFilePath());
+    // A new period's file the disk could not take earlier is made now if
+    // there is room: its blocks are as much the recording's as any other.
+    WritePending(instrument.isEmpty() ? nullptr : &instrument);
+    // What the disk still refuses is lost with the stop: the user is told.
+    archive::LostBlocks lost;
+    DropPendingRing(std::nullopt, lost);
+    ReportLost(lost);
     Close();
 }

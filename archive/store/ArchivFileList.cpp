@@ -162,14 +162,14 @@ void CArchivFileList::KillLocked(const std::shared_ptr<CArchivFileEntry>& entry)
 // The other users of the entry keep their entry; they find the new file in it
 // (their next change test fails and they reload). When the file cannot be
 // created the old one is opened again so that they can go on.
-bool CArchivFileList::RecreateLocked(const std::shared_ptr<CArchivFileEntry>& entry)
+bool CArchivFileList::RecreateLocked(const std::shared_ptr<CArchivFileEntry>& entry, StorageStatus* status)
 {
     std::lock_guard lock(entry->m_mutex);
     if (entry->m_storage)
         entry->m_storage->Close();
     entry->m_storage.reset();
     entry->m_headerOnDisk.clear();
-    if (auto created = m_provider->Create(entry->m_path, true)) {
+    if (auto created = m_provider->Create(entry->m_path, true, status)) {
         entry->m_storage = std::move(created);
         entry->m_readOnly = false;
         return true;
@@ -183,13 +183,17 @@ bool CArchivFileList::RecreateLocked(const std::shared_ptr<CArchivFileEntry>& en
 }
 
 std::shared_ptr<CArchivFileEntry> CArchivFileList::Open(const QString& path, bool forWriting, bool useExisting,
-                                                        IArchivHost& host)
+                                                        IArchivHost& host, StorageStatus* status)
 {
+    StorageStatus ignored = StorageStatus::Ok;
+    if (!status)
+        status = &ignored;
+    *status = StorageStatus::Ok;
     std::unique_lock lock(m_mutex);
     bool mayReplace = false;
     if (auto entry = FindLocked(path)) {
         if (!forWriting || useExisting) {
-            if (forWriting && !MakeWritableLocked(entry, false, nullptr))
+            if (forWriting && !MakeWritableLocked(entry, false, status))
                 return nullptr;
             ++entry->m_refCount;
             return entry;
@@ -199,31 +203,31 @@ std::shared_ptr<CArchivFileEntry> CArchivFileList::Open(const QString& path, boo
             return nullptr;
         lock.lock();
         if (auto again = FindLocked(path))
-            return ReuseAfreshLocked(again);
+            return ReuseAfreshLocked(again, status);
         mayReplace = true; // its users went away while the user was asked
     }
 
     if (!forWriting) {
-        auto storage = m_provider->OpenReadOnly(path);
+        auto storage = m_provider->OpenReadOnly(path, status);
         return storage ? AddLocked(path, std::move(storage), true) : nullptr;
     }
     if (useExisting) {
         if (auto storage = m_provider->Open(path))
             return AddLocked(path, std::move(storage));
     }
-    StorageStatus status = StorageStatus::Ok;
-    if (auto storage = m_provider->Create(path, mayReplace, &status))
+    if (auto storage = m_provider->Create(path, mayReplace, status))
         return AddLocked(path, std::move(storage));
-    if (status != StorageStatus::AlreadyExists)
+    if (*status != StorageStatus::AlreadyExists)
         return nullptr;
 
+    *status = StorageStatus::Ok;
     lock.unlock();
     if (!host.AskYesNo(platform::IDS_ASK_OVERWRITE_EXISTING))
         return nullptr;
     lock.lock();
     if (auto entry = FindLocked(path))
-        return ReuseAfreshLocked(entry);
-    if (auto storage = m_provider->Create(path, true))
+        return ReuseAfreshLocked(entry, status);
+    if (auto storage = m_provider->Create(path, true, status))
         return AddLocked(path, std::move(storage));
     return nullptr;
 }
@@ -252,9 +256,10 @@ bool CArchivFileList::MoveAside(const QString& path, const QString& aside)
     return QFile::rename(path, aside);
 }
 
-std::shared_ptr<CArchivFileEntry> CArchivFileList::ReuseAfreshLocked(const std::shared_ptr<CArchivFileEntry>& entry)
+std::shared_ptr<CArchivFileEntry> CArchivFileList::ReuseAfreshLocked(const std::shared_ptr<CArchivFileEntry>& entry,
+                                                                     StorageStatus* status)
 {
-    if (!RecreateLocked(entry))
+    if (!RecreateLocked(entry, status))
         return nullptr;
     ++entry->m_refCount;
     return entry;

@@ -72,9 +72,10 @@ public:
     // Writing with useExisting: the same, and a missing (or unreadable) file is
     // created, asking 32254 before replacing an existing one. Writing without
     // useExisting: a file in use is replaced for all its users after 32258,
-    // any other file created (32254 before replacing). Null on failure or No.
+    // any other file created (32254 before replacing). Null on failure or No;
+    // `status` then tells why the file could not be had (Ok after a No).
     std::shared_ptr<CArchivFileEntry> Open(const QString& path, bool forWriting, bool useExisting,
-                                           IArchivHost& host);
+                                           IArchivHost& host, archive::StorageStatus* status = nullptr);
     // For recording into a file that exists: an entry in use gains a
     // reference, else the file is opened; it is never created. Null with the
     // storage's status (Failed: the file cannot be read as an archive).
@@ -107,9 +108,10 @@ private:
                                                 bool readOnly = false);
     bool MakeWritableLocked(const std::shared_ptr<CArchivFileEntry>& entry, bool onlyIfSettled,
                             archive::StorageStatus* status);
-    bool RecreateLocked(const std::shared_ptr<CArchivFileEntry>& entry);
+    bool RecreateLocked(const std::shared_ptr<CArchivFileEntry>& entry, archive::StorageStatus* status);
     // The open entry, started afresh for one more user; null when it cannot be.
-    std::shared_ptr<CArchivFileEntry> ReuseAfreshLocked(const std::shared_ptr<CArchivFileEntry>& entry);
+    std::shared_ptr<CArchivFileEntry> ReuseAfreshLocked(const std::shared_ptr<CArchivFileEntry>& entry,
+                                                        archive::StorageStatus* status = nullptr);
     bool OpenAgainLocked(const std::shared_ptr<CArchivFileEntry>& entry);
     void KillLocked(const std::shared_ptr<CArchivFileEntry>& entry);
 

@@ -8,6 +8,21 @@
 // file, mode and result.
 Q_DECLARE_LOGGING_CATEGORY(lcArchivWrite)
 
+namespace archive {
+
+// Blocks that waited to be written and had to be given up.
+struct LostBlocks {
+    QString instrument; // whose recording (empty when the store never heard)
+    QString path;       // the archive they were meant for
+    int blocks = 0;
+    int measurements = 0; // the measurement records among them
+    // The user was told why (the new period's file was refused): only the
+    // log keeps the loss. Otherwise nobody knows of it yet.
+    bool explained = false;
+};
+
+} // namespace archive
+
 // What the archive store asks of the program around it. The store never shows
 // anything itself: questions and reports go through this interface, which the
 // application implements on its main thread (posting, never blocking a
@@ -35,9 +50,10 @@ public:
     // recorded into): shown once, never as a box that waits for an answer.
     virtual void Notify(const QString& text) { (void)text; }
 
-    // Queued blocks for `path` had to be given up (their file was closed or
-    // replaced before they could be written).
-    virtual void ReportBlocksLost(const QString& path, int blocks) = 0;
+    // Queued blocks had to be given up: the recording stopped while they
+    // still could not be written, or their file was refused, closed or
+    // replaced before they could be.
+    virtual void ReportBlocksLost(const archive::LostBlocks& lost) = 0;
 };
 
 // The host of an archive object that was given none: it answers No and

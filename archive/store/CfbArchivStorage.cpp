@@ -238,8 +238,9 @@ public:
     {
         cfb::CreateOptions options;
         options.overwrite = overwrite;
+        options.prepareForTesting = m_prepare;
         auto file = cfb::CompoundFile::create(LocalPath(path), options);
-        return Wrap(file, status, m_prepare);
+        return Wrap(file, status, {});
     }
 
 private:

@@ -11,8 +11,8 @@ class CompoundFile;
 namespace archive {
 
 // Compound files through platform/cfb: version 3, exclusive while open.
-// `prepare` sees each file as it is opened or created (tests make its
-// writes fail there).
+// `prepare` sees each file as it is opened, or created before its first
+// write (tests make its writes fail there).
 std::shared_ptr<StorageProvider> CreateCfbStorageProvider(std::function<void(cfb::CompoundFile&)> prepare = {});
 
 // A read-only view of a file: not a byte of it changes, also when it closes

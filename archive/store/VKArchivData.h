@@ -4,7 +4,10 @@
 #include "model/Iden.h"
 #include "model/VKAktData.h"
 #include "model/VKConfig.h"
+#include "model/VKEnergy.h"
 #include "model/VKStatus.h"
+
+#include <vector>
 
 // The archive of a VK analyser (files ".vk"). The measurement thread queues
 // settings, identification and measurements; an archive document walks the
@@ -26,6 +29,14 @@ public:
     // Writers (measurement thread).
     void AddConfigRecord(const CVKConfig& config);
     void AddIdenRecord(const CIden& iden);
+
+    // Meter readings (taken at `at`) the archive did not take yet, oldest
+    // first: written before the next one (main thread).
+    struct HeldMeterReading {
+        platform::CTime at;
+        CVKEData data;
+    };
+    std::vector<HeldMeterReading>& HeldMeterReadings() { return m_heldMeter; }
 
     // Getters (any thread).
     void GetTemperatureScale(float& slope, float& offset) const;
@@ -90,4 +101,5 @@ private:
     int m_variantBit0 = 0;
     int m_connectionMode2 = 0;
     int m_variantBit2 = 0;
+    std::vector<HeldMeterReading> m_heldMeter;
 };

@@ -67,6 +67,14 @@ public:
     void SetPendingMeterRecord(const CVKTEData& data);
     void DropPendingMeterRecord();
     void SetPendingMeterTime(platform::CTime t);
+    // Readings of instants gone by that the disk did not take, oldest
+    // first, with the meter period (block key) each belongs to: they go in
+    // before anything newer.
+    struct HeldMeterRecord {
+        platform::CTime period;
+        CVKTEData reading;
+    };
+    std::vector<HeldMeterRecord>& HeldMeterRecords() { return m_heldMeter; }
     platform::CTime GetMeterPeriodTime() const { return m_meterPeriod; }
     void SetMeterPeriodTime(platform::CTime t) { m_meterPeriod = t; }
     // The waveform channels a waveform window asks for (high byte: bit k =
@@ -218,6 +226,7 @@ private:
     GraphFormats m_graph;
     CArchivIntervalClock m_clock;
     std::optional<CVKTEData> m_pendingMeter;
+    std::vector<HeldMeterRecord> m_heldMeter;
     platform::CTime m_meterPeriod;
 
     // Loaded window and walk state.

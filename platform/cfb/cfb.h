@@ -202,14 +202,21 @@ class Stream {
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
+class CompoundFile;
+
 struct CreateOptions {
   bool overwrite = false;  // replace an existing file (else Errc::file_exists)
   int version = 3;         // 3 (512-byte sectors) or 4 (4096-byte sectors)
+  // Testing only: sees the new file before its first byte is written, so
+  // that a file fault set there reaches the creation too.
+  std::function<void(CompoundFile&)> prepareForTesting = {};
 };
 
 class CompoundFile {
  public:
   // Creates a new file, locked exclusively (advisory flock) until close.
+  // When its first sectors cannot be written (a full disk), no file is left
+  // at `path`: with overwrite, the file that was there is gone too.
   static Result<std::unique_ptr<CompoundFile>> create(const std::string& path, CreateOptions options = {});
   // Opens a file: ReadOnly takes a shared lock, ReadWrite an exclusive one;
   // either fails with Errc::locked when another holder conflicts.

@@ -592,12 +592,12 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::create(const std::string& pa
   if (options.version != 3 && options.version != 4) return Error(Errc::unsupported_version, "create");
   auto fd = openLocked(path, O_RDWR | O_CREAT | (options.overwrite ? 0 : O_EXCL), LOCK_EX);
   if (!fd) return fd.error();
-  auto impl = std::make_unique<Impl>();
-  Impl& m = *impl;
+  std::unique_ptr<CompoundFile> file(new CompoundFile(std::make_unique<Impl>()));
+  Impl& m = *file->impl_;
   m.fd = *fd;
   m.path = path;
   m.ro = false;
-  if (::ftruncate(m.fd, 0) != 0) return Error(Errc::io_error, sysError("truncate"));
+  if (options.prepareForTesting) options.prepareForTesting(*file);
   m.ver = options.version;
   m.shift = m.ver == 3 ? 9 : 12;
   m.ss = 1u << m.shift;
@@ -629,12 +629,20 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::create(const std::string& pa
   std::memcpy(img.data(), hdr.data(), m.ss);
   m.fillTable(m.fat, 0, img.data() + m.ss);
   for (std::uint32_t k = 0; k < m.dps; ++k) m.serializeEntry(m.e[k], img.data() + 2 * m.ss + k * kDirEntrySize);
+  Status written;
+  if (::ftruncate(m.fd, 0) != 0) written = Error(Errc::io_error, sysError("truncate"));
+  if (written.ok()) written = m.pwriteRaw(0, img.data(), img.size());
+  if (!written.ok()) {
+    // Left behind, the empty or partly written file would be taken for a
+    // damaged one by the next open; nothing of it is worth keeping.
+    ::unlink(path.c_str());
+    return written.error();
+  }
   m.isOpen = true;
-  CFB_TRY(m.pwriteRaw(0, img.data(), img.size()));
   m.committedHdr = hdr;
   m.fileSectors = 2;
   m.syncParentDir = true;
-  return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
+  return file;
 }
 
 Result<std::unique_ptr<CompoundFile>> CompoundFile::open(const std::string& path, OpenMode mode) {

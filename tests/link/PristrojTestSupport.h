@@ -106,7 +106,7 @@ public:
     }
     void ReportFileError(const QString&) override {}
     void ReportBlockNotWritten(const QString&, int) override {}
-    void ReportBlocksLost(const QString&, int) override {}
+    void ReportBlocksLost(const archive::LostBlocks&) override {}
     void Notify(const QString& text) override
     {
         std::lock_guard lock(m_lock);

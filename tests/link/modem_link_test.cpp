@@ -126,6 +126,48 @@ TEST(ModemLink, DialsOnceSharesTheCallAndHangsUpAfterTheLastLink)
     EXPECT_FALSE(manager.Request(second, &CLink::ReadIdentification, iden));
 }
 
+// The instruments leave a link by closing and then unregistering it (an
+// identification, a download's copy of a measured instrument), or by
+// unregistering alone: either way the call stays up for the link still on
+// the line, and only that link's close ends it.
+TEST(ModemLink, OnlyTheLastLinkOnTheLineEndsTheCall)
+{
+    struct Case {
+        const char* name;
+        bool closeFirst;
+    };
+    for (const Case c : {Case{"close, then unregister", true}, Case{"unregister alone", false}}) {
+        SCOPED_TRACE(c.name);
+        ModemRig rig({1, 2});
+        ASSERT_TRUE(rig.started);
+        FakeModem& modem = rig.modem;
+        const QString& line = rig.entry.name;
+        linktest::FakeClock clock;
+        CLinkManager manager(rig.ports, clock);
+
+        const DWORD measured = manager.Register(line, 1);
+        const DWORD visitor = manager.Register(line, 2);
+        ASSERT_TRUE(manager.Open(measured, line, 1, QStringLiteral("123")));
+        ASSERT_TRUE(manager.Open(visitor, line, 2, QStringLiteral("123")));
+        CIden iden;
+        ASSERT_TRUE(manager.Request(visitor, &CLink::ReadIdentification, iden));
+
+        if (c.closeFirst)
+            manager.Close(visitor);
+        manager.Unregister(visitor);
+        EXPECT_EQ(modem.hangUps, 0);
+        EXPECT_EQ(modem.state, IModemPort::kConnected);
+        iden = CIden();
+        EXPECT_TRUE(manager.Request(measured, &CLink::ReadIdentification, iden))
+            << manager.GetErrorText(measured).toStdString();
+        EXPECT_EQ(iden.number, 1001);
+
+        manager.Close(measured);
+        EXPECT_EQ(modem.hangUps, 1);
+        EXPECT_EQ(modem.dials, 1);
+    }
+}
+
 // A modem whose device went away under a call (a USB modem pulled out)
 // ends the call and asks for the number to be dialled again once its device
 // is back. The first request of an open link then looks for the device and

@@ -133,14 +133,18 @@ TEST(ModemSettings, TheUsersWordMakesAnyPortAModemLine)
     };
     EXPECT_EQ(lines(), std::vector<std::string>{"USB Modem (ttyACM0) @ /dev/ttyACM0"});
 
-    MarkModemPort(settings, QStringLiteral("ttyUSB0"), true);
-    MarkModemPort(settings, QStringLiteral("ttyS1"), true);
-    MarkModemPort(settings, QStringLiteral("ttyACM0"), false);
-    MarkModemPort(settings, QStringLiteral("/dev/pts/7"), true);
-    MarkModemPort(settings, QStringLiteral("/dev/pts/9"), false);
-    MarkModemPort(settings, QStringLiteral("ttyUSB5"), true); // not on the machine now
+    // Marked as the machine describes the ports at the time.
+    MarkModemPort(settings, QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART"), true);
+    MarkModemPort(settings, QStringLiteral("ttyS1"), QString(), true);
+    MarkModemPort(settings, QStringLiteral("ttyACM0"), QStringLiteral("USB Modem"), false);
+    MarkModemPort(settings, QStringLiteral("/dev/pts/7"), QString(), true);
+    MarkModemPort(settings, QStringLiteral("/dev/pts/9"), QString(), false);
+    MarkModemPort(settings, QStringLiteral("ttyUSB5"), QString(), true); // typed in, not on the machine now
+    // Listed when it was marked, not now: its line's name needs the
+    // description it had.
+    MarkModemPort(settings, QStringLiteral("ttyUSB6"), QStringLiteral("FT232R USB UART"), true);
     EXPECT_EQ(lines(), (std::vector<std::string>{"FT232R USB UART (ttyUSB0) @ /dev/ttyUSB0", "modem (ttyS1) @ /dev/ttyS1",
-                                                 "modem (/dev/pts/7) @ /dev/pts/7"}));
+                                                 "modem (/dev/pts/7) @ /dev/pts/7", "modem (ttyUSB5) @ ttyUSB5"}));
     EXPECT_TRUE(IsModemPort(settings, QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART")));
     EXPECT_FALSE(IsModemPort(settings, QStringLiteral("ttyACM0"), QStringLiteral("USB Modem")));
     EXPECT_TRUE(IsModemPort(settings, QStringLiteral("ttyACM3"), QStringLiteral("USB Modem")));
@@ -172,6 +176,52 @@ TEST(ModemSettings, TheUsersWordMakesAnyPortAModemLine)
     EXPECT_EQ(owned.size(), 1u);
     ASSERT_TRUE(ports.Find(pty.name, entry));
     EXPECT_EQ(entry.modem, owned.front().get());
+}
+
+// A port typed in while the machine did not list it keeps the line it got
+// then on every start: listed or not, described by the machine or not; so
+// the instruments on that line keep their port. A word stored by an older
+// run (1) still names the line by the port's description.
+TEST(ModemSettings, ATypedPortKeepsItsLineOnEveryStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    platform::Settings settings(dir.filePath(QStringLiteral("qorin01.ini")));
+    MarkModemPort(settings, QStringLiteral("ttyFAKE0"), QString(), true);
+    settings.WriteProfileInt(kModemSection, QStringLiteral("ttyUSB0_modem"), 1);
+
+    struct Start {
+        const char* machine;
+        std::vector<CSerialPortInfo> ports;
+        std::vector<std::string> lines;
+    };
+    const auto port = [](const char* name, const char* description) {
+        CSerialPortInfo info;
+        info.portName = QString::fromLatin1(name);
+        info.devicePath = QStringLiteral("/dev/") + info.portName;
+        info.description = QString::fromLatin1(description);
+        return info;
+    };
+    const Start starts[] = {
+        {"not listed", {}, {"modem (ttyFAKE0) @ ttyFAKE0"}},
+        {"listed with a description",
+         {port("ttyFAKE0", "FT232R USB UART"), port("ttyUSB0", "FT232R USB UART")},
+         {"modem (ttyFAKE0) @ /dev/ttyFAKE0", "FT232R USB UART (ttyUSB0) @ /dev/ttyUSB0"}},
+        {"listed without one", {port("ttyFAKE0", "")}, {"modem (ttyFAKE0) @ /dev/ttyFAKE0"}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.machine);
+        std::vector<std::string> lines;
+        for (const ModemLineInfo& line : ModemLinesOf(start.ports, settings))
+            lines.push_back((line.name + QStringLiteral(" @ ") + line.devicePath).toStdString());
+        EXPECT_EQ(lines, start.lines);
+    }
+
+    // Unmarked, it is no line anywhere.
+    MarkModemPort(settings, QStringLiteral("ttyFAKE0"), QStringLiteral("FT232R USB UART"), false);
+    for (const Start& start : starts)
+        for (const ModemLineInfo& line : ModemLinesOf(start.ports, settings))
+            EXPECT_NE(line.name, QStringLiteral("modem (ttyFAKE0)")) << start.machine;
 }
 
 TEST(ModemSettings, ConnectionDialogTexts)

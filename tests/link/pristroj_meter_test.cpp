@@ -7,7 +7,10 @@
 #include "model/VKBexor.h"
 #include "model/VKTBexor.h"
 #include "model/VKTPackedTime.h"
+#include "support/FullDisk.h"
 #include "tools/instrument_sim/SimArchive.h"
+
+#include <QDir>
 
 using namespace pristrojtest;
 using sim::Family;
@@ -97,6 +100,41 @@ TEST_F(MeterTest, UnreadableMeterLeavesTheArchiveAsItWas)
     // Other families have no quarter-hour record here.
     entry->SetType(CPristroj::kVKR, TRUE);
     EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+}
+
+// The disk is full at the quarter hours: the readings are held, the user is
+// told once, and with room they go in before the new one, in order and
+// once, each into the block of its own reset time.
+TEST_F(MeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
+{
+    testsupport::FullDisk disk;
+    pristrojtest::NoticeHost notices;
+    const QString path = Archiv().GetFilePath();
+    Archiv().Close();
+    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("hala")), 1);
+    Archiv().SetHost(&notices);
+    entry->m_nazev = QStringLiteral("hala");
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+
+    disk.full = true;
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    SetResetTime(0x24, 0x04, 0x01);
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(Blocks(), (std::vector<DWORD>{1}));
+    EXPECT_EQ(notices.Notices(), (std::vector<QString>{
+                                     QStringLiteral("Data elektroměru přístroje hala se nepodařilo zapsat do archivu "
+                                                    "%1.\nZůstávají v paměti a zapíší se při dalším pokusu.")
+                                         .arg(QDir::toNativeSeparators(path))}));
+
+    disk.full = false;
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(Blocks(), (std::vector<DWORD>{2, 2}));
+    disk.full = true;
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(notices.Notices().size(), 2u) << "a new run of failures is told again";
+    disk.full = false;
+    Archiv().SetHost(nullptr);
+    Archiv().Close();
 }
 
 // ---- VKT: the meter archive on the grid of its interval clock
@@ -350,6 +388,72 @@ TEST_F(VKTMeterTest, AFailedReadStoresNothingAndKeepsTheReadingForTheNextCall)
     EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
     EXPECT_EQ(EntryTimes(Blocks()[0]),
               (std::vector<CTime>{CTime(2024, 1, 15, 12, 0, 20), missed, CTime(2024, 1, 15, 12, 30, 15)}));
+}
+
+// The disk is full at the instants: each reading is held, in order, while
+// the clock goes on to the next instant, and with room they all go into
+// the block once, before the new one.
+TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
+{
+    testsupport::FullDisk disk;
+    pristrojtest::NoticeHost notices;
+    const QString path = Archiv().GetFilePath();
+    Archiv().Close();
+    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("rozvodna")), 1);
+    Archiv().SetHost(&notices);
+    SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
+    now = CTime(2024, 1, 15, 12, 0, 20);
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+
+    disk.full = true;
+    const std::vector<CTime> whileFull = {CTime(2024, 1, 15, 12, 15, 10), CTime(2024, 1, 15, 12, 30, 10),
+                                          CTime(2024, 1, 15, 12, 45, 10)};
+    for (const CTime& t : whileFull) {
+        SetMeter(CTime(CTime::time_type(t.GetTime() - 10)), kJanuary);
+        now = t;
+        EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    }
+    ASSERT_EQ(Blocks().size(), 1u);
+    EXPECT_EQ(Blocks()[0].entries.size(), 1u);
+    EXPECT_EQ(notices.Notices().size(), 1u);
+
+    disk.full = false;
+    SetMeter(CTime(2024, 1, 15, 13, 0, 0), kJanuary);
+    now = CTime(2024, 1, 15, 13, 0, 10);
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    const std::vector<Block> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(EntryTimes(blocks[0]),
+              (std::vector<CTime>{CTime(2024, 1, 15, 12, 0, 20), whileFull[0], whileFull[1], whileFull[2], now}));
+    EXPECT_EQ(notices.Notices().size(), 1u);
+
+    // The meter is zeroed while the disk is full: the reading held from
+    // before goes into the old block, the later ones into the new period's.
+    // (The file opened afresh: this disk, full, would not let it be opened
+    // again over the journal of the writes just made, as a real one would.)
+    Archiv().Close();
+    ASSERT_EQ(Archiv().OpenForAppend(path, QStringLiteral("rozvodna")), 1);
+    disk.full = true;
+    SetMeter(CTime(2024, 1, 15, 13, 15, 0), kJanuary);
+    now = CTime(2024, 1, 15, 13, 15, 10);
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    const CTime zeroed(2024, 1, 15, 13, 22, 0);
+    SetMeter(CTime(2024, 1, 15, 13, 30, 0), zeroed);
+    now = CTime(2024, 1, 15, 13, 30, 10);
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_EQ(notices.Notices().size(), 2u) << "a new run of failures is told again";
+    disk.full = false;
+    SetMeter(CTime(2024, 1, 15, 13, 45, 0), zeroed);
+    now = CTime(2024, 1, 15, 13, 45, 10);
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    const std::vector<Block> after = Blocks();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(EntryTimes(after[0]).back(), CTime(2024, 1, 15, 13, 15, 10));
+    EXPECT_EQ(after[0].entries.size(), 6u);
+    EXPECT_EQ(after[1].key, zeroed);
+    EXPECT_EQ(EntryTimes(after[1]), (std::vector<CTime>{CTime(2024, 1, 15, 13, 30, 10), now}));
+    Archiv().SetHost(nullptr);
+    Archiv().Close();
 }
 
 TEST_F(VKTMeterTest, AMeterKeptOutOfTheArchiveIsNotAsked)

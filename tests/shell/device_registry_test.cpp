@@ -69,7 +69,7 @@ public:
     bool AskYesNo(int) override { return false; }
     void ReportFileError(const QString&) override {}
     void ReportBlockNotWritten(const QString&, int) override {}
-    void ReportBlocksLost(const QString&, int) override {}
+    void ReportBlocksLost(const archive::LostBlocks&) override {}
     void Notify(const QString& text) override { texts << text; }
     QStringList texts;
 };

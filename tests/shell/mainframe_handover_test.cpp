@@ -3,6 +3,7 @@
 #include "archive/store/ArchivRecord.h"
 #include "archive/store/CfbArchivStorage.h"
 #include "archive/store/VKArchivData.h"
+#include "archive/store/VKArchivTestSupport.h"
 #include "link/Pristroj.h"
 #include "platform/cfb/cfb.h"
 #include "platform/StringIds.h"
@@ -12,6 +13,7 @@
 #include "shell/AppArchivHost.h"
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/WaitUntil.h"
 
@@ -32,6 +34,8 @@
 namespace {
 
 using platform::CTime;
+
+using testsupport::FullDisk;
 
 // A VK analyser whose archive has one finished block waiting for the main
 // thread, as a measurement thread leaves it before the hand-over.
@@ -217,13 +221,8 @@ TEST_F(HandOverTest, EveryThreadOfOneBlockEndIsReleasedBeforeAnyWrite)
 // unusable.
 TEST_F(HandOverTest, BlocksGoOutOnceThereIsRoomWhileTheNoticeIsOpen)
 {
-    std::atomic<bool> full{false};
-    const auto saved = CArchivFileList::Instance().GetProvider();
-    CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider([&](cfb::CompoundFile& file) {
-        file.setFileFaultForTesting([&](cfb::CompoundFile::FileCall call, std::uint64_t, std::uint64_t) {
-            return full && call != cfb::CompoundFile::FileCall::Sync ? ENOSPC : 0;
-        });
-    }));
+    FullDisk disk;
+    std::atomic<bool>& full = disk.full;
     const QString path = archive->GetFilePath();
     archive->Close();
     ASSERT_EQ(archive->OpenForAppend(path, device->m_nazev), 1);
@@ -257,7 +256,7 @@ TEST_F(HandOverTest, BlocksGoOutOnceThereIsRoomWhileTheNoticeIsOpen)
     EXPECT_EQ(boxCount, 1);
     EXPECT_TRUE(writtenWhileOpen);
     archive->Close();
-    CArchivFileList::Instance().SetProvider(saved);
+    disk.Restore();
 
     CVKArchivData reader;
     ASSERT_EQ(reader.Open(path), 1);
@@ -429,6 +428,87 @@ TEST_F(RolloverTest, NoStopsTheRecordingAndFreesTheQueue)
                              "soubor již existuje a nebyl přepsán. "
                              "Přístroj dál měří, ale nezaznamenává.")
                   .arg(QDir::toNativeSeparators(second)));
+}
+
+// The disk is full when the new day's file is due: that is not the user's
+// No. The instrument records on, the user is told once that the blocks
+// wait in memory for the new day's file, and once there is room they reach
+// it in order and once.
+TEST_F(RolloverTest, AFullDiskAtTheDayChangeKeepsTheRecordingAndItsBlocks)
+{
+    ASSERT_TRUE(QFile::remove(second));
+    FullDisk disk;
+    std::atomic<bool>& full = disk.full;
+    full = true;
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    HandOver(3); // the new day's first block
+    WriteHandedOver();
+    HandOver(4);
+    WriteHandedOver();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents(); // the posted notice
+
+    EXPECT_EQ(archive->GetQueuedBlockCount(), 2);
+    EXPECT_TRUE(archive->RefusedNewFile().isEmpty());
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Data přístroje Linka se nepodařilo zapsat do archivu %1.\n"
+                                                       "Zůstávají v paměti a zapíší se při dalším pokusu.")
+                                            .arg(QDir::toNativeSeparators(second)));
+
+    full = false;
+    HandOver(5);
+    WriteHandedOver();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(archive->GetQueuedBlockCount(), 0);
+    EXPECT_EQ(boxes.Requests().size(), 1u);
+    archive->Close();
+    disk.Restore();
+    EXPECT_EQ(Words(second), (std::vector<DWORD>{3, 4, 5}));
+    EXPECT_EQ(Words(first), (std::vector<DWORD>{1, 2}));
+}
+
+// The disk is still full when the recording stops: its held measurements
+// are lost, and the user learns how many and for which file from a box on
+// the main thread; when the program is ending, once every instrument has
+// stopped, in one box.
+TEST_F(HandOverTest, MeasurementsGivenUpAtTheStopAreToldWithTheirCountAndFile)
+{
+    FullDisk disk;
+    std::atomic<bool>& full = disk.full;
+    const QString path = archive->GetFilePath();
+    const QString told = QStringLiteral("Přístroj Linka: %1 měření (počet bloků: %2) se nepodařilo zapsat do "
+                                        "archivu %3. Tato data jsou ztracena.");
+    for (const bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting ? "at the program's end" : "at a stop");
+        CAppArchivHost host(nullptr);
+        archive->Close();
+        ASSERT_EQ(archive->OpenForAppend(path, device->m_nazev), 1);
+        archive->SetHost(&host);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+        full = true;
+        for (int block = 0; block < 2; ++block) {
+            for (int i = 0; i < 3; ++i)
+                archive->AddMeasurementRecord(vktest::VKValues(i));
+            EXPECT_EQ(archive->Flush(FALSE, archive->EndBlock(FALSE, TRUE, 60), device->m_nazev), 0);
+        }
+        ASSERT_EQ(archive->GetQueuedBlockCount(), 2);
+        if (exiting)
+            host.SetExiting();
+        archive->StopArchive(TRUE);
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        if (exiting) {
+            EXPECT_TRUE(boxes.Requests().empty()) << "a box posted after the last turn of the event loop";
+            host.ShowLossesAtExit();
+        }
+        full = false;
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_EQ(boxes.Requests()[0].text, told.arg(6).arg(2).arg(QDir::toNativeSeparators(path)));
+        EXPECT_EQ(boxes.Requests()[0].caption, platform::LoadString(platform::IDS_CAPTION_ERROR));
+        archive->SetHost(nullptr);
+    }
+    disk.Restore();
 }
 
 // A late message for an instrument that has left the list touches nothing.

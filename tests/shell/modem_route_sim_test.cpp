@@ -167,6 +167,83 @@ protected:
 
     CPristroj* Instrument() const { return shelltest::InstrumentNamed(*app, QStringLiteral("Vodárna")); }
 
+    QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
+
+    // "Modemy": the port (the pseudo-terminal unless told) typed in and
+    // marked as a modem.
+    void MarkLine(const QString& typed = QString())
+    {
+        InModems([&](CTransferProgressDlg& dialog) {
+            auto* port = dialog.findChild<QComboBox*>(QString::number(CTransferProgressDlg::IdModemPort));
+            auto* onPort = dialog.findChild<QCheckBox*>(QString::number(CTransferProgressDlg::IdModemOnPort));
+            port->lineEdit()->selectAll();
+            QTest::keyClicks(port->lineEdit(), typed.isEmpty() ? pty : typed);
+            Click(onPort);
+            EXPECT_EQ(dialog.Tabs()->count(), 1);
+        });
+    }
+
+    // "Přidat přístroj" with the line (the pseudo-terminal's unless told),
+    // the number and address 1 filled in: `hand` goes on in the dialog and
+    // closes it.
+    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand, const QString& line = QString())
+    {
+        ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
+                                                 [&](CAddInstrumentDlg& dialog) {
+                                                     auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
+                                                     const int index = port->findData(line.isEmpty() ? LineName() : line);
+                                                     ASSERT_GE(index, 0);
+                                                     port->setCurrentIndex(index);
+                                                     QTest::keyClicks(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone),
+                                                                      QString::fromLatin1(kNumber));
+                                                     auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
+                                                     address->selectAll();
+                                                     QTest::keyClicks(address, QStringLiteral("1"));
+                                                     hand(dialog);
+                                                 }));
+    }
+
+    // "auto" in the add dialog, which is then left with Storno; the type the
+    // identification chose.
+    int Identify()
+    {
+        int type = 0;
+        InAddDialog([&](CAddInstrumentDlg& dialog) {
+            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
+            type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentData().toInt();
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
+        });
+        return type;
+    }
+
+    // The analyser "Vodárna" added on the line.
+    void AddAnalyser(bool measure, const QString& line = QString())
+    {
+        InAddDialog(
+            [measure](CAddInstrumentDlg& dialog) {
+                auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+                name->selectAll();
+                name->insert(QStringLiteral("Vodárna"));
+                auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
+                type->setCurrentIndex(type->findData(CPristroj::kVK));
+                auto* box = dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure);
+                if (box->isChecked() != measure)
+                    Click(box);
+                QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
+            },
+            line);
+    }
+
+    // The analyser added as measured; returns once it measures over the call.
+    void AddMeasured()
+    {
+        AddAnalyser(true);
+        ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
+        ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+        const int before = line.RequestCount();
+        ASSERT_TRUE(Until([&] { return line.RequestCount() >= before + 2; }));
+    }
+
     QTemporaryDir dir;
     sim::PtySimulator line;
     QString pty;
@@ -302,6 +379,125 @@ TEST_F(ModemRouteTest, MarkAddDialMeasureRecordHangUpBusyAndLostCarrier)
     ASSERT_TRUE(Until([&] { return Shown().state == QStringLiteral("Modem není spojen - Chyba."); }, 60));
     EXPECT_EQ(Modem().hangUps, 2);
     EXPECT_FALSE(Modem().OffHook());
+}
+
+// A second link on the line of a measured instrument ("auto" in the add
+// dialog) shares the call; leaving it must not hang up the call the
+// measured instrument still uses.
+TEST_F(ModemRouteTest, IdentifyingBesideAMeasuredInstrumentLeavesItsCallUp)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddMeasured();
+
+    EXPECT_EQ(Identify(), CPristroj::kVK);
+    EXPECT_EQ(Modem().dials, 1);
+    EXPECT_EQ(Modem().hangUps, 0);
+    EXPECT_TRUE(Modem().InDataMode());
+    const ModemStateTexts shown = Shown();
+    EXPECT_EQ(shown.state, QStringLiteral("Modem je spojen."));
+    EXPECT_EQ(shown.links, QStringLiteral("1"));
+    const int after = line.RequestCount();
+    EXPECT_TRUE(Until([&] { return line.RequestCount() >= after + 3; }, 60)) << "the instrument goes on measuring";
+}
+
+// "auto" on a line with no call dials from the window: while the dial
+// counts down the window is served and only the dial's dialog takes input,
+// and its Storno ends the dial before anything reaches the modem.
+TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    MarkLine();
+
+    int servedDuringDial = 0;
+    bool dialDialogModal = false;
+    bool storno = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        CModemDialDlg* dial = OpenDialog();
+        if (!dial || storno)
+            return;
+        ++servedDuringDial;
+        dialDialogModal = QApplication::activeModalWidget() == dial;
+        storno = true;
+        modemdialtest::ClickButton(dial);
+    });
+    tick.start(0);
+    Identify();
+    tick.stop();
+
+    EXPECT_GE(servedDuringDial, 1) << "the window was not served while the dial counted down";
+    EXPECT_TRUE(dialDialogModal);
+    EXPECT_EQ(Modem().dials, 0);
+    EXPECT_TRUE(Modem().commands.empty());
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+}
+
+// The call still up when the program ends is hung up on the way out; its
+// amount and time are in the line's totals that the next start reads.
+TEST_F(ModemRouteTest, TheCallRunningAtExitGoesToTheStoredTotals)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddMeasured();
+    ASSERT_TRUE(Until([&] { return Shown().callAmount != QStringLiteral("0 kB"); }));
+    const QString lineName = LineName();
+
+    app->ExitInstance();
+    app.reset();
+    EXPECT_EQ(Modem().hangUps, 1);
+    platform::Settings stored;
+    EXPECT_GE(stored.GetProfileInt("modemy", lineName + QStringLiteral("_pc"), 0), 1);
+    EXPECT_GT(stored.GetProfileInt("modemy", lineName + QStringLiteral("_dc"), 0), 0);
+}
+
+// A port typed in "Modemy" while the machine does not list it (busy, say)
+// keeps its line on every later start, whether the machine lists it then,
+// with a description of its own, or not; the instrument on the line keeps
+// its port.
+TEST_F(ModemRouteTest, ATypedPortKeepsItsLineOnEveryStart)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const QString port = QStringLiteral("ttyFAKE0");
+    const QString lineName = QStringLiteral("modem (ttyFAKE0)");
+    struct Start {
+        const char* machine;
+        bool listed;
+    };
+    const Start starts[] = {{"typed in, not listed", false}, {"listed with a description", true}, {"not listed", false}};
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.machine);
+        shelltest::EndProgramAndLines(app, [] {});
+        const auto machine = [port, listed = start.listed] {
+            std::vector<CSerialPortInfo> ports;
+            if (listed) {
+                CSerialPortInfo info;
+                info.portName = port;
+                info.devicePath = QStringLiteral("/dev/") + port;
+                info.description = QStringLiteral("FT232R USB UART");
+                info.friendlyName = info.description + QStringLiteral(" (") + port + QLatin1Char(')');
+                ports.push_back(info);
+            }
+            return ports;
+        };
+        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        env.modemClock = &clock;
+        env.enumeratePorts = machine;
+        env.modemLines = [machine] { return ModemLinesOf(machine(), platform::Settings()); };
+        app = std::make_unique<CMavexApp>(env);
+        app->SetFamilies(CFamilyList(ProgramFamilies()));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        frame = app->MainFrame();
+        if (&start == starts) {
+            MarkLine(port);
+            AddAnalyser(false, lineName);
+        }
+        CPristroj* entry = Instrument();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_com, lineName);
+        EXPECT_TRUE(app->HasPort(lineName));
+    }
 }
 
 } // namespace

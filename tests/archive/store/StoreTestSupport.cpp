@@ -37,10 +37,10 @@ void ScriptedHost::ReportBlockNotWritten(const QString&, int)
     ++m_notWritten;
 }
 
-void ScriptedHost::ReportBlocksLost(const QString&, int blocks)
+void ScriptedHost::ReportBlocksLost(const archive::LostBlocks& lost)
 {
     std::lock_guard lock(m_mutex);
-    m_lost += blocks;
+    m_losses.push_back(lost);
 }
 
 void ScriptedHost::Notify(const QString& text)
@@ -82,7 +82,16 @@ int ScriptedHost::NotWrittenReports() const
 int ScriptedHost::LostBlocks() const
 {
     std::lock_guard lock(m_mutex);
-    return m_lost;
+    int blocks = 0;
+    for (const archive::LostBlocks& lost : m_losses)
+        blocks += lost.blocks;
+    return blocks;
+}
+
+std::vector<archive::LostBlocks> ScriptedHost::Losses() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_losses;
 }
 
 // ---- FaultyProvider ----------------------------------------------------------

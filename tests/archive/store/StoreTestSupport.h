@@ -30,7 +30,7 @@ public:
     bool AskYesNo(int textId) override;
     void ReportFileError(const QString& path) override;
     void ReportBlockNotWritten(const QString& path, int queuedBlocks) override;
-    void ReportBlocksLost(const QString& path, int blocks) override;
+    void ReportBlocksLost(const archive::LostBlocks& lost) override;
     void Notify(const QString& text) override;
 
     void Answer(bool yes);
@@ -38,6 +38,7 @@ public:
     std::vector<QString> FileErrors() const;
     int NotWrittenReports() const;
     int LostBlocks() const;
+    std::vector<archive::LostBlocks> Losses() const;
     std::vector<QString> Notices() const;
 
     // Runs while a question is open, before it is answered.
@@ -50,7 +51,7 @@ private:
     std::vector<QString> m_fileErrors;
     std::vector<QString> m_notices;
     int m_notWritten = 0;
-    int m_lost = 0;
+    std::vector<archive::LostBlocks> m_losses;
 };
 
 // A real compound file behind a seam that fails chosen operations. The

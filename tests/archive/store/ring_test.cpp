@@ -3,6 +3,7 @@
 #include "platform/Cp1250.h"
 #include "platform/cfb/cfb.h"
 #include "platform/StringTable.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -526,6 +527,131 @@ TEST_F(RingTest, BlocksHeldOnAFullDiskReachTheFileWhenThereIsRoom)
         std::iota(expected.begin(), expected.end(), DWORD(0));
         EXPECT_EQ(words, expected);
     }
+}
+
+// The disk is full when the new day's file is due. That is no refusal: the
+// new day's blocks wait in memory, the recording goes on, and once there is
+// room the file is made and takes them, in order and once (also when the
+// room comes only with the stop). Blocks of the old day still waiting go to
+// the old file first.
+TEST_F(RingTest, ANewDaysFileTheDiskCannotTakeYetIsMadeOnceThereIsRoom)
+{
+    enum Disk { Room, Full, RoomForTheFirstSectorsOnly };
+    std::atomic<int> disk{Room};
+    CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider([&](cfb::CompoundFile& file) {
+        file.setFileFaultForTesting([&](cfb::CompoundFile::FileCall call, std::uint64_t offset, std::uint64_t) {
+            if (call == cfb::CompoundFile::FileCall::Sync || disk == Room)
+                return 0;
+            // The new file's first sectors still fit; its settings do not.
+            return disk == RoomForTheFirstSectorsOnly && offset == 0 ? 0 : ENOSPC;
+        });
+    }));
+    struct Case {
+        const char* name;
+        Disk full;
+        bool fullBeforeMidnight; // the old day's last block waits too
+        bool roomAtStop;         // room again only when the recording stops
+    };
+    const Case cases[] = {
+        {"full", Full, false, false},
+        {"settings not written", RoomForTheFirstSectorsOnly, false, false},
+        {"full before midnight", Full, true, false},
+        {"room at the stop", Full, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = QString::fromLatin1(c.name).replace(' ', '_');
+        const QString first = Path(base + "_Y24D0310H10.tst");
+        const QString second = Path(base + "_Y24D0311H00.tst");
+        const int lostBefore = m_host.LostBlocks();
+        disk = Room;
+        m_clock.Set(CTime(2024, 3, 10, 10, 25, 30));
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(86400, 1, 60, Path(base), ".tst", FALSE, TRUE, "Linka"), 1);
+        ASSERT_EQ(WriteWordBlock(data, 1, true), 1);
+        m_clock.Set(CTime(2024, 3, 10, 23, 59, 0));
+        if (c.fullBeforeMidnight)
+            disk = c.full;
+        EXPECT_EQ(WriteWordBlock(data, 2, true), c.fullBeforeMidnight ? 0 : 1);
+        disk = c.full;
+
+        data.AddWordRecord(3);
+        m_clock.Advance(60);
+        ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), 2);
+        EXPECT_EQ(data.Flush(TRUE, 2, "Linka"), 0);
+        EXPECT_EQ(WriteWordBlock(data, 4, true), 0);
+        EXPECT_TRUE(data.RefusedNewFile().isEmpty()) << "a full disk taken for the user's No";
+        EXPECT_EQ(data.GetQueuedBlockCount(), c.fullBeforeMidnight ? 3 : 2);
+        EXPECT_FALSE(QFile::exists(second)) << "a new file without its settings is left behind";
+        EXPECT_EQ(data.GetWritePath(), c.fullBeforeMidnight ? first : second);
+
+        disk = Room;
+        if (c.roomAtStop) {
+            data.StopArchive(TRUE);
+        } else {
+            ASSERT_EQ(WriteWordBlock(data, 5, true), 1);
+            EXPECT_EQ(data.GetFilePath(), second);
+        }
+        EXPECT_EQ(data.GetQueuedBlockCount(), 0);
+        EXPECT_EQ(m_host.LostBlocks(), lostBefore);
+        EXPECT_TRUE(m_host.Asked().empty());
+        EXPECT_EQ(ReadWords(first, 0), std::vector<DWORD>{1});
+        EXPECT_EQ(ReadWords(first, 1), std::vector<DWORD>{2});
+        std::vector<DWORD> words;
+        for (int slot = 0; slot < 4; ++slot) {
+            const std::vector<DWORD> got = ReadWords(second, slot);
+            words.insert(words.end(), got.begin(), got.end());
+        }
+        const std::vector<DWORD> expected = c.roomAtStop ? std::vector<DWORD>{3, 4} : std::vector<DWORD>{3, 4, 5};
+        EXPECT_EQ(words, expected);
+        data.StopArchive(FALSE);
+    }
+}
+
+// The same on a real small filesystem filled to its last byte: the new
+// day's file cannot be made, nothing is left at its path to be asked about
+// later, and once there is room the waiting blocks reach it.
+TEST_F(RingTest, ANewDaysFileOnAFullSmallFilesystemIsMadeOnceThereIsRoom)
+{
+    testsupport::SmallDisk disk;
+    std::string why;
+    const QString folder = disk.Prepare(m_dir.path(), why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no small filesystem to fill up: " << why;
+    CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider());
+    const QString base = QDir(folder).filePath(QStringLiteral("den"));
+    const QString second = base + "_Y24D0311H00.tst";
+    TestArchivData data;
+    Prepare(data);
+    ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+    ASSERT_EQ(WriteWordBlock(data, 1, true), 1);
+    m_clock.Set(CTime(2024, 3, 10, 23, 59, 0));
+    ASSERT_EQ(WriteWordBlock(data, 2, true), 1);
+
+    disk.Fill();
+    data.AddWordRecord(3);
+    m_clock.Advance(60);
+    ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), 2);
+    EXPECT_EQ(data.Flush(TRUE, 2, "Linka"), 0);
+    EXPECT_EQ(WriteWordBlock(data, 4, true), 0);
+    EXPECT_TRUE(data.RefusedNewFile().isEmpty());
+    EXPECT_EQ(data.GetQueuedBlockCount(), 2);
+    EXPECT_FALSE(QFile::exists(second));
+
+    disk.Free();
+    ASSERT_EQ(WriteWordBlock(data, 5, true), 1);
+    EXPECT_EQ(data.GetQueuedBlockCount(), 0);
+    EXPECT_EQ(m_host.LostBlocks(), 0);
+    EXPECT_TRUE(m_host.Asked().empty());
+    std::vector<DWORD> words;
+    for (int slot = 0; slot < 4; ++slot) {
+        const std::vector<DWORD> got = ReadWords(second, slot);
+        words.insert(words.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(words, (std::vector<DWORD>{3, 4, 5}));
+    EXPECT_EQ(ReadWords(base + "_Y24D0310H10.tst", 1), std::vector<DWORD>{2});
+    data.StopArchive(FALSE);
 }
 
 TEST_F(RingTest, AFileThatCannotBePutOnDiskStopsTheRecording)
