@@ -464,7 +464,7 @@ BOOL CPristroj::StartThread(platform::MessageId message, int timeoutMs)
     if (!BeginThread(message))
         return FALSE;
     if (m_pMereni)
-        Host().WaitEvent(*m_threadEvent, timeoutMs);
+        WaitForThreadEvent(timeoutMs);
     return TRUE;
 }
 
@@ -517,16 +517,43 @@ void CPristroj::AbandonThread(std::unique_ptr<CPristroj>* self)
     thread->DeleteWhenFinished();
 }
 
+bool CPristroj::TellThreadAndWait(platform::MessageId message, std::intptr_t lParam, int timeoutMs, bool* posted)
+{
+    // Asked again from the event loop of a wait of this entry (a hand-over
+    // handled meanwhile): the thread takes this after the awaited message,
+    // and the event stays that wait's, which would otherwise take this
+    // answer for its own or lose its own to the reset.
+    if (m_threadWaits > 0) {
+        const bool sent = PostToThread(message, 0, lParam);
+        if (posted)
+            *posted = sent;
+        return false;
+    }
+    m_threadEvent->Reset();
+    const bool sent = PostToThread(message, reinterpret_cast<std::uintptr_t>(m_threadEvent.get()), lParam);
+    if (posted)
+        *posted = sent;
+    return sent && WaitForThreadEvent(timeoutMs);
+}
+
+bool CPristroj::WaitForThreadEvent(int timeoutMs)
+{
+    ++m_threadWaits;
+    const bool set = Host().WaitEvent(*m_threadEvent, timeoutMs);
+    --m_threadWaits;
+    return set;
+}
+
 bool CPristroj::SendSettings(std::unique_ptr<CPristroj> copy, int timeoutMs)
 {
-    m_threadEvent->Reset();
-    if (!PostToThread(platform::WM_DEVICE_SETTINGS, reinterpret_cast<std::uintptr_t>(m_threadEvent.get()),
-                      reinterpret_cast<std::intptr_t>(copy.get())))
-        return false;
+    bool posted = false;
+    const bool taken
+        = TellThreadAndWait(platform::WM_DEVICE_SETTINGS, reinterpret_cast<std::intptr_t>(copy.get()), timeoutMs, &posted);
     // Delivered: the thread deletes the copy after taking it, however long
     // that takes (or when the message is discarded).
-    (void)copy.release();
-    return Host().WaitEvent(*m_threadEvent, timeoutMs);
+    if (posted)
+        (void)copy.release();
+    return taken;
 }
 
 bool CPristroj::PostSettings(BOOL record, bool evenIfSame)
@@ -542,18 +569,14 @@ void CPristroj::StopOnFileError()
 {
     if (!m_zaznamenavat || !m_merit || !m_pMereni)
         return;
-    m_threadEvent->Reset();
-    if (PostToThread(platform::WM_DEVICE_FILE_ERROR, reinterpret_cast<std::uintptr_t>(m_threadEvent.get())))
-        Host().WaitEvent(*m_threadEvent, kThreadWaitMs);
+    TellThreadAndWait(platform::WM_DEVICE_FILE_ERROR, 0, kThreadWaitMs);
 }
 
 void CPristroj::StopThreadForTypeChange()
 {
     if (!m_pMereni)
         return;
-    m_threadEvent->Reset();
-    if (PostToThread(platform::WM_DEVICE_DEACTIVATED, reinterpret_cast<std::uintptr_t>(m_threadEvent.get())))
-        Host().WaitEvent(*m_threadEvent, kThreadWaitMs);
+    TellThreadAndWait(platform::WM_DEVICE_DEACTIVATED, 0, kThreadWaitMs);
     m_threadEvent->Reset();
     EndThread(kThreadWaitMs);
 }

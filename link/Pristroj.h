@@ -350,6 +350,11 @@ private:
     // Sends `copy` to the thread in WM_DEVICE_SETTINGS and waits; the thread
     // owns the copy from the moment the post succeeds.
     bool SendSettings(std::unique_ptr<CPristroj> copy, int timeoutMs);
+    // Posts `message` to the thread with the entry's thread event (wParam)
+    // and waits for the thread to set it: true when it did in time.
+    // `posted` tells whether the message went.
+    bool TellThreadAndWait(platform::MessageId message, std::intptr_t lParam, int timeoutMs, bool* posted = nullptr);
+    bool WaitForThreadEvent(int timeoutMs);
     // Deactivates and ends the thread (type change).
     void StopThreadForTypeChange();
     // Hands a running thread over to end on its own; it keeps what it uses,
@@ -382,6 +387,9 @@ private:
     // thread only, so neither copied nor assigned.
     QString m_keptName;
     bool m_retired = false; // Retire ran; the owner thread only
+    // Waits of the owner for the thread event in progress; a wait serves the
+    // owner's event loop, which may ask the thread again meanwhile.
+    std::atomic<int> m_threadWaits{0};
     // DisposeAll told the thread to stop: whether the entry measured then.
     bool m_stopAsked = false;
     BOOL m_measuredAtStop = 0;

@@ -15,6 +15,7 @@
 #include "platform/WindowMessage.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/EntryName.h"
+#include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ThreadQuestions.h"
 #include "platform/ui/Translations.h"
@@ -23,9 +24,13 @@
 #include "shell/CloseWindows.h"
 #include "shell/MainFrame.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -611,30 +616,87 @@ bool CMavexApp::event(QEvent* event)
 
 namespace {
 
+using WaitClock = std::chrono::steady_clock;
+
+constexpr int kWaitSliceMs = 10;
+// A wait on the GUI thread that lasts longer shows the wait dialog and keeps
+// the windows painted; a shorter one passes unnoticed.
+constexpr int kQuietWaitMs = 300;
+// Set while a wait turns the event loop. A wait started from an event it
+// serves (a hand-over that stops a recording) blocks as a short one does:
+// waits never stack one event loop on another.
+bool g_waitServesEvents = false;
+
+// The rest of a wait that outlasted the quiet part: the event loop turns
+// without the user's input behind the wait dialog, so the windows are
+// painted, timers fire and the threads' messages are handled, until `look`
+// sees the end or the deadline passes.
+bool WaitUnderDialog(int timeoutMs, WaitClock::time_point deadline, const std::function<bool(int)>& look)
+{
+    const QScopedValueRollback<bool> serving(g_waitServesEvents, true);
+    const auto bound = std::chrono::milliseconds(std::max(timeoutMs, 0));
+    QWidget* waiting = QApplication::activeModalWidget();
+    const ui::CInstrumentWait wait(waiting ? waiting : QApplication::activeWindow());
+    QEventLoop loop;
+    bool done = false;
+    bool answered = false;
+    QTimer tick;
+    tick.setInterval(kWaitSliceMs);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!tick.isActive())
+            return;
+        // The tick also comes in the loop of a question's box, whose time
+        // does not count.
+        if (ui::AnsweringQuestions()) {
+            answered = true;
+            return;
+        }
+        if (look(0)) {
+            done = true;
+        } else if (ui::ServeWaitingQuestions() || std::exchange(answered, false)) {
+            deadline = WaitClock::now() + bound;
+            return;
+        } else if (timeoutMs < 0 || WaitClock::now() < deadline) {
+            return;
+        }
+        tick.stop();
+        loop.quit();
+    });
+    tick.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return done;
+}
+
 // `look` waits up to the milliseconds it is given. The time a question's box
 // stands open does not count: the wait starts again once it is answered.
-bool WaitServingQuestions(int timeoutMs, const std::function<bool(int)>& look)
+// With `serveEvents`, a wait on the GUI thread longer than a moment goes on
+// under the wait dialog.
+bool WaitServingQuestions(int timeoutMs, bool serveEvents, const std::function<bool(int)>& look)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return look(timeoutMs);
-    constexpr int kSliceMs = 10;
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    serveEvents = serveEvents && !g_waitServesEvents && qobject_cast<QApplication*>(app);
+    const auto bound = std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const auto quietEnd = WaitClock::now() + std::chrono::milliseconds(kQuietWaitMs);
+    auto deadline = WaitClock::now() + bound;
     for (;;) {
-        int slice = kSliceMs;
+        int slice = kWaitSliceMs;
         if (timeoutMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            slice = int(std::clamp<std::int64_t>(left, 0, kSliceMs));
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaitClock::now()).count();
+            slice = int(std::clamp<std::int64_t>(left, 0, kWaitSliceMs));
         }
         if (look(slice))
             return true;
         if (ui::ServeWaitingQuestions()) {
-            deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+            deadline = WaitClock::now() + bound;
             continue;
         }
-        if (timeoutMs >= 0 && Clock::now() >= deadline)
+        if (timeoutMs >= 0 && WaitClock::now() >= deadline)
             return false;
+        if (serveEvents && WaitClock::now() >= quietEnd)
+            return WaitUnderDialog(timeoutMs, deadline, look);
     }
 }
 
@@ -642,12 +704,12 @@ bool WaitServingQuestions(int timeoutMs, const std::function<bool(int)>& look)
 
 bool CMavexApp::WaitEvent(platform::Event& event, int timeoutMs)
 {
-    return WaitServingQuestions(timeoutMs, [&event](int ms) { return event.Wait(ms); });
+    return WaitServingQuestions(timeoutMs, m_running, [&event](int ms) { return event.Wait(ms); });
 }
 
 bool CMavexApp::JoinThread(CPristrojThread& thread, int timeoutMs)
 {
-    return WaitServingQuestions(timeoutMs, [&thread](int ms) { return thread.Join(ms); });
+    return WaitServingQuestions(timeoutMs, m_running, [&thread](int ms) { return thread.Join(ms); });
 }
 
 bool CMavexApp::AskYesNo(QObject* parent, const QString& text, const QString& caption)

@@ -218,6 +218,9 @@ public:
     void ClosePanel(CPristroj& entry) override;
     // On the main thread these show the questions of the awaited thread
     // meanwhile (it may wait for the user's answer before it can go on).
+    // While the program runs, a wait longer than a moment goes on behind the
+    // wait dialog with the windows painted and without the user's input; at
+    // the exit, with the windows going, the waits only serve questions.
     bool WaitEvent(platform::Event& event, int timeoutMs) override;
     bool JoinThread(CPristrojThread& thread, int timeoutMs) override;
 

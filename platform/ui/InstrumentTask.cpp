@@ -13,21 +13,36 @@
 
 namespace ui {
 
+CInstrumentWait::CInstrumentWait(QWidget* parent, const QString& text)
+{
+    // The wait cursor goes with the exchange, not with the command: a
+    // message box or dialog that follows gets the ordinary pointer back,
+    // whichever way the exchange ended.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_dialog = new CWaitDlg(parent);
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->SetText(text.isEmpty() ? QStringLiteral("Probíhá komunikace s přístrojem...") : text);
+    // A dialog that waits for its data lends the wait its title; anything
+    // else says what is going on.
+    const auto* owner = parent ? qobject_cast<const QDialog*>(parent->window()) : nullptr;
+    m_dialog->setWindowTitle(owner && !owner->windowTitle().isEmpty() ? owner->windowTitle()
+                                                                      : QStringLiteral("Komunikace s přístrojem"));
+    m_dialog->show();
+}
+
+CInstrumentWait::~CInstrumentWait()
+{
+    if (m_dialog)
+        m_dialog->close();
+    QApplication::restoreOverrideCursor();
+}
+
 bool RunInstrumentTask(QWidget* parent, const std::function<bool()>& task, const QString& text)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
         return task();
 
-    // The wait cursor goes with the exchange, not with the command: a
-    // message box or dialog that follows gets the ordinary pointer back,
-    // whichever way the exchange ended.
-    struct WaitCursor {
-        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-        WaitCursor(const WaitCursor&) = delete;
-        WaitCursor& operator=(const WaitCursor&) = delete;
-    } cursor;
     std::atomic<bool> done{false};
     bool result = false;
     QEventLoop loop;
@@ -39,20 +54,12 @@ bool RunInstrumentTask(QWidget* parent, const std::function<bool()>& task, const
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
 
-    QPointer<CWaitDlg> wait = new CWaitDlg(parent);
-    wait->setWindowModality(Qt::ApplicationModal);
-    wait->SetText(text.isEmpty() ? QStringLiteral("Probíhá komunikace s přístrojem...") : text);
-    // A dialog that waits for its data lends the wait its title; anything
-    // else says what is going on.
-    const auto* owner = parent ? qobject_cast<const QDialog*>(parent->window()) : nullptr;
-    wait->setWindowTitle(owner && !owner->windowTitle().isEmpty() ? owner->windowTitle()
-                                                                  : QStringLiteral("Komunikace s přístrojem"));
-    wait->show();
-    if (!done.load())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (wait)
-        wait->close();
+    {
+        const CInstrumentWait wait(parent, text);
+        if (!done.load())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+    }
     return result;
 }
 

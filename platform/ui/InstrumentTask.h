@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -7,6 +8,24 @@
 class QWidget;
 
 namespace ui {
+
+class CWaitDlg;
+
+// While it lives: the wait cursor and the application-modal wait dialog of
+// an exchange with an instrument ("Probíhá komunikace s přístrojem..." when
+// no text is given), titled as the dialog that waits or, for any other
+// window, as what is going on. The caller keeps the event loop turning,
+// without the user's input.
+class CInstrumentWait {
+public:
+    explicit CInstrumentWait(QWidget* parent, const QString& text = QString());
+    ~CInstrumentWait();
+    CInstrumentWait(const CInstrumentWait&) = delete;
+    CInstrumentWait& operator=(const CInstrumentWait&) = delete;
+
+private:
+    QPointer<CWaitDlg> m_dialog;
+};
 
 // Runs a blocking instrument exchange on a worker thread while the GUI thread
 // keeps painting behind an application-modal wait dialog, so no window

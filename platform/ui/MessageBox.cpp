@@ -209,6 +209,11 @@ bool ServeWaitingQuestions()
     return shown;
 }
 
+bool AnsweringQuestions()
+{
+    return OnGuiThread() && g_serving;
+}
+
 void RefuseThreadQuestions(bool refuse)
 {
     {

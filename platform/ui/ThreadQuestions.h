@@ -17,6 +17,10 @@ MsgAnswer AskAndWait(const MessageBoxRequest& request, bool secondDefault = fals
 // thread that itself waits for such a thread. True when a box was shown.
 bool ServeWaitingQuestions();
 
+// GUI thread: a question of another thread stands open now (its box runs an
+// event loop of its own, and whatever else that loop serves meets it there).
+bool AnsweringQuestions();
+
 // Refused: every question waiting, and every one asked later, gets the
 // answer of closing the box. The program's way out refuses them before it
 // waits for its threads, which must not wait for a box nobody shows.

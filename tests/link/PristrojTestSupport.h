@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace pristrojtest {
@@ -52,6 +54,9 @@ public:
             std::lock_guard lock(m_lock);
             waits.push_back(timeoutMs);
         }
+        // What the program's event loop does while the next wait runs.
+        if (auto served = std::exchange(duringWait, {}))
+            served();
         return event.Wait(std::min(timeoutMs, waitCapMs));
     }
     bool JoinThread(CPristrojThread& thread, int timeoutMs) override
@@ -85,6 +90,7 @@ public:
     std::atomic<int> sleeps{0};
     // Long enough for a live thread, short enough for a test.
     int waitCapMs = 5000;
+    std::function<void()> duringWait;
 
 private:
     std::mutex m_lock;

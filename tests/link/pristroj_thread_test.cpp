@@ -76,12 +76,14 @@ protected:
             if (takeCopies && m_entry)
                 *m_entry = *copy;
             ++copiesTaken;
-            reinterpret_cast<platform::Event*>(m.wParam)->Set();
+            if (auto* event = reinterpret_cast<platform::Event*>(m.wParam))
+                event->Set();
             break;
         }
         case platform::WM_DEVICE_DEACTIVATED:
         case platform::WM_DEVICE_FILE_ERROR:
-            reinterpret_cast<platform::Event*>(m.wParam)->Set();
+            if (auto* event = reinterpret_cast<platform::Event*>(m.wParam))
+                event->Set();
             break;
         case platform::WM_THREAD_END:
             // What a thread still in its last request would touch.
@@ -290,6 +292,33 @@ TEST_F(ThreadTest, FileErrorIsHandedToTheThreadOfARecordingEntry)
     entry->StopOnFileError();
     const auto seen = thread->Seen();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), platform::WM_DEVICE_FILE_ERROR), 1);
+}
+
+// A request for the entry made while the entry waits for its thread (a
+// hand-over handled in the wait's event loop stops the recording) goes to
+// the thread after the awaited settings, and the wait keeps its answer: the
+// thread took the settings before the request came.
+TEST_F(ThreadTest, ARequestMadeDuringTheEntrysOwnWaitLeavesTheWaitItsAnswer)
+{
+    auto entry = StartEntry();
+    FakeMereni* thread = g_last;
+    entry->m_zaznamenavat = 1;
+    host.waitCapMs = 1000;
+    host.duringWait = [&] {
+        EXPECT_TRUE(WaitUntil([&] { return thread->copiesTaken.load() == 1; }));
+        entry->StopOnFileError();
+    };
+    EXPECT_TRUE(entry->PostSettings(FALSE));
+    const auto fileErrors = [&] {
+        const auto seen = thread->Seen();
+        return std::count(seen.begin(), seen.end(), platform::WM_DEVICE_FILE_ERROR);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return fileErrors() == 1; }));
+    const auto seen = thread->Seen();
+    EXPECT_LT(std::find(seen.begin(), seen.end(), platform::WM_DEVICE_SETTINGS),
+              std::find(seen.begin(), seen.end(), platform::WM_DEVICE_FILE_ERROR));
+    EXPECT_EQ(host.Waits().size(), 2u) << "the request made during the wait does not wait itself";
+    host.waitCapMs = 5000;
 }
 
 TEST_F(ThreadTest, DestructionEndsTheThreadAndWaitsTwentySeconds)

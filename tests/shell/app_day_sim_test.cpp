@@ -72,6 +72,7 @@ struct Member {
     bool live;   // "zobrazovat"
     bool panel;  // "ONP"
     bool measures = true;
+    bool onLine = true; // false: nothing answers at its address
 };
 
 // One of each family; the analysers' live windows and two panels.
@@ -123,6 +124,8 @@ protected:
     {
         desk = members;
         for (std::size_t i = 0; i < desk.size(); ++i) {
+            if (!desk[i].onLine)
+                continue;
             sim::Instrument instrument(desk[i].family, Address(i));
             if (desk[i].version >= 0)
                 instrument.SetVersion(std::uint16_t(desk[i].version));
@@ -271,6 +274,38 @@ protected:
             });
         EXPECT_FALSE(chosen.isEmpty()) << m.name;
         return shown;
+    }
+    // "Přístroje", the instrument's row `row`, "Vlastnosti": `edit` works
+    // the dialog, then OK, "Yes" to the question whether to change it, and
+    // "Konec". How often the dialog came.
+    int PropertiesFromList(int row, const std::function<void(CAddInstrumentDlg&)>& edit)
+    {
+        int dialogs = 0;
+        shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                              [&](QWidget& window) {
+                                  if (auto* list = qobject_cast<CPristrojeDlg*>(&window)) {
+                                      // Out of the hand, so that the dialogs it
+                                      // brings up are handed too.
+                                      QTimer::singleShot(0, list, [list, row] {
+                                          CDeviceListCtrl* rows = list->List();
+                                          const QRect at = rows->visualItemRect(rows->item(row, 0));
+                                          QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at.center());
+                                          QTest::mouseClick(list->Button(CPristrojeDlg::IdProperties),
+                                                            Qt::LeftButton);
+                                          QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+                                      });
+                                  } else if (auto* dialog = qobject_cast<CAddInstrumentDlg*>(&window)) {
+                                      ++dialogs;
+                                      boxes.Answer(ui::MsgAnswer::Yes); // "Opravdu změnit vlastnosti přístroje ?"
+                                      edit(*dialog);
+                                      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")),
+                                                        Qt::LeftButton);
+                                  } else if (auto* other = qobject_cast<QDialog*>(&window)) {
+                                      ADD_FAILURE() << "unexpected " << window.windowTitle().toStdString();
+                                      other->reject();
+                                  }
+                              });
+        return dialogs;
     }
     // The recording of the instrument as the program keeps it, once there is
     // one (generous bound).
@@ -865,33 +900,12 @@ TEST_F(DaySimTest, RenamedInstrumentHasOneKeyAndEveryInstrumentIsPolledAfterARes
     const QStringList held = store.Entries(CDeviceRegistry::Key(oldName));
     ASSERT_TRUE(held.contains(QStringLiteral("soubor")));
 
-    int dialogs = 0;
-    shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
-                          [&](QWidget& window) {
-                              if (auto* list = qobject_cast<CPristrojeDlg*>(&window)) {
-                                  // Out of the hand, so that the dialogs it
-                                  // brings up are handed too.
-                                  QTimer::singleShot(0, list, [list] {
-                                      CDeviceListCtrl* rows = list->List();
-                                      const QRect row = rows->visualItemRect(rows->item(1, 0));
-                                      QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row.center());
-                                      QTest::mouseClick(list->Button(CPristrojeDlg::IdProperties), Qt::LeftButton);
-                                      QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
-                                  });
-                              } else if (auto* dialog = qobject_cast<CAddInstrumentDlg*>(&window)) {
-                                  ++dialogs;
-                                  boxes.Answer(ui::MsgAnswer::Yes); // "Opravdu změnit vlastnosti přístroje ?"
-                                  QLineEdit* name = dialog->Control<QLineEdit>(CAddInstrumentDlg::IdName);
-                                  EXPECT_EQ(name->text(), oldName);
-                                  QTest::keyClick(name, Qt::Key_End);
-                                  QTest::keyClicks(name, QStringLiteral(" T1"));
-                                  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")),
-                                                    Qt::LeftButton);
-                              } else if (auto* other = qobject_cast<QDialog*>(&window)) {
-                                  ADD_FAILURE() << "unexpected " << window.windowTitle().toStdString();
-                                  other->reject();
-                              }
-                          });
+    const int dialogs = PropertiesFromList(1, [&](CAddInstrumentDlg& dialog) {
+        QLineEdit* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+        EXPECT_EQ(name->text(), oldName);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, QStringLiteral(" T1"));
+    });
     ASSERT_EQ(dialogs, 1);
     CPristroj* renamed = Entry("Trafo T1");
     ASSERT_NE(renamed, nullptr);
@@ -934,6 +948,92 @@ TEST_F(DaySimTest, RenamedInstrumentHasOneKeyAndEveryInstrumentIsPolledAfterARes
         ADD_FAILURE() << boxes.Requests()[i].text.toStdString();
     EXPECT_EQ(Quit(), 0);
     EXPECT_EQ(StoredInstruments(), (QStringList{QStringLiteral("Kotelna"), newName}));
+}
+
+// "Vlastnosti" of a measuring analyser that shares its line with silent
+// ones: its thread takes the new settings only after its turns on the busy
+// line, seconds later. Meanwhile the program does not hang: the wait dialog
+// is up and the event loop goes on (a timer keeps ticking), without the
+// user's input. The thread takes the settings, they are kept, and the
+// analyser is polled with them.
+TEST_F(DaySimTest, PropertiesOfAnAnalyserOnABusyLineKeepTheWindowAliveUntilTheThreadTakesThem)
+{
+    std::vector<Member> members{{"Rozvodna", sim::Family::VK, CPristroj::kVK, 130, false, false}};
+    static const char* const kSilent[] = {"Ticho 1", "Ticho 2", "Ticho 3", "Ticho 4",
+                                          "Ticho 5", "Ticho 6", "Ticho 7", "Ticho 8"};
+    for (const char* name : kSilent)
+        members.push_back({name, sim::Family::VK, CPristroj::kVK, 130, false, false, true, false});
+    Prepare(members);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto polls = [this] {
+        int count = 0;
+        line.WithInstrument(Address(0), [&](sim::Instrument& i) { count = i.requestCount; });
+        return count;
+    };
+    Start();
+    CPristroj* entry = Entry("Rozvodna");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return polls() >= 4 && !app->IsStartingInstruments();
+        },
+        120000));
+    const int interval = entry->m_intervalMereni;
+
+    // What the program's event loop does while the change is applied.
+    bool applying = false;
+    int ticksUnderWait = 0;
+    QStringList waitTexts;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (auto* wait = qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget());
+            applying && wait && wait->isVisible()) {
+            ++ticksUnderWait;
+            if (!waitTexts.contains(wait->Text()))
+                waitTexts << wait->Text();
+        }
+    });
+    ticker.start(20);
+    int chosen = 0;
+    EXPECT_EQ(PropertiesFromList(0,
+                                 [&](CAddInstrumentDlg& dialog) {
+                                     EXPECT_EQ(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName)->text(),
+                                               QStringLiteral("Rozvodna"));
+                                     auto* advanced = dialog.Control<QCheckBox>(CAddInstrumentDlg::IdAdvanced);
+                                     if (!advanced->isChecked())
+                                         QTest::keyClick(advanced, Qt::Key_Space);
+                                     auto* combo = dialog.Control<QComboBox>(CAddInstrumentDlg::IdMeasuringInterval);
+                                     QTest::keyClick(combo, Qt::Key_Down);
+                                     chosen = combo->currentData().toInt();
+                                     applying = true;
+                                 }),
+              1);
+    applying = false;
+    ticker.stop();
+    EXPECT_GT(ticksUnderWait, 3);
+    EXPECT_EQ(waitTexts, QStringList{QStringLiteral("Probíhá komunikace s přístrojem...")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The thread took the new interval; it is kept and the analyser answers
+    // with it (generous bound).
+    ASSERT_NE(chosen, interval);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return entry->m_intervalMereni == chosen;
+        },
+        120000));
+    EXPECT_EQ(store.GetProfileInt(CDeviceRegistry::Key(QStringLiteral("Rozvodna")), QStringLiteral("intervalMereni"), 0),
+              chosen);
+    const int before = polls();
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return polls() >= before + 2;
+        },
+        120000));
+    routetest::ExpectNoError(boxes);
 }
 
 // "Vlastnosti" refuses a bus address no instrument can have, for every

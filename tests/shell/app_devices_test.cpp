@@ -8,6 +8,8 @@
 #include "link/Pristroj.h"
 #include "link/SerialPortInfo.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ThreadQuestions.h"
+#include "platform/ui/WaitDlg.h"
 #include "shell/AddInstrumentDlg.h"
 #include "shell/DeviceListCtrl.h"
 #include "shell/DeviceRegistry.h"
@@ -16,6 +18,7 @@
 #include "shell/MavexApp.h"
 #include "shell/PristrojeDlg.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +30,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -223,3 +230,47 @@ TEST_F(AppDevicesTest, AnEditIsRefusedTheArchiveFileOfAnother)
 }
 
 } // namespace
+
+// A thread the program waits for asks the user a question once the wait has
+// gone on under the wait dialog: the question is shown and answered there,
+// and the wait ends when the thread, answered, goes on. The event loop kept
+// turning meanwhile.
+TEST_F(AppDevicesTest, AQuestionOfTheAwaitedThreadIsAnsweredUnderTheWaitDialog)
+{
+    platform::Event done;
+    std::atomic<bool> dialogSeen{false};
+    std::atomic<int> answer{-1};
+    const QString question = QStringLiteral("Přepsat soubor archivu?");
+    std::thread awaited([&] {
+        while (!dialogSeen.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const ui::MessageBoxRequest request{nullptr, question, QStringLiteral("INFORMACE"), ui::MsgButtons::YesNo,
+                                            ui::MsgIcon::Question};
+        answer = int(ui::AskAndWait(request) == ui::MsgAnswer::Yes);
+        done.Set();
+    });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (auto* wait = qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget()); wait && wait->isVisible()) {
+            ++ticks;
+            dialogSeen = true;
+        }
+    });
+    ticker.start(20);
+    const bool ended = app->WaitEvent(done, CPristroj::kThreadWaitMs);
+    ticker.stop();
+    // A wait that never showed the dialog lets the thread go, and its
+    // question is answered here.
+    dialogSeen = true;
+    testsupport::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return answer.load() >= 0;
+    });
+    awaited.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_EQ(BoxesNaming(question).size(), 1);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
