@@ -322,7 +322,7 @@ void CVKFamilyGrafAktual::SaveSettings()
     if (!m_data || !m_entry)
         return;
     platform::Settings settings;
-    const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->m_nazev});
+    const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->SettingsName()});
     settings.WriteProfileInt(device, QStringLiteral("isOdbDod"), m_isOdbDod);
     for (int i = 0; i < QuantityCount(); ++i) {
         int shown = 0;

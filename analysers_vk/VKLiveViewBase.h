@@ -49,7 +49,7 @@ public:
         CPristroj* entry = Pristroj();
         if (!entry)
             return;
-        const bool known = m_state.RestorePanes(entry->m_nazev, m_commonSection, Panes());
+        const bool known = m_state.RestorePanes(entry->SettingsName(), m_commonSection, Panes());
         if (known && m_frameBeforePanes)
             m_state.RestoreFrame(this->GetParentFrame(), ui::CView::GetDocument());
         this->ResetPanes();

@@ -394,18 +394,30 @@ bool CModemPort::SendCommand(ISerialPort& device, const QByteArray& command)
 
 ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs)
 {
+    // Started from a window, the wait reads in rounds and serves the windows
+    // between them, so a modem that does not answer freezes nothing.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool fromWindow = app && QThread::currentThread() == app->thread();
+    const int sliceMs = fromWindow ? std::min(boundMs, int(kRoundMs)) : boundMs;
     SerialTimeouts t;
-    t.readConstant = DWORD(boundMs);
+    t.readConstant = DWORD(sliceMs);
     t.writeMultiplier = 10;
     t.writeConstant = 100;
     device.SetTimeouts(t);
     ResultReader reader;
+    int waitedMs = 0;
     // A modem that talks on and on without a result is as good as silent.
     for (int i = 0; i < 1024; ++i) {
         BYTE b = 0;
         PortFault fault = PortFault::None;
-        if (device.Read(&b, 1, fault) != 1)
-            return ModemResult::None;
+        if (device.Read(&b, 1, fault) != 1) {
+            waitedMs += sliceMs;
+            if (fault != PortFault::None || waitedMs >= boundMs)
+                return ModemResult::None;
+            QCoreApplication::processEvents();
+            --i;
+            continue;
+        }
         const ModemResult result = reader.Feed(b);
         if (IsFinal(result))
             return result;

@@ -9,7 +9,7 @@
 
 void CPristrojPanelFrm::SetDevice(CPristroj& entry)
 {
-    LoadState(entry.m_nazev);
+    LoadState(entry.SettingsName());
     m_entry = &entry;
     m_env = entry.Environment();
     SetSubject(&entry);

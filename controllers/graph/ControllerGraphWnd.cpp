@@ -192,7 +192,7 @@ CScaleCategories& CControllerGraphWnd::Categories() const
 
 QString CControllerGraphWnd::SectionName() const
 {
-    return m_entry ? m_entry->m_nazev : m_archiveInstrument;
+    return m_entry ? m_entry->SettingsName() : m_archiveInstrument;
 }
 
 bool CControllerGraphWnd::LoadCategories(const platform::Settings& settings, const platform::SettingsSection& section,
@@ -299,7 +299,7 @@ void CControllerGraphWnd::SaveSettings()
     if (!m_data || !m_entry)
         return;
     platform::Settings settings;
-    const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->m_nazev});
+    const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->SettingsName()});
     settings.WriteProfileInt(device, QStringLiteral("isOdbDod"), m_importExport);
     for (int i = 0; i < StoredCurveCount(); ++i) {
         const StoredCurve curve = StoredCurveAt(i);

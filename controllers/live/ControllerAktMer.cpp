@@ -258,7 +258,7 @@ void CControllerAktMer::RestoreState()
     if (!entry)
         return;
     // Each family's general page keeps its own default panels.
-    const bool known = m_state.RestorePanes(entry->m_nazev, m_duskar ? "Obecne nastaveni Duskar" : "Obecne nastaveni",
+    const bool known = m_state.RestorePanes(entry->SettingsName(), m_duskar ? "Obecne nastaveni Duskar" : "Obecne nastaveni",
                                             StatePanes());
     ResetPanes();
     if (!known) {

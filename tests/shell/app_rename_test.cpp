@@ -6,8 +6,11 @@
 #include "ModalDriver.h"
 #include "ShellTestSupport.h"
 
+#include "app/Families.h"
 #include "link/Pristroj.h"
 #include "platform/ThreadMessages.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/Document.h"
 #include "shell/DeviceRegistry.h"
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
@@ -176,5 +179,70 @@ INSTANTIATE_TEST_SUITE_P(Saves, RenameWhileBusy,
                          ::testing::Values(Case{"Exit", SaveInWindow::Exit},
                                            Case{"CommonPageOk", SaveInWindow::CommonPageOk}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The live window open during the rename keeps its panes and graph under
+// the instrument's key when the user closes it, before the thread has
+// taken the new name: that key is the new one.
+class RenameWhileBusyWithLiveWindow : public shelltest::StoreTest, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override
+    {
+        release.Set();
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        StoreTest::TearDown();
+    }
+
+    platform::Event release{true, false};
+    std::atomic<int> taken{0};
+    std::unique_ptr<CMavexApp> app;
+    ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Yes};
+};
+
+TEST_P(RenameWhileBusyWithLiveWindow, ClosingItLeavesNoKeyOfTheOldName)
+{
+    const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
+    store.WriteProfileInt(key, QStringLiteral("kat"), GetParam());
+    store.WriteProfileInt(key, QStringLiteral("merit"), 1);
+    store.WriteProfileInt(key, QStringLiteral("zaznamenavat"), 0);
+    store.WriteProfileInt(key, QStringLiteral("zobrazovat"), 1);
+    store.WriteProfileString(key, QStringLiteral("com"), QStringLiteral("/nonexistent/tty"));
+    app = std::make_unique<CMavexApp>(shelltest::QuietEnvironment());
+    app->SetFamilies(CFamilyList(ProgramFamilies()));
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+    // After the families have given theirs, before the instruments start.
+    app->LinkEnvironment()->RegisterThreadFactory(GetParam(), [this](std::shared_ptr<CLinkEnvironment>) {
+        return std::make_unique<BusyMereni>(release, taken);
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !app->IsStartingInstruments();
+    }));
+    CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+    ASSERT_NE(hala, nullptr);
+    ASSERT_NE(app->LiveView(*hala), nullptr);
+
+    CPristroj edited(*hala);
+    edited.m_nazev = QStringLiteral("Hala 2");
+    ASSERT_TRUE(hala->ApplyChanges(nullptr, edited));
+    ASSERT_EQ(taken.load(), 0) << "the thread was to be busy";
+    ui::CView* view = app->LiveView(*hala);
+    ASSERT_NE(view, nullptr);
+    view->GetParentFrame()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
+
+    release.Set();
+    app->ExitInstance();
+    app.reset();
+    platform::Settings saved(file());
+    EXPECT_EQ(saved.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RenameWhileBusyWithLiveWindow,
+                         ::testing::Values(int(CPristroj::kQorin), int(CPristroj::kDuskar), int(CPristroj::kVK),
+                                           int(CPristroj::kVKT)));
 
 } // namespace
