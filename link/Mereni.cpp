@@ -445,16 +445,20 @@ void CMereni::Notify(const QString& text) const
         host->Notify(text);
 }
 
-BOOL CMereni::OpenLink()
+BOOL CMereni::OpenLink(bool givingUpWhenSilent)
 {
     CPristroj* e = m_pPristroj;
     const BOOL linked = e->OpenLink();
     if (linked || m_missingPortTold || e->GetErrorText() != platform::LoadString(platform::IDS_ERR_PORT_NOT_FOUND))
         return linked;
     m_missingPortTold = true;
-    Notify(QString::fromUtf8("Přístroj %1: port \"%2\" nebyl nalezen. Přístroj zůstává aktivní; dokud se port "
-                             "neobjeví, zaznamenává jen výpadky.")
-               .arg(e->m_nazev, e->m_com));
+    if (givingUpWhenSilent)
+        Notify(QString::fromUtf8("Přístroj %1: port \"%2\" nebyl nalezen. Přístroj byl deaktivován.")
+                   .arg(e->m_nazev, e->m_com));
+    else
+        Notify(QString::fromUtf8("Přístroj %1: port \"%2\" nebyl nalezen. Přístroj zůstává aktivní; dokud se port "
+                                 "neobjeví, zaznamenává jen výpadky.")
+                   .arg(e->m_nazev, e->m_com));
     return linked;
 }
 
@@ -512,7 +516,7 @@ int CMereni::Activate(CPristroj* e, Event* event, BOOL starterOpensDocument, BOO
             event->Set();
         return 0;
     }
-    const BOOL linked = OpenLink();
+    const BOOL linked = OpenLink(giveUpWhenSilent);
     SetGraceForLine();
     const BOOL read = linked && ReadFamilyRecords(kActivationAdds, kActivationAdds);
     qCDebug(lcMereni, "%s: activation %s", qPrintable(e->m_nazev), read ? "read" : "without an answer");

@@ -209,8 +209,10 @@ private:
     // over with it and the archive tells why (`note`, with the interval).
     void BeginArchive(const char* note);
     // Opens the instrument's link; a port that is not there is told to the
-    // user once, not only as outages in the archive.
-    BOOL OpenLink();
+    // user once, not only as outages in the archive, with what becomes of
+    // the instrument: kept active and looking for its port, or made inactive
+    // by an activation that gives up on a silent instrument.
+    BOOL OpenLink(bool givingUpWhenSilent = false);
     // The notice for the user (shown once, never a box that waits).
     void Notify(const QString& text) const;
     void ResetGraphTimeBase();

@@ -333,20 +333,35 @@ TEST_F(IdleTest, ThreadEndInterruptsALongPause)
     EXPECT_TRUE(thread->Join(20000));
 }
 
+// Silent because its port is not there: the one notice says what became of
+// the instrument, as its settings will show it.
 TEST_F(IdleTest, SilentInstrumentIsGivenUpOnlyWhenAskedTo)
 {
+    NoticeHost notices;
+    env->SetArchivHost(&notices);
+    linktest::FakePortList ports;
+    CLinkManager manager(ports);
+    env->SetLinkManager(&manager);
     for (const bool giveUp : {false, true}) {
         SCOPED_TRACE(giveUp);
-        auto entry = MakeEntry(CPristroj::kQorin);
+        notices.notices.clear();
+        auto entry = MakeEntry(CPristroj::kQorin, QStringLiteral("ttyNIKDE"));
         ScriptedMereni thread(env);
         thread.readsOk = false;
         Event done(false, false);
-        // No line: the instrument is silent.
         thread.Activate(entry.get(), &done, TRUE, giveUp);
         EXPECT_TRUE(done.IsSet());
         EXPECT_EQ(entry->m_merit, giveUp ? 0 : 1);
         EXPECT_FALSE(thread.StopRequested());
+        const std::vector<QString> told = notices.Notices();
+        ASSERT_EQ(told.size(), 1U);
+        const QString port = QStringLiteral("Přístroj %1: port \"ttyNIKDE\" nebyl nalezen. ").arg(entry->m_nazev);
+        EXPECT_EQ(told[0], port + (giveUp ? QStringLiteral("Přístroj byl deaktivován.")
+                                          : QStringLiteral("Přístroj zůstává aktivní; dokud se port neobjeví, "
+                                                           "zaznamenává jen výpadky.")));
     }
+    env->SetLinkManager(nullptr);
+    env->SetArchivHost(nullptr);
 }
 
 TEST_F(IdleTest, LivePollsStayOnTimeWhileSilentInstrumentsHoldTheLine)
