@@ -51,15 +51,27 @@ int DialFailureText(ModemResult result)
     }
 }
 
-// One round of the line's waits. A dial or hang-up started from a window
-// runs on the user-interface thread: the windows, and the line's dialog
-// with its Storno, are served at each round, as in the program's other
-// nested waits.
-void WaitRound(ILinkClock& clock, DWORD ms)
+// A dial or hang-up started from a window runs on the user-interface
+// thread.
+bool FromWindow()
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Between the rounds of a wait that a window started, the windows, and the
+// line's dialog with its Storno, are served, as in the program's other
+// nested waits.
+void ServeWindows()
+{
+    if (FromWindow())
         QCoreApplication::processEvents();
+}
+
+// One round of the line's waits.
+void WaitRound(ILinkClock& clock, DWORD ms)
+{
+    ServeWindows();
     clock.Sleep(ms);
 }
 
@@ -396,31 +408,30 @@ ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs)
 {
     // Started from a window, the wait reads in rounds and serves the windows
     // between them, so a modem that does not answer freezes nothing.
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool fromWindow = app && QThread::currentThread() == app->thread();
-    const int sliceMs = fromWindow ? std::min(boundMs, int(kRoundMs)) : boundMs;
+    const int roundMs = FromWindow() ? std::min(boundMs, int(kRoundMs)) : boundMs;
     SerialTimeouts t;
-    t.readConstant = DWORD(sliceMs);
+    t.readConstant = DWORD(roundMs);
     t.writeMultiplier = 10;
     t.writeConstant = 100;
     device.SetTimeouts(t);
     ResultReader reader;
+    int heard = 0;
     int waitedMs = 0;
     // A modem that talks on and on without a result is as good as silent.
-    for (int i = 0; i < 1024; ++i) {
+    while (heard < 1024) {
         BYTE b = 0;
         PortFault fault = PortFault::None;
-        if (device.Read(&b, 1, fault) != 1) {
-            waitedMs += sliceMs;
+        if (device.Read(&b, 1, fault) == 1) {
+            ++heard;
+            const ModemResult result = reader.Feed(b);
+            if (IsFinal(result))
+                return result;
+        } else {
+            waitedMs += roundMs;
             if (fault != PortFault::None || waitedMs >= boundMs)
                 return ModemResult::None;
-            QCoreApplication::processEvents();
-            --i;
-            continue;
+            ServeWindows();
         }
-        const ModemResult result = reader.Feed(b);
-        if (IsFinal(result))
-            return result;
     }
     return ModemResult::None;
 }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -31,16 +33,29 @@ const FamilySpec kFamilies[] = {
     {"VKT", sim::Family::VKT, CPristroj::kVKT, ".vkt", 0x3A},
 };
 
-// `count` VK analysers "Rozvaděč 1".. spread over the run's `lines` lines,
-// their names appended to `names`.
-std::vector<e2e::ServedValues*> AddAnalysers(RecordingRun& run, int count, int lines, QStringList& names)
+// The lines of the runs with many analysers.
+constexpr int kLines = 4;
+
+// True once each instrument has served `count` measurements.
+bool EachServed(const std::vector<e2e::ServedValues*>& served, int count)
 {
-    std::vector<e2e::ServedValues*> served;
+    return std::all_of(served.begin(), served.end(), [count](auto* s) { return s->Count() >= count; });
+}
+
+// The program started on `count` VK analysers "Rozvaděč 1".. spread over
+// the run's kLines lines (their names in `names`, what each serves in
+// `served`), until `started` holds, within `bound`.
+void StartAnalysers(RecordingRun& run, int count, QStringList& names, std::vector<e2e::ServedValues*>& served,
+                    const std::function<bool()>& started, std::chrono::seconds bound)
+{
+    ASSERT_TRUE(run.Valid());
     for (int i = 0; i < count; ++i) {
         names << QStringLiteral("Rozvaděč %1").arg(i + 1);
-        served.push_back(&run.AddInstrument(kFamilies[2], names.back(), std::uint8_t(i / lines + 1), i % lines));
+        served.push_back(&run.AddInstrument(kFamilies[2], names.back(), std::uint8_t(i / kLines + 1), i % kLines));
     }
-    return served;
+    QString error;
+    ASSERT_TRUE(run.Start(error)) << error.toStdString();
+    ASSERT_TRUE(run.WaitFor(started, bound)) << run.Output().toStdString();
 }
 
 TEST(ShutDownTest, SignalWithEveryFamilysLiveWindowOpenEndsNormally)
@@ -59,9 +74,7 @@ TEST(ShutDownTest, SignalWithEveryFamilysLiveWindowOpenEndsNormally)
     QString error;
     ASSERT_TRUE(run.Start(error)) << error.toStdString();
     // A few measurements each: the windows have shown values.
-    ASSERT_TRUE(run.WaitFor(
-        [&] { return std::all_of(served.begin(), served.end(), [](auto* s) { return s->Count() >= 4; }); }, 300s))
-        << run.Output().toStdString();
+    ASSERT_TRUE(run.WaitFor([&] { return EachServed(served, 4); }, 300s)) << run.Output().toStdString();
 
     ASSERT_EQ(run.Terminate(SIGTERM), 0) << run.Output().toStdString();
 
@@ -85,17 +98,12 @@ TEST(ShutDownTest, SignalWithEveryFamilysLiveWindowOpenEndsNormally)
 // the way out (an outage record), and the settings file is written once.
 TEST(ShutDownTest, SignalWhileFortyInstrumentsRecordKeepsEveryMeasurement)
 {
-    constexpr int kLines = 4;
     constexpr int kInstruments = 40;
     RecordingRun run(kLines);
-    ASSERT_TRUE(run.Valid());
     QStringList names;
-    const std::vector<e2e::ServedValues*> served = AddAnalysers(run, kInstruments, kLines, names);
-    QString error;
-    ASSERT_TRUE(run.Start(error)) << error.toStdString();
-    ASSERT_TRUE(run.WaitFor(
-        [&] { return std::all_of(served.begin(), served.end(), [](auto* s) { return s->Count() >= 4; }); }, 600s))
-        << run.Output().toStdString();
+    std::vector<e2e::ServedValues*> served;
+    ASSERT_NO_FATAL_FAILURE(
+        StartAnalysers(run, kInstruments, names, served, [&] { return EachServed(served, 4); }, 600s));
 
     testsupport::FileWrites settingsWrites(run.SettingsFile());
     ASSERT_TRUE(settingsWrites.Valid());
@@ -107,6 +115,7 @@ TEST(ShutDownTest, SignalWhileFortyInstrumentsRecordKeepsEveryMeasurement)
         SCOPED_TRACE(names[i].toStdString());
         CArchivRecordList records;
         QString instrument;
+        QString error;
         ASSERT_TRUE(archivetool::ReadArchiveRecords(run.ArchivePath(names[i]), records, instrument, error))
             << error.toStdString();
         const int count = served[std::size_t(i)]->Count();
@@ -128,17 +137,13 @@ TEST(ShutDownTest, SignalWhileFortyInstrumentsRecordKeepsEveryMeasurement)
 // settings file keeps every instrument as it was, measuring.
 TEST(ShutDownTest, SignalDuringTheStartOfAThousandInstrumentsEndsNormally)
 {
-    constexpr int kLines = 4;
     constexpr int kInstruments = 1000;
     RecordingRun run(kLines);
-    ASSERT_TRUE(run.Valid());
     QStringList names;
-    const std::vector<e2e::ServedValues*> served = AddAnalysers(run, kInstruments, kLines, names);
-    QString error;
-    ASSERT_TRUE(run.Start(error)) << error.toStdString();
-    ASSERT_TRUE(run.WaitFor(
-        [&] { return std::any_of(served.begin(), served.end(), [](auto* s) { return s->Count() >= 1; }); }, 300s))
-        << run.Output().toStdString();
+    std::vector<e2e::ServedValues*> served;
+    ASSERT_NO_FATAL_FAILURE(StartAnalysers(
+        run, kInstruments, names, served,
+        [&] { return std::any_of(served.begin(), served.end(), [](auto* s) { return s->Count() >= 1; }); }, 300s));
 
     ASSERT_EQ(run.Terminate(SIGTERM), 0) << run.Output().toStdString();
 

@@ -80,6 +80,27 @@ protected:
     std::unique_ptr<CPristroj> entry;
 };
 
+// The fixture `Base` on a disk that fills up when the test says so, with
+// its archive opened again from its file reporting to `notices`. The
+// fixture ends the archive before the disk goes: the file's faults are the
+// disk's.
+template <class Base>
+class OnFullDisk : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (!::testing::Test::HasFatalFailure())
+            path = this->ReopenReportingTo(notices);
+    }
+
+    testsupport::FullDisk disk;
+    pristrojtest::NoticeHost notices;
+    QString path; // of the archive
+};
+
+using MeterFullDiskTest = OnFullDisk<MeterTest>;
+
 } // namespace
 
 TEST_F(MeterTest, SameResetTimeAddsAnEntryAndANewOneStartsABlock)
@@ -117,11 +138,8 @@ TEST_F(MeterTest, UnreadableMeterLeavesTheArchiveAsItWas)
 // The disk is full at the quarter hours: the readings are held, the user is
 // told once, and with room they go in before the new one, in order and
 // once, each into the block of its own reset time.
-TEST_F(MeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
+TEST_F(MeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 {
-    testsupport::FullDisk disk;
-    pristrojtest::NoticeHost notices;
-    const QString path = ReopenReportingTo(notices);
     EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
 
     disk.full = true;
@@ -141,8 +159,6 @@ TEST_F(MeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
     EXPECT_EQ(notices.Notices().size(), 2u) << "a new run of failures is told again";
     disk.full = false;
-    Archiv().SetHost(nullptr);
-    Archiv().Close();
 }
 
 // The disk is full before the file has a meter stream: making the stream
@@ -150,11 +166,8 @@ TEST_F(MeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 // reopened), and with room the held readings go in with the next reading,
 // with no other write between. Readings still held when the archive ends
 // are reported lost, with their count and file.
-TEST_F(MeterTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithTheNextOne)
+TEST_F(MeterFullDiskTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithTheNextOne)
 {
-    testsupport::FullDisk disk;
-    pristrojtest::NoticeHost notices;
-    const QString path = ReopenReportingTo(notices);
     ASSERT_TRUE(Blocks().empty());
 
     disk.full = true;
@@ -309,6 +322,8 @@ protected:
 
 const CTime kJanuary(2024, 1, 1, 0, 0, 0);
 
+using VKTMeterFullDiskTest = OnFullDisk<VKTMeterTest>;
+
 } // namespace
 
 TEST_F(VKTMeterTest, EachBoundaryAddsAReadingAndAResetBeginsABlock)
@@ -444,11 +459,8 @@ TEST_F(VKTMeterTest, AFailedReadStoresNothingAndKeepsTheReadingForTheNextCall)
 // The disk is full at the instants: each reading is held, in order, while
 // the clock goes on to the next instant, and with room they all go into
 // the block once, before the new one.
-TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
+TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 {
-    testsupport::FullDisk disk;
-    pristrojtest::NoticeHost notices;
-    const QString path = ReopenReportingTo(notices);
     SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 0, 20);
     EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
@@ -499,19 +511,14 @@ TEST_F(VKTMeterTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     EXPECT_EQ(after[0].entries.size(), 6u);
     EXPECT_EQ(after[1].key, zeroed);
     EXPECT_EQ(EntryTimes(after[1]), (std::vector<CTime>{CTime(2024, 1, 15, 13, 30, 10), now}));
-    Archiv().SetHost(nullptr);
-    Archiv().Close();
 }
 
 // As for the VK meter: a meter stream the full disk will not make holds the
 // readings of the instants while the clock goes on; with room they all go
 // into one block with the next reading; those still held when the archive
 // ends are reported lost.
-TEST_F(VKTMeterTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithTheNextOne)
+TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithTheNextOne)
 {
-    testsupport::FullDisk disk;
-    pristrojtest::NoticeHost notices;
-    const QString path = ReopenReportingTo(notices);
     ASSERT_TRUE(Blocks().empty());
 
     const auto readAt = [&](const CTime& t) {

@@ -26,6 +26,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,37 +85,11 @@ struct Case {
     SaveInWindow save;
 };
 
-class RenameWhileBusy : public shelltest::StoreTest, public ::testing::WithParamInterface<Case> {
+// The program with the instrument "Hala", measured on a port that is not
+// there, whose measurement thread stays busy with new settings until
+// `release` is set.
+class BusyThreadTest : public shelltest::StoreTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), Folder("old"));
-        const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
-        store.WriteProfileInt(key, QStringLiteral("kat"), CPristroj::kVK);
-        store.WriteProfileInt(key, QStringLiteral("merit"), 1);
-        store.WriteProfileInt(key, QStringLiteral("zaznamenavat"), 0);
-        store.WriteProfileInt(key, QStringLiteral("zobrazovat"), 0);
-        store.WriteProfileString(key, QStringLiteral("com"), QStringLiteral("/nonexistent/tty"));
-        store.WriteProfileString(key, QStringLiteral("soubor"), Folder("old") + QStringLiteral("/hala"));
-
-        CFamilyDescriptor family;
-        family.type = CPristroj::kVK;
-        family.typeText = QStringLiteral("VK");
-        family.archiveEnding = QStringLiteral(".vk");
-        family.threadFactory = [this](std::shared_ptr<CLinkEnvironment>) {
-            return std::make_unique<BusyMereni>(release, taken);
-        };
-        // Called at the exit after everything is saved: the thread may go on.
-        family.closePanel = [this](CPristroj&) { release.Set(); };
-        app = std::make_unique<CMavexApp>(shelltest::QuietEnvironment());
-        app->SetFamilies(CFamilyList({family}));
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
-        ASSERT_TRUE(testsupport::WaitUntil([&] {
-            QCoreApplication::processEvents();
-            return !app->IsStartingInstruments();
-        }));
-    }
     void TearDown() override
     {
         release.Set();
@@ -121,12 +98,72 @@ protected:
         app.reset();
         StoreTest::TearDown();
     }
-    QString Folder(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // "Hala" stored as of `type`, in a live window when `shown`.
+    platform::SettingsSection StoreHala(int type, bool shown)
+    {
+        const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
+        store.WriteProfileInt(key, QStringLiteral("kat"), type);
+        store.WriteProfileInt(key, QStringLiteral("merit"), 1);
+        store.WriteProfileInt(key, QStringLiteral("zaznamenavat"), 0);
+        store.WriteProfileInt(key, QStringLiteral("zobrazovat"), shown ? 1 : 0);
+        store.WriteProfileString(key, QStringLiteral("com"), QStringLiteral("/nonexistent/tty"));
+        return key;
+    }
+
+    // The program started with `families`; `beforeInstruments` runs once
+    // the families have given their threads, before the instruments start.
+    // Returns once they have started.
+    void StartApp(std::vector<CFamilyDescriptor> families, const std::function<void()>& beforeInstruments = {})
+    {
+        app = std::make_unique<CMavexApp>(shelltest::QuietEnvironment());
+        app->SetFamilies(CFamilyList(std::move(families)));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        if (beforeInstruments)
+            beforeInstruments();
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return !app->IsStartingInstruments();
+        }));
+    }
+
+    // `hala` renamed "Hala 2", as a dialog's OK applies it, while its
+    // thread is busy.
+    void RenameWhileItsThreadIsBusy(CPristroj& hala)
+    {
+        CPristroj edited(hala);
+        edited.m_nazev = QStringLiteral("Hala 2");
+        ASSERT_TRUE(hala.ApplyChanges(nullptr, edited));
+        ASSERT_EQ(taken.load(), 0) << "the thread was to be busy";
+    }
+
+    std::unique_ptr<CPristrojThread> BusyThread() { return std::make_unique<BusyMereni>(release, taken); }
 
     platform::Event release{true, false};
     std::atomic<int> taken{0};
     std::unique_ptr<CMavexApp> app;
     ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Yes};
+};
+
+class RenameWhileBusy : public BusyThreadTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        BusyThreadTest::SetUp();
+        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), Folder("old"));
+        store.WriteProfileString(StoreHala(CPristroj::kVK, false), QStringLiteral("soubor"),
+                                 Folder("old") + QStringLiteral("/hala"));
+
+        CFamilyDescriptor family;
+        family.type = CPristroj::kVK;
+        family.typeText = QStringLiteral("VK");
+        family.archiveEnding = QStringLiteral(".vk");
+        family.threadFactory = [this](std::shared_ptr<CLinkEnvironment>) { return BusyThread(); };
+        // Called at the exit after everything is saved: the thread may go on.
+        family.closePanel = [this](CPristroj&) { release.Set(); };
+        StartApp({family});
+    }
+    QString Folder(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
 TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
@@ -135,10 +172,7 @@ TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
     ASSERT_NE(hala, nullptr);
     ASSERT_NE(hala->GetThread(), nullptr);
 
-    CPristroj edited(*hala);
-    edited.m_nazev = QStringLiteral("Hala 2");
-    ASSERT_TRUE(hala->ApplyChanges(nullptr, edited));
-    ASSERT_EQ(taken.load(), 0) << "the thread was to be busy";
+    ASSERT_NO_FATAL_FAILURE(RenameWhileItsThreadIsBusy(*hala));
     EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList{QStringLiteral("Hala 2")});
 
     if (GetParam().save == SaveInWindow::Exit) {
@@ -183,50 +217,20 @@ INSTANTIATE_TEST_SUITE_P(Saves, RenameWhileBusy,
 // The live window open during the rename keeps its panes and graph under
 // the instrument's key when the user closes it, before the thread has
 // taken the new name: that key is the new one.
-class RenameWhileBusyWithLiveWindow : public shelltest::StoreTest, public ::testing::WithParamInterface<int> {
-protected:
-    void TearDown() override
-    {
-        release.Set();
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        StoreTest::TearDown();
-    }
-
-    platform::Event release{true, false};
-    std::atomic<int> taken{0};
-    std::unique_ptr<CMavexApp> app;
-    ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Yes};
-};
+class RenameWhileBusyWithLiveWindow : public BusyThreadTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RenameWhileBusyWithLiveWindow, ClosingItLeavesNoKeyOfTheOldName)
 {
-    const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
-    store.WriteProfileInt(key, QStringLiteral("kat"), GetParam());
-    store.WriteProfileInt(key, QStringLiteral("merit"), 1);
-    store.WriteProfileInt(key, QStringLiteral("zaznamenavat"), 0);
-    store.WriteProfileInt(key, QStringLiteral("zobrazovat"), 1);
-    store.WriteProfileString(key, QStringLiteral("com"), QStringLiteral("/nonexistent/tty"));
-    app = std::make_unique<CMavexApp>(shelltest::QuietEnvironment());
-    app->SetFamilies(CFamilyList(ProgramFamilies()));
-    ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
-    // After the families have given theirs, before the instruments start.
-    app->LinkEnvironment()->RegisterThreadFactory(GetParam(), [this](std::shared_ptr<CLinkEnvironment>) {
-        return std::make_unique<BusyMereni>(release, taken);
-    });
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return !app->IsStartingInstruments();
+    StoreHala(GetParam(), true);
+    ASSERT_NO_FATAL_FAILURE(StartApp(ProgramFamilies(), [this] {
+        app->LinkEnvironment()->RegisterThreadFactory(
+            GetParam(), [this](std::shared_ptr<CLinkEnvironment>) { return BusyThread(); });
     }));
     CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
     ASSERT_NE(hala, nullptr);
     ASSERT_NE(app->LiveView(*hala), nullptr);
 
-    CPristroj edited(*hala);
-    edited.m_nazev = QStringLiteral("Hala 2");
-    ASSERT_TRUE(hala->ApplyChanges(nullptr, edited));
-    ASSERT_EQ(taken.load(), 0) << "the thread was to be busy";
+    ASSERT_NO_FATAL_FAILURE(RenameWhileItsThreadIsBusy(*hala));
     ui::CView* view = app->LiveView(*hala);
     ASSERT_NE(view, nullptr);
     view->GetParentFrame()->close();

@@ -8,6 +8,7 @@
 
 #include "app/Families.h"
 #include "archive/store/VKArchivImport.h"
+#include "link/ModemLine.h"
 #include "link/ModemTestSupport.h"
 #include "link_ui/ModemDialTestSupport.h"
 #include "link_ui/TransferProgressDlg.h"
@@ -37,6 +38,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -432,6 +435,47 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
     EXPECT_TRUE(Modem().commands.empty());
     EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));
     EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+}
+
+// "auto" on a line whose modem answers nothing (switched off, or the port is
+// no modem): the window started the dial, so the wait for the answer to the
+// modem's set-up is the window's, and the windows are served all through
+// it. The dial then tells that there is no modem, having sent nothing but
+// the set-up.
+TEST_F(ModemRouteTest, IdentifyOnASilentModemServesTheWindowsAndFindsNoModem)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    Script([](sim::ModemScript& s) { s.silent = true; });
+    MarkLine();
+
+    // The wait for the set-up's answer lasts some thirty of the line's
+    // rounds: the windows' timer fires in each of them, and never in a wait
+    // that holds the event loop until the modem answers.
+    int servedWhileConfiguring = 0;
+    QString finished;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        CModemDialDlg* dial = OpenDialog();
+        if (!dial)
+            return;
+        if (dial->StatusText() == QStringLiteral("Probíhá konfigurace modemu.")) {
+            ++servedWhileConfiguring;
+        } else if (dial->IsFinished() && finished.isEmpty()) {
+            finished = dial->StatusText();
+            modemdialtest::ClickButton(dial);
+        }
+    });
+    tick.start(0);
+    Identify();
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+    tick.stop();
+
+    EXPECT_GE(servedWhileConfiguring, 10) << "the windows were not served while the modem did not answer";
+    EXPECT_EQ(finished, QStringLiteral("Modem nenalezen."));
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests().back().text, QStringLiteral("Modem nenalezen."));
+    EXPECT_EQ(Modem().commands, (std::vector<std::string>{CModemPort::kInitCommand}));
+    EXPECT_EQ(Modem().dials, 0);
 }
 
 // The call still up when the program ends is hung up on the way out; its

@@ -78,7 +78,7 @@ void HayesModem::Feed(const std::uint8_t* p, std::size_t n, Clock::time_point no
             m_lastData = now;
             continue;
         }
-        if (m_echo)
+        if (m_echo && !script.silent)
             toProgram.push_back(b);
         if (b == '\r') {
             const std::string line = m_line;
@@ -116,6 +116,8 @@ void HayesModem::Command(const std::string& received, Bytes& toProgram)
     if (s.empty())
         return;
     commands.push_back(received);
+    if (script.silent)
+        return;
     if (s.size() < 2 || s[0] != 'A' || s[1] != 'T')
         return; // not a command: a real modem ignores it
     std::size_t i = 2;

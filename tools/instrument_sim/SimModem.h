@@ -22,6 +22,9 @@ struct ModemScript {
     bool dropOnNextData = false;
     // The carrier drops as soon as the line is next served.
     bool dropNow = false;
+    // The modem hears its commands but answers none, not even with the
+    // echo: switched off behind a live cable, or a port that is no modem.
+    bool silent = false;
 };
 
 // A Hayes AT-command modem between the program and the instruments: in
