@@ -150,6 +150,11 @@ Status CompoundFile::Impl::ensureChain(std::uint32_t id) {
   if (x.chain.size() < need)
     return Error(Errc::chain_too_short, what + ": size " + std::to_string(x.size) + ", chain of " +
                                             std::to_string(x.chain.size()) + " sectors");
+  x.runStarts.clear();
+  if (ro && !mini) {
+    for (std::size_t k = 0; k < x.chain.size(); ++k)
+      if (k == 0 || x.chain[k] != x.chain[k - 1] + 1) x.runStarts.push_back(std::uint32_t(k));
+  }
   x.chainLoaded = true;
   return {};
 }

@@ -65,6 +65,10 @@ struct Entry {
   bool reachable = false;
   bool chainLoaded = false;
   std::vector<std::uint32_t> chain;  // sectors or mini sectors, by isMini()
+  // Read-only files, regular sectors: the chain positions where a run of
+  // sectors adjacent in the file begins, found once with the chain (whose
+  // sectors never change there).
+  std::vector<std::uint32_t> runStarts;
 };
 
 }  // namespace detail
