@@ -163,6 +163,11 @@ class CompoundFile::Impl {
   std::uint64_t secOff(std::uint32_t s) const { return (std::uint64_t(s) + 1) << shift; }
 
   Status readMeta(std::uint32_t s, std::uint8_t* buf);
+  bool fatInPieces() const {
+    for (std::size_t i = 1; i < fatLocs.size(); ++i)
+      if (fatLocs[i] != fatLocs[i - 1] + 1) return true;
+    return false;
+  }
 
   // ---- checks on handles -------------------------------------------------
   Status checkOpen() const {
