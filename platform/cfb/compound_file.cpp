@@ -310,8 +310,8 @@ Status CompoundFile::Impl::load() {
   fat.assign(std::size_t(numFat) * eps, kFreeSect);
   {
     // The FAT's pieces lie all over a large file: asked for at once, they
-    // are fetched together instead of one wait after another.
-    if (!memBacked) {
+    // come from the disk together instead of one wait after another.
+    if (outOfMemory) {
       for (std::size_t i = 0; i < fatLocs.size();) {
         std::size_t j = i + 1;
         while (j < fatLocs.size() && fatLocs[j] == fatLocs[j - 1] + 1) ++j;
@@ -687,7 +687,7 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::open(const std::string& path
   if (::fstat(impl->fd, &sb) != 0) return Error(Errc::io_error, sysError("stat"));
   impl->physSize = std::uint64_t(sb.st_size);
   impl->isOpen = true;
-  const bool cold = !rw && !firstPageInMemory(impl->fd);
+  impl->outOfMemory = !firstPageInMemory(impl->fd);
   CFB_TRY(impl->load());
   // In a larger file the FAT lies in pieces among the streams' data. Left
   // in memory by the open of a file that was not, those pieces make the
@@ -695,7 +695,7 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::open(const std::string& path
   // pages at each of them and go on page by page: such a read took 1.6
   // times as long as that of a plain file. A reader that found the file out
   // of memory leaves it so.
-  if (cold && impl->fatInPieces()) ::posix_fadvise(impl->fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (!rw && impl->outOfMemory && impl->fatInPieces()) ::posix_fadvise(impl->fd, 0, 0, POSIX_FADV_DONTNEED);
   return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
 }
 

@@ -90,6 +90,7 @@ class CompoundFile::Impl {
   bool isOpen = false;
   bool ro = true;
   bool broken = false;
+  bool outOfMemory = false;  // the open found the first page out of the page cache: not read lately
 
   int ver = 3;
   std::uint32_t shift = 9;
