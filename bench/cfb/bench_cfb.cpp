@@ -4,12 +4,15 @@
 //    must stay within 1.5x of the first: nothing may walk all chains).
 //    CFB_BENCH_STREAMS overrides the count.
 //  - Read100MiB: one 100 MiB stream read in 1 MiB pieces, against a plain
-//    read of the same bytes from an ordinary file (both from the page cache).
-//    The page cache keeps a file in pieces as large as the writes that made
-//    it (the plain file is one write, the compound file many), and larger
-//    pieces copy faster; the *_reread counters measure again after both
-//    files were dropped from the cache and read in the same way, which
-//    leaves the library's own cost.
+//    read of the same bytes from an ordinary file, into the same buffer:
+//    from the page cache as the writes left it; from the disk (*_cold,
+//    both files dropped from the cache before each read; the compound file
+//    read through an open handle and opened anew); and from the page cache
+//    again after both were read back (*_reread). The page cache keeps a
+//    file in pieces as large as the writes or read-aheads that made it
+//    (the plain file is one write, the compound file many), and larger
+//    pieces copy faster: the *_reread figures, with alike pieces, leave
+//    the library's own cost.
 // Files go to $TMPDIR (or /tmp) and are removed afterwards.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,6 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,7 +56,9 @@ void Write100kStreams(benchmark::State& state) {
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
       data[0] = std::uint8_t(i);
-      auto st = (*f)->writeStream("A" + std::to_string(i), data);
+      std::string name = "A";
+      name += std::to_string(i);
+      auto st = (*f)->writeStream(name, data);
       if (!st) {
         state.SkipWithError(st.error().message().c_str());
         return;
@@ -82,6 +89,21 @@ void Write100kStreams(benchmark::State& state) {
 }
 BENCHMARK(Write100kStreams)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Drops a file from the page cache (clean pages only, hence the sync; no
+// privileges needed).
+void dropFromCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void Read100MiB(benchmark::State& state) {
   constexpr std::size_t kSize = 100u << 20;
   constexpr std::size_t kChunk = 1u << 20;
@@ -102,17 +124,29 @@ void Read100MiB(benchmark::State& state) {
     }
     ::close(fd);
   }
-  std::vector<std::uint8_t> buf(kChunk);
-  auto opened = cfb::CompoundFile::open(cfbPath, cfb::OpenMode::ReadOnly);
-  auto stream = (*opened)->openStream((*opened)->root(), "A0");
-  auto readCfb = [&] {
-    auto* s = &*stream;
+  // The kernel copies from the page cache at half speed when the buffer
+  // lies a few bytes past the source's offset within a 4 KiB page. The
+  // plain file's bytes start on a page, the stream's on other 512-byte
+  // steps, so a buffer where malloc happens to put it can slow either read
+  // alone; on a page boundary it slows neither.
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> bufMem(static_cast<std::uint8_t*>(std::aligned_alloc(4096, kChunk)),
+                                                            &std::free);
+  const std::span<std::uint8_t> buf(bufMem.get(), kChunk);
+  auto readStream = [&](cfb::Stream& s) {
     std::uint64_t sum = 0;
     for (std::uint64_t off = 0; off < kSize; off += kChunk) {
-      auto n = s->readAt(off, buf);
+      auto n = s.readAt(off, buf);
       sum += buf[0] + *n;
     }
     benchmark::DoNotOptimize(sum);
+  };
+  auto opened = cfb::CompoundFile::open(cfbPath, cfb::OpenMode::ReadOnly);
+  auto stream = (*opened)->openStream((*opened)->root(), "A0");
+  auto readCfb = [&] { readStream(*stream); };
+  auto openAndReadCfb = [&] {
+    auto f = cfb::CompoundFile::open(cfbPath, cfb::OpenMode::ReadOnly);
+    auto s = (*f)->openStream((*f)->root(), "A0");
+    readStream(*s);
   };
   auto readPlain = [&] {
     const int fd = ::open(plainPath.c_str(), O_RDONLY);
@@ -124,46 +158,60 @@ void Read100MiB(benchmark::State& state) {
     ::close(fd);
     benchmark::DoNotOptimize(sum);
   };
+  auto time = [](auto&& read) {
+    const auto t0 = Clock::now();
+    read();
+    return seconds(Clock::now() - t0);
+  };
   readCfb();  // warm the page cache
   readPlain();
   auto best = [&](auto&& read) {
     double b = 1e9;
-    for (int rep = 0; rep < 5; ++rep) {
-      const auto t0 = Clock::now();
-      read();
-      b = std::min(b, seconds(Clock::now() - t0));
-    }
+    for (int rep = 0; rep < 5; ++rep) b = std::min(b, time(read));
     return b;
   };
   for (auto _ : state) {
     double bestCfb = 1e9, bestPlain = 1e9, bestOpen = 1e9;
     for (int rep = 0; rep < 5; ++rep) {
-      auto o0 = Clock::now();
-      {
-        auto f = cfb::CompoundFile::open(cfbPath, cfb::OpenMode::ReadOnly);
-        auto s = (*f)->openStream((*f)->root(), "A0");
-        std::uint8_t one[1];
-        benchmark::DoNotOptimize(s->readAt(kSize - 1, one));  // loads the whole chain
-      }
-      bestOpen = std::min(bestOpen, seconds(Clock::now() - o0));
-      auto t0 = Clock::now();
-      readCfb();
-      bestCfb = std::min(bestCfb, seconds(Clock::now() - t0));
-      t0 = Clock::now();
-      readPlain();
-      bestPlain = std::min(bestPlain, seconds(Clock::now() - t0));
+      bestOpen = std::min(bestOpen, time([&] {
+                            auto f = cfb::CompoundFile::open(cfbPath, cfb::OpenMode::ReadOnly);
+                            auto s = (*f)->openStream((*f)->root(), "A0");
+                            std::uint8_t one[1];
+                            benchmark::DoNotOptimize(s->readAt(kSize - 1, one));  // loads the whole chain
+                          }));
+      bestCfb = std::min(bestCfb, time(readCfb));
+      bestPlain = std::min(bestPlain, time(readPlain));
     }
     state.counters["open_and_chain_ms"] = bestOpen * 1e3;
     state.counters["cfb_ms"] = bestCfb * 1e3;
     state.counters["plain_ms"] = bestPlain * 1e3;
     state.counters["cfb_over_plain"] = bestCfb / bestPlain;
     state.counters["cfb_GiB_per_s"] = double(kSize) / bestCfb / (1u << 30);
-    for (const std::string& path : {cfbPath, plainPath}) {
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      ::fdatasync(fd);  // only clean pages can be dropped
-      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-      ::close(fd);
+
+    // From the disk: each read after both files were dropped from the
+    // page cache, the median of several. cfb_ms_cold reads through the
+    // handle opened above (its FAT in memory), cfb_open_ms_cold opens the
+    // file too, as a viewer does.
+    std::vector<double> cold, coldOpen, coldPlain;
+    for (int rep = 0; rep < 5; ++rep) {
+      for (int which = 0; which < 3; ++which) {
+        dropFromCache(cfbPath);
+        dropFromCache(plainPath);
+        if (which == 0) coldPlain.push_back(time(readPlain));
+        if (which == 1) cold.push_back(time(readCfb));
+        if (which == 2) coldOpen.push_back(time(openAndReadCfb));
+      }
     }
+    state.counters["plain_ms_cold"] = median(coldPlain) * 1e3;
+    state.counters["cfb_ms_cold"] = median(cold) * 1e3;
+    state.counters["cfb_open_ms_cold"] = median(coldOpen) * 1e3;
+    state.counters["cfb_over_plain_cold"] = median(cold) / median(coldPlain);
+    state.counters["cfb_open_over_plain_cold"] = median(coldOpen) / median(coldPlain);
+
+    // Back in the cache by reads rather than by the writes that made the
+    // files: the page cache then holds both in alike pieces.
+    dropFromCache(cfbPath);
+    dropFromCache(plainPath);
     readCfb();
     readPlain();
     const double cfbReread = best(readCfb);

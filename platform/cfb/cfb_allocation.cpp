@@ -144,15 +144,21 @@ Result<std::size_t> CompoundFile::Impl::readAt(std::uint32_t id, std::uint64_t o
   // One read per run of units that follow each other in the file. Runs a
   // few sectors apart are not joined into one call with the gap read into
   // scratch: measured, that saved nothing (a call costs about what copying a
-  // few KiB does), while the run scan itself, once a compare per unit
-  // through unitOff, was a visible part of a read from the page cache.
+  // few KiB does), while finding the runs, a compare per unit, was a visible
+  // part of a read from the page cache (3% of a megabyte). A read-only file
+  // found them once with its chain and looks them up; a writable one, whose
+  // chains change under every write, compares.
   std::uint64_t idx = off / u;
   std::size_t skip = std::size_t(off % u);
   std::size_t done = 0;
+  const std::vector<std::uint32_t>& runs = x.runStarts;
+  auto nextRun = std::upper_bound(runs.begin(), runs.end(), idx);
   while (done < n) {
     std::uint64_t end = idx + 1;
     if (mini) {
       while (end <= last && unitOff(true, chain[end]) == unitOff(true, chain[end - 1]) + u) ++end;
+    } else if (!runs.empty()) {
+      end = std::min<std::uint64_t>(nextRun == runs.end() ? x.chain.size() : *nextRun++, last + 1);
     } else {
       while (end <= last && chain[end] == chain[end - 1] + 1) ++end;
     }

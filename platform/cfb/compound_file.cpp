@@ -20,6 +20,8 @@
 //   mark per entry. Allocations are bounded by the file size.
 #include "platform/cfb/compound_file_impl.h"
 
+#include <sys/mman.h>
+
 namespace cfb {
 
 Status CompoundFile::Impl::preadAll(std::uint64_t off, void* buf, std::size_t n) {
@@ -150,6 +152,11 @@ Status CompoundFile::Impl::ensureChain(std::uint32_t id) {
   if (x.chain.size() < need)
     return Error(Errc::chain_too_short, what + ": size " + std::to_string(x.size) + ", chain of " +
                                             std::to_string(x.chain.size()) + " sectors");
+  x.runStarts.clear();
+  if (ro && !mini) {
+    for (std::size_t k = 0; k < x.chain.size(); ++k)
+      if (k == 0 || x.chain[k] != x.chain[k - 1] + 1) x.runStarts.push_back(std::uint32_t(k));
+  }
   x.chainLoaded = true;
   return {};
 }
@@ -302,6 +309,16 @@ Status CompoundFile::Impl::load() {
   // FAT.
   fat.assign(std::size_t(numFat) * eps, kFreeSect);
   {
+    // The FAT's pieces lie all over a large file: asked for at once, they
+    // come from the disk together instead of one wait after another.
+    if (outOfMemory) {
+      for (std::size_t i = 0; i < fatLocs.size();) {
+        std::size_t j = i + 1;
+        while (j < fatLocs.size() && fatLocs[j] == fatLocs[j - 1] + 1) ++j;
+        ::posix_fadvise(fd, off_t(secOff(fatLocs[i])), off_t((j - i) * ss), POSIX_FADV_WILLNEED);
+        i = j;
+      }
+    }
     std::vector<std::uint8_t> buf;
     for (std::size_t i = 0; i < fatLocs.size();) {
       // contiguous FAT sectors are read in one piece (not with a journal in memory)
@@ -542,6 +559,19 @@ CompoundFile::~CompoundFile() {
 }
 
 namespace {
+// Whether the file's first page is in the page cache (a reader of the
+// file reads it first, so it goes last). Unknown counts as yes.
+bool firstPageInMemory(int fd) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0) return true;
+  void* p = ::mmap(nullptr, std::size_t(page), PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return true;
+  unsigned char v = 1;
+  const bool known = ::mincore(p, std::size_t(page), &v) == 0;
+  ::munmap(p, std::size_t(page));
+  return !known || (v & 1) != 0;
+}
+
 // True when `path` is a symbolic link whose target does not exist.
 bool danglingLink(const std::string& path) {
   struct stat st {};
@@ -657,7 +687,15 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::open(const std::string& path
   if (::fstat(impl->fd, &sb) != 0) return Error(Errc::io_error, sysError("stat"));
   impl->physSize = std::uint64_t(sb.st_size);
   impl->isOpen = true;
+  impl->outOfMemory = !firstPageInMemory(impl->fd);
   CFB_TRY(impl->load());
+  // In a larger file the FAT lies in pieces among the streams' data. Left
+  // in memory by the open of a file that was not, those pieces make the
+  // system's read-ahead of a following stream read give up its large
+  // pages at each of them and go on page by page: such a read took 1.6
+  // times as long as that of a plain file. A reader that found the file out
+  // of memory leaves it so.
+  if (!rw && impl->outOfMemory && impl->fatInPieces()) ::posix_fadvise(impl->fd, 0, 0, POSIX_FADV_DONTNEED);
   return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
 }
 

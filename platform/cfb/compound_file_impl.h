@@ -65,6 +65,10 @@ struct Entry {
   bool reachable = false;
   bool chainLoaded = false;
   std::vector<std::uint32_t> chain;  // sectors or mini sectors, by isMini()
+  // Read-only files, regular sectors: the chain positions where a run of
+  // sectors adjacent in the file begins, found once with the chain (whose
+  // sectors never change there).
+  std::vector<std::uint32_t> runStarts;
 };
 
 }  // namespace detail
@@ -86,6 +90,7 @@ class CompoundFile::Impl {
   bool isOpen = false;
   bool ro = true;
   bool broken = false;
+  bool outOfMemory = false;  // the open found the first page out of the page cache: not read lately
 
   int ver = 3;
   std::uint32_t shift = 9;
@@ -159,6 +164,11 @@ class CompoundFile::Impl {
   std::uint64_t secOff(std::uint32_t s) const { return (std::uint64_t(s) + 1) << shift; }
 
   Status readMeta(std::uint32_t s, std::uint8_t* buf);
+  bool fatInPieces() const {
+    for (std::size_t i = 1; i < fatLocs.size(); ++i)
+      if (fatLocs[i] != fatLocs[i - 1] + 1) return true;
+    return false;
+  }
 
   // ---- checks on handles -------------------------------------------------
   Status checkOpen() const {

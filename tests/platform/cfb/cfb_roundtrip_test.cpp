@@ -1,6 +1,11 @@
 // Round trips through the compound-file library: sizes around the sector and
 // mini-stream limits, many streams, growing and shrinking across the cutoff,
 // rename, destroy and reuse, storages, copies, locks and misuse.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <random>
 
@@ -625,6 +630,86 @@ TEST(CfbRoundTrip, ADamagedChainAmongForeignSectorsIsRefused) {
       ASSERT_FALSE(n.ok()) << "a damaged chain was read";
       EXPECT_EQ(n.code(), c.expected) << n.error().message();
     }
+  }
+}
+
+namespace {
+
+// Pages of the file in the page cache, or -1 when the system cannot tell.
+long pagesInMemory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  ::fstat(fd, &st);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::size_t len = std::size_t(st.st_size);
+  void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (p == MAP_FAILED) return -1;
+  std::vector<unsigned char> v((len + std::size_t(page) - 1) / std::size_t(page));
+  const bool known = ::mincore(p, len, v.data()) == 0;
+  ::munmap(p, len);
+  if (!known) return -1;
+  return long(std::count_if(v.begin(), v.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
+
+void dropFromMemory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+}  // namespace
+
+// The FAT of a larger file lies among its streams' data. A reader that finds
+// the file out of memory leaves it so after the open (pages left amid the
+// data turn the system's read-ahead of the next stream read to single
+// pages); a file in memory keeps its pages, and a small one, whose FAT is in
+// one piece at the start, keeps what the open read for the reads to come.
+TEST(CfbRoundTrip, AReaderLeavesAFileOutOfMemoryAsItFoundIt) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool inMemory;
+    bool expectPagesAfterOpen;
+  } cases[] = {
+      {"large, out of memory", 3u << 20, false, false},
+      {"large, in memory", 3u << 20, true, true},
+      {"small, out of memory", 20000, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.file("file.cfb");
+    const auto data = pattern(c.size, 77);
+    {
+      auto f = mustCreate(path);
+      ASSERT_NE(f, nullptr);
+      ASSERT_OK(f->writeStream("early", pattern(5000, 78)));
+      ASSERT_OK(f->writeStream("A0", data));
+      ASSERT_OK(f->close());
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ::fdatasync(fd);  // only clean pages leave memory
+    ::close(fd);
+    dropFromMemory(path);
+    if (pagesInMemory(path) != 0) {
+      GTEST_SKIP() << "this file system keeps files in memory";
+    }
+    if (c.inMemory) {
+      ASSERT_EQ(cfbtest::readFile(path).size(), std::filesystem::file_size(path));
+    }
+    const long before = pagesInMemory(path);
+    auto f = mustOpen(path, OpenMode::ReadOnly);
+    ASSERT_NE(f, nullptr);
+    const long after = pagesInMemory(path);
+    if (c.expectPagesAfterOpen) {
+      EXPECT_GE(after, c.inMemory ? before : 1);
+    } else {
+      EXPECT_EQ(after, 0);
+    }
+    EXPECT_EQ(contentOf(*f, "A0"), data);
+    EXPECT_EQ(contentOf(*f, "early"), pattern(5000, 78));
   }
 }
 
