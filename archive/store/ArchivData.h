@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class IArchivHost;
 namespace archive {
@@ -201,6 +202,28 @@ public:
     int OpenBexorStream(std::unique_ptr<CArchivStream>& stream, Index& index)
     {
         return OpenBexor(stream, false, [&index](CArchivStream& s) { return bool(index.Read(s)); });
+    }
+
+    // The last try, as the archive ends, for meter readings the disk refused
+    // while the recording ran: those that join the stream's last block
+    // (`joins`) need nothing more from the instrument and go in now, in
+    // order, through `append`; one that would begin a block needs the
+    // instrument's tariff, so it and all after it stay held (reported lost).
+    template <class Index, class Held, class Joins, class Append>
+    void WriteHeldMeterAtEnd(std::vector<Held>& held, Joins joins, Append append)
+    {
+        if (held.empty())
+            return;
+        std::unique_ptr<CArchivStream> stream;
+        Index index;
+        if (!OpenBexorStream(stream, index))
+            return;
+        std::size_t written = 0;
+        while (written < held.size() && index.GetBlockCount() > 0 && joins(index, held[written]) &&
+               append(index, *stream, held[written]))
+            ++written;
+        held.erase(held.begin(), held.begin() + std::ptrdiff_t(written));
+        ReleaseStream(stream);
     }
 
     // Record queries on the write lists.

@@ -1,6 +1,7 @@
 #include "archive/store/VKArchivData.h"
 
 #include "archive/store/VKArchivBytes.h"
+#include "model/VKBexor.h"
 
 #include <cstring>
 #include <vector>
@@ -141,6 +142,14 @@ CVKArchivData::CVKArchivData() : CVKFamilyStore(2, QStringLiteral(".vk")) {}
 
 CVKArchivData::~CVKArchivData()
 {
+    WriteHeldMeterAtEnd<CBexorIndex>(
+        m_heldMeter,
+        [](const CBexorIndex& index, const HeldMeterReading& held) {
+            return index.GetLastTime() == held.data.GetTime();
+        },
+        [](CBexorIndex& index, CArchivStream& stream, const HeldMeterReading& held) {
+            return bool(index.AppendEntry(stream, held.at, held.data.GetCounters()));
+        });
     ReportMeterReadingsLost(m_heldMeter.size());
 }
 

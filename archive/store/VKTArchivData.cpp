@@ -2,6 +2,7 @@
 
 #include "archive/store/VKArchivFormats.h"
 #include "archive/store/VKTFormats.h"
+#include "model/VKTBexor.h"
 
 #include <algorithm>
 
@@ -20,6 +21,12 @@ CVKTArchivData::CVKTArchivData() : CArchivData(kInstrumentType)
 
 CVKTArchivData::~CVKTArchivData()
 {
+    WriteHeldMeterAtEnd<CVKTBexorIndex>(
+        m_heldMeter,
+        [](const CVKTBexorIndex& index, const HeldMeterRecord& held) { return index.GetLastKey() == held.period; },
+        [](CVKTBexorIndex& index, CArchivStream& stream, const HeldMeterRecord& held) {
+            return bool(index.AppendEntry(stream, held.reading));
+        });
     ReportMeterReadingsLost(m_heldMeter.size());
 }
 

@@ -52,16 +52,17 @@ protected:
     }
 
     // Entries per block of the meter stream.
-    std::vector<DWORD> Blocks()
+    std::vector<DWORD> Blocks() { return BlocksOf(Archiv()); }
+    static std::vector<DWORD> BlocksOf(CArchivData& archiv)
     {
         std::unique_ptr<CArchivStream> stream;
         CBexorIndex index;
         std::vector<DWORD> out;
-        if (Archiv().OpenBexorStream(stream, index)) {
+        if (archiv.OpenBexorStream(stream, index)) {
             for (int i = 0; i < index.GetBlockCount(); ++i)
                 out.push_back(index.GetEntryCount(i));
         }
-        Archiv().ReleaseStream(stream);
+        archiv.ReleaseStream(stream);
         return out;
     }
 
@@ -189,6 +190,26 @@ TEST_F(MeterFullDiskTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithThe
     entry.reset();
     EXPECT_EQ(notices.LostMeterReadings(),
               (std::vector<pristrojtest::NoticeHost::LostReadings>{{QStringLiteral("hala"), path, 2}}));
+}
+
+// Readings held while the disk was full get a last try as the archive
+// ends: with room again those of the meter's current block are stored, not
+// reported lost; one that would begin a block (its tariff unread) still is.
+TEST_F(MeterFullDiskTest, HeldReadingsGoInAsTheArchiveEndsWhenThereIsRoom)
+{
+    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    disk.full = true;
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    SetResetTime(0x24, 0x04, 0x01);
+    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    disk.full = false;
+    entry.reset();
+    EXPECT_EQ(notices.LostMeterReadings(),
+              (std::vector<pristrojtest::NoticeHost::LostReadings>{{QStringLiteral("hala"), path, 1}}));
+    CVKArchivData reread;
+    ASSERT_EQ(reread.OpenForAppend(path, QStringLiteral("hala")), 1);
+    EXPECT_EQ(BlocksOf(reread), (std::vector<DWORD>{3}));
 }
 
 // ---- VKT: the meter archive on the grid of its interval clock
