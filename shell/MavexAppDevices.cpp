@@ -51,7 +51,9 @@ bool CMavexApp::AdoptInstrument(QWidget* parent, std::unique_ptr<CPristroj> entr
     {
         CWaitCursor wait;
         for (const auto& device : m_devices) {
-            if (device->m_nazev == added->m_nazev) {
+            // A renamed instrument whose thread has not yet taken the new
+            // name answers to both until it does.
+            if (device->m_nazev == added->m_nazev || device->SettingsName() == added->m_nazev) {
                 Warn(parent, platform::IDS_NAME_COLLISION);
                 return false;
             }

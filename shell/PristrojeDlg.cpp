@@ -84,7 +84,7 @@ void CPristrojeDlg::FormatItem()
     int row = 0;
     for (const auto& entry : *m_instruments) {
         const CPristroj& e = *entry;
-        m_list->InsertDevice(row, CDeviceListCtrl::RowText(e.m_nazev, e.m_com, static_cast<unsigned short>(e.m_adresa)),
+        m_list->InsertDevice(row, CDeviceListCtrl::RowText(e.SettingsName(), e.m_com, static_cast<unsigned short>(e.m_adresa)),
                              e.m_merit, e.m_zobrazovat, e.m_zaznamenavat, e.m_onp);
         m_list->SetMeasuring(row, e.m_merit != 0);
         ++row;
@@ -189,7 +189,9 @@ void CPristrojeDlg::OnRemove()
         if (entry->PostToThread(platform::WM_DEVICE_DEACTIVATED, reinterpret_cast<std::uintptr_t>(&done)))
             host.WaitEvent(done, CPristroj::kThreadWaitMs);
     }
-    const QString name = entry->m_nazev;
+    // The key and tasks are under the name the user gave it, also before a
+    // busy thread has taken that name.
+    const QString name = entry->SettingsName();
     m_host.RemoveInstrumentTasks(name);
     for (auto it = m_instruments->begin(); it != m_instruments->end(); ++it) {
         if (it->get() == entry) {

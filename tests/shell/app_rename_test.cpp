@@ -8,6 +8,7 @@
 
 #include "app/Families.h"
 #include "link/Pristroj.h"
+#include "platform/StringTable.h"
 #include "platform/ThreadMessages.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/Document.h"
@@ -15,6 +16,8 @@
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
 #include "shell/ObecneNastaveni.h"
+#include "shell/PristrojeDlg.h"
+#include "shell/DeviceListCtrl.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/WaitUntil.h"
 
@@ -23,6 +26,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 
 #include <atomic>
@@ -145,7 +150,8 @@ protected:
     ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Yes};
 };
 
-class RenameWhileBusy : public BusyThreadTest, public ::testing::WithParamInterface<Case> {
+// "Hala", a VK, on a thread that stays busy.
+class BusyVKHala : public BusyThreadTest {
 protected:
     void SetUp() override
     {
@@ -165,6 +171,56 @@ protected:
     }
     QString Folder(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
+
+class RenameWhileBusy : public BusyVKHala, public ::testing::WithParamInterface<Case> {};
+
+// Until its thread takes the new name, the renamed instrument goes by that
+// name in the list: a new instrument of that name is refused, and removing
+// it leaves no key of either name.
+TEST_F(BusyVKHala, TheNewNameHoldsInTheListBeforeTheThreadTakesIt)
+{
+    CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+    ASSERT_NE(hala, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RenameWhileItsThreadIsBusy(*hala));
+
+    auto another = std::make_unique<CPristroj>(app->LinkEnvironment());
+    another->m_nazev = QStringLiteral("Hala 2");
+    another->m_com = QStringLiteral("/nonexistent/tty2");
+    another->m_adresa = 77;
+    EXPECT_FALSE(app->AdoptInstrument(nullptr, std::move(another)));
+    ASSERT_EQ(app->GetDeviceList().size(), 1u);
+    ASSERT_FALSE(boxes.Requests().empty());
+    EXPECT_EQ(boxes.Requests().back().text, platform::LoadString(platform::IDS_NAME_COLLISION));
+
+    QString row;
+    ui::ScriptedMessageBoxes confirm{ui::MsgAnswer::Ok};
+    shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                          [&](QWidget& window) {
+                              auto* list = qobject_cast<CPristrojeDlg*>(&window);
+                              if (!list) {
+                                  if (auto* other = qobject_cast<QDialog*>(&window))
+                                      other->reject();
+                                  return;
+                              }
+                              QTimer::singleShot(0, list, [&, list] {
+                                  CDeviceListCtrl* rows = list->List();
+                                  ASSERT_EQ(rows->rowCount(), 1);
+                                  row = rows->item(0, 0)->text();
+                                  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                                    rows->visualItemRect(rows->item(0, 0)).center());
+                                  QTest::mouseClick(list->Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                                  QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+                              });
+                          });
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Hala 2 ("))) << row.toStdString();
+    EXPECT_TRUE(app->GetDeviceList().empty());
+    EXPECT_EQ(store.SubSections(QStringLiteral("pristroje")), QStringList());
+    release.Set();
+    app->ExitInstance();
+    app.reset();
+    platform::Settings saved(file());
+    EXPECT_EQ(saved.SubSections(QStringLiteral("pristroje")), QStringList());
+}
 
 TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
 {
