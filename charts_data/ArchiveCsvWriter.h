@@ -27,10 +27,13 @@ class CCsvLines {
 public:
     explicit CCsvLines(QString separator) : m_sep(std::move(separator)) {}
 
-    void Field(const QString& text) { m_line += QLatin1Char('"') + text + QLatin1Char('"') + m_sep; }
+    void Field(const QString& text) { Field(text, false); }
+    // With `decimalComma` every '.' of the text is written as ','.
+    void Field(const QString& text, bool decimalComma);
     void Separators(int n);
     void End();
     QByteArray Take() { return std::move(m_out); }
+    qsizetype Size() const { return m_out.size(); }
 
 private:
     QString m_sep;
