@@ -93,6 +93,8 @@ bool EmitArchiveCsv(int decimal, const CsvExportData& data, const std::function<
     out.End();
 
     for (int r = 0; r < data.rowCount && data.rows;) {
+        if (data.stop && data.stop())
+            return false;
         int count = 0;
         int first = -1;
         std::vector<int> seconds;
@@ -158,7 +160,8 @@ int WriteArchiveCsv(const QString& path, int decimal, const CsvExportData& data,
     });
     if (!written || !file.commit()) {
         file.cancelWriting();
-        error = QStringLiteral("Soubor se nepodařilo zapsat.");
+        error = data.stop && data.stop() ? QStringLiteral("Export byl přerušen.")
+                                         : QStringLiteral("Soubor se nepodařilo zapsat.");
         return 0;
     }
     error.clear();
