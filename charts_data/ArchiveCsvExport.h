@@ -135,6 +135,8 @@ public:
     }
     // "data.csv" beside the copy.
     QString DefaultPath() const { return DefaultCsvPath(m_copyPath); }
+    // Asked between blocks of rows: true ends the export unwritten.
+    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
 
     int Write(const QString& path, int decimal, const Columns& columns, QString& error)
     {
@@ -147,6 +149,7 @@ public:
         data.rows = [this, &columns](int r, int& count, int& first, std::vector<int>& seconds) {
             return csvfamily::Rows(m_copy, r, columns, count, first, seconds);
         };
+        data.stop = m_stop;
         return WriteArchiveCsv(path, decimal, data, error);
     }
 
@@ -155,6 +158,7 @@ private:
     QString m_instrument;
     QString m_copyPath;
     CsvWindow m_window;
+    std::function<bool()> m_stop;
 };
 
 using CVKCsvExport = TArchiveCsvExport<CVKArchivData, VKCsvColumns>;

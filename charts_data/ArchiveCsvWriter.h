@@ -27,10 +27,13 @@ class CCsvLines {
 public:
     explicit CCsvLines(QString separator) : m_sep(std::move(separator)) {}
 
-    void Field(const QString& text) { m_line += QLatin1Char('"') + text + QLatin1Char('"') + m_sep; }
+    void Field(const QString& text) { Field(text, false); }
+    // With `decimalComma` every '.' of the text is written as ','.
+    void Field(const QString& text, bool decimalComma);
     void Separators(int n);
     void End();
     QByteArray Take() { return std::move(m_out); }
+    qsizetype Size() const { return m_out.size(); }
 
 private:
     QString m_sep;
@@ -49,6 +52,9 @@ struct CsvExportData {
     platform::CTime start;
     platform::CTime end;
     std::function<std::vector<QStringList>(int r, int& count, int& first, std::vector<int>& seconds)> rows;
+    // Asked before each block of rows (may be empty): true ends the export
+    // with nothing written.
+    std::function<bool()> stop;
 };
 
 // The path as typed: blanks trimmed, ".csv" appended unless it ends the path.
@@ -60,7 +66,7 @@ QString DefaultCsvPath(const QString& nearPath);
 QByteArray BuildArchiveCsv(int decimal, const CsvExportData& data);
 // Writes the file at the normalised `path` (replaced only when the whole file
 // was written). 1 on success; 0 with a Czech `error` when the file cannot be
-// opened or written.
+// opened or written, or the export was stopped.
 int WriteArchiveCsv(const QString& path, int decimal, const CsvExportData& data, QString& error);
 
 } // namespace charts

@@ -27,6 +27,7 @@ int CArchivWindow::Load(CArchivData& data, std::vector<int> blockSlots, platform
     start = windowStart;
     span = windowSpan;
     currentIndex = 0;
+    ++loadCount;
     records.clear();
     rowCounts.clear();
     blockFirstRecord.clear();

@@ -41,6 +41,9 @@ struct CArchivWindow {
     int currentIndex = 0;
     platform::CTime start;
     int span = 0;
+    // Counts the loads: what was read from an earlier one (a row cursor's
+    // places) no longer belongs to the window.
+    std::uint64_t loadCount = 0;
 
     platform::CTime End() const;
     bool InWindow(std::uint32_t time) const;

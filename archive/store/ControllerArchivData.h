@@ -138,14 +138,11 @@ protected:
     std::vector<QStringList> ReadValueRows(int index, Format format, int& count, int& first,
                                            std::vector<int>* offsets)
     {
-        Values scratch = Traits::NoValues();
-        archive::controller::RowReader reader;
-        reader.reset = [&scratch] { scratch = Traits::NoValues(); };
-        reader.apply = [&scratch](const CArchivRecord& r) {
+        const auto apply = [](Values& scratch, const CArchivRecord& r) {
             return (r.type == kRecordFull ? DecodeFullRecord(scratch, r) : DecodeDeltaRecord(scratch, r)) != 0;
         };
-        reader.format = [&](platform::CTime time, bool hasValues) { return format(hasValues ? &scratch : nullptr, time); };
-        return archive::controller::ReadRows(*this, window, index, reader, count, first, offsets);
+        return archive::controller::ReadRows(*this, window, m_rows, index, Traits::NoValues(), apply, format, count,
+                                             first, offsets);
     }
 
     // The settings records of the window's blocks, read again from the file.
@@ -173,6 +170,7 @@ private:
 
     IArchivSeriesRegistry* m_series = &SeriesRegistry(); // familyLock
     int m_walkPos = -1;
+    archive::controller::RowCursor<Values> m_rows;
 };
 
 template <class Traits>

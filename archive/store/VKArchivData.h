@@ -90,7 +90,14 @@ protected:
     archive::CSeriesScales SeriesStartScales() const override;
 
 private:
-    class Rows;
+    // The ratios, temperature line, variant bit and connection a row is
+    // shown with.
+    struct RowSettings {
+        float vt = 1, ct = 1, slope = 0, offset = 0;
+        int bit0 = 0, mode2 = 0;
+        void Take(const CArchivRecord& record);
+        bool operator==(const RowSettings&) const = default;
+    };
     // Ratios, temperature line and connection of a settings record;
     // `settingsChanged` raised by a new temperature line.
     void TakeConfigLocked(const CVKConfig& config);
@@ -102,4 +109,5 @@ private:
     int m_connectionMode2 = 0;
     int m_variantBit2 = 0;
     std::vector<HeldMeterReading> m_heldMeter;
+    RowCursor<RowSettings, CVKAktData> m_rows;
 };

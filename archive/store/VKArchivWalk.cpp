@@ -117,56 +117,35 @@ QStringList CVKArchivData::FormatRecordRow(const int* selection, const CVKAktDat
     return texts;
 }
 
-// The settings and values of the rows, apart from the walk's.
-class CVKArchivData::Rows final : public CVKFamilyArchivData::RowSink {
-public:
-    Rows(const CVKArchivData& owner, const int* selection) : m_owner(owner), m_selection(selection)
-    {
-        m_vt = owner.GetRatioU();
-        m_ct = owner.GetRatioI();
-        owner.GetTemperatureScale(m_slope, m_offset);
-        m_bit0 = owner.HasVariantBit0();
-        m_mode2 = owner.IsConnectionMode2();
-    }
-
-    void TakeSettings(const CArchivRecord& record) override
-    {
-        CVKConfig config;
-        if (!DecodeConfigRecord(record, config))
-            return;
-        m_vt = float(config.GetVtRatio());
-        m_ct = float(config.GetCtRatio());
-        double slope = 0, offset = 0;
-        config.GetTemperatureLine(slope, offset);
-        m_slope = float(slope);
-        m_offset = float(offset);
-        m_mode2 = config.GetConnection() == CVKConfig::Aron ? 1 : 0;
-    }
-
-    bool TakeMeasurement(const CArchivRecord& record) override
-    {
-        return DecodeMeasurement(m_values, record) != 0;
-    }
-
-    QStringList Format(CTime time, bool hasValues) override
-    {
-        return m_owner.FormatRecordRow(m_selection, hasValues ? &m_values : nullptr, time, m_ct, m_vt, m_offset,
-                                       m_slope, m_bit0, m_mode2);
-    }
-
-private:
-    const CVKArchivData& m_owner;
-    const int* m_selection;
-    CVKAktData m_values;
-    float m_vt = 1, m_ct = 1, m_slope = 0, m_offset = 0;
-    int m_bit0 = 0, m_mode2 = 0;
-};
+void CVKArchivData::RowSettings::Take(const CArchivRecord& record)
+{
+    CVKConfig config;
+    if (!DecodeConfigRecord(record, config))
+        return;
+    vt = float(config.GetVtRatio());
+    ct = float(config.GetCtRatio());
+    double lineSlope = 0, lineOffset = 0;
+    config.GetTemperatureLine(lineSlope, lineOffset);
+    slope = float(lineSlope);
+    offset = float(lineOffset);
+    mode2 = config.GetConnection() == CVKConfig::Aron ? 1 : 0;
+}
 
 std::vector<QStringList> CVKArchivData::GetRecordRows(int index, const int* selection, int& count, int& first,
                                                       std::vector<int>* offsets)
 {
-    Rows rows(*this, selection);
-    return CollectRows(index, rows, count, first, offsets);
+    RowSettings held;
+    held.vt = GetRatioU();
+    held.ct = GetRatioI();
+    GetTemperatureScale(held.slope, held.offset);
+    held.bit0 = HasVariantBit0();
+    held.mode2 = IsConnectionMode2();
+    return CollectRows(
+        m_rows, index, held, [](CVKAktData& values, const CArchivRecord& r) { return DecodeMeasurement(values, r) != 0; },
+        [this, selection](const RowSettings& s, const CVKAktData* values, CTime time) {
+            return FormatRecordRow(selection, values, time, s.ct, s.vt, s.offset, s.slope, s.bit0, s.mode2);
+        },
+        count, first, offsets);
 }
 
 QStringList CVKArchivData::GetAxisNames(const int* selection) const

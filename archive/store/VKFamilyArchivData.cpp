@@ -10,9 +10,6 @@ using platform::CTime;
 
 namespace {
 
-constexpr int kMaxRows = 10;
-// Rows shown before the asked one, so that the list keeps some context.
-constexpr int kRowsBefore = 3;
 // The scale categories of the analyser graphs.
 constexpr int kCategoryVoltage = 0;
 constexpr int kCategoryCurrent = 1;
@@ -240,64 +237,6 @@ QStringList CVKFamilyArchivData::GetWindowTexts() const
     texts << blockStart.Format(kMinutes) << startTime.Format(kMinutes)
           << GetCurrentRecordTime().Format(QStringLiteral("%d.%m %H:%M:%S"));
     return texts;
-}
-
-// ---- Rows ------------------------------------------------------------------
-
-std::vector<QStringList> CVKFamilyArchivData::CollectRows(int index, RowSink& sink, int& count, int& first,
-                                                          std::vector<int>* offsets)
-{
-    count = 0;
-    first = -1;
-    if (offsets)
-        offsets->assign(kMaxRows, 0);
-    std::vector<QStringList> rows;
-    // Start at the block of the first row shown, not of the asked one: the
-    // rows before it may lie in the block before.
-    std::size_t block = 0;
-    int row = 0;
-    if (!window.FindRowBlock(std::max(index - kRowsBefore, 0), block, row))
-        return rows;
-    // A block without settings of its own shows the ratios of the window's
-    // blocks before it, as the graph draws it, whichever block the rows
-    // start in.
-    if (block < window.blockFirstRecord.size()) {
-        for (std::size_t i = std::min(window.blockFirstRecord[block], window.records.size()); i-- > 0;) {
-            if (window.records[i].type == kRecordSettings) {
-                sink.TakeSettings(window.records[i]);
-                break;
-            }
-        }
-    }
-    CArchivRecordList records;
-    window.ReadFrom(*this, block, records);
-    const std::uint32_t start = window.start.GetTime();
-    const std::uint32_t end = window.End().GetTime();
-    for (const CArchivRecord& r : records) {
-        if (r.time > end)
-            break;
-        if (r.type == kRecordSettings) {
-            sink.TakeSettings(r);
-            continue;
-        }
-        if (!CArchivWindow::IsRow(r))
-            continue;
-        const bool hasValues = r.type != kRecordError && sink.TakeMeasurement(r);
-        if (r.time < start)
-            continue;
-        if (row > index - kRowsBefore - 1) {
-            rows.push_back(sink.Format(CTime(r.time), hasValues));
-            if (offsets)
-                (*offsets)[std::size_t(count)] = int(r.time - start);
-            if (first < 0)
-                first = row;
-            ++count;
-        }
-        ++row;
-        if (count == kMaxRows)
-            break;
-    }
-    return rows;
 }
 
 // ---- Axis names and graph scales ------------------------------------------

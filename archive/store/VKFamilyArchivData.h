@@ -2,6 +2,7 @@
 
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivSeriesRegistry.h"
+#include "archive/store/ArchivRowCursor.h"
 #include "archive/store/ArchivWindow.h"
 #include "archive/store/VKArchivFormats.h"
 #include "model/Iden.h"
@@ -82,18 +83,24 @@ protected:
     // The ratios of a settings record; false when it cannot be read.
     virtual bool SettingsRatios(const CArchivRecord& record, double& voltageRatio, double& currentRatio) const = 0;
 
-    // One row source for `CollectRows`: it keeps its own values and
-    // settings, so that rows never change the walk's.
-    class RowSink {
-    public:
-        virtual ~RowSink() = default;
-        virtual void TakeSettings(const CArchivRecord& record) = 0;
-        // false: the record holds no values that can be shown.
-        virtual bool TakeMeasurement(const CArchivRecord& record) = 0;
-        virtual QStringList Format(platform::CTime time, bool hasValues) = 0;
+    // The settings and values a row is shown with, apart from the walk's, so
+    // that rows never change the walk's. Settings: the family's ratios (and
+    // what else formats a row) with Take, for a settings record, and ==.
+    template <class Settings, class Values>
+    struct RowState {
+        Settings settings;
+        Values values;
     };
-    // At most 10 rows, from 3 rows before `index` where the window has them.
-    std::vector<QStringList> CollectRows(int index, RowSink& sink, int& count, int& first, std::vector<int>* offsets);
+    template <class Settings, class Values>
+    using RowCursor = archive::TArchivRowCursor<RowState<Settings, Values>, Settings>;
+    // At most 10 rows, from 3 rows before `index` where the window has them;
+    // `held`: the object's own settings, in force before the window's first
+    // settings record. Decode: a measurement record onto the values (false:
+    // none that can be shown); Format: one row of a state.
+    template <class Settings, class Values, class Decode, class Format>
+    std::vector<QStringList> CollectRows(RowCursor<Settings, Values>& cursor, int index, const Settings& held,
+                                         Decode decode, Format format, int& count, int& first,
+                                         std::vector<int>* offsets);
 
     void InitHeader(int slotTotal, const QString& name, BOOL overwrite) override;
     void RollFileName() override;
@@ -177,6 +184,64 @@ void CVKFamilyArchivData::QueueMeasurement(const Values& values, Values& last, B
         QueueLocked(now, type, std::move(payload));
     }
     ++blockRecordCount;
+}
+
+template <class Settings, class Values, class Decode, class Format>
+std::vector<QStringList> CVKFamilyArchivData::CollectRows(RowCursor<Settings, Values>& cursor, int index,
+                                                          const Settings& held, Decode decode, Format format,
+                                                          int& count, int& first, std::vector<int>* offsets)
+{
+    using State = RowState<Settings, Values>;
+    count = 0;
+    first = -1;
+    if (offsets)
+        offsets->assign(archive::kRowsPerPage, 0);
+    // Start at the block of the first row shown, not of the asked one: the
+    // rows before it may lie in the block before.
+    const int from = std::max(index - archive::kRowsBeforeAsked, 0);
+    std::size_t block = 0;
+    int rowsBefore = 0;
+    if (!window.FindRowBlock(from, block, rowsBefore))
+        return {};
+    typename RowCursor<Settings, Values>::Rules rules;
+    rules.begin = [this, &held](std::size_t b) {
+        State state{held, Values()};
+        // A block without settings of its own shows the ratios of the
+        // window's blocks before it, as the graph draws it, whichever block
+        // the rows start in.
+        if (b < window.blockFirstRecord.size()) {
+            for (std::size_t i = std::min(window.blockFirstRecord[b], window.records.size()); i-- > 0;) {
+                if (window.records[i].type == kRecordSettings) {
+                    state.settings.Take(window.records[i]);
+                    break;
+                }
+            }
+        }
+        return state;
+    };
+    const std::uint32_t start = window.start.GetTime();
+    const std::uint32_t end = window.End().GetTime();
+    rules.take = [&decode, start, end](State& state, const CArchivRecord& r, bool& hasValues) {
+        if (r.time > end)
+            return archive::RowRecord::Stop;
+        if (r.type == kRecordSettings) {
+            state.settings.Take(r);
+            return archive::RowRecord::Pass;
+        }
+        if (!CArchivWindow::IsRow(r))
+            return archive::RowRecord::Pass;
+        hasValues = r.type != kRecordError && decode(state.values, r);
+        return r.time < start ? archive::RowRecord::Pass : archive::RowRecord::Row;
+    };
+    rules.format = [&format](const State& state, platform::CTime time, bool hasValues) {
+        return format(state.settings, hasValues ? &state.values : nullptr, time);
+    };
+    archive::RowPage page = cursor.Read(*this, window, held, from, block, rowsBefore, rules);
+    count = int(page.rows.size());
+    first = page.first;
+    if (offsets)
+        std::copy(page.offsets.begin(), page.offsets.end(), offsets->begin());
+    return std::move(page.rows);
 }
 
 // The part that depends on the family's record types: the newest (writer)

@@ -56,8 +56,15 @@ protected:
     void TakeWalkRecord(const CArchivRecord& record) override;
 
 private:
-    class Rows;
+    // The ratios and connection a row is shown with.
+    struct RowSettings {
+        float vt = 1, ct = 1;
+        int connection = 2;
+        void Take(const CArchivRecord& record);
+        bool operator==(const RowSettings&) const = default;
+    };
     void TakeConfig(const CVKRConfig& config);
 
     int m_connectionType = 2;  // settingsLock
+    RowCursor<RowSettings, CVKRAktData> m_rows;
 };

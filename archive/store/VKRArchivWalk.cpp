@@ -123,51 +123,30 @@ QStringList CVKRArchivData::FormatRecordRow(const int* selection, const int* ext
     return texts;
 }
 
-class CVKRArchivData::Rows final : public CVKFamilyArchivData::RowSink {
-public:
-    Rows(const CVKRArchivData& owner, const int* selection, const int* extraSelection)
-        : m_owner(owner), m_selection(selection), m_extra(extraSelection)
-    {
-        m_vt = owner.GetRatioU();
-        m_ct = owner.GetRatioI();
-        m_connection = owner.GetConnectionType();
-    }
-
-    void TakeSettings(const CArchivRecord& record) override
-    {
-        CVKRConfig config;
-        if (!DecodeConfigRecord(record, config))
-            return;
-        m_vt = float(config.GetVtRatio());
-        m_ct = float(config.GetCtRatio());
-        m_connection = config.GetConnection();
-    }
-
-    bool TakeMeasurement(const CArchivRecord& record) override
-    {
-        return DecodeMeasurement(m_values, record) != 0;
-    }
-
-    QStringList Format(CTime time, bool hasValues) override
-    {
-        return m_owner.FormatRecordRow(m_selection, m_extra, hasValues ? &m_values : nullptr, time, m_ct, m_vt,
-                                       m_connection);
-    }
-
-private:
-    const CVKRArchivData& m_owner;
-    const int* m_selection;
-    const int* m_extra;
-    CVKRAktData m_values;
-    float m_vt = 1, m_ct = 1;
-    int m_connection = 2;
-};
+void CVKRArchivData::RowSettings::Take(const CArchivRecord& record)
+{
+    CVKRConfig config;
+    if (!DecodeConfigRecord(record, config))
+        return;
+    vt = float(config.GetVtRatio());
+    ct = float(config.GetCtRatio());
+    connection = config.GetConnection();
+}
 
 std::vector<QStringList> CVKRArchivData::GetRecordRows(int index, const int* selection, const int* extraSelection,
                                                        int& count, int& first, std::vector<int>* offsets)
 {
-    Rows rows(*this, selection, extraSelection);
-    return CollectRows(index, rows, count, first, offsets);
+    RowSettings held;
+    held.vt = GetRatioU();
+    held.ct = GetRatioI();
+    held.connection = GetConnectionType();
+    return CollectRows(
+        m_rows, index, held,
+        [](CVKRAktData& values, const CArchivRecord& r) { return DecodeMeasurement(values, r) != 0; },
+        [this, selection, extraSelection](const RowSettings& s, const CVKRAktData* values, CTime time) {
+            return FormatRecordRow(selection, extraSelection, values, time, s.ct, s.vt, s.connection);
+        },
+        count, first, offsets);
 }
 
 QStringList CVKRArchivData::GetScaledAxisNames(const int* selection, const int* extraSelection) const

@@ -2,6 +2,7 @@
 
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivSeriesRegistry.h"
+#include "archive/store/ArchivRowCursor.h"
 #include "archive/store/ArchivWindow.h"
 #include "archive/store/ArchivIntervalClock.h"
 #include "model/AktData.h"
@@ -181,6 +182,15 @@ private:
         float i = 1.0f;
         float i4 = 1.0f;
         int connection = CVKTConfig::Star;
+        bool operator==(const Ratios&) const = default;
+    };
+    // What a row is shown with: the settings, the values and the status
+    // describing them, each block on its own.
+    struct RowState {
+        Ratios ratios;
+        CAktData values;
+        bool valid = false; // the values hold the last measurement
+        std::optional<CVKTStatus> status;
     };
     static Ratios RatiosOf(const CVKTConfig& config);
     // Takes the ratios and connection type of a settings record.
@@ -236,6 +246,7 @@ private:
     platform::CTime m_currentTime;
     std::optional<CVKTStatus> m_walkStatus;
     int m_modelIndex = CIden::kUnknownModelIndex;
+    archive::TArchivRowCursor<RowState, Ratios> m_rows;
 
     IArchivSeriesRegistry* m_series = &SeriesRegistry();
     std::atomic<std::uint32_t> m_waveRequest{0};

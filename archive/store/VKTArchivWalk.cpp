@@ -251,7 +251,6 @@ CVKTArchivData::WindowTexts CVKTArchivData::GetWindowTexts() const
 std::vector<QStringList> CVKTArchivData::GetRecordRows(int index, const Selection& selection, int& count,
                                                        int& first, std::vector<int>* offsets)
 {
-    std::vector<QStringList> rows;
     count = 0;
     first = -1;
     if (offsets)
@@ -259,42 +258,41 @@ std::vector<QStringList> CVKTArchivData::GetRecordRows(int index, const Selectio
     std::size_t blockIndex = 0;
     int rowsBefore = 0;
     if (!m_window.FindRowBlock(std::max(index, 0), blockIndex, rowsBefore))
-        return rows;
-    CArchivRecordList block;
-    ReadBlock(m_window.ringSlots[blockIndex], block);
-    int running = rowsBefore;
-
-    Ratios ratios = HeldRatios();
-    CAktData values;
-    bool valid = false;
-    std::optional<CVKTStatus> status;
+        return {};
+    const Ratios held = HeldRatios();
+    archive::TArchivRowCursor<RowState, Ratios>::Rules rules;
+    // Every block is read on its own: its rows end with it, and its changed
+    // records build on its own full records only.
+    rules.acrossBlocks = false;
+    rules.begin = [&held](std::size_t) { return RowState{held, CAktData(), false, std::nullopt}; };
     const std::uint32_t start = m_window.start.GetTime();
-    for (const CArchivRecord& r : block) {
-        if (r.time > m_window.End().GetTime())
-            break;
+    const std::uint32_t end = m_window.End().GetTime();
+    rules.take = [start, end](RowState& state, const CArchivRecord& r, bool& hasValues) {
+        if (r.time > end)
+            return archive::RowRecord::Stop;
         if (const auto config = DecodeFixed<CVKTConfig>(r, kRecordSettings, CVKTConfig::kImageSize))
-            ratios = RatiosOf(*config);
+            state.ratios = RatiosOf(*config);
         else if (const auto s = DecodeFixed<CVKTStatus>(r, kRecordStatus, CVKTStatus::kImageSize))
-            status = *s;
+            state.status = *s;
         else if (r.IsData())
-            valid = DecodeMeasurement(r, status, values, valid, false);
+            state.valid = DecodeMeasurement(r, state.status, state.values, state.valid, false);
         if (!CArchivWindow::IsRow(r) || r.time < start)
-            continue;
-        if (running >= index - 3) {
-            if (offsets)
-                offsets->push_back(int(r.time - start));
-            if (first < 0)
-                first = running;
-            const bool withValues = r.type != kRecordError && valid;
-            rows.push_back(FormatRecordRow(selection, withValues ? &values : nullptr, CTime(r.time), ratios.i,
-                                           ratios.u, ratios.i4, ratios.u4, ratios.connection));
-            if (int(rows.size()) == kMaxRows)
-                break;
-        }
-        ++running;
-    }
-    count = int(rows.size());
-    return rows;
+            return archive::RowRecord::Pass;
+        hasValues = r.type != kRecordError && state.valid;
+        return archive::RowRecord::Row;
+    };
+    rules.format = [this, &selection](const RowState& state, CTime time, bool hasValues) {
+        const Ratios& r = state.ratios;
+        return FormatRecordRow(selection, hasValues ? &state.values : nullptr, time, r.i, r.u, r.i4, r.u4,
+                               r.connection);
+    };
+    const int from = std::max(index - archive::kRowsBeforeAsked, rowsBefore);
+    archive::RowPage page = m_rows.Read(*this, m_window, held, from, blockIndex, rowsBefore, rules);
+    count = int(page.rows.size());
+    first = page.first;
+    if (offsets)
+        *offsets = std::move(page.offsets);
+    return std::move(page.rows);
 }
 
 namespace {

@@ -181,6 +181,53 @@ TEST_F(CsvExportTest, WithoutCheckedColumnsRowsHoldTimeAndSecondsOnly)
     EXPECT_EQ(lines[33], "");
 }
 
+// A window over several blocks, from inside the first to inside the last,
+// with an outage in one of them and a block of seven rows, so that the
+// export's pages start and end on block boundaries as well as inside
+// blocks: the file is the one made of pages each read from a window loaded
+// afresh for it.
+TEST_F(CsvExportTest, AWindowOverManyBlocksExportsAsPagesReadAfresh)
+{
+    for (const int count : {10, 7, 11, 10, 9}) {
+        if (count == 11) {
+            SetTime(CTime(m_now->load() + 30));
+            m_writer.AddRecord(QStringLiteral("Výpadek komunikace"), kRecordError);
+        }
+        WriteBlock(count, 2);
+    }
+    m_writer.Close();
+    const charts::CsvWindow window{{0, 1, 2, 3, 4}, CTime(m_start.GetTime() + 5 * 60), 38 * 60};
+    const charts::VKCsvColumns columns = Columns({0, 3, 6, 10, 17, 32, 35});
+    CVKArchivData bound;
+    Use(bound);
+    ASSERT_EQ(bound.Open(m_dir.filePath(QStringLiteral("hala.vk"))), 1);
+    ASSERT_EQ(bound.ReadHeader(), 1);
+    ASSERT_EQ(charts::csvfamily::LoadWindow(bound, window), 1);
+    charts::csvfamily::ScaleAndWalkLikeTheList(bound);
+
+    charts::CsvExportData data;
+    data.instrument = bound.GetArchiveFileName();
+    data.captions = charts::csvfamily::Captions(bound, columns);
+    data.rowCount = charts::csvfamily::RowCount(bound);
+    ASSERT_EQ(data.rowCount, 39);
+    data.start = window.start;
+    data.end = CTime(window.start.GetTime() + window.span);
+    data.rows = [&](int r, int& count, int& first, std::vector<int>& seconds) {
+        charts::csvfamily::LoadWindow(bound, window);
+        return charts::csvfamily::Rows(bound, r, columns, count, first, seconds);
+    };
+    for (const int decimal : {charts::kCsvDecimalComma, charts::kCsvDecimalPoint}) {
+        charts::CVKCsvExport job;
+        job.Prepare(bound, window);
+        const QString path = m_dir.filePath(QStringLiteral("out.csv"));
+        QString error;
+        ASSERT_EQ(job.Write(path, decimal, columns, error), 1) << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), charts::BuildArchiveCsv(decimal, data).toStdString());
+    }
+}
+
 TEST_F(CsvExportTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft)
 {
     WriteBlock(2);

@@ -16,6 +16,10 @@
 #include <mutex>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 namespace archivetool {
 namespace {
 
@@ -289,6 +293,53 @@ bool ReadRecords(const QString& path, CArchivRecordList& records, QString& instr
     return all.badSlots.empty();
 }
 
+// An export stopped by SIGTERM, SIGINT or SIGHUP (a user's Ctrl+C, a time
+// limit) leaves nothing behind: the stop ends it between two blocks of rows
+// as any failed export ends (its copy of the archive and the unfinished file
+// removed), and the tool then ends by that signal. Installed for one export,
+// from just before its copy is made.
+#ifdef Q_OS_UNIX
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+class StopOnSignal {
+public:
+    StopOnSignal()
+    {
+        struct sigaction action = {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &action, &m_saved[i]);
+    }
+    ~StopOnSignal()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &m_saved[i], nullptr);
+        const int signal = g_stopSignal;
+        g_stopSignal = 0;
+        if (signal != 0)
+            ::raise(signal);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+    static bool Stopped() { return g_stopSignal != 0; }
+
+private:
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction m_saved[std::size(kSignals)] = {};
+};
+#else
+struct StopOnSignal {
+    static bool Stopped() { return false; }
+};
+#endif
+
 struct CsvOptions {
     QString outPath;
     std::optional<CTime> from;
@@ -316,7 +367,9 @@ int Csv(const Context& c, const CsvOptions& o, const Columns& columns)
     // formats and the ratios, identification and connection in force.
     charts::csvfamily::LoadWindow(archive, window);
     charts::csvfamily::ScaleAndWalkLikeTheList(archive);
+    const StopOnSignal stop; // outlives the export, which goes first
     charts::TArchiveCsvExport<Data, Columns> exporter;
+    exporter.SetStop(&StopOnSignal::Stopped);
     exporter.Prepare(archive, window);
     if (exporter.Copy().GetFilePath().isEmpty()) {
         archive.Close();
@@ -403,7 +456,9 @@ bool ReadArchiveRecords(const QString& path, CArchivRecordList& records, QString
     return family->read(path, records, instrument, error);
 }
 
-int Run(const QStringList& args, QTextStream& out, QTextStream& err)
+namespace {
+
+int RunCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.size() < 2)
         return Usage(err);
@@ -441,6 +496,21 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err)
         (option == QLatin1String("--from") ? options.from : options.to) = t;
     }
     return family->csv(c, options);
+}
+
+} // namespace
+
+int Run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    // What failed midway ends here with a message, after every object of the
+    // command has gone (an export's copy of the archive with it).
+    try {
+        return RunCommand(args, out, err);
+    } catch (const std::exception& e) {
+        err << "archivetool: " << (args.size() > 1 ? args.at(1) : QString()) << ": " << e.what() << '\n';
+        err.flush();
+        return kExitBadFile;
+    }
 }
 
 } // namespace archivetool

@@ -11,17 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/store/ArchivFileList.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -59,7 +67,7 @@ protected:
         ASSERT_FALSE(m_path.isEmpty());
     }
 
-    QString Write(const QString& base, int count)
+    QString Write(const QString& base, int count, int perBlock = 10)
     {
         auto now = std::make_shared<std::atomic<std::uint32_t>>(kStart.GetTime());
         CVKArchivData writer;
@@ -77,7 +85,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             now->fetch_add(60);
             writer.AddMeasurementRecord(Values(i));
-            if ((i + 1) % 10 == 0 || i + 1 == count) {
+            if ((i + 1) % perBlock == 0 || i + 1 == count) {
                 now->fetch_add(1);
                 const int mode = writer.EndBlock(FALSE, TRUE, 60);
                 if (writer.Flush(FALSE, mode, QStringLiteral("Hala")) != 1)
@@ -112,10 +120,104 @@ protected:
         return rows;
     }
 
+    // The files of the folder: what an export leaves there.
+    QStringList Files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    static std::string Listed(const QStringList& files) { return files.join(QLatin1Char(' ')).toStdString(); }
+
     QTemporaryDir m_dir;
     QString m_path;
     QString m_out;
     QString m_err;
+};
+
+// Files made from now on whose name holds `marker` (an export's copy of the
+// archive) fail or throw when a stream is read for the `nth` time; every
+// other file is opened as usual. Until the end of the scope.
+class CopyReadFault final : public archive::StorageProvider {
+public:
+    enum class Fault { Fail, Throw };
+
+    CopyReadFault(QString marker, std::string stream, int nth, Fault fault)
+        : m_usual(CArchivFileList::Instance().GetProvider()), m_marker(std::move(marker)),
+          m_stream(std::move(stream)), m_nth(nth), m_fault(fault)
+    {
+    }
+    static std::shared_ptr<CopyReadFault> Install(QString marker, std::string stream, int nth, Fault fault)
+    {
+        auto provider = std::make_shared<CopyReadFault>(std::move(marker), std::move(stream), nth, fault);
+        CArchivFileList::Instance().SetProvider(provider);
+        return provider;
+    }
+    void Remove() { CArchivFileList::Instance().SetProvider(m_usual); }
+
+    std::shared_ptr<archive::Storage> Open(const QString& path, archive::StorageStatus* status) override
+    {
+        return Wrap(path, m_usual->Open(path, status));
+    }
+    std::shared_ptr<archive::Storage> OpenReadOnly(const QString& path, archive::StorageStatus* status) override
+    {
+        return Wrap(path, m_usual->OpenReadOnly(path, status));
+    }
+    std::shared_ptr<archive::Storage> Create(const QString& path, bool overwrite,
+                                             archive::StorageStatus* status) override
+    {
+        return Wrap(path, m_usual->Create(path, overwrite, status));
+    }
+
+private:
+    class Faulty final : public archive::Storage {
+    public:
+        Faulty(std::shared_ptr<archive::Storage> real, CopyReadFault& owner) : m_real(std::move(real)), m_owner(owner)
+        {
+        }
+        std::unique_ptr<archive::StorageStream> OpenStream(const std::string& name,
+                                                           archive::StorageStatus* status) override
+        {
+            return m_real->OpenStream(name, status);
+        }
+        std::unique_ptr<archive::StorageStream> CreateStream(const std::string& name,
+                                                             archive::StorageStatus* status) override
+        {
+            return m_real->CreateStream(name, status);
+        }
+        archive::StorageStatus ReadStream(const std::string& name, QByteArray& data) override
+        {
+            if (name == m_owner.m_stream && ++m_reads == m_owner.m_nth) {
+                if (m_owner.m_fault == Fault::Throw)
+                    throw std::runtime_error("read fault");
+                return archive::StorageStatus::Failed;
+            }
+            return m_real->ReadStream(name, data);
+        }
+        archive::StorageStatus WriteStream(const std::string& name, const QByteArray& data) override
+        {
+            return m_real->WriteStream(name, data);
+        }
+        archive::StorageStatus Destroy(const std::string& name) override { return m_real->Destroy(name); }
+        bool Exists(const std::string& name) override { return m_real->Exists(name); }
+        std::vector<std::string> StreamNames() override { return m_real->StreamNames(); }
+        archive::StorageStatus Flush() override { return m_real->Flush(); }
+        void Close() override { m_real->Close(); }
+        bool IsSettled() override { return m_real->IsSettled(); }
+
+    private:
+        std::shared_ptr<archive::Storage> m_real;
+        CopyReadFault& m_owner;
+        int m_reads = 0;
+    };
+
+    std::shared_ptr<archive::Storage> Wrap(const QString& path, std::shared_ptr<archive::Storage> real)
+    {
+        if (!real || !path.contains(m_marker))
+            return real;
+        return std::make_shared<Faulty>(std::move(real), *this);
+    }
+
+    const std::shared_ptr<archive::StorageProvider> m_usual;
+    const QString m_marker;
+    const std::string m_stream;
+    const int m_nth;
+    const Fault m_fault;
 };
 
 TEST_F(ArchiveToolTest, InfoTellsFamilyInstrumentBlocksAndRange)
@@ -375,6 +477,87 @@ TEST_F(ArchiveToolTest, TheRecordsOfADamagedBlockBeforeTheDamageAreRead)
 
     ASSERT_EQ(Run({QStringLiteral("info"), m_path}), archivetool::kExitBadFile);
     EXPECT_TRUE(m_out.contains(QStringLiteral("measurements: %1\n").arg(listed))) << m_out.toStdString();
+}
+
+// An export that goes wrong after its copy of the archive was made (the
+// file cannot be made, a block of the copy cannot be read when its rows are,
+// the reading throws) leaves the folder as it found it, but for a file that
+// was written.
+TEST_F(ArchiveToolTest, AnExportThatFailsPartWayLeavesNoTemporaryFile)
+{
+    const std::string block = archive::SlotStreamName(1);
+    const struct {
+        const char* name;
+        QString out;
+        std::optional<CopyReadFault::Fault> fault;
+        int status;
+        bool written;
+    } cases[] = {
+        {"the file cannot be made", m_dir.filePath(QStringLiteral("chybi/x.csv")), std::nullopt,
+         archivetool::kExitUsage, false},
+        // The window's load reads the block first, the rows again.
+        {"a block of the copy cannot be read for its rows", m_dir.filePath(QStringLiteral("a.csv")),
+         CopyReadFault::Fault::Fail, archivetool::kExitOk, true},
+        {"reading the copy throws", m_dir.filePath(QStringLiteral("b.csv")), CopyReadFault::Fault::Throw,
+         archivetool::kExitBadFile, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = Files();
+        std::shared_ptr<CopyReadFault> fault;
+        if (c.fault)
+            fault = CopyReadFault::Install(QStringLiteral("temp."), block, 2, *c.fault);
+        const int status = Run({QStringLiteral("csv"), m_path, c.out});
+        if (fault)
+            fault->Remove();
+        EXPECT_EQ(status, c.status) << m_err.toStdString();
+        QStringList expected = before;
+        if (c.written)
+            expected << QFileInfo(c.out).fileName();
+        expected.sort();
+        EXPECT_EQ(Listed(Files()), Listed(expected));
+        if (c.written) {
+            // The rows of the unread block are one row saying so.
+            EXPECT_EQ(TableRows(c.out).size(), 26 - 10 + 1);
+            QFile::remove(c.out);
+        }
+    }
+}
+
+// The tool stopped by a signal (a user's Ctrl+C, a time limit) in the
+// middle of an export ends by that signal and leaves neither its copy of the
+// archive nor an unfinished file.
+TEST_F(ArchiveToolTest, AnExportStoppedByASignalLeavesNothingBehind)
+{
+    const QString path = Write(QStringLiteral("dlouhy"), 20000, 60);
+    ASSERT_FALSE(path.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("dlouhy.csv"));
+    const QStringList before = Files();
+    const auto copyMade = [this] { return !Files().filter(QStringLiteral("temp.vk")).isEmpty(); };
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // The signal goes once the copy is there; a tool that ended before
+        // it was seen is started again.
+        bool stopped = false;
+        for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+            QProcess tool;
+            tool.start(QStringLiteral(ARCHIVETOOL_PATH), {QStringLiteral("csv"), path, out});
+            ASSERT_TRUE(tool.waitForStarted(60000));
+            bool ended = false;
+            QElapsedTimer waited;
+            waited.start();
+            while (!copyMade() && !(ended = tool.waitForFinished(1)))
+                ASSERT_LT(waited.elapsed(), 120000) << "no copy was made";
+            if (ended)
+                continue;
+            ASSERT_EQ(::kill(pid_t(tool.processId()), signal), 0);
+            ASSERT_TRUE(tool.waitForFinished(120000));
+            EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit) << tool.readAllStandardError().toStdString();
+            EXPECT_EQ(Listed(Files()), Listed(before));
+            stopped = true;
+        }
+        EXPECT_TRUE(stopped) << "every export ended before its copy was seen";
+    }
 }
 
 // The program itself, on a file that is no archive.

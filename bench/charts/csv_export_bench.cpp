@@ -1,0 +1,187 @@
+// The value list's CSV export of 1-minute VK archives written by the store
+// (60 records a block, one hour, as the program records by default): the
+// time per record must stay flat from a day to a month (month / day at most
+// 1.5), and a year must export within a few seconds. The export is timed
+// as the user meets it: the private copy of the archive, its window loaded,
+// every row read and the file written.
+//
+// The archives are written into a temporary folder, or into the folder named
+// by CSV_EXPORT_BENCH_DIR, where they stay (vk-1d.vk, vk-7d.vk, vk-30d.vk,
+// vk-365d.vk) for timing `archivetool csv` on them; a file already there is
+// used as it is.
+#include "charts_data/ArchiveCsvExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace {
+
+using platform::CTime;
+
+constexpr int kPerBlock = 60;
+constexpr int kInterval = 60;
+
+CVKConfig Config()
+{
+    CVKConfig c;
+    c.SetVtPrimary(400);
+    c.SetVoltageWord(100);
+    c.SetCtRatioDword(100);
+    c.SetConnection(CVKConfig::Star);
+    return c;
+}
+
+CVKAktData Values(int i)
+{
+    CVKAktData v;
+    v.SetFrequencyCode(BYTE(128 + i % 3));
+    v.SetTemperatureCode(BYTE(100 + i % 4));
+    for (int k = 0; k < 3; ++k) {
+        const int wobble = (i * 7 + k * 13) % 50;
+        v.SetU(k, WORD(2280 + wobble));
+        v.SetULine(k, WORD(3960 + wobble));
+        v.SetI(k, std::int16_t(3000 + 10 * wobble));
+        v.SetPF(k, std::int8_t(90 + wobble % 10));
+        v.SetCos(k, std::int8_t(95 - wobble % 7));
+        v.SetP(k, (1900 + wobble) * 3200);
+        v.SetQ(k, (wobble % 2 ? 500 : -300) * 3200);
+        v.SetS(k, 2300 * 3200);
+        v.GetVoltageHarmonics().SetThdCode(k, BYTE(4 + wobble % 3));
+        v.GetCurrentHarmonics().SetThdCode(k, BYTE(10 + wobble % 5));
+    }
+    return v;
+}
+
+QString Folder()
+{
+    static const QString folder = [] {
+        const QByteArray kept = qgetenv("CSV_EXPORT_BENCH_DIR");
+        if (!kept.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(kept));
+            return QString::fromLocal8Bit(kept);
+        }
+        static QTemporaryDir temporary;
+        return temporary.path();
+    }();
+    return folder;
+}
+
+// The archive of `days` days of 1-minute records from 1.1.2024, each block
+// opening with the settings, as the measurement thread writes them.
+QString ArchiveOf(int days)
+{
+    const QString base = QDir(Folder()).filePath(QStringLiteral("vk-%1d").arg(days));
+    const QString path = base + QStringLiteral(".vk");
+    if (QFileInfo::exists(path))
+        return path;
+    auto now = std::make_shared<std::atomic<std::uint32_t>>(CTime(2024, 1, 1, 0, 0, 0).GetTime());
+    CVKArchivData writer;
+    writer.SetTimeSource([now] { return CTime(now->load()); });
+    const int records = days * 1440;
+    if (writer.Create(days * 86400, kPerBlock, kInterval, base, QStringLiteral(".vk"), TRUE, TRUE,
+                      QStringLiteral("Hala")) != 1)
+        return {};
+    for (int i = 0; i < records; ++i) {
+        if (i % kPerBlock == 0)
+            writer.AddConfigRecord(Config());
+        now->fetch_add(kInterval);
+        writer.AddMeasurementRecord(Values(i));
+        if ((i + 1) % kPerBlock == 0 || i + 1 == records) {
+            const int mode = writer.EndBlock(FALSE, TRUE, kInterval);
+            if (writer.Flush(FALSE, mode, QStringLiteral("Hala")) != 1)
+                return {};
+        }
+    }
+    writer.Close();
+    return path;
+}
+
+// Seconds of one export of the whole file, as `archivetool csv` makes it;
+// negative when it failed.
+double ExportSeconds(const QString& path, int& rows)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    CVKArchivData bound;
+    if (bound.Open(path) != 1 || bound.ReadHeader() != 1)
+        return -1;
+    std::vector<int> written;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    for (int slot = 0;; ++slot) {
+        CArchivRecordList block;
+        if (bound.ReadBlock(slot, block) != 1)
+            break;
+        written.push_back(slot);
+        for (const CArchivRecord& r : block) {
+            if (r.time != 0 && (first == 0 || r.time < first))
+                first = r.time;
+            last = std::max(last, r.time);
+        }
+    }
+    charts::CsvWindow window;
+    window.blocks = written;
+    window.start = CTime(first);
+    window.span = int(last + 1 - first);
+    charts::csvfamily::LoadWindow(bound, window);
+    charts::csvfamily::ScaleAndWalkLikeTheList(bound);
+    charts::CVKCsvExport exporter;
+    exporter.Prepare(bound, window);
+    rows = charts::csvfamily::RowCount(exporter.Copy());
+    charts::VKCsvColumns columns;
+    columns.flags.fill(1);
+    QString error;
+    const int ok = exporter.Write(QDir(Folder()).filePath(QStringLiteral("export.csv")), charts::kCsvDecimalComma,
+                                  columns, error);
+    bound.Close();
+    if (!ok)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+std::map<int, double>& PerRecord()
+{
+    static std::map<int, double> us;
+    return us;
+}
+
+void BM_CsvExport(benchmark::State& state)
+{
+    const int days = int(state.range(0));
+    const QString path = ArchiveOf(days);
+    if (path.isEmpty()) {
+        state.SkipWithError("the archive could not be written");
+        return;
+    }
+    double seconds = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const double s = ExportSeconds(path, rows);
+        if (s < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    const double us = seconds / double(state.iterations()) / std::max(rows, 1) * 1e6;
+    PerRecord()[days] = us;
+    state.counters["records"] = rows;
+    state.counters["us_per_record"] = us;
+    if (days > 1 && PerRecord().count(1))
+        state.counters["to_one_day"] = us / PerRecord()[1];
+}
+
+BENCHMARK(BM_CsvExport)->Arg(1)->Arg(7)->Arg(30)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CsvExport)->Name("BM_CsvExportYear")->Arg(365)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
