@@ -521,6 +521,13 @@ int CMereni::Activate(CPristroj* e, Event* event, BOOL starterOpensDocument, BOO
     const BOOL read = linked && ReadFamilyRecords(kActivationAdds, kActivationAdds);
     qCDebug(lcMereni, "%s: activation %s", qPrintable(e->m_nazev), read ? "read" : "without an answer");
     if (!read && giveUpWhenSilent) {
+        // The user marked it active: one that is left inactive is told why,
+        // as a missing port already was.
+        if (!m_missingPortTold) {
+            const QString why = e->GetErrorText();
+            Notify(QString::fromUtf8("Přístroj %1 při spuštění neodpověděl%2. Přístroj byl deaktivován.")
+                       .arg(e->m_nazev, why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+        }
         e->CloseLink();
         e->m_merit = 0;
         if (event)

@@ -333,8 +333,9 @@ TEST_F(IdleTest, ThreadEndInterruptsALongPause)
     EXPECT_TRUE(thread->Join(20000));
 }
 
-// Silent because its port is not there: the one notice says what became of
-// the instrument, as its settings will show it.
+// A silent instrument, its port not there or nothing on it: an activation
+// that gives up on it makes it inactive, one that does not keeps it; the
+// one notice says which, as its settings will show it.
 TEST_F(IdleTest, SilentInstrumentIsGivenUpOnlyWhenAskedTo)
 {
     NoticeHost notices;
@@ -342,23 +343,44 @@ TEST_F(IdleTest, SilentInstrumentIsGivenUpOnlyWhenAskedTo)
     linktest::FakePortList ports;
     CLinkManager manager(ports);
     env->SetLinkManager(&manager);
-    for (const bool giveUp : {false, true}) {
-        SCOPED_TRACE(giveUp);
+    // A line with nothing on it.
+    sim::PtySimulator line;
+    std::string error;
+    ASSERT_TRUE(line.Start(error)) << error;
+    const QString silent = QString::fromStdString(line.SlavePath());
+    ports.Add(silent, 1);
+    const QString kept = QStringLiteral("Přístroj zůstává aktivní; dokud se port neobjeví, zaznamenává jen výpadky.");
+    const QString givenUp = QStringLiteral("Přístroj byl deaktivován.");
+    struct Case {
+        QString port;
+        bool giveUp;
+        QString told; // after "Přístroj <name>"; empty: nothing told
+    } const cases[] = {
+        {QStringLiteral("ttyNIKDE"), false, QStringLiteral(": port \"ttyNIKDE\" nebyl nalezen. ") + kept},
+        {QStringLiteral("ttyNIKDE"), true, QStringLiteral(": port \"ttyNIKDE\" nebyl nalezen. ") + givenUp},
+        {silent, false, QString()},
+        {silent, true, QStringLiteral(" při spuštění neodpověděl")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.toStdString() + (c.giveUp ? " give up" : " keep"));
         notices.notices.clear();
-        auto entry = MakeEntry(CPristroj::kQorin, QStringLiteral("ttyNIKDE"));
+        auto entry = MakeEntry(CPristroj::kQorin, c.port);
         ScriptedMereni thread(env);
         thread.readsOk = false;
         Event done(false, false);
-        thread.Activate(entry.get(), &done, TRUE, giveUp);
+        thread.Activate(entry.get(), &done, TRUE, c.giveUp);
         EXPECT_TRUE(done.IsSet());
-        EXPECT_EQ(entry->m_merit, giveUp ? 0 : 1);
+        EXPECT_EQ(entry->m_merit, c.giveUp ? 0 : 1);
         EXPECT_FALSE(thread.StopRequested());
         const std::vector<QString> told = notices.Notices();
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
         ASSERT_EQ(told.size(), 1U);
-        const QString port = QStringLiteral("Přístroj %1: port \"ttyNIKDE\" nebyl nalezen. ").arg(entry->m_nazev);
-        EXPECT_EQ(told[0], port + (giveUp ? QStringLiteral("Přístroj byl deaktivován.")
-                                          : QStringLiteral("Přístroj zůstává aktivní; dokud se port neobjeví, "
-                                                           "zaznamenává jen výpadky.")));
+        const QString start = QStringLiteral("Přístroj %1").arg(entry->m_nazev) + c.told;
+        EXPECT_TRUE(told[0].startsWith(start)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(c.giveUp ? givenUp : kept)) << told[0].toStdString();
     }
     env->SetLinkManager(nullptr);
     env->SetArchivHost(nullptr);
