@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -44,37 +43,13 @@ void CStatPanel::paintEvent(QPaintEvent*)
 
 namespace charts {
 
-namespace {
-
-// Keeps the wait dialog up for the whole run: Esc and the title bar's close
-// would only hide it, the computation goes on regardless.
-class KeepOpen : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
 void WithStatisticsProgress(QWidget* owner, const std::function<void(const stats::ProgressFn&)>& work)
 {
     QPointer<ui::CWaitDlg> wait = new ui::CWaitDlg(owner);
     // Modal, so that while the run lets events through only the dialog takes
     // input, and the dialog itself cannot be closed.
     wait->setWindowModality(Qt::ApplicationModal);
-    auto* keepOpen = new KeepOpen(wait.data());
-    wait->installEventFilter(keepOpen);
+    wait->HoldOpen(true);
     wait->SetProgress(0);
     wait->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -93,7 +68,7 @@ void WithStatisticsProgress(QWidget* owner, const std::function<void(const stats
     work(progress);
     QApplication::restoreOverrideCursor();
     if (wait) {
-        wait->removeEventFilter(keepOpen);
+        wait->HoldOpen(false);
         wait->close();
         if (wait)
             wait->deleteLater();

@@ -1,6 +1,7 @@
 #include "link_ui/ModemDialDlg.h"
 
 #include "platform/ThreadMessages.h"
+#include "platform/ui/InstrumentTask.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -246,7 +247,9 @@ ModemDialogStarter MakeModemDialogStarter()
         if (!QCoreApplication::instance())
             return nullptr;
         auto shared = std::make_shared<DialShared>();
-        const bool lineOnGuiThread = OnGuiThread();
+        // A window that waits for a worker's exchange is as much held by the
+        // line as one that works it itself.
+        const bool lineOnGuiThread = OnGuiThread() || ui::WindowWaitsForThisThread();
         ToGuiThread([shared, lineOnGuiThread] { ShowDialDialog(*shared, lineOnGuiThread); });
         return std::make_unique<QueuedDialDialog>(shared);
     };

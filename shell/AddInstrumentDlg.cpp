@@ -9,9 +9,9 @@
 #include "model/Iden.h"
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DlgControls.h"
-#include "shell/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -375,14 +375,19 @@ void CAddInstrumentDlg::OnIdentify()
 {
     if (!CheckAddressField(m_name->text()))
         return;
-    CWaitCursor wait;
     CIden iden;
     QString error;
     int probe = -1;
     const QString port = m_port->currentData(kRoleName).toString();
     const WORD address = static_cast<WORD>(AddressTyped());
+    const QString number = m_telephone->text();
     CLinkManager* manager = m_entry ? m_entry->LinkManager() : nullptr;
-    if (!CPristroj::IdentifyInstrument(manager, iden, port, address, m_telephone->text(), error, probe)) {
+    // The line may be another's to dial first, and a silent address takes
+    // seconds of retries: the windows are served meanwhile.
+    const bool identified = ui::RunInstrumentTask(this, [&] {
+        return CPristroj::IdentifyInstrument(manager, iden, port, address, number, error, probe) != FALSE;
+    });
+    if (!identified) {
         ui::ErrorBox(this, error, ui::MsgButtons::Ok, ui::MsgIcon::Error);
         return;
     }

@@ -13,6 +13,17 @@
 
 namespace ui {
 
+namespace {
+
+thread_local bool t_windowWaits = false;
+
+} // namespace
+
+bool WindowWaitsForThisThread()
+{
+    return t_windowWaits;
+}
+
 CInstrumentWait::CInstrumentWait(QWidget* parent, const QString& text)
 {
     // The wait cursor goes with the exchange, not with the command: a
@@ -27,13 +38,16 @@ CInstrumentWait::CInstrumentWait(QWidget* parent, const QString& text)
     const auto* owner = parent ? qobject_cast<const QDialog*>(parent->window()) : nullptr;
     m_dialog->setWindowTitle(owner && !owner->windowTitle().isEmpty() ? owner->windowTitle()
                                                                       : QStringLiteral("Komunikace s přístrojem"));
+    m_dialog->HoldOpen(true);
     m_dialog->show();
 }
 
 CInstrumentWait::~CInstrumentWait()
 {
-    if (m_dialog)
+    if (m_dialog) {
+        m_dialog->HoldOpen(false);
         m_dialog->close();
+    }
     QApplication::restoreOverrideCursor();
 }
 
@@ -47,6 +61,7 @@ bool RunInstrumentTask(QWidget* parent, const std::function<bool()>& task, const
     bool result = false;
     QEventLoop loop;
     std::thread worker([&] {
+        t_windowWaits = true;
         result = task();
         done.store(true);
         // By name, so that no functor made on this thread is run and freed
@@ -56,8 +71,11 @@ bool RunInstrumentTask(QWidget* parent, const std::function<bool()>& task, const
 
     {
         const CInstrumentWait wait(parent, text);
+        // The user's input is not held back: the application-modal wait
+        // keeps it from every window but a dialog the exchange raises above
+        // it, whose Storno must be answered while the exchange waits.
         if (!done.load())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec();
         worker.join();
     }
     return result;

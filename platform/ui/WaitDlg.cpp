@@ -1,5 +1,6 @@
 #include "platform/ui/WaitDlg.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -7,6 +8,27 @@
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+class KeepOpen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 CWaitDlg::CWaitDlg(QWidget* parent)
     : QDialog(parent), m_text(new QLabel(this)), m_progress(new QProgressBar(this))
@@ -40,6 +62,18 @@ QString CWaitDlg::Text() const
 int CWaitDlg::Progress() const
 {
     return m_progress->value();
+}
+
+void CWaitDlg::HoldOpen(bool hold)
+{
+    if (hold && !m_holdOpen) {
+        m_holdOpen = new KeepOpen(this);
+        installEventFilter(m_holdOpen);
+    } else if (!hold && m_holdOpen) {
+        removeEventFilter(m_holdOpen);
+        delete m_holdOpen;
+        m_holdOpen = nullptr;
+    }
 }
 
 } // namespace ui

@@ -24,7 +24,12 @@ public:
     QString Text() const;
     int Progress() const;
 
+    // While held, neither the close button nor Esc closes the dialog: the
+    // wait ends with its work, never at the user's hand.
+    void HoldOpen(bool hold);
+
 private:
+    QObject* m_holdOpen = nullptr;
     QLabel* m_text;
     QProgressBar* m_progress;
 };

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -71,6 +72,65 @@ TEST(InstrumentTask, WaitCursorWhileTheExchangeRunsAndNoneAfter)
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The wait is the exchange's: the user can neither escape nor close it. A
+// dialog the exchange raises above it (a modem line's dial, whose Storno
+// must be answered while the exchange waits) takes the user's clicks, and
+// the exchange's thread knows that a window waits for it.
+TEST(InstrumentTask, TheWaitStaysUpAndADialogRaisedAboveItTakesClicks)
+{
+    std::atomic<bool> tried{false};
+    std::atomic<bool> clicked{false};
+    bool waitStayed = false;
+    bool windowWaitsOnWorker = false;
+    QPointer<QDialog> raised;
+    QPushButton* storno = nullptr;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!tried.load()) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                QPointer<ui::CWaitDlg> wait = qobject_cast<ui::CWaitDlg*>(w);
+                if (!wait || !wait->isVisible())
+                    continue;
+                QTest::keyClick(wait->windowHandle(), Qt::Key_Escape);
+                if (wait)
+                    wait->close();
+                waitStayed = wait && wait->isVisible();
+                tried.store(true);
+                break;
+            }
+        } else if (raised && raised->isVisible() && storno) {
+            QTest::mouseClick(raised->windowHandle(), Qt::LeftButton, {},
+                              storno->mapTo(raised, storno->rect().center()));
+        }
+    });
+    tick.start(20);
+    const bool result = ui::RunInstrumentTask(nullptr, [&] {
+        windowWaitsOnWorker = ui::WindowWaitsForThisThread();
+        while (!tried.load())
+            QThread::msleep(1);
+        QMetaObject::invokeMethod(qApp, [&] {
+            raised = new QDialog;
+            raised->setAttribute(Qt::WA_DeleteOnClose);
+            raised->setWindowModality(Qt::ApplicationModal);
+            storno = new QPushButton(QStringLiteral("Storno"), raised);
+            QObject::connect(storno, &QPushButton::clicked, [&] {
+                clicked.store(true);
+                raised->close();
+            });
+            raised->show();
+        }, Qt::QueuedConnection);
+        for (int i = 0; i < 20000 && !clicked.load(); ++i)
+            QThread::msleep(1);
+        return clicked.load();
+    });
+    tick.stop();
+    EXPECT_TRUE(waitStayed);
+    EXPECT_TRUE(result) << "the raised dialog took no click";
+    EXPECT_TRUE(windowWaitsOnWorker);
+    EXPECT_FALSE(ui::WindowWaitsForThisThread());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class HelpTest : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include "tools/instrument_sim/SimArchive.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -36,9 +37,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -476,6 +480,156 @@ TEST_F(ModemRouteTest, IdentifyOnASilentModemServesTheWindowsAndFindsNoModem)
     EXPECT_EQ(boxes.Requests().back().text, QStringLiteral("Modem nenalezen."));
     EXPECT_EQ(Modem().commands, (std::vector<std::string>{CModemPort::kInitCommand}));
     EXPECT_EQ(Modem().dials, 0);
+}
+
+// "auto" while the measured instrument's thread dials the same line: the
+// window's identification waits for that dial off the GUI thread, so the
+// windows are served meanwhile (the dial's clock is held until the windows
+// have been seen turning; a watchdog lets it go should they never turn).
+// With the thread's call up the identification shares it; with the thread's
+// dial cancelled by its own Storno the window dials the line itself.
+class IdentifyBesideADialTest : public ModemRouteTest {
+protected:
+    struct Run {
+        int type = 0;
+        int ticksWhileHeld = 0;
+        bool threadDialogCancelled = false;
+    };
+
+    Run IdentifyWhileTheThreadDials(bool stornoOnTheThreadsDial)
+    {
+        Run run;
+        MarkLine();
+        clock.Hold();
+        std::atomic<bool> held{true};
+        const auto release = [&] {
+            if (held.exchange(false))
+                clock.Release();
+        };
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && held.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release();
+        });
+        AddAnalyser(true);
+        QPointer<CModemDialDlg> threads;
+        EXPECT_TRUE(Until([&] { return (threads = OpenDialog()) != nullptr; }, 20));
+
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!held.load())
+                return;
+            if (++run.ticksWhileHeld < 10)
+                return;
+            if (stornoOnTheThreadsDial && threads) {
+                modemdialtest::ClickButton(threads);
+                run.threadDialogCancelled = threads->IsCancelled();
+            }
+            release();
+        });
+        tick.start(20);
+        run.type = Identify();
+        tick.stop();
+        release();
+        watchdog.join();
+        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+        return run;
+    }
+};
+
+TEST_F(IdentifyBesideADialTest, TheWindowsAreServedAndTheThreadsCallIsShared)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const Run run = IdentifyWhileTheThreadDials(false);
+    EXPECT_GE(run.ticksWhileHeld, 10) << "the windows froze while the thread dialled";
+    EXPECT_EQ(run.type, CPristroj::kVK);
+    EXPECT_EQ(Modem().dials, 1) << "the identification dialled a call that was already coming up";
+    EXPECT_TRUE(Modem().InDataMode());
+}
+
+TEST_F(IdentifyBesideADialTest, StornoOnTheThreadsDialLetsTheWindowDialItself)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const Run run = IdentifyWhileTheThreadDials(true);
+    EXPECT_GE(run.ticksWhileHeld, 10) << "the windows froze while the thread dialled";
+    EXPECT_TRUE(run.threadDialogCancelled);
+    EXPECT_EQ(run.type, CPristroj::kVK);
+    EXPECT_EQ(Modem().dials, 1) << "only the window's dial reaches the modem";
+}
+
+// "auto" at an address where nothing answers, on a plain serial line: the
+// identification's retries take seconds, and the windows are served all
+// through them; the user is then told as before.
+class IdentifyOnAPlainLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::Settings::SetFileForTesting(dir.filePath(QStringLiteral("store.ini")));
+        platform::Settings store;
+        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"),
+                                 dir.filePath(QStringLiteral("data")));
+        sim::Instrument analyser(sim::Family::VK, 1);
+        sim::ServeDefaultMemory(analyser);
+        line.AddInstrument(analyser);
+        std::string error;
+        ASSERT_TRUE(line.Start(error)) << error;
+        pty = QString::fromStdString(line.SlavePath());
+        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        env.enumeratePorts = [port = pty] {
+            CSerialPortInfo info;
+            info.devicePath = port;
+            info.portName = port;
+            return std::vector<CSerialPortInfo>{info};
+        };
+        app = std::make_unique<CMavexApp>(env);
+        app->SetFamilies(CFamilyList(ProgramFamilies()));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        app->MainFrame()->show();
+    }
+    void TearDown() override
+    {
+        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
+        platform::Settings::SetFileForTesting(QString());
+    }
+
+    QTemporaryDir dir;
+    sim::PtySimulator line;
+    QString pty;
+    std::unique_ptr<CMavexApp> app;
+};
+
+TEST_F(IdentifyOnAPlainLineTest, NobodyAtTheAddressServesTheWindowsAndTellsTheUser)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    int ticks = 0;
+    int typeAfter = -1;
+    ASSERT_TRUE(WithModal<CAddInstrumentDlg>(
+        [this] { app->MainFrame()->Action(CMainFrame::kAddDevice)->trigger(); },
+        [&](CAddInstrumentDlg& dialog) {
+            auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
+            const int index = port->findData(pty);
+            ASSERT_GE(index, 0);
+            port->setCurrentIndex(index);
+            auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
+            address->selectAll();
+            QTest::keyClicks(address, QStringLiteral("9"));
+            const int typeBefore = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentData().toInt();
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+            tick.start(50);
+            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
+            tick.stop();
+            typeAfter = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentData().toInt();
+            EXPECT_EQ(typeAfter, typeBefore);
+            EXPECT_EQ(address->text(), QStringLiteral("9"));
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
+        }));
+    // Seconds of retries in 50 ms ticks: a handful at the least, none at
+    // all in a wait that holds the event loop.
+    EXPECT_GE(ticks, 5) << "the windows froze while nobody answered";
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests().back().text, QStringLiteral("Chybná nebo žádná odpověď."));
 }
 
 // The call still up when the program ends is hung up on the way out; its
