@@ -128,6 +128,9 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     if (!ui::InstallStandardTranslations())
         qWarning("qorin01: the Czech Qt translations (qtbase_cs) were not found");
     platform::Settings settings;
+    // Everything the start reads up to the window comes from one look at
+    // the file.
+    auto startReading = std::make_unique<platform::SettingsBatch>();
     // The window's own values are needed before it shows.
     m_settings.Load(settings);
 
@@ -156,6 +159,9 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     m_running = true;
     if (m_env.showWindow)
         m_mainFrame->ShowPlaced();
+    if (!startReading->Commit())
+        qWarning("the settings could not be written");
+    startReading.reset();
     for (const QString& notice : {settingsFile.Notice(), m_settings.UnreadNotice()})
         if (!notice.isEmpty())
             ui::PostMessageBox({m_mainFrame.get(), notice, platform::LoadString(platform::IDS_CAPTION_ERROR),
@@ -164,9 +170,12 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     if (!file.isEmpty())
         OpenByFileTypeName(file);
 
-    m_settings.m_pocetPristroju = CDeviceRegistry::LoadInstruments(settings, m_devices, m_env.readPause, m_linkEnv,
-                                                                  m_settings.StartsInstruments(), m_settings.m_adresar);
-    LoadTaskList(m_tasks, settings);
+    {
+        platform::SettingsBatch listReading;
+        m_settings.m_pocetPristroju = CDeviceRegistry::LoadInstruments(
+            settings, m_devices, m_env.readPause, m_linkEnv, m_settings.StartsInstruments(), m_settings.m_adresar);
+        LoadTaskList(m_tasks, settings);
+    }
     {
         std::lock_guard lock(m_tasks.ListLock());
         m_downloadThreadDue = !m_tasks.m_tasks.empty();
@@ -307,6 +316,8 @@ void CMavexApp::CheckActivations()
 
 void CMavexApp::FinishActivation(CPristroj& entry, bool added)
 {
+    // The windows that open read many values: from one look at the file.
+    platform::SettingsBatch windowsReading;
     if (!entry.m_merit) {
         // The thread could not activate the instrument.
         entry.EndThread(CPristroj::kThreadEndWaitMs);
