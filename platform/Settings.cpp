@@ -58,6 +58,11 @@ QString ProgramFile()
 // that the escape stays reversible.
 QString Escape(const QString& name)
 {
+    // Most names need nothing: shared as they are, with nothing built (the
+    // start reads every instrument's values through here).
+    const auto plain = [](QChar c) { return c != u'%' && c != u'/' && c != u'\\'; };
+    if (std::all_of(name.cbegin(), name.cend(), plain))
+        return name;
     QString out;
     out.reserve(name.size());
     for (const QChar c : name) {
@@ -108,13 +113,18 @@ QStringList UnescapeAll(const QStringList& keys)
 // store cannot hold it).
 std::optional<QString> GroupPath(const SettingsSection& section)
 {
-    QStringList parts;
-    for (const QString& name : section.Names()) {
+    const QStringList& names = section.Names();
+    if (names.size() == 1)
+        return names.front().isEmpty() ? std::nullopt : std::optional<QString>(Escape(names.front()));
+    QString path;
+    for (const QString& name : names) {
         if (name.isEmpty())
             return std::nullopt;
-        parts << Escape(name);
+        if (!path.isEmpty())
+            path += u'/';
+        path += Escape(name);
     }
-    return parts.join(u'/');
+    return path;
 }
 
 // What the file on disk was when the store last read or wrote it: another
