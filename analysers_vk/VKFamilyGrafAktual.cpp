@@ -271,6 +271,9 @@ void CVKFamilyGrafAktual::LoadSettings()
         m_data->PublishToGraphs();
         return;
     }
+    // Every curve's values from one look at the file: each live window of
+    // a start with many instruments reads them.
+    platform::SettingsBatch oneLook;
     platform::Settings settings;
     // Offline, the instrument the archive was recorded from, when this
     // computer still knows it.

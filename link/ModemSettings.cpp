@@ -115,12 +115,12 @@ std::vector<ModemLineInfo> ModemLinesOf(const std::vector<CSerialPortInfo>& port
     return lines;
 }
 
-ModemLineSource SystemModemLineSource()
+ModemLineSource SystemModemLineSource(SerialPortSources sources)
 {
-    return [] {
+    return [sources = std::move(sources)] {
         std::vector<CSerialPortInfo> ports;
         try {
-            EnumerateSerialPorts(ports, false);
+            EnumerateSerialPorts(ports, false, sources, OpenSystemSerialPort);
         } catch (const QString&) {
             ports.clear();
         }

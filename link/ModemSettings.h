@@ -58,8 +58,9 @@ ModemLineInfo ModemLineOfPort(const platform::Settings& settings, const QString&
 std::vector<ModemLineInfo> ModemLinesOf(const std::vector<CSerialPortInfo>& ports,
                                         const platform::Settings& settings);
 
-// The machine's modem lines, by the program's settings.
-ModemLineSource SystemModemLineSource();
+// The machine's modem lines (among the ports from `sources`), by the
+// program's settings.
+ModemLineSource SystemModemLineSource(SerialPortSources sources = SystemSerialPortSources);
 
 // Adds one kind-2 entry per modem line, described "modem", with a modem
 // record made from its stored values; `owned` keeps the records. Lines

@@ -103,11 +103,11 @@ std::vector<CPortEntry> CPortList::Entries() const
     return m_entries;
 }
 
-CPortList::Enumerator SystemPortEnumerator()
+CPortList::Enumerator SystemPortEnumerator(SerialPortSources sources)
 {
-    return [] {
+    return [sources = std::move(sources)] {
         std::vector<CSerialPortInfo> ports;
-        EnumerateSerialPorts(ports, true);
+        EnumerateSerialPorts(ports, true, sources, OpenSystemSerialPort);
         return ports;
     };
 }

@@ -75,7 +75,8 @@ private:
     std::vector<CPortEntry> m_entries;
 };
 
-// The enumeration the program uses: the machine's ports, probed.
-CPortList::Enumerator SystemPortEnumerator();
+// The enumeration the program uses: the machine's ports (from `sources`),
+// probed.
+CPortList::Enumerator SystemPortEnumerator(SerialPortSources sources = SystemSerialPortSources);
 // Reads the port values from section "Obecne nastaveni" of the settings.
 CPortList::ValueReader GeneralSettingsReader();

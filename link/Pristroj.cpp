@@ -37,8 +37,11 @@ void UseEnvironment(CArchivData& archive, const std::shared_ptr<CLinkEnvironment
 QString WherePathLeads(const QString& path, int depth = 0)
 {
     const QFileInfo info(path);
-    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
-        return canonical;
+    // An archive not made yet (each instrument's first start) has no
+    // canonical path, and asking the system for one walks the whole path.
+    if (info.exists())
+        if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+            return canonical;
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
     constexpr int kMaxDepth = 40;
     if (depth > kMaxDepth)

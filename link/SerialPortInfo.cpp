@@ -53,8 +53,7 @@ bool IsVktPort(const CSerialPortInfo& port)
     return port.description.startsWith(kVktPrefix) || port.usbProduct.startsWith(kVktPrefix);
 }
 
-void EnumerateSerialPorts(std::vector<CSerialPortInfo>& ports, bool probe,
-                          const std::function<std::vector<SerialPortSource>()>& source,
+void EnumerateSerialPorts(std::vector<CSerialPortInfo>& ports, bool probe, const SerialPortSources& source,
                           const SerialPortOpener& opener)
 {
     ports.clear();

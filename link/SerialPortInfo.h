@@ -31,6 +31,8 @@ struct SerialPortSource {
 // The system's ports (QSerialPortInfo, with the USB product string where the
 // system tells it).
 std::vector<SerialPortSource> SystemSerialPortSources();
+// Where an enumeration takes the ports from.
+using SerialPortSources = std::function<std::vector<SerialPortSource>()>;
 
 // True for a port of the VKT 44 analyser's own USB interface: its
 // description or its USB product begins with "ZRT VKT 44".
@@ -41,6 +43,5 @@ bool IsVktPort(const CSerialPortInfo& port);
 // program) is left out. Throws the error text (QString) of a failed system
 // call. The source and the opener are the system's unless given.
 void EnumerateSerialPorts(std::vector<CSerialPortInfo>& ports, bool probe);
-void EnumerateSerialPorts(std::vector<CSerialPortInfo>& ports, bool probe,
-                          const std::function<std::vector<SerialPortSource>()>& source,
+void EnumerateSerialPorts(std::vector<CSerialPortInfo>& ports, bool probe, const SerialPortSources& source,
                           const SerialPortOpener& opener);

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -53,12 +54,15 @@ QString ProgramFile()
     return program.scratchFile.isEmpty() ? program.testFile : program.scratchFile;
 }
 
-std::atomic<quint64> g_storesOpened{0};
-
 // QSettings takes '/' and '\' as separators of its own; '%' is escaped too so
 // that the escape stays reversible.
 QString Escape(const QString& name)
 {
+    // Most names need nothing: shared as they are, with nothing built (the
+    // start reads every instrument's values through here).
+    const auto plain = [](QChar c) { return c != u'%' && c != u'/' && c != u'\\'; };
+    if (std::all_of(name.cbegin(), name.cend(), plain))
+        return name;
     QString out;
     out.reserve(name.size());
     for (const QChar c : name) {
@@ -109,17 +113,50 @@ QStringList UnescapeAll(const QStringList& keys)
 // store cannot hold it).
 std::optional<QString> GroupPath(const SettingsSection& section)
 {
-    QStringList parts;
-    for (const QString& name : section.Names()) {
+    const QStringList& names = section.Names();
+    if (names.size() == 1)
+        return names.front().isEmpty() ? std::nullopt : std::optional<QString>(Escape(names.front()));
+    QString path;
+    for (const QString& name : names) {
         if (name.isEmpty())
             return std::nullopt;
-        parts << Escape(name);
+        if (!path.isEmpty())
+            path += u'/';
+        path += Escape(name);
     }
-    return parts.join(u'/');
+    return path;
 }
 
-// A store kept open for a batch. QSettings writes its changes back on its own
-// once the event loop runs again; in a batch only the batch's end may.
+// What the file on disk was when the store last read or wrote it: another
+// program (a second instance, an editor) that saved it since changes one of
+// these, and a stat tells that without reading the file.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+
+    static FileStamp Of(const QString& path)
+    {
+        const QFileInfo info(path);
+        FileStamp stamp;
+        stamp.exists = info.exists();
+        if (stamp.exists) {
+            stamp.size = info.size();
+            stamp.modified = info.lastModified();
+        }
+        return stamp;
+    }
+    bool operator==(const FileStamp& other) const
+    {
+        return exists == other.exists && size == other.size && modified == other.modified;
+    }
+};
+
+// The store of one file, held for the whole process: the file is read when
+// the store is first used and again only when it changed on disk, and every
+// write goes through to it at once (outside a batch). QSettings would write
+// its changes back on its own once its thread's event loop runs again, on
+// that thread and outside the store lock: only the store writes.
 class HeldSettings : public QSettings {
 public:
     using QSettings::QSettings;
@@ -128,87 +165,178 @@ protected:
     bool event(QEvent* e) override { return e->type() == QEvent::UpdateRequest || QSettings::event(e); }
 };
 
-template <class Kind>
-QSettings* OpenSettings(const QString& file)
+std::atomic<quint64> g_storesOpened{0};
+
+HeldSettings* OpenSettings(const QString& file)
 {
     ++g_storesOpened;
     if (!file.isEmpty())
-        return new Kind(file, QSettings::IniFormat);
+        return new HeldSettings(file, QSettings::IniFormat);
 #ifdef Q_OS_WIN
     const QSettings::Format format = QSettings::NativeFormat;
 #else
     const QSettings::Format format = QSettings::IniFormat;
 #endif
-    return new Kind(format, QSettings::UserScope, QStringLiteral("ZRT Systems"), QStringLiteral("qorin01"));
+    return new HeldSettings(format, QSettings::UserScope, QStringLiteral("ZRT Systems"), QStringLiteral("qorin01"));
 }
 
-// The stores held open while a batch lives, by file (empty: the program's
-// store). Guarded by StoreMutex.
-struct OpenBatch {
-    int depth = 0;
-    std::map<QString, std::unique_ptr<QSettings>> stores;
+struct HeldStore {
+    explicit HeldStore(const QString& file) : file(file), settings(OpenSettings(file))
+    {
+        // The registry is read live; only a file can change behind the store.
+        if (settings->format() == QSettings::IniFormat)
+            path = settings->fileName();
+        seen = FileStamp::Of(path);
+    }
+
+    QString file; // as opened: empty for the program's own store
+    std::unique_ptr<HeldSettings> settings;
+    QString path; // the file behind it; empty for the registry
+    FileStamp seen;
+    // QSettings keeps the first error it met for good: once a failed write
+    // (or a file it could not parse) has been reported, the next write
+    // starts on a fresh object, which takes over the changes not yet
+    // written and tries them again.
+    bool errorTold = false;
+    // In the running batch: the file was looked at / written to.
+    bool checkedInBatch = false;
+    bool writtenInBatch = false;
 };
 
-OpenBatch& CurrentBatch()
+// The held stores, by file (empty: the program's store), and the batch
+// depth. Guarded by StoreMutex; the stores are never freed, so that nothing
+// of QSettings runs when the program's statics go.
+struct OpenStores {
+    int batchDepth = 0;
+    std::map<QString, std::unique_ptr<HeldStore>> byFile;
+};
+
+OpenStores& Stores()
 {
-    static OpenBatch batch;
-    return batch;
+    static auto* stores = new OpenStores;
+    return *stores;
 }
 
-// A QSettings on the right store, opened for one call under the store lock.
-// Outside a batch it lives and dies on the calling thread, so QSettings' own
-// thread rules hold; in a batch the calls take turns on the held one under
-// the same lock.
+// Takes the file again when it changed on disk since the store last saw it.
+// With nothing of its own left unwritten the store only reads; changes a
+// failed write left are written, merged with what the other program saved.
+std::atomic<quint64> g_fileLooks{0};
+
+void Refresh(HeldStore& held)
+{
+    if (held.path.isEmpty())
+        return;
+    ++g_fileLooks;
+    const FileStamp now = FileStamp::Of(held.path);
+    if (now == held.seen)
+        return;
+    held.settings->sync();
+    held.seen = FileStamp::Of(held.path);
+}
+
+// The program's store is about to live in another file, or to be looked at
+// afresh: the held stores of the files it used go (a batch's changes not
+// yet written stay until it ends).
+void ForgetProgramStores()
+{
+    const ProgramStore& program = Program();
+    for (const QString& file : {QString(), program.testFile, program.scratchFile}) {
+        OpenStores& stores = Stores();
+        const auto it = stores.byFile.find(file);
+        if (it == stores.byFile.end() || it->second->writtenInBatch)
+            continue;
+        QCoreApplication::removePostedEvents(it->second->settings.get(), QEvent::UpdateRequest);
+        stores.byFile.erase(it);
+    }
+}
+
+// Writes what the store holds through to the file; false when the file
+// could not be written (the changes stay in the store for the next write).
+bool WriteThrough(HeldStore& held)
+{
+    held.settings->sync();
+    QCoreApplication::removePostedEvents(held.settings.get(), QEvent::UpdateRequest);
+    held.seen = FileStamp::Of(held.path);
+    const bool ok = held.settings->status() == QSettings::NoError;
+    held.errorTold = !ok;
+    return ok;
+}
+
+// A QSettings on the right store, taken for one call under the store lock.
+// Outside a batch a read sees the file as it is on disk now (a stat tells
+// whether it must be read again) and a write reaches the file before the
+// call returns; in a batch the file is looked at once and written at the
+// batch's end.
 class Store {
 public:
     Store(const QString& iniFile, const SettingsSection& section) : m_lock(StoreMutex())
     {
         const QString file = iniFile.isEmpty() ? ProgramFile() : iniFile;
-        OpenBatch& batch = CurrentBatch();
-        if (batch.depth > 0) {
-            std::unique_ptr<QSettings>& held = batch.stores[file];
-            if (!held)
-                held.reset(OpenSettings<HeldSettings>(file));
-            m_settings = held.get();
-        } else {
-            m_owned.reset(OpenSettings<QSettings>(file));
-            m_settings = m_owned.get();
-        }
+        OpenStores& stores = Stores();
+        std::unique_ptr<HeldStore>& held = stores.byFile[file];
+        if (!held)
+            held = std::make_unique<HeldStore>(file);
+        m_held = held.get();
+        m_inBatch = stores.batchDepth > 0;
+        if (!m_inBatch || !m_held->checkedInBatch)
+            Refresh(*m_held);
+        m_held->checkedInBatch = m_inBatch;
         const std::optional<QString> group = GroupPath(section);
         m_valid = group.has_value();
         if (m_valid && !group->isEmpty()) {
-            m_settings->beginGroup(*group);
-            m_inGroup = true;
+            m_group = *group;
+            m_held->settings->beginGroup(m_group);
         }
     }
     ~Store()
     {
-        if (m_inGroup)
-            m_settings->endGroup();
+        if (!m_group.isEmpty())
+            m_held->settings->endGroup();
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     bool Valid() const { return m_valid; }
-    QSettings* operator->() { return m_settings; }
-    QSettings& operator*() { return *m_settings; }
+    // Whether changes the store took are not in the file (a write failed).
+    bool HoldsUnwritten() const { return m_held->errorTold; }
+    QSettings* operator->() { return m_held->settings.get(); }
+    QSettings& operator*() { return *m_held->settings; }
+
+    // Before the first change of a call: a store whose error was reported
+    // starts afresh (see HeldStore::errorTold). Not while a batch holds
+    // changes of its own in it: they would be written now.
+    void WillChange()
+    {
+        if (m_held->errorTold && !m_held->writtenInBatch && m_held->settings->status() != QSettings::NoError) {
+            QCoreApplication::removePostedEvents(m_held->settings.get(), QEvent::UpdateRequest);
+            // Made before the old one goes, so that both share what is not
+            // written yet.
+            std::unique_ptr<HeldSettings> fresh(OpenSettings(m_held->file));
+            m_held->settings = std::move(fresh);
+            m_held->seen = FileStamp::Of(m_held->path);
+            if (!m_group.isEmpty())
+                m_held->settings->beginGroup(m_group);
+        }
+        m_held->errorTold = false;
+        if (m_inBatch)
+            m_held->writtenInBatch = true;
+    }
 
     // Writes the changes through; false when the store could not be written.
     // In a batch the file is written when the batch ends, which tells.
     bool Commit()
     {
-        if (!m_owned)
-            return m_settings->status() == QSettings::NoError;
-        m_settings->sync();
-        return m_settings->status() == QSettings::NoError;
+        if (m_inBatch)
+            return true;
+        return WriteThrough(*m_held);
     }
 
 private:
     std::lock_guard<std::mutex> m_lock;
-    std::unique_ptr<QSettings> m_owned;
-    QSettings* m_settings = nullptr;
+    HeldStore* m_held = nullptr;
+    bool m_inBatch = false;
     bool m_valid = false;
-    bool m_inGroup = false;
+    QString m_group;
 };
 
 QVariant ReadValue(const QString& iniFile, const SettingsSection& section, const QString& entry)
@@ -243,9 +371,11 @@ bool WriteValue(const QString& iniFile, const SettingsSection& section, const QS
     const QString key = Escape(entry);
     // Every write rewrites and flushes the whole file; saving twenty
     // instruments at exit would otherwise take seconds on a slow disk for
-    // values that mostly did not change.
-    if (StoredAlready(store->value(key), value))
+    // values that mostly did not change. A value that only the store holds
+    // (its write failed) is not on disk yet.
+    if (!store.HoldsUnwritten() && StoredAlready(store->value(key), value))
         return true;
+    store.WillChange();
     store->setValue(key, value);
     return store.Commit();
 }
@@ -296,6 +426,7 @@ void Settings::SetFileForTesting(const QString& iniFile)
 {
     std::lock_guard<std::mutex> lock(StoreMutex());
     ProgramStore& program = Program();
+    ForgetProgramStores();
     program.testFile = iniFile;
     program.scratchFile.clear();
     program.scratch.reset();
@@ -304,6 +435,11 @@ void Settings::SetFileForTesting(const QString& iniFile)
 quint64 Settings::StoresOpened()
 {
     return g_storesOpened.load();
+}
+
+quint64 Settings::FileLooks()
+{
+    return g_fileLooks.load();
 }
 
 namespace {
@@ -404,6 +540,7 @@ SettingsFileGuard Settings::GuardProgramFile(const QDateTime& now)
 {
     std::lock_guard<std::mutex> lock(StoreMutex());
     ProgramStore& program = Program();
+    ForgetProgramStores();
     program.scratch.reset();
     program.scratchFile.clear();
     using State = SettingsFileGuard::State;
@@ -571,6 +708,7 @@ bool Settings::DeleteEntry(const SettingsSection& section, const QString& entry)
     Store store(m_iniFile, section);
     if (!store.Valid())
         return false;
+    store.WillChange();
     RemoveKey(*store, Escape(entry), Keep::SubSections);
     return store.Commit();
 }
@@ -583,6 +721,7 @@ bool Settings::DeleteSection(const SettingsSection& section)
     if (!path)
         return false;
     Store store(m_iniFile, SettingsSection(""));
+    store.WillChange();
     RemoveKey(*store, *path, Keep::Value);
     return store.Commit();
 }
@@ -600,6 +739,7 @@ bool Settings::MoveSection(const SettingsSection& from, const SettingsSection& t
     if (target->startsWith(*source + u'/'))
         return false;
     Store store(m_iniFile, SettingsSection(""));
+    store.WillChange();
     std::vector<std::pair<QString, QVariant>> moved;
     store->beginGroup(*source);
     for (const QString& key : store->allKeys())
@@ -617,7 +757,7 @@ bool Settings::MoveSection(const SettingsSection& from, const SettingsSection& t
 SettingsBatch::SettingsBatch()
 {
     std::lock_guard<std::mutex> lock(StoreMutex());
-    ++CurrentBatch().depth;
+    ++Stores().batchDepth;
 }
 
 SettingsBatch::~SettingsBatch()
@@ -630,19 +770,18 @@ bool SettingsBatch::Commit()
     if (m_ended)
         return m_written;
     m_ended = true;
-    std::map<QString, std::unique_ptr<QSettings>> stores;
-    {
-        std::lock_guard<std::mutex> lock(StoreMutex());
-        OpenBatch& batch = CurrentBatch();
-        if (--batch.depth > 0)
-            return m_written = true;
-        stores.swap(batch.stores);
-        m_written = true;
-        // Still under the lock: a call made now must find the file written.
-        for (auto& [file, store] : stores) {
-            store->sync();
-            m_written = m_written && store->status() == QSettings::NoError;
-        }
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    OpenStores& stores = Stores();
+    if (--stores.batchDepth > 0)
+        return m_written = true;
+    m_written = true;
+    // Still under the lock: a call made now must find the file written.
+    for (auto& [file, held] : stores.byFile) {
+        held->checkedInBatch = false;
+        if (!held->writtenInBatch)
+            continue;
+        held->writtenInBatch = false;
+        m_written = WriteThrough(*held) && m_written;
     }
     return m_written;
 }

@@ -68,9 +68,12 @@ struct SettingsFileGuard {
 // (~/.config/ZRT Systems/qorin01.ini), on Windows the registry under
 // "ZRT Systems\qorin01".
 //
-// Every call is independent and thread-safe: one process-wide lock, and the
-// backing store is opened for the call and written back before it returns
-// (within a SettingsBatch, when the batch ends).
+// Every call is independent and thread-safe: one process-wide lock. The
+// process reads each file once and keeps it: a read sees what every thread
+// wrote, and again what another program saved to the file since (a stat
+// tells, outside a batch); a write reaches the file before it returns
+// (within a SettingsBatch, when the batch ends), merged with what another
+// program saved meanwhile.
 // Names may hold any characters, blanks included; '/' and '\' are escaped
 // in the backing store and come back unchanged from the enumerations.
 class Settings {
@@ -89,9 +92,13 @@ public:
     // a store of an explicit file.
     static SettingsFileGuard GuardProgramFile(const QDateTime& now = QDateTime::currentDateTime());
 
-    // How many times a store was opened from its file (each call outside a
-    // batch opens one): a long run of reads belongs in a batch.
+    // How many times a store was opened from its file: once per file for
+    // the process, and again for a write after one that failed.
     static quint64 StoresOpened();
+    // How many times a store looked at its file on disk for what another
+    // program saved (each call outside a batch looks, a batch once): a long
+    // run of reads belongs in a batch.
+    static quint64 FileLooks();
 
     int GetProfileInt(const SettingsSection& section, const QString& entry, int defaultValue) const;
     StoredInt ReadProfileInt(const SettingsSection& section, const QString& entry) const;
@@ -140,9 +147,8 @@ private:
 // written when the batch ends, whole or not at all, as a single write would
 // be. Writes in a batch report only that the store took them; Commit tells
 // whether they reached the file. Batches nest; the outermost one writes.
-// A batch also serves a long run of reads from one reading of the file
-// (a file too large for the backing store's cache is otherwise read again
-// by every call).
+// A batch also looks at each file on disk once, however many values a long
+// run of reads (a start-up, a window opening) takes from it.
 class SettingsBatch {
 public:
     SettingsBatch();

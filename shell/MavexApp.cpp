@@ -34,8 +34,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -54,6 +56,45 @@ QWidget* AsWidget(QObject* object)
 
 } // namespace
 
+// Asking the system for its serial ports takes longer than the rest of the
+// start before the window: the port list and the modem lines share one
+// enumeration, made on a thread of its own while the window is built.
+// Every later enumeration (a refresh) asks the system again.
+class CMavexApp::StartPorts : public std::enable_shared_from_this<StartPorts> {
+public:
+    explicit StartPorts(SerialPortSources sources) : m_sources(std::move(sources)) {}
+
+    void Begin()
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_start.valid())
+            m_start = std::async(std::launch::async, m_sources).share();
+    }
+
+    // The ports for one user of the start's enumeration: the first call
+    // takes it (or makes it, when the start has not begun one), later
+    // calls enumerate again.
+    SerialPortSources Sources()
+    {
+        return [self = shared_from_this(), taken = std::make_shared<std::atomic<bool>>(false)] {
+            if (taken->exchange(true))
+                return self->m_sources();
+            self->Begin();
+            std::shared_future<std::vector<SerialPortSource>> start;
+            {
+                std::lock_guard lock(self->m_lock);
+                start = self->m_start;
+            }
+            return start.get();
+        };
+    }
+
+private:
+    SerialPortSources m_sources;
+    std::mutex m_lock;
+    std::shared_future<std::vector<SerialPortSource>> m_start;
+};
+
 CMavexApp::CMavexApp() : CMavexApp(Environment{}) {}
 
 CMavexApp::CMavexApp(Environment environment)
@@ -70,10 +111,13 @@ CMavexApp::CMavexApp(Environment environment)
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                     .count());
         };
+    if (!m_env.portSources)
+        m_env.portSources = SystemSerialPortSources;
+    m_startPorts = std::make_shared<StartPorts>(m_env.portSources);
     if (!m_env.enumeratePorts)
-        m_env.enumeratePorts = SystemPortEnumerator();
+        m_env.enumeratePorts = SystemPortEnumerator(m_startPorts->Sources());
     if (!m_env.modemLines)
-        m_env.modemLines = SystemModemLineSource();
+        m_env.modemLines = SystemModemLineSource(m_startPorts->Sources());
     RegisterHandlers();
 }
 
@@ -117,6 +161,9 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
         return false;
     ui::RefuseThreadQuestions(false);
     connect(m_instance, &CSingleInstance::FileRequested, this, &CMavexApp::OnOpenFileFromInstance);
+    // The machine's ports are asked for now; the list is built from them
+    // once the window is.
+    m_startPorts->Begin();
 
     // Before anything reads the settings: a file that cannot be read is
     // never written over (and its instruments never silently dropped).
@@ -128,6 +175,9 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     if (!ui::InstallStandardTranslations())
         qWarning("qorin01: the Czech Qt translations (qtbase_cs) were not found");
     platform::Settings settings;
+    // Everything the start reads up to the window comes from one look at
+    // the file.
+    auto startReading = std::make_unique<platform::SettingsBatch>();
     // The window's own values are needed before it shows.
     m_settings.Load(settings);
 
@@ -136,9 +186,6 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     AddProfileTemplates(m_docManager);
     LoadRecentFiles();
 
-    BuildPortList();
-    m_linkManager = std::make_unique<CLinkManager>(*m_ports);
-    m_linkEnv->SetLinkManager(m_linkManager.get());
     m_linkEnv->SetPristrojHost(this);
 
     m_mainFrame = std::make_unique<CMainFrame>(m_devices, m_settings, this);
@@ -156,6 +203,12 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     m_running = true;
     if (m_env.showWindow)
         m_mainFrame->ShowPlaced();
+    BuildPortList();
+    m_linkManager = std::make_unique<CLinkManager>(*m_ports);
+    m_linkEnv->SetLinkManager(m_linkManager.get());
+    if (!startReading->Commit())
+        qWarning("the settings could not be written");
+    startReading.reset();
     for (const QString& notice : {settingsFile.Notice(), m_settings.UnreadNotice()})
         if (!notice.isEmpty())
             ui::PostMessageBox({m_mainFrame.get(), notice, platform::LoadString(platform::IDS_CAPTION_ERROR),
@@ -164,9 +217,12 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     if (!file.isEmpty())
         OpenByFileTypeName(file);
 
-    m_settings.m_pocetPristroju = CDeviceRegistry::LoadInstruments(settings, m_devices, m_env.readPause, m_linkEnv,
-                                                                  m_settings.StartsInstruments(), m_settings.m_adresar);
-    LoadTaskList(m_tasks, settings);
+    {
+        platform::SettingsBatch listReading;
+        m_settings.m_pocetPristroju = CDeviceRegistry::LoadInstruments(
+            settings, m_devices, m_env.readPause, m_linkEnv, m_settings.StartsInstruments(), m_settings.m_adresar);
+        LoadTaskList(m_tasks, settings);
+    }
     {
         std::lock_guard lock(m_tasks.ListLock());
         m_downloadThreadDue = !m_tasks.m_tasks.empty();
@@ -307,6 +363,8 @@ void CMavexApp::CheckActivations()
 
 void CMavexApp::FinishActivation(CPristroj& entry, bool added)
 {
+    // The windows that open read many values: from one look at the file.
+    platform::SettingsBatch windowsReading;
     if (!entry.m_merit) {
         // The thread could not activate the instrument.
         entry.EndThread(CPristroj::kThreadEndWaitMs);

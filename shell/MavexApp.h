@@ -59,6 +59,9 @@ public:
         int startPauseMs = kStartPauseMs;
         CPortList::Enumerator enumeratePorts;
         ModemLineSource modemLines;
+        // The machine's serial ports, for the list and the modem lines where
+        // those two are not given (empty: the system's).
+        SerialPortSources portSources;
         // The waits of the modem lines: countdowns, guard times, the dial's
         // deadline (null: the system's).
         ILinkClock* modemClock = nullptr;
@@ -248,6 +251,10 @@ private:
     CDownloaderDoc* NewDownloadWindow();
     void LoadRecentFiles();
 
+    class StartPorts;
+    // The machine's ports as the start found them, enumerated once for the
+    // list and the modem lines.
+    std::shared_ptr<StartPorts> m_startPorts;
     Environment m_env;
     // What the instruments and their threads work with; threads that end
     // on their own keep it alive.

@@ -1,15 +1,18 @@
 // Process start to the main window shown: the program with no instruments
-// and with 20 measuring instruments on simulated lines, and a minimal Qt
-// widget program started the same way (offscreen, a folder of its own).
-// The ratio of the program's time to the minimal program's is the figure
-// to watch; the goal is 3 at most. And process start to the first poll with
-// 10, 100 and 1000 instruments, which should grow no more than linearly.
+// and with 20 and 200 measuring instruments on simulated lines, and a
+// minimal Qt widget program started the same way (offscreen, a folder of its
+// own). The ratio of the program's time to the minimal program's is the
+// figure to watch (the "vs_minimal" counter, when the minimal program ran
+// first); the goal is 2 at most, with 200 instruments as with none. And
+// process start to the first poll with 10, 100 and 1000 instruments, which
+// should grow no more than linearly.
 #include "e2e/RecordingRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -20,9 +23,21 @@ const e2e::FamilySpec kVK{"VK", sim::Family::VK, 2, ".vk", 0x3A};
 // Firmware whose values the program polls (an older one only takes settings).
 const e2e::FamilySpec kPolledVK{"VK", sim::Family::VK, 2, ".vk", 0x3A, 130};
 
-// Starts the program of a fresh run and times it to its "shown" line.
-void TimeStart(benchmark::State& state, const QString& program, int instruments)
+// The minimal program's median start, once it was timed.
+std::optional<double> g_minimalSeconds;
+
+double Median(std::vector<double> values)
 {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Starts the program of a fresh run and times it to its "shown" line; the
+// median of the runs.
+std::optional<double> TimeStart(benchmark::State& state, const QString& program, int instruments)
+{
+    std::vector<double> times;
     for (auto _ : state) {
         constexpr int kLines = 4;
         e2e::RecordingRun run(kLines);
@@ -33,35 +48,42 @@ void TimeStart(benchmark::State& state, const QString& program, int instruments)
         // itself on a busy disk; it is the test's part, not the program's.
         if (!run.Prepare(error)) {
             state.SkipWithError(error.toStdString().c_str());
-            return;
+            return std::nullopt;
         }
         const auto start = std::chrono::steady_clock::now();
         if (!run.Start(error, program, {QStringLiteral("QORIN_STARTUP_PROBE=1")})) {
             state.SkipWithError(error.toStdString().c_str());
-            return;
+            return std::nullopt;
         }
         if (!run.WaitFor([&] { return run.Output().contains(QStringLiteral("shown")); }, 300s)) {
             state.SkipWithError("no window shown");
-            return;
+            return std::nullopt;
         }
         const auto shown = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+        times.push_back(std::chrono::duration<double>(shown - start).count());
+        state.SetIterationTime(times.back());
         if (!run.WaitForEnd(120s))
             run.Terminate();
     }
+    if (times.empty())
+        return std::nullopt;
+    return Median(times);
 }
 
 void BM_MinimalWidgetProgram(benchmark::State& state)
 {
-    TimeStart(state, QStringLiteral(MINIMAL_WIDGET_PATH), 0);
+    g_minimalSeconds = TimeStart(state, QStringLiteral(MINIMAL_WIDGET_PATH), 0);
 }
-void BM_ProgramNoInstruments(benchmark::State& state)
+
+// The program with N instruments; vs_minimal: its median start over the
+// minimal program's.
+void BM_ProgramStart(benchmark::State& state)
 {
-    TimeStart(state, QString(), 0);
-}
-void BM_ProgramTwentyInstruments(benchmark::State& state)
-{
-    TimeStart(state, QString(), 20);
+    const int instruments = int(state.range(0));
+    const std::optional<double> median = TimeStart(state, QString(), instruments);
+    state.counters["instruments"] = instruments;
+    if (median && g_minimalSeconds && *g_minimalSeconds > 0)
+        state.counters["vs_minimal"] = *median / *g_minimalSeconds;
 }
 
 // Process start to the first measurement any instrument serves, with N
@@ -102,9 +124,8 @@ void BM_ProgramFirstPoll(benchmark::State& state)
     state.counters["instruments"] = instruments;
 }
 
-BENCHMARK(BM_MinimalWidgetProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ProgramNoInstruments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ProgramTwentyInstruments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MinimalWidgetProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ProgramStart)->Arg(0)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ProgramFirstPoll)
     ->Arg(10)
     ->Arg(100)

@@ -262,6 +262,9 @@ void CControllerGraphWnd::LoadSettings()
 {
     if (!m_data)
         return;
+    // Every curve's values from one look at the file: each live window of
+    // a start with many instruments reads them.
+    platform::SettingsBatch oneLook;
     platform::Settings settings;
     bool done = false;
     if (!m_entry)

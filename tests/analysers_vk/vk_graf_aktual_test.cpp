@@ -104,6 +104,19 @@ TEST_F(VKGrafOnline, FirstBindingShowsVoltagesAndCurrentsAndKeepsTheChoice)
     again.Detach();
 }
 
+// A live window of every instrument opens at the start: the graph's many
+// values come from one look at the file, not one each.
+TEST_F(VKGrafOnline, ABindingLooksAtTheSettingsFileOnce)
+{
+    platform::Settings().WriteProfileInt({QStringLiteral("pristroje"), QStringLiteral("Rozvodna")},
+                                         QStringLiteral("init"), 1);
+    CVKGrafAktual graph;
+    const quint64 looks = platform::Settings::FileLooks();
+    graph.AttachOnline(*entry);
+    EXPECT_LE(platform::Settings::FileLooks() - looks, 1u);
+    graph.Detach();
+}
+
 } // namespace
 
 #include "analysers_vk/VKRangeBox.h"

@@ -152,6 +152,18 @@ TEST_F(ControllerGraph, QorinSettingsFromTheFirstSourceThatHasThem)
     }
 }
 
+// A live window of every instrument opens at the start: the graph's many
+// values come from one look at the file, not one each.
+TEST_F(ControllerGraph, QorinBindingLooksAtTheSettingsFileOnce)
+{
+    platform::Settings().WriteProfileInt(kDevice, QStringLiteral("init"), 1);
+    auto entry = Entry(CPristroj::kQorin);
+    Q graph;
+    const quint64 looks = platform::Settings::FileLooks();
+    graph.AttachDevice(*entry);
+    EXPECT_LE(platform::Settings::FileLooks() - looks, 1u);
+}
+
 TEST_F(ControllerGraph, QorinLiveSettingsSavedToTheInstrumentOnDetach)
 {
     auto entry = Entry(CPristroj::kQorin);

@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include "support/FileWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,36 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString File(const char* name = "qorin01.ini") const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+    // The value as another program reading the file now finds it: parsed
+    // from a copy, apart from whatever this process holds of the file.
+    static QVariant OnDisk(const QString& file, const QString& key)
+    {
+        QTemporaryDir copyDir;
+        const QString copy = copyDir.filePath(QStringLiteral("copy.ini"));
+        if (!QFile::copy(file, copy))
+            return {};
+        return QSettings(copy, QSettings::IniFormat).value(key);
+    }
+
+    // Saves the file as another program does: a finished copy with the
+    // changes, renamed over it, a second later than the file's time.
+    static void SaveFromOutside(const QString& file, const std::vector<std::pair<QString, QVariant>>& changes)
+    {
+        const QString copy = file + QStringLiteral(".jiny");
+        ASSERT_TRUE(QFile::copy(file, copy));
+        {
+            QSettings other(copy, QSettings::IniFormat);
+            for (const auto& [key, value] : changes)
+                other.setValue(key, value);
+        }
+        QFile saved(copy);
+        ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(saved.setFileTime(QFileInfo(file).lastModified().addSecs(1), QFileDevice::FileModificationTime));
+        saved.close();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::rename(copy, file));
+    }
 
     QTemporaryDir m_dir;
 };
@@ -364,4 +397,130 @@ TEST_F(SettingsTest, ABatchThatCannotWriteReportsFailure)
     blocker.close();
     EXPECT_FALSE(batch.Commit());
     EXPECT_FALSE(batch.Commit());
+}
+
+// What a start with many instruments reads: the list, then the values of
+// each instrument and of its windows, each through a store object of its
+// own and outside any batch, as the windows read them. The file, too large
+// for QSettings to keep between objects, is read from disk once.
+TEST_F(SettingsTest, ManyReadsTakeTheFileFromOneReading)
+{
+    constexpr int kInstruments = 200;
+    constexpr int kValues = 16;
+    {
+        Settings writer(File("written.ini"));
+        platform::SettingsBatch batch;
+        for (int i = 0; i < kInstruments; ++i) {
+            const SettingsSection key{"pristroje", QStringLiteral("Rozvaděč %1").arg(i)};
+            for (int v = 0; v < kValues; ++v)
+                writer.WriteProfileInt(key, QStringLiteral("v%1").arg(v), i * 100 + v);
+        }
+        ASSERT_TRUE(batch.Commit());
+    }
+    // A file this process never held, as the program finds it at its start.
+    ASSERT_TRUE(QFile::copy(File("written.ini"), File()));
+    testsupport::FileOpens opens(File());
+    ASSERT_TRUE(opens.Valid());
+
+    const QStringList names = Settings(File()).SubSections("pristroje");
+    ASSERT_EQ(names.size(), kInstruments);
+    int wrong = 0;
+    for (const QString& name : names) {
+        const int i = name.section(u' ', 1).toInt();
+        for (int v = 0; v < kValues; ++v) {
+            const int read = Settings(File()).GetProfileInt({"pristroje", name}, QStringLiteral("v%1").arg(v), -1);
+            wrong += read != i * 100 + v;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(opens.Count(), 1);
+}
+
+// Writes from the window's thread and from instrument threads at once: each
+// is in the file when its call returns, as another program reads it, and
+// none takes another's away.
+TEST_F(SettingsTest, WritesFromEveryThreadReachTheFileAtOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20;
+    std::atomic<int> missing{0};
+    const auto writeAll = [this, &missing](const QString& name) {
+        for (int i = 0; i < kEach; ++i) {
+            const QString entry = QStringLiteral("v%1").arg(i);
+            if (!Settings(File()).WriteProfileInt({"pristroje", name}, entry, i + 1)
+                || OnDisk(File(), QStringLiteral("pristroje/%1/%2").arg(name, entry)).toInt() != i + 1)
+                ++missing;
+        }
+    };
+    std::vector<std::thread> instruments;
+    for (int t = 0; t < kThreads; ++t)
+        instruments.emplace_back(writeAll, QStringLiteral("p%1").arg(t));
+    writeAll(QStringLiteral("okno"));
+    for (auto& thread : instruments)
+        thread.join();
+    EXPECT_EQ(missing.load(), 0);
+    for (const QString& name : {QStringLiteral("okno"), QStringLiteral("p0"), QStringLiteral("p3")})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/%1/v%2").arg(name).arg(i)).toInt(), i + 1)
+                << name.toStdString();
+}
+
+// Another instance or an editor saves the file while the program holds it:
+// the next read outside a batch sees what it saved (a value of the same
+// length too), and the next write, in a batch or not, keeps it.
+TEST_F(SettingsTest, WhatAnotherProgramSavesIsSeenAndKept)
+{
+    Settings store(File());
+    ASSERT_TRUE(store.WriteProfileInt("modemy", "pocet", 1));
+    ASSERT_TRUE(store.WriteProfileString("modemy", "linka", "COM1"));
+    EXPECT_EQ(store.GetProfileInt("modemy", "pocet", -1), 1);
+
+    SaveFromOutside(File(), {{QStringLiteral("modemy/linka"), QStringLiteral("COM2")},
+                             {QStringLiteral("modemy/druha"), QStringLiteral("ano")}});
+    EXPECT_EQ(store.GetProfileString("modemy", "linka"), QStringLiteral("COM2"));
+    EXPECT_EQ(store.GetProfileString("modemy", "druha"), QStringLiteral("ano"));
+    SaveFromOutside(File(), {{QStringLiteral("modemy/linka"), QStringLiteral("COM3")}});
+    EXPECT_EQ(store.GetProfileString("modemy", "linka"), QStringLiteral("COM3"));
+
+    ASSERT_TRUE(store.WriteProfileInt("modemy", "pocet", 2));
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/linka")).toString(), QStringLiteral("COM3"));
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/pocet")).toInt(), 2);
+    {
+        platform::SettingsBatch batch;
+        EXPECT_EQ(store.GetProfileInt("modemy", "pocet", -1), 2);
+        SaveFromOutside(File(), {{QStringLiteral("modemy/treti"), 3}});
+        EXPECT_TRUE(store.WriteProfileInt("modemy", "pocet", 4));
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/treti")).toInt(), 3);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/pocet")).toInt(), 4);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/druha")).toString(), QStringLiteral("ano"));
+    EXPECT_EQ(store.GetProfileInt("modemy", "treti", -1), 3);
+}
+
+// A write that fails is reported, and what it held stays for the session;
+// once the file can be written again, the next write succeeds and takes it
+// along, the same value written again included.
+TEST_F(SettingsTest, AfterAFailedWriteTheNextOneWritesAgain)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/qorin01.ini");
+    Settings store(file);
+    ASSERT_TRUE(store.WriteProfileInt("modemy", "x", 1));
+    // The folder is gone and a file has its name: nothing can be written.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(store.WriteProfileInt("modemy", "y", 2));
+    EXPECT_FALSE(store.WriteProfileInt("modemy", "y", 2));
+    EXPECT_EQ(store.GetProfileInt("modemy", "y", -1), 2);
+
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_TRUE(store.WriteProfileInt("modemy", "y", 2));
+    EXPECT_EQ(OnDisk(file, QStringLiteral("modemy/y")).toInt(), 2);
+    EXPECT_TRUE(store.WriteProfileInt("modemy", "z", 3));
+    EXPECT_EQ(OnDisk(file, QStringLiteral("modemy/z")).toInt(), 3);
 }

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -251,6 +252,34 @@ TEST_F(AppTest, ASettingsFolderThatCannotBeUsedIsToldOf)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(QFileInfo(blocker).size(), 0);
+}
+
+// The port list and the modem lines of a start come from one asking of the
+// machine (it takes longer than the rest of the start before the window); a
+// refresh asks again. A port that cannot be opened stays out of the list
+// and still carries its modem line.
+TEST_F(AppTest, TheStartAsksTheMachineForItsPortsOnce)
+{
+    CMavexApp::Environment env = Quiet();
+    env.enumeratePorts = {};
+    env.modemLines = {};
+    std::atomic<int> asked{0};
+    env.portSources = [&asked] {
+        ++asked;
+        SerialPortSource port;
+        port.portName = QStringLiteral("ttyS7");
+        port.devicePath = QStringLiteral("/nonexistent/ttyS7");
+        port.description = QStringLiteral("USB modem");
+        return std::vector<SerialPortSource>{port};
+    };
+    CMavexApp app(env);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_TRUE(app.HasModemPort());
+    EXPECT_FALSE(app.HasPort(QStringLiteral("ttyS7")));
+    app.RefreshPortList();
+    EXPECT_EQ(asked.load(), 2);
+    app.ExitInstance();
 }
 
 TEST_F(AppTest, SecondApplicationOfTheSameUserEnds)

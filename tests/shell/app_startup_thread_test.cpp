@@ -9,9 +9,11 @@
 #include "link/Pristroj.h"
 #include "link/PristrojHost.h"
 #include "platform/ThreadMessages.h"
+#include "platform/ui/LiveViewState.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DeviceRegistry.h"
 #include "shell/GeneralSettings.h"
+#include "support/FileWrites.h"
 #include "support/WaitUntil.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -100,6 +102,15 @@ protected:
         };
         family.openLive = [this](ui::CDocManager&, CPristroj& entry) -> ui::CView* {
             liveOpened.push_back(entry.m_nazev);
+            if (liveReadsItsState) {
+                // What a live window reads of its own as it opens.
+                int graph = 0, values = 0, alarms = 0, panel = 0, ratioX = 0, ratioY = 0;
+                ui::CLiveViewState state;
+                state.RestorePanes(entry.SettingsName(), CGeneralSettings::Section(),
+                                   {graph, values, alarms, panel, ratioX, ratioY});
+                state.RestoreFrame(nullptr, nullptr);
+                state.Tabs();
+            }
             return nullptr;
         };
         family.openPanel = [this](CPristroj& entry) { panelsOpened.push_back(entry.m_nazev); };
@@ -134,6 +145,7 @@ protected:
     Script script;
     std::shared_ptr<std::atomic<std::int64_t>> clockMs = std::make_shared<std::atomic<std::int64_t>>(0);
     std::vector<QString> liveOpened;
+    bool liveReadsItsState = false;
     std::vector<QString> panelsOpened;
     ui::ScriptedMessageBoxes boxes;
 };
@@ -244,6 +256,37 @@ TEST_F(StartUpTest, TheWindowIsServedWhileManyInstrumentsStart)
 
     ASSERT_TRUE(Until([&] { return !app.IsStartingInstruments(); }));
     EXPECT_EQ(script.Told(), std::size_t(kCount));
+    for (const auto& device : app.GetDeviceList())
+        device->m_merit = 0;
+    app.ExitInstance();
+}
+
+// A start with many live windows, as a new process finds the file: it is
+// read from disk once, and looked at for what another program saved once
+// per instrument at most, not for every value its windows read.
+TEST_F(StartUpTest, ManyWindowsOpeningAtTheStartReadTheFileOnce)
+{
+    constexpr int kCount = 40;
+    store.WriteProfileInt(CGeneralSettings::Section(), QStringLiteral("spustit pri startu"), 2);
+    for (int i = 1; i <= kCount; ++i) {
+        AddInstrument(QStringLiteral("Rozvaděč %1").arg(i, 2, 10, QLatin1Char('0')), i, true, false);
+        script.answers[i] = Answer::Now;
+    }
+    liveReadsItsState = true;
+    // Nothing of the file held from writing it.
+    platform::Settings::SetFileForTesting(file());
+    testsupport::FileOpens opens(file());
+    ASSERT_TRUE(opens.Valid());
+    const quint64 looks = platform::Settings::FileLooks();
+
+    CMavexApp app(Environment());
+    app.SetFamilies(CFamilyList(Families()));
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+    ASSERT_TRUE(Until([&] { return !app.IsStartingInstruments(); }));
+    EXPECT_EQ(liveOpened.size(), std::size_t(kCount));
+
+    EXPECT_LE(opens.Count(), 2) << "the check of the file before the start, and its one reading";
+    EXPECT_LE(platform::Settings::FileLooks() - looks, quint64(kCount + 10));
     for (const auto& device : app.GetDeviceList())
         device->m_merit = 0;
     app.ExitInstance();

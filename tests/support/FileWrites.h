@@ -13,37 +13,48 @@
 
 namespace testsupport {
 
-// Counts the times a file is saved from now on as the settings are: a
-// finished copy renamed over it (the copy's closing, which may come after,
-// is not counted again). Linux only; elsewhere Valid() is false.
-class FileWrites {
+// Counts what happens to a file from now on, as the folder it lies in sees
+// it. Linux only; elsewhere Valid() is false.
+class FileEvents {
 public:
-    explicit FileWrites(const QString& path) : m_name(QFile::encodeName(QFileInfo(path).fileName()))
+    enum class Kind {
+        // Saved as the settings are: a finished copy renamed over it (the
+        // copy's closing, which may come after, is not counted again).
+        Saves,
+        // Opened, for reading or writing, by anyone. The closings are
+        // watched too: the kernel folds an event into the one before when
+        // they are alike, and one opening after another would count once.
+        Opens,
+    };
+
+    FileEvents(const QString& path, Kind kind) : m_name(QFile::encodeName(QFileInfo(path).fileName()))
     {
 #ifdef Q_OS_LINUX
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd >= 0
             && ::inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                   IN_MOVED_TO)
+                                   kind == Kind::Saves ? IN_MOVED_TO : IN_OPEN | IN_CLOSE)
                    < 0) {
             ::close(m_fd);
             m_fd = -1;
         }
+#else
+        (void)kind;
 #endif
     }
-    ~FileWrites()
+    ~FileEvents()
     {
 #ifdef Q_OS_LINUX
         if (m_fd >= 0)
             ::close(m_fd);
 #endif
     }
-    FileWrites(const FileWrites&) = delete;
-    FileWrites& operator=(const FileWrites&) = delete;
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
 
     bool Valid() const { return m_fd >= 0; }
 
-    // The writes so far.
+    // The events so far.
     int Count()
     {
 #ifdef Q_OS_LINUX
@@ -54,7 +65,8 @@ public:
                 break;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && m_name == QByteArray(event->name, int(::strnlen(event->name, event->len))))
+                if (event->len > 0 && (event->mask & (IN_MOVED_TO | IN_OPEN)) != 0
+                    && m_name == QByteArray(event->name, int(::strnlen(event->name, event->len))))
                     ++m_count;
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
@@ -67,6 +79,18 @@ private:
     QByteArray m_name;
     int m_fd = -1;
     int m_count = 0;
+};
+
+// The saves of a file, as the settings save theirs.
+class FileWrites : public FileEvents {
+public:
+    explicit FileWrites(const QString& path) : FileEvents(path, Kind::Saves) {}
+};
+
+// The openings of a file.
+class FileOpens : public FileEvents {
+public:
+    explicit FileOpens(const QString& path) : FileEvents(path, Kind::Opens) {}
 };
 
 } // namespace testsupport
