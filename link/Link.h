@@ -193,7 +193,10 @@ private:
     std::shared_ptr<CSharedPort> m_port;
     WORD m_address = 0;
     QString m_portName;
-    int m_portIndex = kFreePortIndex;
+    // Changed by the manager under the port locks of the old and the new
+    // line; a request reads it holding one line's port lock only, and takes
+    // a line that is no longer its link's for a sign to look again.
+    std::atomic<int> m_portIndex{kFreePortIndex};
     int m_errorCount = 0;
     int m_reopenCount = 0; // modem lines: writes on an invalid handle in a row
     std::atomic<int> m_error{link_text::kUnknownError};
@@ -202,7 +205,7 @@ private:
     IModemPort* m_modem = nullptr;
     int m_kind = kPortKindSerial;
     bool m_unlisted = false; // opened before its port was listed: the port's values are still to take
-    bool m_registered = true; // cleared under every port lock when the manager drops the link
+    std::atomic<bool> m_registered{true}; // cleared under the port lock of its line when the manager drops the link
 
     std::array<BYTE, 512> m_request{};
     std::vector<BYTE> m_reply;

@@ -6,59 +6,94 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <utility>
 
-// Every line, the manager lock and the port locks, taken in the one order
-// that every thread keeps and released the other way round. Each line is
-// taken as soon as its current request ends, before the requests queued on
-// it; the manager lock, which every request needs for a moment to find its
-// link, only once all lines are held, so that the requests on the other
-// lines go on while one line finishes a slow request. Lines are added under
-// the manager lock: one added while this waited for the lines is taken on a
-// second round; one added while these are held is new to every request.
-class CLinkManager::AllLocks {
+// The lines an operation on links changes, the manager lock and those lines'
+// port locks, taken in the one order that every thread keeps and released
+// the other way round. Each line is taken as soon as its current request
+// ends, before the requests queued on it; the manager lock, which every
+// request needs for a moment to find its link, only once those lines are
+// held, so that the requests on the other lines go on while one line
+// finishes a slow request. Which lines are wanted is asked under the manager
+// lock and asked again once they are held: when the answer changed meanwhile
+// (a link moved to another line, a line was added), they are given back and
+// taken anew.
+class CLinkManager::LineLocks {
 public:
-    explicit AllLocks(CLinkManager& manager) : m_manager(manager) { lock(); }
-    ~AllLocks()
+    using Chooser = std::function<std::vector<int>()>;
+    LineLocks(CLinkManager& manager, Chooser lines) : m_manager(manager), m_lines(std::move(lines)) { lock(); }
+    ~LineLocks()
     {
-        if (m_held > 0)
+        if (m_locked)
             unlock();
     }
-    AllLocks(const AllLocks&) = delete;
-    AllLocks& operator=(const AllLocks&) = delete;
+    LineLocks(const LineLocks&) = delete;
+    LineLocks& operator=(const LineLocks&) = delete;
 
     void lock()
     {
         for (;;) {
-            const int lines = m_manager.LineCount();
-            for (int i = 0; i < lines; ++i)
+            std::vector<int> wanted;
+            {
+                std::lock_guard lock(m_manager.m_lock);
+                wanted = m_lines();
+            }
+            for (const int i : wanted)
                 m_manager.HoldLine(i);
             m_manager.m_lock.lock();
-            if (m_manager.LineCount() == lines) {
-                m_held = lines;
+            if (m_lines() == wanted) {
+                m_held = std::move(wanted);
                 break;
             }
             m_manager.m_lock.unlock();
-            for (int i = lines - 1; i >= 0; --i)
-                m_manager.EndTurn(i);
+            for (auto i = wanted.rbegin(); i != wanted.rend(); ++i)
+                m_manager.EndTurn(*i);
         }
-        for (int i = 0; i < m_held; ++i)
+        for (const int i : m_held)
             m_manager.Line(i).port.lock();
+        m_locked = true;
     }
     void unlock()
     {
-        for (int i = m_held - 1; i >= 0; --i)
-            m_manager.Line(i).port.unlock();
+        for (auto i = m_held.rbegin(); i != m_held.rend(); ++i)
+            m_manager.Line(*i).port.unlock();
         m_manager.m_lock.unlock();
-        for (int i = m_held - 1; i >= 0; --i)
-            m_manager.EndTurn(i);
-        m_held = 0;
+        for (auto i = m_held.rbegin(); i != m_held.rend(); ++i)
+            m_manager.EndTurn(*i);
+        m_held.clear();
+        m_locked = false;
     }
 
 private:
     CLinkManager& m_manager;
-    int m_held = 0;
+    Chooser m_lines;
+    std::vector<int> m_held;
+    bool m_locked = false;
 };
+
+std::vector<int> CLinkManager::AllLinesLocked()
+{
+    std::vector<int> lines(static_cast<std::size_t>(LineCount()));
+    std::iota(lines.begin(), lines.end(), 0);
+    return lines;
+}
+
+std::vector<int> CLinkManager::LinesOfLocked(DWORD id, const QString& portName)
+{
+    std::vector<int> lines;
+    for (const auto& link : m_links) {
+        if (link->GetId() != id && link->m_portName != portName)
+            continue;
+        // A modem line's links are changed together with its call.
+        if (link->m_modem)
+            return AllLinesLocked();
+        lines.push_back(link->m_portIndex);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
 
 CLinkManager::CLinkManager(IPortList& ports, ILinkClock& clock, SerialPortOpener opener)
 {
@@ -135,7 +170,9 @@ void CLinkManager::FreePortSlot(CLink& link)
 DWORD CLinkManager::Register(const QString& portName, WORD address)
 {
     const DWORD id = ++m_nextId;
-    AllLocks locks(*this);
+    // Requests find links under the manager lock only; the new link is
+    // nobody's line yet.
+    std::lock_guard lock(m_lock);
     auto link = std::make_shared<CLink>(m_services, id);
     for (const auto& other : m_links) {
         if (other->m_portName == portName) {
@@ -166,7 +203,9 @@ BOOL CLinkManager::Open(DWORD id, const QString& portName, WORD address, const Q
 BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, const QString& number,
                               IModemPort* modem)
 {
-    AllLocks locks(*this);
+    LineLocks locks(*this, [this, id, &portName, modem] {
+        return modem ? AllLinesLocked() : LinesOfLocked(id, portName);
+    });
 
     if (modem) {
         bool connected = false;
@@ -224,7 +263,7 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
 
     if (peer) {
         link->m_port = peer->m_port;
-        link->m_portIndex = peer->m_portIndex;
+        link->m_portIndex = peer->m_portIndex.load();
         if (!modem) {
             link->m_retryCount = peer->m_retryCount;
             link->m_kind = peer->m_kind;
@@ -257,7 +296,7 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
             for (const auto& other : m_links) {
                 if (other != link && other->m_portName == portName && other->m_openFlag) {
                     other->m_port = link->m_port;
-                    other->m_portIndex = link->m_portIndex;
+                    other->m_portIndex = link->m_portIndex.load();
                 }
             }
         }
@@ -305,7 +344,10 @@ std::shared_ptr<CLink> CLinkManager::CloseLink(DWORD id)
     std::shared_ptr<CLink> link;
     IModemPort* modem = nullptr;
     {
-        AllLocks locks(*this);
+        LineLocks locks(*this, [this, id] {
+            const std::shared_ptr<CLink> found = FindLocked(id);
+            return found ? LinesOfLocked(id, found->m_portName) : std::vector<int>();
+        });
         link = FindLocked(id);
         if (!link)
             return nullptr;
@@ -326,7 +368,9 @@ void CLinkManager::Unregister(DWORD id)
     const std::shared_ptr<CLink> link = CloseLink(id);
     if (!link)
         return;
-    AllLocks locks(*this);
+    // A request of the link that still waits finds it gone on whatever line
+    // it waits for; the line it has now is the one a request may hold.
+    LineLocks locks(*this, [&link] { return std::vector<int>{link->m_portIndex}; });
     link->m_registered = false;
     std::erase(m_links, link);
     std::lock_guard answers(m_answersLock);
@@ -388,7 +432,8 @@ bool CLinkManager::LockLink(DWORD id, std::shared_ptr<CLink>& link, LineTurn& tu
             continue;
         }
         turn.Take(*link, index);
-        // Both change only under every port lock: stable while one is held.
+        // Both change only under the port locks of the lines the link is
+        // moved between: while this line is the link's, they hold still.
         if (!link->m_registered)
             return false;
         if (link->m_portIndex == index)

@@ -33,7 +33,11 @@ class CModemPort;
 // of its own (its turn and its port lock), so requests on different ports
 // never wait for each other however many ports are open; line 0 serves the
 // links without an open port. A request takes the manager lock only to find
-// its link, and then its line's turn and port lock.
+// its link, and then its line's turn and port lock. Opening, closing and
+// giving up a link hold the lines of that link and of the others on its port
+// (all lines for a modem line), never the lines of other ports: a slow
+// request on one port (a silent instrument waiting out its time-out) holds
+// up the requests of that port only.
 class CLinkManager {
 public:
     static constexpr DWORD kPauseAfterRequest = 10; // ms, with the port still held
@@ -101,7 +105,12 @@ public:
     }
 
 private:
-    class AllLocks;
+    class LineLocks;
+    // Under the manager lock: the lines to hold, in ascending order.
+    std::vector<int> AllLinesLocked();
+    // The line of the link `id` and the lines of the links on `portName`;
+    // every line when one of them is on a modem line.
+    std::vector<int> LinesOfLocked(DWORD id, const QString& portName);
     // A request's turn on its line, with the line's port lock; ending it
     // hands the line to the next request.
     class LineTurn {
@@ -181,7 +190,7 @@ private:
         std::mutex lock;
         std::condition_variable free; // for the holders
         bool busy = false;
-        int holdersWaiting = 0; // AllLocks, which go before every request
+        int holdersWaiting = 0; // LineLocks, which go before every request
         std::deque<LineWaiter*> waiters; // in order of arrival
     };
     static constexpr int kYieldRequests = 8;

@@ -93,6 +93,8 @@ public:
     // The program's settings file.
     QString SettingsFile() const;
     QString Output() const { return m_output; }
+    // The running program's process id (0 when none runs).
+    qint64 ProcessId() const { return m_program.processId(); }
 
 private:
     struct Entry {

@@ -5,9 +5,11 @@
 #include "LinkTestSupport.h"
 
 #include "model/Iden.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -147,6 +149,91 @@ TEST(PortLines, APortClosedAndOpenedAgainKeepsItsRequestsApartFromTheOthers)
     CIden iden;
     EXPECT_FALSE(manager.Request(ids[2], &CLink::ReadIdentification, iden));
     EXPECT_EQ(manager.GetErrorText(ids[2]), QStringLiteral("Zařízení nenalezeno."));
+}
+
+
+// A request that takes long on one port (an instrument that does not answer
+// waits out its time-out) holds that port only: a port opened, closed or
+// given up meanwhile, and the requests on the other ports, go on at once.
+TEST(PortLines, OpeningAndClosingPortsNeverWaitsForARequestOnAnotherPort)
+{
+    linktest::FakePortList ports;
+    linktest::FakeClock clock;
+    CLinkManager manager(ports, clock, [](const QString&, PortFault&) -> std::shared_ptr<ISerialPort> {
+        return std::make_shared<AcceptingPort>(); // the requests here never touch it
+    });
+    auto openLink = [&](const QString& port) {
+        ports.Add(port, 0);
+        const DWORD id = manager.Register(port, 1);
+        EXPECT_TRUE(manager.Open(id, port, 1, QString()));
+        return id;
+    };
+    // Lines are taken in the order of the ports: the answering port comes
+    // before the slow one, the ports to close after it.
+    const DWORD answering = openLink(QStringLiteral("ttyANSWERING"));
+    const DWORD slow = openLink(QStringLiteral("ttySLOW"));
+    const DWORD closed = openLink(QStringLiteral("ttyCLOSED"));
+    const DWORD dropped = openLink(QStringLiteral("ttyDROPPED"));
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    std::thread slowRequest([&] {
+        manager.Request(slow, [&](CLink&) -> BOOL {
+            std::unique_lock guard(lock);
+            inside = true;
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(120), [&] { return release; });
+            return TRUE;
+        });
+    });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(60), [&] { return inside; }));
+    }
+
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"a port opened", [&] {
+             ports.Add(QStringLiteral("ttyNEW"), 0);
+             const DWORD id = manager.Register(QStringLiteral("ttyNEW"), 1);
+             return manager.Open(id, QStringLiteral("ttyNEW"), 1, QString()) != FALSE;
+         }},
+        {"a port closed", [&] {
+             manager.Close(closed);
+             return true;
+         }},
+        {"a link given up", [&] {
+             manager.Unregister(dropped);
+             return true;
+         }},
+        {"a request on another port", [&] { return manager.Request(answering, [](CLink&) { return TRUE; }) != FALSE; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> result{-1};
+        std::thread other([&] { result = c.run() ? 1 : 0; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return result.load() >= 0; }, 10000))
+            << "waited for the request on the slow port";
+        {
+            std::lock_guard guard(lock);
+            if (result.load() < 0)
+                release = true; // let the rest of the test end
+            changed.notify_all();
+        }
+        other.join();
+        EXPECT_EQ(result.load(), 1);
+    }
+    {
+        std::lock_guard guard(lock);
+        release = true;
+        changed.notify_all();
+    }
+    slowRequest.join();
 }
 
 } // namespace
