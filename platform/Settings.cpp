@@ -11,6 +11,12 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -177,7 +183,12 @@ HeldSettings* OpenSettings(const QString& file)
 #else
     const QSettings::Format format = QSettings::IniFormat;
 #endif
-    return new HeldSettings(format, QSettings::UserScope, QStringLiteral("ZRT Systems"), QStringLiteral("qorin01"));
+    auto* settings =
+        new HeldSettings(format, QSettings::UserScope, QStringLiteral("ZRT Systems"), QStringLiteral("qorin01"));
+    // The user's own file is the whole store, as the registry key was: what
+    // a machine-wide file holds is neither read into it nor written out.
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
 
 struct HeldStore {
@@ -217,11 +228,43 @@ OpenStores& Stores()
     return *stores;
 }
 
+std::atomic<quint64> g_fileLooks{0};
+
+bool ReadsAsSettings(const QString& file);
+QString SetAside(const QString& file, const QDateTime& now);
+bool WriteThrough(HeldStore& held);
+
+// Every value the store holds, with no group begun.
+std::vector<std::pair<QString, QVariant>> HeldValues(QSettings& settings)
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    const QStringList keys = settings.allKeys();
+    values.reserve(std::size_t(keys.size()));
+    for (const QString& key : keys)
+        values.emplace_back(key, settings.value(key));
+    return values;
+}
+
+// The store starts on a fresh object, which takes `values` as changes not
+// yet written: the next write puts exactly them into the file, whatever the
+// file holds by then (a fresh object reads the file as it is now, and
+// everything it read goes).
+void HoldAsUnwritten(HeldStore& held, const std::vector<std::pair<QString, QVariant>>& values)
+{
+    QCoreApplication::removePostedEvents(held.settings.get(), QEvent::UpdateRequest);
+    std::unique_ptr<HeldSettings> fresh(OpenSettings(held.file));
+    fresh->clear();
+    for (const auto& [key, value] : values)
+        fresh->setValue(key, value);
+    held.settings = std::move(fresh);
+}
+
 // Takes the file again when it changed on disk since the store last saw it.
 // With nothing of its own left unwritten the store only reads; changes a
 // failed write left are written, merged with what the other program saved.
-std::atomic<quint64> g_fileLooks{0};
-
+// A file another program left damaged is never merged nor written over: it
+// is kept beside under a name of its own, and the store's values take its
+// place.
 void Refresh(HeldStore& held)
 {
     if (held.path.isEmpty())
@@ -230,6 +273,16 @@ void Refresh(HeldStore& held)
     const FileStamp now = FileStamp::Of(held.path);
     if (now == held.seen)
         return;
+    if (now.exists && !ReadsAsSettings(held.path)) {
+        const QString kept = SetAside(held.path, QDateTime::currentDateTime());
+        if (!kept.isEmpty()) {
+            qWarning("qorin01: the settings file %s was damaged from outside; it is kept as %s",
+                     qUtf8Printable(held.path), qUtf8Printable(kept));
+            HoldAsUnwritten(held, HeldValues(*held.settings));
+            WriteThrough(held);
+            return;
+        }
+    }
     held.settings->sync();
     held.seen = FileStamp::Of(held.path);
 }
@@ -250,14 +303,112 @@ void ForgetProgramStores()
     }
 }
 
+// The file as it is now under a second name of its own (a hard link: no
+// byte copied, no space taken); empty when there is no file or no link.
+QString KeepWhole(const QString& file)
+{
+#ifdef Q_OS_UNIX
+    const QString name = file + QStringLiteral(".posledni-cely");
+    const QByteArray to = QFile::encodeName(name);
+    ::unlink(to.constData());
+    if (::link(QFile::encodeName(file).constData(), to.constData()) == 0)
+        return name;
+#else
+    Q_UNUSED(file);
+#endif
+    return {};
+}
+
+// Whether two values are stored alike: what the store set is typed, what
+// a reading of the file gives back is text, bytes or a list of texts.
+bool StoredAlike(const QVariant& held, const QVariant& read)
+{
+    if (held.typeId() == QMetaType::QByteArray || read.typeId() == QMetaType::QByteArray)
+        return held.typeId() == read.typeId() && held.toByteArray() == read.toByteArray();
+    if (held.typeId() == QMetaType::QStringList || read.typeId() == QMetaType::QStringList)
+        return held.toStringList() == read.toStringList();
+    return held.toString() == read.toString();
+}
+
+// Whether the file now on disk holds exactly what the store holds, as a
+// later start reads it: parsed apart from this process's own QSettings
+// objects (which share what they parsed by the file's name), through a
+// second name or, where none can be made, a copy.
+bool FileHolds(QSettings& settings, const QString& file)
+{
+    // QSettings makes no file for a store with nothing in it.
+    if (!QFileInfo::exists(file))
+        return settings.allKeys().isEmpty();
+    static std::atomic<quint64> looks{0};
+    const QString name = file + QStringLiteral(".kontrola-%1-%2").arg(QCoreApplication::applicationPid()).arg(++looks);
+    QString parsed;
+    std::unique_ptr<QTemporaryFile> copy;
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0)
+        parsed = name;
+#endif
+    if (parsed.isEmpty()) {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = source.readAll();
+        copy = std::make_unique<QTemporaryFile>();
+        if (source.error() != QFileDevice::NoError || !copy->open() || copy->write(bytes) != bytes.size()
+            || !copy->flush())
+            return false;
+        parsed = copy->fileName();
+    }
+    bool same = false;
+    {
+        QSettings reading(parsed, QSettings::IniFormat);
+        QStringList read = reading.allKeys();
+        QStringList held = settings.allKeys();
+        if (reading.status() == QSettings::NoError && read.size() == held.size()) {
+            read.sort();
+            held.sort();
+            same = read == held && std::all_of(held.cbegin(), held.cend(), [&](const QString& key) {
+                       return StoredAlike(settings.value(key), reading.value(key));
+                   });
+        }
+    }
+    if (!copy)
+        QFile::remove(name);
+    return same;
+}
+
 // Writes what the store holds through to the file; false when the file
 // could not be written (the changes stay in the store for the next write).
+// A write cut short (a full disk, a file size limit) may come back as a
+// success: QSaveFile does not tell a failure of its last flush, and renames
+// the cut file over the whole one. So the file is read back, and a cut one
+// gives way again to the file as it was last written whole.
 bool WriteThrough(HeldStore& held)
 {
+    const QString whole = held.path.isEmpty() ? QString() : KeepWhole(held.path);
     held.settings->sync();
     QCoreApplication::removePostedEvents(held.settings.get(), QEvent::UpdateRequest);
+    bool ok = held.settings->status() == QSettings::NoError;
+    if (ok && !held.path.isEmpty()) {
+        const QString group = held.settings->group();
+        if (!group.isEmpty())
+            held.settings->endGroup();
+        if (!FileHolds(*held.settings, held.path)) {
+            ok = false;
+            const auto values = HeldValues(*held.settings);
+            const QByteArray path = QFile::encodeName(held.path);
+            const bool putBack = whole.isEmpty() ? QFile::remove(held.path)
+                                                 : std::rename(QFile::encodeName(whole).constData(), path.constData()) == 0;
+            if (!putBack)
+                qWarning("qorin01: the settings file %s was written incompletely and could not be put back",
+                         qUtf8Printable(held.path));
+            HoldAsUnwritten(held, values);
+        }
+        if (!group.isEmpty())
+            held.settings->beginGroup(group);
+    }
+    if (!whole.isEmpty())
+        QFile::remove(whole);
     held.seen = FileStamp::Of(held.path);
-    const bool ok = held.settings->status() == QSettings::NoError;
     held.errorTold = !ok;
     return ok;
 }
@@ -470,6 +621,14 @@ bool ReadsAsSettings(const QString& file)
         return false;
     if (bytes.trimmed().isEmpty())
         return true;
+    // The store ends every line it writes; a last line without its end is
+    // one cut short (a copy broken off, a disk that filled), and what it
+    // says is not to be taken: "com=/dev" for "com=/dev/ttyUSB0".
+    qsizetype end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+        --end;
+    if (bytes[end - 1] != '\n' && bytes[end - 1] != '\r')
+        return false;
     const bool damaged = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';

@@ -167,7 +167,8 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
 
     // Before anything reads the settings: a file that cannot be read is
     // never written over (and its instruments never silently dropped).
-    const platform::SettingsFileGuard settingsFile = platform::Settings::GuardProgramFile();
+    m_settingsFile = platform::Settings::GuardProgramFile();
+    const platform::SettingsFileGuard& settingsFile = m_settingsFile;
     if (!settingsFile.Saves())
         qWarning("qorin01: the settings cannot be saved in this session");
 
@@ -207,7 +208,7 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     m_linkManager = std::make_unique<CLinkManager>(*m_ports);
     m_linkEnv->SetLinkManager(m_linkManager.get());
     if (!startReading->Commit())
-        qWarning("the settings could not be written");
+        TellSettingsNotWritten(false);
     startReading.reset();
     for (const QString& notice : {settingsFile.Notice(), m_settings.UnreadNotice()})
         if (!notice.isEmpty())
@@ -404,8 +405,27 @@ void CMavexApp::HoldSettingsUntilExit()
 void CMavexApp::ReleaseSettingsHold()
 {
     if (m_exitSettings && !m_exitSettings->Commit())
-        qWarning("the settings could not be written");
+        TellSettingsNotWritten(!m_running);
     m_exitSettings.reset();
+}
+
+// The store keeps what it could not write and tries again at the next
+// write; the file meanwhile stays as it was last written whole. At exit
+// there is no next write: what changed in this session is lost, and the
+// user should know before the next start shows the old settings.
+void CMavexApp::TellSettingsNotWritten(bool atExit)
+{
+    qWarning("qorin01: the settings could not be written");
+    const QString file = QDir::toNativeSeparators(m_settingsFile.file);
+    QString text = file.isEmpty() ? QString::fromUtf8("Nastavení programu se nepodařilo uložit.")
+                                   : QString::fromUtf8("Nastavení programu se nepodařilo uložit do souboru „%1“ "
+                                                       "(disk může být plný nebo soubor nelze zapsat).")
+                                         .arg(file);
+    text += atExit ? QString::fromUtf8(" Soubor zůstal tak, jak byl naposledy celý uložen; změny nastavení z "
+                                       "tohoto spuštění v něm nejsou.")
+                   : QString::fromUtf8(" Soubor zůstal tak, jak byl naposledy celý uložen; program změny drží a "
+                                       "uloží je při dalším zápisu nastavení.");
+    ui::ErrorBox(m_mainFrame.get(), text);
 }
 
 int CMavexApp::ExitInstance()
@@ -808,7 +828,7 @@ void CMavexApp::RenameDevice(CPristroj& entry, const QString& from, const QStrin
         if (settings.GetProfileString(CGeneralSettings::Section(), defaultInstrument) == from)
             settings.WriteProfileString(CGeneralSettings::Section(), defaultInstrument, to);
         if (!batch.Commit())
-            qWarning("the settings could not be written");
+            TellSettingsNotWritten(false);
     }
     if (m_settings.m_pristrojProTQRS == from)
         m_settings.m_pristrojProTQRS = to;

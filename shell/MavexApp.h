@@ -286,6 +286,8 @@ private:
     std::shared_ptr<CWindowImportHost> m_windowImportHost;
     bool m_running = false;
     std::unique_ptr<platform::SettingsBatch> m_exitSettings;
+    platform::SettingsFileGuard m_settingsFile;
+    void TellSettingsNotWritten(bool atExit);
     bool m_exitWithoutUser = false;
     struct PendingActivation {
         CPristroj* entry;

@@ -76,11 +76,15 @@ TEST_F(SettingsFileGuardTest, UnreadableFilesAreSetAsideAndAFreshFileTakesTheirP
          QByteArray("[pristroje]\nHala\\kat=2\nHala\\adresa=1") + QByteArray(64, '\0') + "7\nHala\\merit=1\n", false,
          false},
         {"an escape byte inside a value", "[pristroje]\nHala\\com=CO\x1BM1\nHala\\kat=2\n", false, false},
+        {"a copy broken off in the middle of a line", "[pristroje]\nHala\\kat=2\nHala\\merit=1\nHala\\com=/dev",
+         false, false},
+        {"a copy broken off inside a section header", "[Obecne nastaveni]\nmaximize=0\n\n[pristr", false, false},
         {"a folder in the file's place", {}, true, false},
         {"the program's own file", "[Obecne nastaveni]\nmaximize=0\n\n[pristroje]\nHala%2F1\\kat=2\n", false, true},
         {"an empty file", "", false, true},
         {"blank lines", "\n  \r\n\n", false, true},
         {"tabs and Windows line ends", "[Obecne nastaveni]\r\nadresar=\tC:\\mereni\r\n", false, true},
+        {"spaces after the last line end", "[Obecne nastaveni]\nmaximize=0\n  \t", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <thread>
 #include <vector>
@@ -523,4 +524,108 @@ TEST_F(SettingsTest, AfterAFailedWriteTheNextOneWritesAgain)
     EXPECT_EQ(OnDisk(file, QStringLiteral("modemy/y")).toInt(), 2);
     EXPECT_TRUE(store.WriteProfileInt("modemy", "z", 3));
     EXPECT_EQ(OnDisk(file, QStringLiteral("modemy/z")).toInt(), 3);
+}
+
+// A write the disk cuts short (here a file size limit; a full disk cuts it
+// the same way) is a failed write, in or out of a batch: the file stays as
+// it was last written whole, nothing beside it is left behind, and the store
+// keeps what it took. The next write that fits puts all of it in, a moved
+// section without its old name; a store whose first write was cut leaves no
+// cut file for the next start to read.
+TEST_F(SettingsTest, AWriteCutShortLeavesTheFileAsItWasLastWrittenWhole)
+{
+    Settings store(File());
+    {
+        platform::SettingsBatch batch;
+        for (int i = 0; i < 40; ++i) {
+            const SettingsSection key{"pristroje", QStringLiteral("Hala %1").arg(i)};
+            store.WriteProfileInt(key, "kat", 2);
+            store.WriteProfileString(key, "com", QStringLiteral("/dev/ttyUSB%1").arg(i));
+        }
+        ASSERT_TRUE(batch.Commit());
+    }
+    const auto onDisk = [&] {
+        QFile file(File());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray whole = onDisk();
+    const auto folder = [&] { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList files = folder();
+
+    struct Case {
+        const char* what;
+        bool batch;
+    } const cases[] = {{"one value", false}, {"a batch that moves a section", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::FileSizeLimit limit(whole.size() / 2);
+        ASSERT_TRUE(limit.Valid());
+        if (c.batch) {
+            platform::SettingsBatch batch;
+            EXPECT_TRUE(store.MoveSection({"pristroje", "Hala 3"}, {"pristroje", "Trafo T1"}));
+            EXPECT_TRUE(store.WriteProfileInt({"pristroje", "Trafo T1"}, "adresa", 7));
+            EXPECT_FALSE(batch.Commit());
+        } else {
+            EXPECT_FALSE(store.WriteProfileString({"pristroje", "Hala 0"}, "com", "/dev/ttyS0"));
+        }
+        EXPECT_EQ(onDisk(), whole);
+        EXPECT_EQ(folder(), files);
+    }
+    EXPECT_EQ(store.GetProfileString({"pristroje", "Hala 0"}, "com"), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(store.GetProfileInt({"pristroje", "Trafo T1"}, "adresa", 0), 7);
+
+    EXPECT_TRUE(store.WriteProfileInt("Obecne nastaveni", "maximize", 1));
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala 0/com")).toString(), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Trafo T1/adresa")).toInt(), 7);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Trafo T1/com")).toString(), QStringLiteral("/dev/ttyUSB3"));
+    EXPECT_FALSE(OnDisk(File(), QStringLiteral("pristroje/Hala 3/kat")).isValid());
+    EXPECT_EQ(folder(), files);
+
+    Settings first(File("prvni.ini"));
+    {
+        testsupport::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Valid());
+        EXPECT_FALSE(first.WriteProfileString("modemy", "linka", QString(200, u'x')));
+    }
+    EXPECT_FALSE(QFileInfo::exists(File("prvni.ini")));
+    EXPECT_TRUE(first.WriteProfileInt("modemy", "pocet", 1));
+    EXPECT_EQ(OnDisk(File("prvni.ini"), QStringLiteral("modemy/linka")).toString(), QString(200, u'x'));
+}
+
+// Another program leaves the file damaged while this one holds it: the
+// damaged file is kept beside, byte for byte, and the store's values take
+// its place at once, so nothing of either is lost.
+TEST_F(SettingsTest, AFileDamagedFromOutsideIsKeptAndNeverWrittenOver)
+{
+    Settings store(File());
+    ASSERT_TRUE(store.WriteProfileInt({"pristroje", "Hala"}, "kat", 2));
+    ASSERT_TRUE(store.WriteProfileString({"pristroje", "Hala"}, "com", "/dev/ttyUSB0"));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } const cases[] = {
+        {"binary bytes", QByteArray("\x01\x02garbage\x00\xff\n", 13)},
+        {"a copy broken off mid-line", QByteArray("[pristroje]\nHala\\kat=1\nHala\\com=/dev")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDateTime before = QFileInfo(File()).lastModified();
+        {
+            QFile out(File());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+            out.close();
+            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(out.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(store.GetProfileString({"pristroje", "Hala"}, "com"), QStringLiteral("/dev/ttyUSB0"));
+        EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/com")).toString(), QStringLiteral("/dev/ttyUSB0"));
+        EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/kat")).toInt(), 2);
+        const QStringList kept = QDir(m_dir.path()).entryList({QStringLiteral("qorin01.ini.necitelny-*")}, QDir::Files);
+        const bool found = std::any_of(kept.cbegin(), kept.cend(), [&](const QString& name) {
+            QFile in(m_dir.filePath(name));
+            return in.open(QIODevice::ReadOnly) && in.readAll() == c.bytes;
+        });
+        EXPECT_TRUE(found) << kept.join(u' ').toStdString();
+    }
 }

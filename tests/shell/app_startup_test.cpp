@@ -7,6 +7,7 @@
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
 #include "shell/MavexApp.h"
+#include "support/FileWrites.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QCoreApplication>
@@ -226,6 +227,49 @@ TEST_F(AppTest, AnUnreadableSettingsFileIsKeptAndToldOfNeverWrittenOver)
             EXPECT_TRUE(found) << "copy of start " << i + 1;
         }
         EXPECT_EQ(Value(CGeneralSettings::Section(), "pocet pristroju"), 0);
+    }
+}
+
+// The exit's write cut short by the disk (here a file size limit): the user
+// is told, naming the file, and the file stays as it was last written whole,
+// so the next start finds every instrument, with no notice of damage.
+TEST_F(AppTest, AnExitWriteCutShortIsToldAndLeavesTheFileWhole)
+{
+    AddInstrument(QStringLiteral("Hala"), 0);
+    AddInstrument(QStringLiteral("Kotelna"), 0);
+    const auto read = [this] {
+        QFile in(file());
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    QByteArray beforeExit;
+    {
+        CMavexApp app(Quiet());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(app.GetDeviceList().size(), 2u);
+        app.GetDeviceList()[0]->m_adresa = 17;
+        beforeExit = read();
+        ASSERT_FALSE(beforeExit.isEmpty());
+        const std::size_t boxesBefore = boxes.Requests().size();
+        {
+            testsupport::FileSizeLimit limit(beforeExit.size());
+            ASSERT_TRUE(limit.Valid());
+            app.ExitInstance();
+        }
+        ASSERT_EQ(boxes.Requests().size(), boxesBefore + 1);
+        const QString text = boxes.Requests().back().text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file()))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("nepodařilo uložit"))) << text.toStdString();
+    }
+    EXPECT_EQ(read(), beforeExit);
+    const std::size_t boxesBefore = boxes.Requests().size();
+    {
+        CMavexApp app(Quiet());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.GetDeviceList().size(), 2u);
+        EXPECT_EQ(boxes.Requests().size(), boxesBefore);
+        app.ExitInstance();
     }
 }
 

@@ -6,7 +6,10 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cstring>
@@ -91,6 +94,47 @@ public:
 class FileOpens : public FileEvents {
 public:
     explicit FileOpens(const QString& path) : FileEvents(path, Kind::Opens) {}
+};
+
+// While it lives, no file of the process grows past `bytes`: a write that
+// would is cut short there and fails with EFBIG, as on a disk that filled
+// (the signal such a write raises is ignored, as a program that handles its
+// own write errors has it). Linux only; elsewhere Valid() is false.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+#ifdef Q_OS_LINUX
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        m_valid = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        if (m_valid) {
+            rlimit limit = m_old;
+            limit.rlim_cur = rlim_t(bytes);
+            m_valid = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+#else
+        (void)bytes;
+#endif
+    }
+    ~FileSizeLimit()
+    {
+#ifdef Q_OS_LINUX
+        if (m_valid)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+#endif
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Valid() const { return m_valid; }
+
+private:
+    bool m_valid = false;
+#ifdef Q_OS_LINUX
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+#endif
 };
 
 } // namespace testsupport
