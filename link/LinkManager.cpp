@@ -188,10 +188,19 @@ DWORD CLinkManager::Register(const QString& portName, WORD address)
 
 BOOL CLinkManager::Open(DWORD id, const QString& portName, WORD address, const QString& number)
 {
-    m_services.ports->Refresh();
-    IModemPort* modem = nullptr;
+    // The machine is asked for its ports again (each of them opened to probe
+    // it: milliseconds a start of each instrument, seconds at a start of
+    // hundreds) only for a port the list does not hold, one plugged in since
+    // the list was made; a port already listed keeps its entry whatever a
+    // new listing finds.
     CPortEntry entry;
-    if (m_services.ports->Find(portName, entry) && entry.kind == kPortKindModem)
+    bool listed = m_services.ports->Find(portName, entry);
+    if (!listed) {
+        m_services.ports->Refresh();
+        listed = m_services.ports->Find(portName, entry);
+    }
+    IModemPort* modem = nullptr;
+    if (listed && entry.kind == kPortKindModem)
         modem = entry.modem;
 
     std::unique_lock<std::mutex> lineLock;

@@ -311,6 +311,72 @@ TEST(ReopenBackOff, APortListedOnlyLaterIsLookedForAndTakesItsStoredValues)
     }
 }
 
+// An instrument opened after the port list was made: a port the list holds
+// opens without the machine being asked for its ports again (a start of
+// hundreds of instruments would probe every port hundreds of times); a port
+// plugged in since is found by a new listing and opens at once, with the
+// values stored under its name; a port that is nowhere fails as not found.
+TEST(PortOpen, TheMachineIsAskedForItsPortsOnlyForAPortNotListed)
+{
+    struct Case {
+        const char* what;
+        bool atStart;  // listed when the list was made
+        bool atOpen;   // there when the instrument opens it
+        BOOL opened;
+        int listings;  // at the first open
+    } const cases[] = {
+        {"listed at start", true, true, TRUE, 0},
+        {"plugged in after the list was made", false, true, TRUE, 1},
+        {"not there", false, false, FALSE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("ttyUSB7");
+        bool there = c.atStart;
+        int listings = 0;
+        CPortList ports(
+            [&] {
+                ++listings;
+                std::vector<CSerialPortInfo> listed;
+                if (there) {
+                    listed.emplace_back();
+                    listed.back().portName = name;
+                }
+                return listed;
+            },
+            [&](const QString& value, int def) { return value == name ? 19200 : def; });
+        ports.Build();
+        linktest::FakeClock clock;
+        std::vector<std::shared_ptr<FaultyPort>> opened;
+        CLinkManager manager(ports, clock, [&](const QString&, PortFault& fault) -> std::shared_ptr<ISerialPort> {
+            if (!there) {
+                fault = PortFault::NotFound;
+                return nullptr;
+            }
+            opened.push_back(std::make_shared<FaultyPort>());
+            return opened.back();
+        });
+        there = c.atOpen;
+        listings = 0;
+
+        // Two instruments on the port: the second shares what the first
+        // found.
+        const DWORD first = manager.Register(name, 1);
+        const DWORD second = manager.Register(name, 2);
+        EXPECT_EQ(manager.Open(first, name, 1, QString()), c.opened);
+        EXPECT_EQ(listings, c.listings);
+        EXPECT_EQ(manager.Open(second, name, 2, QString()), c.opened);
+        if (c.opened) {
+            EXPECT_EQ(listings, c.listings) << "the second found the port listed";
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0]->baud, 19200);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(manager.GetErrorText(second), QStringLiteral("Port nenalezen."));
+        }
+    }
+}
+
 // What closes a port and opens it again: a read or a write that fails on
 // the device, for every kind of serial port and both frame formats; an
 // instrument that does not answer, or a port refused for another reason,
