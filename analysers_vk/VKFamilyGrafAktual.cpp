@@ -277,7 +277,7 @@ void CVKFamilyGrafAktual::LoadSettings()
     platform::Settings settings;
     // Offline, the instrument the archive was recorded from, when this
     // computer still knows it.
-    const QString name = m_entry ? m_entry->m_nazev : m_data->GetInstrumentName();
+    const QString name = m_entry ? m_entry->SettingsName() : m_data->GetInstrumentName();
     const platform::SettingsSection device({QStringLiteral("pristroje"), name});
     bool useDevice = !name.isEmpty() && settings.SubSections(QStringLiteral("pristroje")).contains(name);
     if (useDevice && settings.GetProfileInt(device, QStringLiteral("init"), 0) == 0) {

@@ -683,8 +683,10 @@ void WorkInScratch(ProgramStore& program, const QString& from)
     program.scratch = std::make_unique<QTemporaryDir>();
     if (program.scratch->isValid()) {
         program.scratchFile = program.scratch->filePath(QStringLiteral("qorin01.ini"));
-        if (!from.isEmpty())
-            QFile::copy(from, program.scratchFile);
+        // The copy takes the file's mode, and the session must be able to
+        // write its copy of a read-only file.
+        if (!from.isEmpty() && QFile::copy(from, program.scratchFile))
+            QFile::setPermissions(program.scratchFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return;
     }
     program.scratch.reset();

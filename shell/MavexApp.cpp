@@ -416,6 +416,9 @@ void CMavexApp::ReleaseSettingsHold()
 void CMavexApp::TellSettingsNotWritten(bool atExit)
 {
     qWarning("qorin01: the settings could not be written");
+    // Ended by a signal, nobody may be there to close a box.
+    if (m_exitWithoutUser)
+        return;
     const QString file = QDir::toNativeSeparators(m_settingsFile.file);
     QString text = file.isEmpty() ? QString::fromUtf8("Nastavení programu se nepodařilo uložit.")
                                    : QString::fromUtf8("Nastavení programu se nepodařilo uložit do souboru „%1“ "
