@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/DlgControls.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -169,7 +171,10 @@ void CAddInstrumentDlg::BuildControls()
     connect(m_measuring, &QComboBox::currentIndexChanged, this, [this] { FillRecordingIntervals(); });
     for (QCheckBox* box : {m_measure, m_record, m_advanced})
         connect(box, &QCheckBox::toggled, this, [this] { UpdateControls(); });
-    connect(m_port, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(m_port, &QComboBox::currentIndexChanged, this, [this] {
+        m_port->setToolTip(m_port->currentText());
+        UpdateControls();
+    });
 }
 
 void CAddInstrumentDlg::SetEntry(CPristroj* entry, bool isNew, CPristroj* live)
@@ -218,6 +223,19 @@ void CAddInstrumentDlg::FillPorts(bool refresh)
     }
     m_port->setCurrentIndex(index >= 0 ? index : 0);
     m_port->blockSignals(false);
+    // The box keeps the dialog's width, so a long line name is cut in it:
+    // the opened list shows every entry whole, and the box names its own
+    // on hover.
+    const QFontMetrics metrics = m_port->view()->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < m_port->count(); ++i) {
+        m_port->setItemData(i, m_port->itemText(i), Qt::ToolTipRole);
+        widest = std::max(widest, metrics.horizontalAdvance(m_port->itemText(i)));
+    }
+    // The item's own margins and a scroll bar's room.
+    m_port->view()->setMinimumWidth(widest + 4 * metrics.averageCharWidth()
+                                    + m_port->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_port->setToolTip(m_port->currentText());
 }
 
 void CAddInstrumentDlg::FillControls()

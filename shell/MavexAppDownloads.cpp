@@ -286,10 +286,14 @@ std::intptr_t CMavexApp::OnDownloadedFile(std::uintptr_t wParam, std::intptr_t l
         } catch (const std::exception&) {
             result = kImportFailed;
         }
-        // A period file whose span holds no downloaded record is no failure:
-        // the import tells a section it could not open from a span with
-        // nothing in it, and a write it could not make fails as any other.
-        if (result == kImportDone || (target.HasRange() && result == kImportNothingStored))
+        // A download with nothing to store is no failure: a period file
+        // whose span holds no downloaded record, or a memory that holds
+        // nothing of the recording the archive keeps (it began after every
+        // record). Fetching it again would find the same and ask the user
+        // at every try; the import tells a section it could not open from a
+        // span with nothing in it, and a write it could not make fails as
+        // any other.
+        if (result == kImportDone || result == kImportNothingStored)
             continue;
         imported = false;
         lines = host.Errors();

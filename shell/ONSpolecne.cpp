@@ -187,9 +187,12 @@ void CONSpolecne::Load()
         slot.description = e.description;
         slot.kind = e.kind;
         if (e.kind == kPortKindModem) {
-            slot.baud = s.GetProfileInt(kModemSection, e.name + QStringLiteral("_r"), 9600);
-            slot.character = s.GetProfileInt(kModemSection, e.name + QStringLiteral("_ks"), 0);
-            slot.reconnect = s.GetProfileInt(kModemSection, e.name + QStringLiteral("_nav"), 1);
+            // As the running line reads them, so the page shows what the
+            // line does and a save writes back no value the user never set.
+            const ModemLineSettings line = ReadModemLineSettings(s, e.name);
+            slot.baud = line.baud;
+            slot.character = line.retryCount;
+            slot.reconnect = line.connectFlag;
         } else {
             slot.baud = s.GetProfileInt(CGeneralSettings::Section(), e.name, e.kind == kPortKindVkt ? 115200 : 9600);
             slot.character = s.GetProfileInt(CGeneralSettings::Section(), e.name + QStringLiteral("_ks"), 0);

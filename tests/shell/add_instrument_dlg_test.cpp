@@ -3,6 +3,7 @@
 #include "shell/AddInstrumentDlg.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -87,6 +88,27 @@ TEST_F(AddInstrumentDlgTest, NewInstrumentOkWritesTheControlsIntoTheEntry)
     EXPECT_TRUE(entry.m_onp);
     EXPECT_TRUE(entry.m_zaznamenavat);
     EXPECT_TRUE(QDir(DataFolder() + sep + QStringLiteral("Meter")).exists());
+}
+
+// A modem line on a USB adapter has a long name; the box keeps the dialog's
+// width, so its list opens wide enough for the whole name and the box names
+// it on hover.
+TEST_F(AddInstrumentDlgTest, ALongLineNameIsShownWholeInTheListAndOnHover)
+{
+    CPortEntry usbModem;
+    usbModem.name = QStringLiteral("USB Modem (ttyACM0)");
+    usbModem.description = QStringLiteral("modem připojený přes USB");
+    usbModem.kind = kPortKindModem;
+    ports.AddModemLine(usbModem);
+    CPristroj entry(QStringLiteral("COM1"), 1, DataFolder(), TRUE, CPristroj::kQorin, env);
+    auto dlg = Open(entry, true);
+    auto* port = C<QComboBox>(*dlg, CAddInstrumentDlg::IdPort);
+    const int index = port->findText(QStringLiteral("USB Modem (ttyACM0) ( modem připojený přes USB )"));
+    ASSERT_GE(index, 0);
+    port->setCurrentIndex(index);
+    EXPECT_EQ(port->toolTip(), port->itemText(index));
+    EXPECT_EQ(port->itemData(index, Qt::ToolTipRole).toString(), port->itemText(index));
+    EXPECT_GE(port->view()->minimumWidth(), port->view()->fontMetrics().horizontalAdvance(port->itemText(index)));
 }
 
 TEST_F(AddInstrumentDlgTest, OverwritePeriodsOutsideTheTableShowAndStoreThirtyDays)

@@ -96,10 +96,11 @@ TEST_F(ObecneNastaveniTest, PortTabsShowAndWriteOnlyChangedPorts)
 
     tabs->setCurrentIndex(2);
     EXPECT_TRUE(character->isEnabled());
-    EXPECT_TRUE(C<QCheckBox>(*sheet, 1026)->isChecked());
+    // A line never configured does not dial again after a lost call, and
+    // its page says so rather than what a save would then write.
+    EXPECT_FALSE(C<QCheckBox>(*sheet, 1026)->isChecked());
     EXPECT_EQ(character->count(), 5);
     character->setCurrentIndex(2);
-    C<QCheckBox>(*sheet, 1026)->setChecked(false);
     PressOk(*sheet);
 
     EXPECT_EQ(store.GetProfileInt(CGeneralSettings::Section(), QStringLiteral("COM3"), 0), 19200);

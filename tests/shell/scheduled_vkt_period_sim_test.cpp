@@ -83,3 +83,62 @@ TEST_F(ScheduledVKTPeriodFilesTest, EachDayFileHoldsExactlyTheRecordsOfItsDay)
 }
 
 } // namespace
+
+namespace {
+
+// A VKT keeping one file whose memory holds only records from before the
+// start of its recording: the task finds nothing to store, which is no
+// failure. It runs once, asks nobody, leaves no copy of the download behind
+// and moves on, as when the span of a day file is empty.
+class ScheduledVKTNothingOfTheRecordingTest : public shelltest::ScheduledTaskTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        line.AddInstrument(sim::Instrument(sim::Family::VKT, 1));
+        line.WithInstrument(1, [](sim::Instrument& i) {
+            sim::ServeDefaultMemory(i);
+            // Forty records a minute apart, the newest at 12:00; the
+            // recording starts at 13:00.
+            std::tm start{};
+            start.tm_year = 2024 - 1900;
+            start.tm_mon = 0;
+            start.tm_mday = 15;
+            start.tm_hour = 13;
+            sim::RecordVKTVoltages(i, 40, &start);
+        });
+        StartApp(
+            CPristroj::kVKT,
+            [](CPristroj& entry) {
+                entry.m_merit = 0;
+                entry.m_prepisovat = 1; // one file
+            },
+            CTime(2024, 1, 15, 11, 0, 0));
+    }
+};
+
+TEST_F(ScheduledVKTNothingOfTheRecordingTest, TheTaskMovesOnWithoutABoxOrARetry)
+{
+    const CTime last = Task().m_lastTime;
+    StartControl(CTime::time_type(last.GetTime() + 8 * 3600 + 300));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            const CTask task = Task();
+            return !task.m_running && (task.m_lastTime != last || task.m_failures > 0 || !boxes.Requests().empty());
+        },
+        240000));
+    // A retry would come within a second or two: none comes.
+    testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !boxes.Requests().empty();
+        },
+        3000);
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+    EXPECT_EQ(Task().m_failures, 0);
+    EXPECT_NE(Task().m_lastTime, last);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+}
+
+} // namespace
