@@ -230,46 +230,63 @@ TEST_F(AppTest, AnUnreadableSettingsFileIsKeptAndToldOfNeverWrittenOver)
     }
 }
 
-// The exit's write cut short by the disk (here a file size limit): the user
-// is told, naming the file, and the file stays as it was last written whole,
-// so the next start finds every instrument, with no notice of damage.
+// The exit's write cut short by the disk (here a file size limit): the file
+// stays as it was last written whole, so the next start finds every
+// instrument, with no notice of damage. A user at the program is told,
+// naming the file; a program ended by a signal, with nobody to close a box,
+// only logs it and ends.
 TEST_F(AppTest, AnExitWriteCutShortIsToldAndLeavesTheFileWhole)
 {
-    AddInstrument(QStringLiteral("Hala"), 0);
-    AddInstrument(QStringLiteral("Kotelna"), 0);
-    const auto read = [this] {
-        QFile in(file());
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
-    QByteArray beforeExit;
-    {
-        CMavexApp app(Quiet());
-        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
-        QCoreApplication::processEvents();
-        ASSERT_EQ(app.GetDeviceList().size(), 2u);
-        app.GetDeviceList()[0]->m_adresa = 17;
-        beforeExit = read();
-        ASSERT_FALSE(beforeExit.isEmpty());
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "ended by a signal" : "Konec");
+        // A file of its own: the store keeps what it could not write for
+        // the rest of the process.
+        const QString settingsFile = dir.filePath(bySignal ? QStringLiteral("signal.ini") : QStringLiteral("konec.ini"));
+        platform::Settings::SetFileForTesting(settingsFile);
+        platform::Settings caseStore(settingsFile);
+        for (const QString& name : {QStringLiteral("Hala"), QStringLiteral("Kotelna")}) {
+            caseStore.WriteProfileInt(CDeviceRegistry::Key(name), QStringLiteral("kat"), CPristroj::kVK);
+            caseStore.WriteProfileString(CDeviceRegistry::Key(name), QStringLiteral("com"),
+                                         QStringLiteral("/nonexistent/tty"));
+        }
+        const auto read = [&] {
+            QFile in(settingsFile);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        QByteArray beforeExit;
+        {
+            CMavexApp app(Quiet());
+            ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(app.GetDeviceList().size(), 2u);
+            app.GetDeviceList()[0]->m_adresa = 17;
+            beforeExit = read();
+            ASSERT_FALSE(beforeExit.isEmpty());
+            const std::size_t boxesBefore = boxes.Requests().size();
+            {
+                testsupport::FileSizeLimit limit(beforeExit.size());
+                ASSERT_TRUE(limit.Valid());
+                if (bySignal)
+                    app.ExitWithoutUser();
+                app.ExitInstance();
+            }
+            ASSERT_EQ(boxes.Requests().size(), boxesBefore + (bySignal ? 0 : 1));
+            if (!bySignal) {
+                const QString text = boxes.Requests().back().text;
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(settingsFile))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QString::fromUtf8("nepodařilo uložit"))) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(read(), beforeExit);
         const std::size_t boxesBefore = boxes.Requests().size();
         {
-            testsupport::FileSizeLimit limit(beforeExit.size());
-            ASSERT_TRUE(limit.Valid());
+            CMavexApp app(Quiet());
+            ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(app.GetDeviceList().size(), 2u);
+            EXPECT_EQ(boxes.Requests().size(), boxesBefore);
             app.ExitInstance();
         }
-        ASSERT_EQ(boxes.Requests().size(), boxesBefore + 1);
-        const QString text = boxes.Requests().back().text;
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file()))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromUtf8("nepodařilo uložit"))) << text.toStdString();
-    }
-    EXPECT_EQ(read(), beforeExit);
-    const std::size_t boxesBefore = boxes.Requests().size();
-    {
-        CMavexApp app(Quiet());
-        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(app.GetDeviceList().size(), 2u);
-        EXPECT_EQ(boxes.Requests().size(), boxesBefore);
-        app.ExitInstance();
     }
 }
 
