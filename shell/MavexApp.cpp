@@ -300,14 +300,11 @@ void CMavexApp::StartInstrument(CPristroj& device)
             return;
         }
         device.m_merit = 0;
-        // Shown from the event loop, so that no box holds the start.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                ui::ShowMessageBox(m_mainFrame.get(), platform::LoadString(platform::IDS_CANNOT_PROCESS_DATA),
-                                   platform::LoadString(platform::IDS_CAPTION_ERROR));
-            },
-            Qt::QueuedConnection);
+        // Shown from the event loop, so that no box holds the start, and
+        // with the other notices, so that boxes are not stacked.
+        ui::PostMessageBox({m_mainFrame.get(), platform::LoadString(platform::IDS_CANNOT_PROCESS_DATA),
+                            platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
+                            ui::MsgIcon::None});
         if (device.m_onp)
             OpenPanel(device);
     } catch (const std::exception&) {

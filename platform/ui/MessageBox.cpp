@@ -151,12 +151,76 @@ MsgAnswer InfoBox(QWidget* owner, const QString& text, MsgButtons buttons, MsgIc
     return ShowMessageBox(owner, text, platform::LoadString(platform::IDS_CAPTION_INFO), buttons, icon);
 }
 
+namespace {
+
+// Posted boxes are notices, shown one at a time: a box's own event loop
+// must not open the next one on top of it (a start that refuses a thousand
+// instruments one after another would stack a thousand boxes, and the
+// window could not be used until the last was closed). Notices alike that
+// wait together go into one box; what does not fit in it goes to the log.
+std::mutex g_postedMutex;
+std::deque<MessageBoxRequest> g_posted; // g_postedMutex
+bool g_postedOnTheWay = false;          // g_postedMutex: a call to show them is queued or showing
+
+bool Alike(const MessageBoxRequest& a, const MessageBoxRequest& b)
+{
+    return a.caption == b.caption && a.icon == b.icon && a.buttons == MsgButtons::Ok && b.buttons == MsgButtons::Ok;
+}
+
+void ShowPosted()
+{
+    constexpr int kNoticesInOneBox = 20;
+    for (;;) {
+        MessageBoxRequest request;
+        {
+            std::lock_guard lock(g_postedMutex);
+            if (g_posted.empty()) {
+                g_postedOnTheWay = false;
+                return;
+            }
+            request = g_posted.front();
+            g_posted.pop_front();
+            QStringList texts{request.text};
+            int joined = 1;
+            int left = 0;
+            while (!g_posted.empty() && Alike(g_posted.front(), request)) {
+                // The same notice again says nothing new.
+                if (texts.contains(g_posted.front().text)) {
+                    g_posted.pop_front();
+                    continue;
+                }
+                texts << g_posted.front().text;
+                if (joined < kNoticesInOneBox) {
+                    request.text += QStringLiteral("\n\n") + g_posted.front().text;
+                    ++joined;
+                } else {
+                    qWarning("%s", qUtf8Printable(g_posted.front().text));
+                    ++left;
+                }
+                g_posted.pop_front();
+            }
+            if (left > 0)
+                request.text += QString::fromUtf8("\n\n… a další oznámení (%1), zapsaná v protokolu programu.").arg(left);
+        }
+        Show(request);
+    }
+}
+
+} // namespace
+
 void PostMessageBox(const MessageBoxRequest& request)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [request] { Show(request); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(g_postedMutex);
+        g_posted.push_back(request);
+        if (g_postedOnTheWay)
+            return;
+        g_postedOnTheWay = true;
+    }
+    QMetaObject::invokeMethod(app, [] { ShowPosted(); }, Qt::QueuedConnection);
 }
 
 MsgAnswer AskAndWait(const MessageBoxRequest& request, bool secondDefault)

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -288,6 +289,61 @@ TEST_F(AppTest, AnExitWriteCutShortIsToldAndLeavesTheFileWhole)
             app.ExitInstance();
         }
     }
+}
+
+// Many active instruments that cannot record, started one after another
+// (their archives on a drive that is not there): the notices that come while
+// a box is open wait for it to close and go together into the next one,
+// never into a box inside the open one's loop.
+TEST_F(AppTest, NoticesOfManyInstrumentsAtStartComeTogetherNotBoxInsideBox)
+{
+    constexpr int kInstruments = 12;
+    const QString blocker = dir.filePath(QStringLiteral("nepripojeny_disk"));
+    {
+        QFile out(blocker);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    for (int i = 1; i <= kInstruments; ++i) {
+        const QString name = QStringLiteral("Rozvadec %1").arg(i);
+        AddInstrument(name, 1);
+        store.WriteProfileInt(CDeviceRegistry::Key(name), QStringLiteral("zaznamenavat"), 1);
+        store.WriteProfileString(CDeviceRegistry::Key(name), QStringLiteral("soubor"),
+                                 blocker + QStringLiteral("/R%1/R%1").arg(i));
+    }
+    int open = 0;
+    int deepest = 0;
+    QStringList shown;
+    const ui::MessageBoxHandler scripted = ui::SetMessageBoxHandler([&](const ui::MessageBoxRequest& request) {
+        shown << request.text;
+        deepest = std::max(deepest, ++open);
+        // A real box runs its own loop while it is open.
+        const QDeadlineTimer closes(300);
+        while (!closes.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        --open;
+        return ui::MsgAnswer::Ok;
+    });
+    {
+        CMavexApp app(Quiet());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+        const auto started = [&] {
+            const auto& list = app.GetDeviceList();
+            return std::none_of(list.cbegin(), list.cend(), [](const auto& d) { return d->m_merit != 0; });
+        };
+        const QDeadlineTimer deadline(60000);
+        while ((!started() || open > 0 || shown.isEmpty()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Every instrument was refused, each one told, and no box was
+        // opened inside another.
+        EXPECT_TRUE(started());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.front().contains(QString::fromUtf8("Data z přístroje nelze dále zpracovávat")))
+            << shown.front().toStdString();
+        EXPECT_EQ(deepest, 1);
+        EXPECT_LT(shown.size(), kInstruments);
+        app.ExitInstance();
+    }
+    ui::SetMessageBoxHandler(scripted);
 }
 
 // A folder the file cannot be read from or written to (here a file has the
