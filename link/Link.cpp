@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -37,13 +38,21 @@ CLink::CLink(const LinkServices& services, DWORD id) : m_services(services), m_i
 
 CLink::~CLink() = default;
 
-BOOL CLink::Open(const QString& portName, WORD address)
+CLink::PortOpening CLink::OpenPort(const QString& portName, bool openDevice)
+{
+    PortOpening opening;
+    opening.unlisted = m_services.ports == nullptr || !m_services.ports->Find(portName, opening.entry);
+    if (openDevice && !opening.unlisted)
+        opening.device = OpenDevice(portName, opening.entry, opening.saved, opening.fault);
+    return opening;
+}
+
+BOOL CLink::Open(const QString& portName, WORD address, PortOpening opening)
 {
     m_portName = portName;
     m_address = address;
-    CPortEntry entry;
-    m_unlisted = m_services.ports == nullptr || !m_services.ports->Find(portName, entry);
-    TakePortValues(entry);
+    m_unlisted = opening.unlisted;
+    TakePortValues(opening.entry);
     // A port whose device is away is tried again now; no other link shares
     // it (the manager would have shared it instead).
     if (m_port && m_port->IsOpen())
@@ -59,19 +68,16 @@ BOOL CLink::Open(const QString& portName, WORD address)
         m_port = std::make_shared<CSharedPort>(nullptr, *m_services.clock, portName);
         return FALSE;
     }
-    QByteArray saved;
-    PortFault fault = PortFault::None;
-    std::shared_ptr<ISerialPort> device = OpenDevice(entry, saved, fault);
-    if (!device) {
+    if (!opening.device) {
         // A device that is not there (yet) is looked for again with every
         // request after a pause, as one that went away: the port is in use
         // as soon as it appears. A busy port is the user's to free.
-        if (fault == PortFault::NotFound || fault == PortFault::DeviceGone)
+        if (opening.fault == PortFault::NotFound || opening.fault == PortFault::DeviceGone)
             m_port = std::make_shared<CSharedPort>(nullptr, *m_services.clock, portName);
         return FALSE;
     }
-    m_port = std::make_shared<CSharedPort>(std::move(device), *m_services.clock, portName);
-    m_savedState = saved;
+    m_port = std::make_shared<CSharedPort>(std::move(opening.device), *m_services.clock, portName);
+    m_savedState = opening.saved;
     return TRUE;
 }
 
@@ -94,10 +100,11 @@ bool CLink::FindPort(CPortEntry& entry, bool listAnew)
     return m_services.ports->Find(m_portName, entry);
 }
 
-std::shared_ptr<ISerialPort> CLink::OpenDevice(const CPortEntry& entry, QByteArray& saved, PortFault& fault)
+std::shared_ptr<ISerialPort> CLink::OpenDevice(const QString& portName, const CPortEntry& entry, QByteArray& saved,
+                                              PortFault& fault)
 {
     fault = PortFault::None;
-    std::shared_ptr<ISerialPort> port = m_services.opener(DevicePathForPort(m_portName), fault);
+    std::shared_ptr<ISerialPort> port = m_services.opener(DevicePathForPort(portName), fault);
     if (!port) {
         // A device that is not there is no busy port: the user is told of
         // a missing port, not of a program that may hold it.
@@ -127,15 +134,22 @@ std::shared_ptr<ISerialPort> CLink::OpenDevice(const CPortEntry& entry, QByteArr
     return port;
 }
 
-void CLink::Close()
+CLink::ClosingPort CLink::DetachPort()
 {
     m_purgeBeforeWrite = false;
     if (!m_port)
-        return;
-    m_port->RestoreState(m_savedState);
-    m_port->Close();
-    m_port.reset();
+        return {};
     m_errorCount = 0;
+    return {std::exchange(m_port, nullptr), m_savedState};
+}
+
+void CLink::ClosingPort::Close()
+{
+    if (!port)
+        return;
+    port->RestoreState(state);
+    port->Close();
+    port.reset();
 }
 
 BOOL CLink::Prepare()
@@ -169,7 +183,7 @@ void CLink::Reopen()
     PortFault fault = PortFault::None;
     std::shared_ptr<ISerialPort> device;
     if (FindPort(entry, true))
-        device = OpenDevice(entry, found, fault);
+        device = OpenDevice(m_portName, entry, found, fault);
     else
         SetError(platform::IDS_ERR_PORT_NOT_FOUND);
     if (device && m_unlisted) {

@@ -41,10 +41,32 @@ public:
     CLink& operator=(const CLink&) = delete;
     virtual ~CLink();
 
-    // Opens the serial port `portName` for the instrument at `address`.
-    BOOL Open(const QString& portName, WORD address);
-    // Puts the port's own settings back and closes it.
-    void Close();
+    // The port's entry and its device, found and opened without a change to
+    // the link but its error text, so that no lock of the manager need be
+    // held meanwhile (an open may block for a long time); the link takes
+    // them in Open.
+    struct PortOpening {
+        CPortEntry entry;
+        bool unlisted = false;
+        std::shared_ptr<ISerialPort> device;
+        QByteArray saved;
+        PortFault fault = PortFault::None;
+    };
+    // `openDevice` false: the entry only (the link has an open port).
+    PortOpening OpenPort(const QString& portName, bool openDevice);
+    // Opens the serial port `portName` for the instrument at `address` with
+    // what OpenPort found.
+    BOOL Open(const QString& portName, WORD address, PortOpening opening);
+    // A port taken from its link, to be closed without a lock of the
+    // manager held (a close may wait for the output to drain).
+    struct ClosingPort {
+        std::shared_ptr<ISerialPort> port;
+        QByteArray state;
+        // Puts the port's own settings back and closes it.
+        void Close();
+    };
+    ClosingPort DetachPort();
+    void Close() { DetachPort().Close(); }
     // First step of every request: checks the line, opens a port whose
     // device went away again when its pause is over (see CSharedPort) and
     // fails when there is no port.
@@ -170,7 +192,8 @@ private:
     BOOL SendFrame(const BYTE* frame, int count);
     // The device of the port opened and set up for `entry`; null with the
     // error text set and `fault` telling why the open failed.
-    std::shared_ptr<ISerialPort> OpenDevice(const CPortEntry& entry, QByteArray& saved, PortFault& fault);
+    std::shared_ptr<ISerialPort> OpenDevice(const QString& portName, const CPortEntry& entry, QByteArray& saved,
+                                            PortFault& fault);
     // One try to open the device of a port that is away: a request's once
     // the pause is over, an open's at once.
     void Reopen();

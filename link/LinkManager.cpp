@@ -206,7 +206,47 @@ BOOL CLinkManager::Open(DWORD id, const QString& portName, WORD address, const Q
     std::unique_lock<std::mutex> lineLock;
     if (modem)
         lineLock = std::unique_lock<std::mutex>(modem->LineLock());
+    else
+        lineLock = std::unique_lock<std::mutex>(OpeningLock(portName));
     return OpenLocked(id, portName, address, number, modem);
+}
+
+std::mutex& CLinkManager::OpeningLock(const QString& portName)
+{
+    std::lock_guard lock(m_openingLocksLock);
+    std::unique_ptr<std::mutex>& opening = m_openingLocks[portName];
+    if (!opening)
+        opening = std::make_unique<std::mutex>();
+    return *opening;
+}
+
+BOOL CLinkManager::OpenDevice(LineLocks& locks, std::shared_ptr<CLink>& link, const QString& portName, WORD address)
+{
+    // Only the error text of the link changes meanwhile; its requests find
+    // it as it was, and the opening lock keeps the other links of the port
+    // from opening or closing it.
+    const bool open = link->m_port && link->m_port->IsOpen();
+    locks.unlock();
+    CLink::PortOpening opening = link->OpenPort(portName, !open);
+    locks.lock();
+    if (!link->m_registered) {
+        CLink::ClosingPort{std::move(opening.device), opening.saved}.Close();
+        return FALSE;
+    }
+    return link->Open(portName, address, std::move(opening));
+}
+
+BOOL CLinkManager::ReopenShared(LineLocks& locks, DWORD id)
+{
+    locks.unlock();
+    std::shared_ptr<CLink> link;
+    LineTurn turn(*this);
+    if (!LockLink(id, link, turn))
+        return FALSE;
+    // A request of a peer may have found the device meanwhile.
+    if (link->m_port && !link->m_port->IsOpen())
+        link->Reopen();
+    return link->m_port && link->m_port->IsOpen() ? TRUE : FALSE;
 }
 
 BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, const QString& number,
@@ -281,17 +321,15 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
             link->m_unlisted = peer->m_unlisted;
             // A port whose device is away is tried at once for whoever opens
             // it, who is told why it failed as at a first open.
-            if (!link->m_port->IsOpen()) {
-                link->Reopen();
-                return link->m_port->IsOpen() ? TRUE : FALSE;
-            }
+            if (!link->m_port->IsOpen())
+                return ReopenShared(locks, id);
         }
         return TRUE;
     }
 
     BOOL result = FALSE;
     if (!modem) {
-        result = link->Open(portName, address);
+        result = OpenDevice(locks, link, portName, address);
     } else {
         // Dialling takes seconds: the other ports go on meanwhile; the line
         // lock keeps other opens and closes of this line waiting.
@@ -317,7 +355,7 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
     return result;
 }
 
-IModemPort* CLinkManager::CloseLocked(CLink& link)
+IModemPort* CLinkManager::CloseLocked(CLink& link, CLink::ClosingPort& closing)
 {
     const bool wasOpen = link.m_openFlag != 0;
     link.m_openFlag = 0;
@@ -332,7 +370,7 @@ IModemPort* CLinkManager::CloseLocked(CLink& link)
     }
     FreePortSlot(link);
     if (!link.m_modem) {
-        link.Close();
+        closing = link.DetachPort();
         return nullptr;
     }
     // Its own close ended the call already.
@@ -350,8 +388,19 @@ void CLinkManager::HangUp(const std::shared_ptr<CLink>& link, IModemPort* modem)
 
 std::shared_ptr<CLink> CLinkManager::CloseLink(DWORD id)
 {
+    QString portName;
+    {
+        std::lock_guard lock(m_lock);
+        const std::shared_ptr<CLink> found = FindLocked(id);
+        if (!found)
+            return nullptr;
+        portName = found->m_portName;
+    }
+    // The next open of the port waits until its device is closed.
+    std::lock_guard opening(OpeningLock(portName));
     std::shared_ptr<CLink> link;
     IModemPort* modem = nullptr;
+    CLink::ClosingPort closing;
     {
         LineLocks locks(*this, [this, id] {
             const std::shared_ptr<CLink> found = FindLocked(id);
@@ -360,8 +409,9 @@ std::shared_ptr<CLink> CLinkManager::CloseLink(DWORD id)
         link = FindLocked(id);
         if (!link)
             return nullptr;
-        modem = CloseLocked(*link);
+        modem = CloseLocked(*link, closing);
     }
+    closing.Close();
     if (modem)
         HangUp(link, modem);
     return link;

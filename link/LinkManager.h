@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -27,17 +28,21 @@ class CModemPort;
 // share it; requests on one port one at a time, requests on different
 // ports side by side.
 //
-// Lock order, always in this direction: a modem line lock, the turns of
-// the lines in ascending index (see PortQueue), the manager lock, the port
-// locks in ascending index, a modem's state lock. Every open port has a line
-// of its own (its turn and its port lock), so requests on different ports
-// never wait for each other however many ports are open; line 0 serves the
-// links without an open port. A request takes the manager lock only to find
-// its link, and then its line's turn and port lock. Opening, closing and
-// giving up a link hold the lines of that link and of the others on its port
-// (all lines for a modem line), never the lines of other ports: a slow
-// request on one port (a silent instrument waiting out its time-out) holds
-// up the requests of that port only.
+// Lock order, always in this direction: a port's opening lock, a modem line
+// lock, the turns of the lines in ascending index (see PortQueue), the
+// manager lock, the port locks in ascending index, a modem's state lock.
+// Every open port has a line of its own (its turn and its port lock), so
+// requests on different ports never wait for each other however many ports
+// are open; line 0 serves the links without an open port. A request takes
+// the manager lock only to find its link, and then its line's turn and port
+// lock. Opening, closing and giving up a link hold the lines of that link
+// and of the others on its port (all lines for a modem line), never the
+// lines of other ports: a slow request on one port (a silent instrument
+// waiting out its time-out) holds up the requests of that port only. The
+// device of a serial port is opened and closed under the port's opening
+// lock alone, which keeps the opens and closes of one port in order: an
+// open or close that blocks (a close draining its output, an adapter being
+// pulled out) holds up no other port.
 class CLinkManager {
 public:
     static constexpr DWORD kPauseAfterRequest = 10; // ms, with the port still held
@@ -132,6 +137,16 @@ private:
     // lock while it waits, so that a request queued on one busy port never
     // holds up the requests on the others.
     bool LockLink(DWORD id, std::shared_ptr<CLink>& link, LineTurn& turn);
+    // The lock that orders the opens and closes of the serial port
+    // `portName`, taken before any other.
+    std::mutex& OpeningLock(const QString& portName);
+    // The device of a link with no port on `portName` opened with the line
+    // locks given back meanwhile; the link is changed once they are held
+    // again.
+    BOOL OpenDevice(LineLocks& locks, std::shared_ptr<CLink>& link, const QString& portName, WORD address);
+    // A port shared with a peer whose device is away tried at once, under
+    // the line's turn as a request's try.
+    BOOL ReopenShared(LineLocks& locks, DWORD id);
     // Open with the modem line's lock (if any) held.
     BOOL OpenLocked(DWORD id, const QString& portName, WORD address, const QString& number, IModemPort* modem);
     // Dials the line of an open link again once the device the call lost
@@ -152,7 +167,8 @@ private:
     void TakePortSlot(CLink& link);
     void FreePortSlot(CLink& link);
     // Closes or detaches; returns the modem whose call must be ended, if any.
-    IModemPort* CloseLocked(CLink& link);
+    // The serial port to close, once the locks are given back, in `closing`.
+    IModemPort* CloseLocked(CLink& link, CLink::ClosingPort& closing);
     void HangUp(const std::shared_ptr<CLink>& link, IModemPort* modem);
     // Close of a link, the call of a modem line ended outside the manager
     // lock; the link, or null for an unknown id.
@@ -211,6 +227,9 @@ private:
     static void GrantNext(PortQueue& queue);
 
     LinkServices m_services;
+    // By port name, taken alone; a port's lock lives as long as the manager.
+    std::mutex m_openingLocksLock;
+    std::map<QString, std::unique_ptr<std::mutex>> m_openingLocks;
     std::mutex m_lock;
     // Guards the list itself (not the lines), taken last and alone; lines
     // are added only under the manager lock.

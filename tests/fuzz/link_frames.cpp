@@ -96,7 +96,8 @@ int QorinFuzzOne(const std::uint8_t* data, std::size_t size)
     auto port = std::make_shared<InputPort>(data, size);
     LinkServices services{&ports, &clock, [port](const QString&, PortFault&) { return port; }};
     CLink link(services, 1);
-    if (!link.Open(QStringLiteral("COM1"), address))
+    const QString name = QStringLiteral("COM1");
+    if (!link.Open(name, address, link.OpenPort(name, true)))
         return 0;
     std::array<BYTE, 70000> out{};
     const int sum = platform::IDS_ERR_ACK_CHECKSUM;

@@ -237,3 +237,123 @@ TEST(PortLines, OpeningAndClosingPortsNeverWaitsForARequestOnAnotherPort)
 }
 
 } // namespace
+
+namespace {
+
+// Where a device's open or close stops until the test lets it go on.
+class Latch {
+public:
+    void Hold()
+    {
+        std::unique_lock lock(m_lock);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    bool Held()
+    {
+        std::lock_guard lock(m_lock);
+        return m_held;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+class ClosingPort : public AcceptingPort {
+public:
+    explicit ClosingPort(std::function<void()> closed) : m_closed(std::move(closed)) {}
+    void Close() override { m_closed(); }
+
+private:
+    std::function<void()> m_closed;
+};
+
+} // namespace
+
+TEST(PortLines, ADeviceSlowToOpenOrCloseHoldsUpNoOtherPort)
+{
+    // Two instruments on a port whose device blocks in its open and in its
+    // close, one instrument on another port polling meanwhile.
+    linktest::FakePortList ports;
+    linktest::FakeClock clock;
+    const QString slow = QStringLiteral("ttySLOW");
+    const QString busy = QStringLiteral("ttyBUSY");
+    ports.Add(slow, 0);
+    ports.Add(busy, 0);
+    Latch opening;
+    Latch closing;
+    std::atomic<int> slowOpens{0};
+    std::atomic<int> slowCloses{0};
+    CLinkManager manager(ports, clock, [&](const QString& path, PortFault&) -> std::shared_ptr<ISerialPort> {
+        if (!path.contains(slow))
+            return std::make_shared<AcceptingPort>();
+        ++slowOpens;
+        opening.Hold();
+        return std::make_shared<ClosingPort>([&] {
+            ++slowCloses;
+            closing.Hold();
+        });
+    });
+    const DWORD polling = manager.Register(busy, 1);
+    ASSERT_TRUE(manager.Open(polling, busy, 1, QString()));
+    const DWORD first = manager.Register(slow, 1);
+    const DWORD second = manager.Register(slow, 2);
+
+    // The other port completes its exchanges while `latch` holds the slow
+    // port's device; the latch is let go in any case, so a manager that
+    // waits for the device fails here rather than hangs.
+    constexpr int kExchanges = 20;
+    const auto pollWhileHeld = [&](Latch& latch) {
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return latch.Held(); }));
+        std::atomic<int> done{0};
+        std::thread poller([&] {
+            for (int i = 0; i < kExchanges; ++i)
+                done += manager.Request(polling, [](CLink&) -> BOOL { return TRUE; });
+        });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return done == kExchanges; }))
+            << "exchanges on the other port while the device was held: " << done.load();
+        latch.Release();
+        poller.join();
+    };
+
+    BOOL firstOpened = FALSE;
+    BOOL secondOpened = FALSE;
+    std::thread opener([&] { firstOpened = manager.Open(first, slow, 1, QString()); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return opening.Held(); }));
+    std::thread sharer([&] { secondOpened = manager.Open(second, slow, 2, QString()); });
+    pollWhileHeld(opening);
+    opener.join();
+    sharer.join();
+    EXPECT_TRUE(firstOpened);
+    EXPECT_TRUE(secondOpened);
+    EXPECT_EQ(slowOpens.load(), 1) << "the second instrument shares the device";
+    CLink* shared = nullptr;
+    for (const DWORD id : {first, second})
+        manager.Request(id, [&](CLink& link) -> BOOL {
+            EXPECT_TRUE(link.HasPort());
+            EXPECT_TRUE(shared == nullptr || shared->GetPortIndex() == link.GetPortIndex());
+            shared = &link;
+            return TRUE;
+        });
+
+    manager.Close(first);
+    EXPECT_EQ(slowCloses.load(), 0) << "the second instrument still uses the device";
+    std::thread closer([&] { manager.Close(second); });
+    pollWhileHeld(closing);
+    closer.join();
+    EXPECT_EQ(slowCloses.load(), 1);
+
+    // Open again after the close: a device of its own, opened at once.
+    ASSERT_TRUE(manager.Open(first, slow, 1, QString()));
+    EXPECT_EQ(slowOpens.load(), 2);
+}
