@@ -331,6 +331,11 @@ BOOL CMereni::SendQuarterHour(std::intptr_t lParam)
     CPristroj* e = m_pPristroj;
     if (!e)
         return FALSE;
+    // The instrument is read here, on this thread's line; the main thread
+    // only stores what was read.
+    e->FetchEnergyMeterReading(int(lParam));
+    if (IsOwnerGone())
+        return FALSE;
     e->m_handOver->Reset();
     if (!Host().SendToMainWindow(platform::WM_QUARTER_HOUR, reinterpret_cast<std::uintptr_t>(e), lParam))
         return FALSE;

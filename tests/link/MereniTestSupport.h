@@ -57,7 +57,7 @@ public:
                 entry->GetArchivData()->Flush(!entry->m_prepisovat, int(lParam), entry->m_nazev);
             // As the main window does, after letting the thread go on.
             if (id == platform::WM_QUARTER_HOUR && readsMeter)
-                entry->ReadEnergyMeterRecord(int(lParam));
+                entry->StoreEnergyMeterRecord();
         }
         return true;
     }
