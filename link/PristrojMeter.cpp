@@ -40,8 +40,8 @@ struct CMeterStep {
     struct Known {
         bool blockStands = false; // a block of `period` stands last, nothing held
         CTime period;
-        QString file; // the file that holds it
-        bool pending = false;                 // a VKT reading waits to be stored
+        QString file;         // the file that holds it
+        bool pending = false; // a VKT reading waits to be stored
     };
 
     std::mutex lock;
