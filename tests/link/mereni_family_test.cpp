@@ -10,6 +10,7 @@
 #include "link/MereniController.h"
 #include "link/MereniVK.h"
 #include "link/MereniVKT.h"
+#include "model/VKBexor.h"
 #include "model/VKTBexor.h"
 #include "model/VKTPackedTime.h"
 #include "platform/StringTable.h"
@@ -199,6 +200,9 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
     Driven<CVKTMereni> thread(env);
     ASSERT_EQ(thread.Activate(*entry), 1);
     mhost.readsMeter = true;
+    // The thread reads the meter on its line before it hands over; the main
+    // window only stores.
+    mhost.lineRequests = [this] { return line.RequestCount(); };
 
     meterAt(CTime(2024, 1, 15, 10, 0, 0));
     at(CTime(2024, 1, 15, 10, 0, 25)); // past the hold after activation
@@ -233,6 +237,41 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
     const CTime lastRead(2024, 1, 15, 10, 30, 15);
     EXPECT_EQ(times, (std::vector<CTime>{CTime(2024, 1, 15, 10, 0, 25), missed, lastRead}));
     EXPECT_EQ(store.IntervalClock().NextTime(), CTime(2024, 1, 15, 10, 45, 0));
+    EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
+}
+
+// A VK's quarter-hour readings come through its thread: read on its own
+// line, then stored by the main window, which asks the instrument nothing.
+TEST_F(FamilyTest, VKQuarterHourReadingsAreReadByTheThreadAndStoredByTheWindow)
+{
+    Instrument vk(Family::VK, 1);
+    vk.SetVersion(130);
+    vk.identification[3] |= 0x04; // the variant with a meter archive
+    Start(vk, CPristroj::kVK);
+    Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
+    ASSERT_EQ(thread.Activate(*entry), 1);
+    ASSERT_TRUE(thread.Poll(FALSE));
+    mhost.readsMeter = true;
+    mhost.lineRequests = [this] { return line.RequestCount(); };
+    const std::int64_t start = std::int64_t(platform::CTime(2024, 1, 15, 10, 0, 0).GetTime()) * 1000;
+    const auto entries = [&] {
+        auto& store = dynamic_cast<CVKArchivData&>(Archiv());
+        std::unique_ptr<CArchivStream> stream;
+        CBexorIndex index;
+        std::vector<DWORD> out;
+        if (store.OpenBexorStream(stream, index)) {
+            for (int i = 0; i < index.GetBlockCount(); ++i)
+                out.push_back(index.GetEntryCount(i));
+        }
+        store.ReleaseStream(stream);
+        return out;
+    };
+    for (const int quarter : {1, 2}) {
+        mhost.nowMs = start + std::int64_t(quarter) * 900 * 1000;
+        thread.OnIdle(0);
+        EXPECT_EQ(entries(), (std::vector<DWORD>{DWORD(quarter)})) << quarter;
+    }
+    EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
 }
 
 TEST_F(FamilyTest, VKWithOldFirmwareIsRefusedThroughTheMainThread)
