@@ -10,7 +10,6 @@
 #include "link/MereniController.h"
 #include "link/MereniVK.h"
 #include "link/MereniVKT.h"
-#include "model/VKBexor.h"
 #include "model/VKTBexor.h"
 #include "model/VKTPackedTime.h"
 #include "platform/StringTable.h"
@@ -68,6 +67,15 @@ protected:
         entry = MakeEntry(type, port);
         // One block holds every record of a test.
         entry->m_intervalZapisovani = 1000;
+    }
+
+    // A VK of the variant that keeps a meter archive.
+    void StartMeterVK()
+    {
+        Instrument vk(Family::VK, 1);
+        vk.SetVersion(130);
+        vk.identification[3] |= 0x04;
+        Start(vk, CPristroj::kVK);
     }
 
     CArchivData& Archiv() { return *entry->GetArchivData(); }
@@ -244,32 +252,17 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
 // line, then stored by the main window, which asks the instrument nothing.
 TEST_F(FamilyTest, VKQuarterHourReadingsAreReadByTheThreadAndStoredByTheWindow)
 {
-    Instrument vk(Family::VK, 1);
-    vk.SetVersion(130);
-    vk.identification[3] |= 0x04; // the variant with a meter archive
-    Start(vk, CPristroj::kVK);
+    StartMeterVK();
     Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
     ASSERT_EQ(thread.Activate(*entry), 1);
     ASSERT_TRUE(thread.Poll(FALSE));
     mhost.readsMeter = true;
     mhost.lineRequests = [this] { return line.RequestCount(); };
     const std::int64_t start = std::int64_t(platform::CTime(2024, 1, 15, 10, 0, 0).GetTime()) * 1000;
-    const auto entries = [&] {
-        auto& store = dynamic_cast<CVKArchivData&>(Archiv());
-        std::unique_ptr<CArchivStream> stream;
-        CBexorIndex index;
-        std::vector<DWORD> out;
-        if (store.OpenBexorStream(stream, index)) {
-            for (int i = 0; i < index.GetBlockCount(); ++i)
-                out.push_back(index.GetEntryCount(i));
-        }
-        store.ReleaseStream(stream);
-        return out;
-    };
     for (const int quarter : {1, 2}) {
         mhost.nowMs = start + std::int64_t(quarter) * 900 * 1000;
         thread.OnIdle(0);
-        EXPECT_EQ(entries(), (std::vector<DWORD>{DWORD(quarter)})) << quarter;
+        EXPECT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{DWORD(quarter)})) << quarter;
     }
     EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
 }
@@ -368,10 +361,7 @@ TEST_F(FamilyTest, ControllerStateCodes)
 
 TEST_F(FamilyTest, VKQuarterHourRecordIsAskedForWithinItsMinute)
 {
-    Instrument vk(Family::VK, 1);
-    vk.SetVersion(130);
-    vk.identification[3] |= 0x04; // the variant with a meter archive
-    Start(vk, CPristroj::kVK);
+    StartMeterVK();
     Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
     ASSERT_EQ(thread.Activate(*entry), 1);
     ASSERT_TRUE(thread.Poll(FALSE)); // settings and identification

@@ -67,18 +67,7 @@ protected:
 
     // Entries per block of the meter stream.
     std::vector<DWORD> Blocks() { return BlocksOf(Archiv()); }
-    static std::vector<DWORD> BlocksOf(CArchivData& archiv)
-    {
-        std::unique_ptr<CArchivStream> stream;
-        CBexorIndex index;
-        std::vector<DWORD> out;
-        if (archiv.OpenBexorStream(stream, index)) {
-            for (int i = 0; i < index.GetBlockCount(); ++i)
-                out.push_back(index.GetEntryCount(i));
-        }
-        archiv.ReleaseStream(stream);
-        return out;
-    }
+    static std::vector<DWORD> BlocksOf(CArchivData& archiv) { return MeterBlockEntries(archiv); }
 
     // The archive opened again from its file, as a recording that goes on
     // in it finds it, reporting to `host`. Its path.
