@@ -327,14 +327,14 @@ void CMereni::PublishLiveFrames()
     }
 }
 
-BOOL CMereni::SendQuarterHour(std::intptr_t lParam)
+BOOL CMereni::SendQuarterHour(std::intptr_t lParam, platform::CTime due)
 {
     CPristroj* e = m_pPristroj;
     if (!e)
         return FALSE;
     // The instrument is read here, on this thread's line; the main thread
     // only stores what was read.
-    e->FetchEnergyMeterReading(int(lParam));
+    e->FetchEnergyMeterReading(int(lParam), due);
     if (IsOwnerGone())
         return FALSE;
     e->m_handOver->Reset();

@@ -204,7 +204,8 @@ protected:
                       int limit = std::numeric_limits<int>::max());
     // Ends the loop after the current message.
     void EndThread();
-    BOOL SendQuarterHour(std::intptr_t lParam);
+    // `due`: the quarter hour the reading stands for (VK).
+    BOOL SendQuarterHour(std::intptr_t lParam, platform::CTime due = platform::CTime());
 
 private:
     int CreateArchive();

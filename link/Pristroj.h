@@ -306,7 +306,10 @@ public:
     // same quarter hour hold up neither the window nor the other threads'
     // hand-overs. Store: non-zero when it was stored or nothing was due;
     // other types give 0.
-    void FetchEnergyMeterReading(int clockDeviation);
+    // `due`: the quarter hour a VK reading stands for; a store takes one
+    // reading a quarter hour (a thread that asks again after its wait ran
+    // out must not put a second one in).
+    void FetchEnergyMeterReading(int clockDeviation, platform::CTime due = platform::CTime());
     BOOL StoreEnergyMeterRecord();
     // Both halves on the calling thread.
     BOOL ReadEnergyMeterRecord(int clockDeviation);

@@ -28,7 +28,8 @@ using platform::CTimeSpan;
 // reading brings it.
 struct CMeterStep {
     struct Fetched {
-        CTime at; // when the reading was taken
+        CTime at;  // when the reading was taken
+        CTime due; // the quarter hour it stands for, when given
         std::optional<CVKEData> vkData;
         std::optional<CVKETarif> vkTariff;
         std::optional<CVKTEDataRec> vktCurrent;
@@ -47,6 +48,7 @@ struct CMeterStep {
     std::mutex lock;
     std::optional<Fetched> fetched;
     Known known;
+    CTime lastDue; // the store's own: the quarter hour of the last reading taken
 
     Known GetKnown()
     {
@@ -158,7 +160,13 @@ BOOL StoreVKMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
     auto& archiv = static_cast<CVKArchivData&>(*entry.GetArchivData());
     if (!f.vkData)
         return 0;
-    KnownOnExit leave(*entry.m_meterStep, {});
+    CMeterStep& step = *entry.m_meterStep;
+    if (f.due.GetTime() > 0) {
+        if (f.due == step.lastDue)
+            return 1; // that quarter hour's reading was taken already
+        step.lastDue = f.due;
+    }
+    KnownOnExit leave(step, {});
     auto& held = archiv.HeldMeterReadings();
     held.push_back({f.at, *f.vkData});
 
@@ -490,9 +498,10 @@ BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
 
 } // namespace
 
-void CPristroj::FetchEnergyMeterReading(int clockDeviation)
+void CPristroj::FetchEnergyMeterReading(int clockDeviation, CTime due)
 {
     CMeterStep::Fetched f;
+    f.due = due;
     if (m_archiv && m_type == kVK)
         FetchVKMeterReading(*this, f);
     else if (m_archiv && m_type == kVKT)

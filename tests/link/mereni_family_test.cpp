@@ -267,6 +267,39 @@ TEST_F(FamilyTest, VKQuarterHourReadingsAreReadByTheThreadAndStoredByTheWindow)
     EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
 }
 
+// A main window too busy to answer within the wait takes the quarter hour's
+// message late; the thread, not released in time, reads the meter again and
+// sends again. The quarter hour keeps one reading.
+TEST_F(FamilyTest, AQuarterHourAskedAgainAfterALateWindowKeepsOneReading)
+{
+    StartMeterVK();
+    Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
+    ASSERT_EQ(thread.Activate(*entry), 1);
+    ASSERT_TRUE(thread.Poll(FALSE));
+    const std::int64_t quarter = std::int64_t(platform::CTime(2024, 1, 15, 10, 15, 0).GetTime()) * 1000;
+    mhost.window = FakeMereniHost::Window::Ignore;
+    mhost.waitCapMs = 0;
+    mhost.nowMs = quarter;
+    thread.OnIdle(0);
+    ASSERT_EQ(mhost.Sends(platform::WM_QUARTER_HOUR).size(), 1U);
+    // The window gets to it after the thread gave up waiting.
+    entry->m_handOver->Set();
+    entry->StoreEnergyMeterRecord();
+    ASSERT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{1}));
+
+    mhost.window = FakeMereniHost::Window::Take;
+    mhost.readsMeter = true;
+    mhost.nowMs = quarter + 5000;
+    thread.OnIdle(0);
+    EXPECT_EQ(mhost.Sends(platform::WM_QUARTER_HOUR).size(), 2U);
+    EXPECT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{1}));
+
+    // The next quarter hour has its own reading.
+    mhost.nowMs = quarter + 900 * 1000;
+    thread.OnIdle(0);
+    EXPECT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{2}));
+}
+
 TEST_F(FamilyTest, VKWithOldFirmwareIsRefusedThroughTheMainThread)
 {
     Instrument old(Family::VK, 1);
