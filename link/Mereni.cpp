@@ -305,8 +305,9 @@ int CMereni::HandOver()
     }
     const int count = ++Shared().failedHandOvers;
     qCDebug(lcMereni, "%s: hand-over not taken (%d in a row)", qPrintable(e->m_nazev), count);
-    if (count >= kHandOverBoxThreshold && Shared().openBoxes < kMaxOpenBoxes)
-        OpenErrorBox(Text(mereni_texts::kCaptionError), Text(mereni_texts::kHandOverFailed).arg(count));
+    if (count >= kHandOverBoxThreshold)
+        OpenErrorBox(Text(mereni_texts::kCaptionError), Text(mereni_texts::kHandOverFailed).arg(count), false,
+                     kMaxOpenBoxes);
     return 0;
 }
 
@@ -326,10 +327,15 @@ void CMereni::PublishLiveFrames()
     }
 }
 
-BOOL CMereni::SendQuarterHour(std::intptr_t lParam)
+BOOL CMereni::SendQuarterHour(std::intptr_t lParam, platform::CTime due)
 {
     CPristroj* e = m_pPristroj;
     if (!e)
+        return FALSE;
+    // The instrument is read here, on this thread's line; the main thread
+    // only stores what was read.
+    e->FetchEnergyMeterReading(int(lParam), due);
+    if (IsOwnerGone())
         return FALSE;
     e->m_handOver->Reset();
     if (!Host().SendToMainWindow(platform::WM_QUARTER_HOUR, reinterpret_cast<std::uintptr_t>(e), lParam))
@@ -338,14 +344,21 @@ BOOL CMereni::SendQuarterHour(std::intptr_t lParam)
     return Host().WaitEvent(*e->m_handOver, kQuarterWaitMs);
 }
 
-void CMereni::OpenErrorBox(const QString& caption, const QString& text, bool information)
+void CMereni::OpenErrorBox(const QString& caption, const QString& text, bool information, int limit)
 {
     // The counter lives in the environment, which the box's closing may
     // outlast this thread to reach.
     std::shared_ptr<CLinkEnvironment> env = m_env;
-    ++env->Shared().openBoxes;
+    std::atomic<int>& open = env->Shared().openBoxes;
+    // Threads that fail together each take their place under the limit in
+    // one step, so together they cannot pass it.
+    int now = open.load();
+    do {
+        if (now >= limit)
+            return;
+    } while (!open.compare_exchange_weak(now, now + 1));
     if (!Host().PostMessageBox(caption, text, information, [env] { --env->Shared().openBoxes; }))
-        --env->Shared().openBoxes;
+        --open;
 }
 
 // ---- records

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 class CArchivData;
@@ -198,10 +199,13 @@ protected:
     int StateText(BYTE s2);
     // The archive's state word (0 after a missed poll).
     void SetDeviceState(int state);
-    void OpenErrorBox(const QString& caption, const QString& text, bool information = false);
+    // Opens no box while `limit` boxes are open.
+    void OpenErrorBox(const QString& caption, const QString& text, bool information = false,
+                      int limit = std::numeric_limits<int>::max());
     // Ends the loop after the current message.
     void EndThread();
-    BOOL SendQuarterHour(std::intptr_t lParam);
+    // `due`: the quarter hour the reading stands for (VK).
+    BOOL SendQuarterHour(std::intptr_t lParam, platform::CTime due = platform::CTime());
 
 private:
     int CreateArchive();

@@ -236,7 +236,7 @@ bool CVKMereni::OnIdle(long count)
         return true;
     }
     AddFailScore(5);
-    if (SendQuarterHour(0))
+    if (SendQuarterHour(0, CTime(mark + kQuarter)))
         m_tQuarter = CTime(mark + kQuarter);
     return true;
 }

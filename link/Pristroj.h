@@ -44,6 +44,7 @@ class CVKTEDataRec;
 class CVKTETarif;
 class CVKTNoteBook;
 class CVKTOutputConfig;
+struct CMeterStep;
 class CVKTStatus;
 class QObject;
 
@@ -55,6 +56,8 @@ struct CPristrojStatusTexts {
     QString ringFull;
     QString newest;
 };
+
+std::shared_ptr<CMeterStep> MakeMeterStep();
 
 // One configured instrument: its settings, the family archive-data object
 // that records it, the thread that polls it and its link in the link
@@ -295,8 +298,20 @@ public:
     BOOL WriteProfileSettings(CTime day);
     // The notebook's two texts ("---" for other types or when unreadable).
     BOOL ReadNoteBook(QString& text1, QString& text2);
-    // The quarter-hour meter record of a VK analyser (main thread, after the
-    // hand-over); non-zero when it was stored. Other types give 0.
+    // The quarter-hour meter record of a VK or VKT analyser, in two halves:
+    // the measurement thread reads from the instrument what the record
+    // needs (`clockDeviation`: the synchronisation tries the thread still
+    // owes), and the main thread, after the hand-over, stores what was read.
+    // The main thread never waits on a line, so a hundred meters at the
+    // same quarter hour hold up neither the window nor the other threads'
+    // hand-overs. Store: non-zero when it was stored or nothing was due;
+    // other types give 0.
+    // `due`: the quarter hour a VK reading stands for; a store takes one
+    // reading a quarter hour (a thread that asks again after its wait ran
+    // out must not put a second one in).
+    void FetchEnergyMeterReading(int clockDeviation, platform::CTime due = platform::CTime());
+    BOOL StoreEnergyMeterRecord();
+    // Both halves on the calling thread.
     BOOL ReadEnergyMeterRecord(int clockDeviation);
     // An instrument that is not (yet) an entry, through `manager` (FALSE
     // without one). `probe` is the bus address the reply came from where the
@@ -310,6 +325,8 @@ public:
 
     // ---- fields
     std::shared_ptr<platform::Event> m_handOver = std::make_shared<platform::Event>(false, false);
+    // What the two halves of the meter record pass each other.
+    std::shared_ptr<CMeterStep> m_meterStep = MakeMeterStep();
     short m_adresa = 1;
     QString m_nazev;
     QString m_com = QStringLiteral("COM1");

@@ -12,12 +12,96 @@
 
 #include <QDir>
 
+#include <functional>
+#include <mutex>
 #include <optional>
 
 using platform::CTime;
 using platform::CTimeSpan;
 
+// What the measurement thread read for the next store, and what the last
+// store leaves it to judge which reads the next one needs. The tariff goes
+// with a reading only when the reading may begin a block: a block of the
+// reading's meter period is not known to stand last in the file the archive
+// now writes, with nothing held before it. A store that still finds no
+// tariff where it needs one fails as an unread tariff does, and the next
+// reading brings it.
+struct CMeterStep {
+    struct Fetched {
+        CTime at;  // when the reading was taken
+        CTime due; // the quarter hour it stands for, when given
+        std::optional<CVKEData> vkData;
+        std::optional<CVKETarif> vkTariff;
+        std::optional<CVKTEDataRec> vktCurrent;
+        std::optional<CVKTETarif> vktTariff;
+        std::optional<CVKTEData> vktTotals;
+        int vktTotalsNumber = 0; // the record number the totals were asked under; 0 not asked
+        int clockDeviation = 0;  // the synchronisation tries still owed after the read
+    };
+    struct Known {
+        bool blockStands = false; // a block of `period` stands last, nothing held
+        CTime period;
+        QString file;         // the file that holds it
+        bool pending = false; // a VKT reading waits to be stored
+    };
+
+    std::mutex lock;
+    std::optional<Fetched> fetched;
+    Known known;
+    CTime lastDue; // the store's own: the quarter hour of the last reading taken
+
+    Known GetKnown()
+    {
+        std::lock_guard guard(lock);
+        return known;
+    }
+    void SetKnown(Known k)
+    {
+        std::lock_guard guard(lock);
+        known = std::move(k);
+    }
+    void Put(Fetched f)
+    {
+        std::lock_guard guard(lock);
+        fetched = std::move(f);
+    }
+    std::optional<Fetched> Take()
+    {
+        std::lock_guard guard(lock);
+        return std::exchange(fetched, std::nullopt);
+    }
+};
+
+std::shared_ptr<CMeterStep> MakeMeterStep()
+{
+    return std::make_shared<CMeterStep>();
+}
+
 namespace {
+
+// Leaves the next fetch what a store found, on every way out of it.
+class KnownOnExit {
+public:
+    KnownOnExit(CMeterStep& step, std::function<bool()> pending) : m_step(step), m_pending(std::move(pending)) {}
+    KnownOnExit(const KnownOnExit&) = delete;
+    KnownOnExit& operator=(const KnownOnExit&) = delete;
+    ~KnownOnExit()
+    {
+        known.pending = m_pending && m_pending();
+        m_step.SetKnown(std::move(known));
+    }
+    CMeterStep::Known known;
+
+private:
+    CMeterStep& m_step;
+    std::function<bool()> m_pending;
+};
+
+// Whether a reading of meter period `period` may begin a block.
+bool MayBeginBlock(const CMeterStep::Known& known, CTime period, const CArchivData& archiv)
+{
+    return !known.blockStands || known.period != period || known.file != archiv.GetFilePath();
+}
 
 // Up to three tries of one read.
 template <class Fn>
@@ -56,15 +140,35 @@ void EndMeterWrite(CPristroj& entry, CArchivData& archiv, std::unique_ptr<CArchi
 
 // The VK meter: a block per reset time of its counters. A reading the
 // archive does not take is held and goes in, in order, with the next one.
-BOOL ReadVKMeterRecord(CPristroj& entry)
+void FetchVKMeterReading(CPristroj& entry, CMeterStep::Fetched& f)
 {
-    auto& archiv = static_cast<CVKArchivData&>(*entry.GetArchivData());
-
+    const auto& archiv = static_cast<const CVKArchivData&>(*entry.GetArchivData());
     CVKEData data;
     if (!ThreeTries([&] { return entry.ReadVKEnergyData(data) != 0; }))
+        return;
+    f.at = entry.Clock().CurrentTime();
+    f.vkData = data;
+    if (MayBeginBlock(entry.m_meterStep->GetKnown(), data.GetTime(), archiv)) {
+        CVKETarif tariff;
+        if (ThreeTries([&] { return entry.ReadVKTariff(tariff) != 0; }))
+            f.vkTariff = tariff;
+    }
+}
+
+BOOL StoreVKMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
+{
+    auto& archiv = static_cast<CVKArchivData&>(*entry.GetArchivData());
+    if (!f.vkData)
         return 0;
+    CMeterStep& step = *entry.m_meterStep;
+    if (f.due.GetTime() > 0) {
+        if (f.due == step.lastDue)
+            return 1; // that quarter hour's reading was taken already
+        step.lastDue = f.due;
+    }
+    KnownOnExit leave(step, {});
     auto& held = archiv.HeldMeterReadings();
-    held.push_back({entry.Clock().CurrentTime(), data});
+    held.push_back({f.at, *f.vkData});
 
     std::unique_ptr<CArchivStream> stream;
     CBexorIndex index;
@@ -77,15 +181,16 @@ BOOL ReadVKMeterRecord(CPristroj& entry)
 
     std::size_t written = 0;
     bool failed = false;
-    std::optional<CBexorBlock> block; // the tariff, read once a call
+    std::optional<CBexorBlock> block;
     for (const auto& [at, reading] : held) {
         if (index.GetBlockCount() > 0 && index.GetLastTime() == reading.GetTime()) {
             failed = !index.AppendEntry(*stream, at, reading.GetCounters());
         } else {
             if (!block) {
-                CBexorBlock read;
-                if (!ThreeTries([&] { return entry.ReadVKTariff(read.GetTarif()) != 0; }))
+                if (!f.vkTariff)
                     break;
+                CBexorBlock read;
+                read.GetTarif() = *f.vkTariff;
                 read.SetMultiplier(archiv.GetRatioU() * archiv.GetRatioI());
                 block = read;
             }
@@ -96,6 +201,11 @@ BOOL ReadVKMeterRecord(CPristroj& entry)
         ++written;
     }
     held.erase(held.begin(), held.begin() + std::ptrdiff_t(written));
+    if (!failed && held.empty() && index.GetBlockCount() > 0) {
+        leave.known.blockStands = true;
+        leave.known.period = index.GetLastTime();
+        leave.known.file = archiv.GetFilePath();
+    }
     EndMeterWrite(entry, archiv, stream, failed);
     return held.empty();
 }
@@ -135,28 +245,90 @@ void StartMeterClock(CVKTArchivData& archiv, BOOL overwrite)
 
 // The VKT meter: a reading at each instant of the meter archive's interval
 // clock, kept pending until stored; a block per meter period (its reset
-// time). `clockDeviation`: the synchronisation tries the thread still owes.
-BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
+// time). The reads: the registers of an instant gone by while the clock is
+// overdue; the current reading unless one is pending (or when those
+// registers could not be read), with the clock synchronisation the thread
+// still owes after it.
+void FetchVKTMeterReading(CPristroj& entry, CMeterStep::Fetched& f, int clockDeviation)
+{
+    auto& archiv = static_cast<CVKTArchivData&>(*entry.GetArchivData());
+    CArchivIntervalClock& clock = archiv.IntervalClock();
+    f.clockDeviation = clockDeviation;
+    if (clock.Get() < 0 || clock.IsBeforeNextTime())
+        return;
+    const CMeterStep::Known known = entry.m_meterStep->GetKnown();
+    bool tariffAsked = false;
+    const auto readTariff = [&] {
+        tariffAsked = true;
+        CVKTETarif tariff;
+        if (ThreeTries([&] { return entry.ReadVKTTariff(tariff) != 0; }))
+            f.vktTariff = tariff;
+    };
+    const auto readCurrent = [&] {
+        CVKTEDataRec reading;
+        if (!ThreeTries([&] { return entry.ReadVKTEnergyData(reading) != 0; }))
+            return;
+        f.at = clock.Now();
+        f.vktCurrent = reading;
+        if (MayBeginBlock(known, reading.GetResetTime(), archiv))
+            readTariff();
+        if (entry.m_synchronizovat) {
+            for (int call = 0; call < 2 && f.clockDeviation >= 1 && f.clockDeviation <= 11; ++call) {
+                if (entry.SyncVKTClock() == 0)
+                    f.clockDeviation = 0;
+            }
+        }
+    };
+    const auto readTotals = [&] {
+        CVKTEData totals;
+        f.vktTotalsNumber = clock.GetRecordNumber();
+        if (ThreeTries([&] {
+                return entry.Request(commands::ReadVKTEnergyTotals, totals, BYTE(f.vktTotalsNumber)) != 0;
+            }))
+            f.vktTotals = totals;
+    };
+
+    if (clock.IsOverdue()) {
+        readTotals();
+        if (!f.vktTotals && !known.pending)
+            readCurrent(); // the missed instant may be given up for it
+    } else if (!known.pending) {
+        readCurrent();
+        // A clock in step that shows the instant before this one went by
+        // unrecorded: its registers are asked for in the same call.
+        if (f.vktCurrent && entry.m_synchronizovat && f.clockDeviation == 0 && clock.IsStartSet()
+            && f.at.GetTime() - 60 > clock.NextTime().GetTime())
+            readTotals();
+    }
+    if (!tariffAsked && MayBeginBlock(known, f.vktCurrent ? f.vktCurrent->GetResetTime() : known.period, archiv))
+        readTariff();
+}
+
+BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
 {
     auto& archiv = static_cast<CVKTArchivData&>(*entry.GetArchivData());
     CArchivIntervalClock& clock = archiv.IntervalClock();
     // A negative interval code keeps the meter out of the archive.
     if (clock.Get() < 0 || clock.IsBeforeNextTime())
         return 1;
+    KnownOnExit leave(*entry.m_meterStep, [&archiv] { return archiv.GetPendingMeterRecord() != nullptr; });
+    const int clockDeviation = f.clockDeviation;
 
     bool newBlock = false;
     CVKTETarif tariff;
     bool haveTariff = false;
     const auto readTariff = [&] {
-        haveTariff = ThreeTries([&] { return entry.ReadVKTTariff(tariff) != 0; });
+        haveTariff = f.vktTariff.has_value();
+        if (haveTariff)
+            tariff = *f.vktTariff;
         return haveTariff;
     };
 
     // The reading of the instant that has come, kept pending until stored.
     const auto readCurrent = [&]() -> bool {
-        CVKTEDataRec reading;
-        if (!ThreeTries([&] { return entry.ReadVKTEnergyData(reading) != 0; }))
+        if (!f.vktCurrent)
             return false;
+        const CVKTEDataRec& reading = *f.vktCurrent;
         if (!clock.IsStartSet())
             StartMeterClock(archiv, entry.m_prepisovat);
         if (reading.GetResetTime() != archiv.GetMeterPeriodTime()) {
@@ -169,18 +341,12 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
                 return false;
             archiv.SetMeterPeriodTime(reading.GetResetTime());
         }
-        const CTime now = clock.Now();
+        const CTime now = f.at;
         if (clock.IsAtBoundary(now))
             archiv.SetPendingMeterRecord(reading.GetData());
         else
             archiv.DropPendingMeterRecord();
 
-        if (entry.m_synchronizovat) {
-            for (int call = 0; call < 2 && clockDeviation >= 1 && clockDeviation <= 11; ++call) {
-                if (entry.SyncVKTClock() == 0)
-                    clockDeviation = 0;
-            }
-        }
         // Only an instrument clock known to be in step may say that an
         // instant went by unrecorded.
         if (entry.m_synchronizovat && clockDeviation == 0) {
@@ -198,8 +364,13 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
     CVKTEData totals;
     bool usable = false;
     if (clock.IsOverdue()) {
-        const BYTE number = BYTE(clock.GetRecordNumber());
-        if (ThreeTries([&] { return entry.Request(commands::ReadVKTEnergyTotals, totals, number) != 0; })) {
+        if (f.vktTotalsNumber != clock.GetRecordNumber()) {
+            // Not asked for this instant (the reading just taken showed it
+            // missed): the thread asks with its next call.
+            return 0;
+        }
+        if (f.vktTotals) {
+            totals = *f.vktTotals;
             usable = clock.IsAtBoundary(totals.GetTime()) != 0;
         } else {
             // The missed instant is asked for again until a newer one than
@@ -315,19 +486,44 @@ BOOL ReadVKTMeterRecord(CPristroj& entry, int clockDeviation)
         // instant whose minute is still running is read yet.
         clock.SetStartBefore(clock.Now());
     }
+    if (!failed && held.empty() && !newBlock && index.GetBlockCount() > 0
+        && index.GetLastKey() == archiv.GetMeterPeriodTime()) {
+        leave.known.blockStands = true;
+        leave.known.period = archiv.GetMeterPeriodTime();
+        leave.known.file = archiv.GetFilePath();
+    }
     EndMeterWrite(entry, archiv, stream, failed);
     return stored;
 }
 
 } // namespace
 
-BOOL CPristroj::ReadEnergyMeterRecord(int clockDeviation)
+void CPristroj::FetchEnergyMeterReading(int clockDeviation, CTime due)
 {
+    CMeterStep::Fetched f;
+    f.due = due;
+    if (m_archiv && m_type == kVK)
+        FetchVKMeterReading(*this, f);
+    else if (m_archiv && m_type == kVKT)
+        FetchVKTMeterReading(*this, f, clockDeviation);
+    m_meterStep->Put(std::move(f));
+}
+
+BOOL CPristroj::StoreEnergyMeterRecord()
+{
+    // Nothing fetched stores as nothing read.
+    const CMeterStep::Fetched f = m_meterStep->Take().value_or(CMeterStep::Fetched{});
     if (!m_archiv)
         return 0;
     if (m_type == kVK)
-        return ReadVKMeterRecord(*this);
+        return StoreVKMeterRecord(*this, f);
     if (m_type == kVKT)
-        return ReadVKTMeterRecord(*this, clockDeviation);
+        return StoreVKTMeterRecord(*this, f);
     return 0;
+}
+
+BOOL CPristroj::ReadEnergyMeterRecord(int clockDeviation)
+{
+    FetchEnergyMeterReading(clockDeviation);
+    return StoreEnergyMeterRecord();
 }

@@ -784,7 +784,10 @@ bool CMainFrame::WriteHandOver(CPristroj& device, CArchivData& archive, int mode
 std::intptr_t CMainFrame::OnQuarterHour(std::uintptr_t wParam, std::intptr_t lParam)
 {
     CPristroj* device = ReleaseSender(wParam);
-    return device ? device->ReadEnergyMeterRecord(static_cast<int>(lParam)) : 0;
+    // lParam (the thread's synchronisation tries) went with the reading the
+    // thread took before it sent this.
+    Q_UNUSED(lParam);
+    return device ? device->StoreEnergyMeterRecord() : 0;
 }
 
 std::intptr_t CMainFrame::OnLiveFrames(std::uintptr_t wParam, std::intptr_t lParam)

@@ -3,6 +3,8 @@
 // interval and how much of a core the polling costs per instrument, at N
 // instruments. The goal: every poll on time (one per interval, answered
 // before the next is due) and the cost per instrument flat as N grows.
+#include "BenchPorts.h"
+
 #include "link/LinkManager.h"
 #include "model/Iden.h"
 #include "tools/instrument_sim/PtySimulator.h"
@@ -14,39 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-
-class Ports : public IPortList {
-public:
-    void Refresh() override {}
-    bool Find(const QString& name, CPortEntry& entry) override
-    {
-        std::lock_guard lock(m_lock);
-        const auto found = m_entries.find(name);
-        if (found == m_entries.end())
-            return false;
-        entry = found->second;
-        return true;
-    }
-    void Add(const QString& name)
-    {
-        CPortEntry entry;
-        entry.name = name;
-        entry.baud = 115200;
-        std::lock_guard lock(m_lock);
-        m_entries[name] = entry;
-    }
-
-private:
-    std::mutex m_lock;
-    std::map<QString, CPortEntry> m_entries;
-};
 
 double ThreadCpuSeconds()
 {
@@ -70,7 +44,7 @@ void BM_InstrumentsOnLinesOfTheirOwn(benchmark::State& state)
     const int count = int(state.range(0));
 
     std::vector<std::unique_ptr<sim::PtySimulator>> lines;
-    Ports ports;
+    bench::Ports ports(115200);
     for (int i = 0; i < count; ++i) {
         auto line = std::make_unique<sim::PtySimulator>();
         line->AddInstrument(sim::Instrument(sim::Family::VK, 1));

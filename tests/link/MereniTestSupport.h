@@ -56,8 +56,12 @@ public:
             if (id == platform::WM_DATA_READY)
                 entry->GetArchivData()->Flush(!entry->m_prepisovat, int(lParam), entry->m_nazev);
             // As the main window does, after letting the thread go on.
-            if (id == platform::WM_QUARTER_HOUR && readsMeter)
-                entry->ReadEnergyMeterRecord(int(lParam));
+            if (id == platform::WM_QUARTER_HOUR && readsMeter) {
+                const int before = lineRequests ? lineRequests() : 0;
+                entry->StoreEnergyMeterRecord();
+                if (lineRequests)
+                    storeRequests += lineRequests() - before;
+            }
         }
         return true;
     }
@@ -144,6 +148,10 @@ public:
     // The window reads the meter record it is asked for (the test's thread
     // is the one that sends).
     std::atomic<bool> readsMeter{false};
+    // Requests the instrument has had so far, when the test follows them:
+    // those that came while the window stored a meter reading are counted.
+    std::function<int()> lineRequests;
+    std::atomic<int> storeRequests{0};
     std::atomic<bool> autoAdvance{false};
     // Stops the clock (clears autoAdvance) at the next block hand-over.
     std::atomic<bool> standAtHandOver{false};

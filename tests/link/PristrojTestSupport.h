@@ -1,7 +1,9 @@
 #pragma once
 
+#include "archive/store/ArchivData.h"
 #include "archive/store/ArchivHost.h"
 #include "link/Pristroj.h"
+#include "model/VKBexor.h"
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>
@@ -183,5 +185,19 @@ protected:
     QTemporaryDir dir;
     TestHost host;
 };
+
+// Entries per block of a VK archive's meter stream.
+inline std::vector<DWORD> MeterBlockEntries(CArchivData& archiv)
+{
+    std::unique_ptr<CArchivStream> stream;
+    CBexorIndex index;
+    std::vector<DWORD> out;
+    if (archiv.OpenBexorStream(stream, index)) {
+        for (int i = 0; i < index.GetBlockCount(); ++i)
+            out.push_back(index.GetEntryCount(i));
+    }
+    archiv.ReleaseStream(stream);
+    return out;
+}
 
 } // namespace pristrojtest

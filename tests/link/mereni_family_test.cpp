@@ -69,6 +69,15 @@ protected:
         entry->m_intervalZapisovani = 1000;
     }
 
+    // A VK of the variant that keeps a meter archive.
+    void StartMeterVK()
+    {
+        Instrument vk(Family::VK, 1);
+        vk.SetVersion(130);
+        vk.identification[3] |= 0x04;
+        Start(vk, CPristroj::kVK);
+    }
+
     CArchivData& Archiv() { return *entry->GetArchivData(); }
     int DataRecords()
     {
@@ -199,6 +208,9 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
     Driven<CVKTMereni> thread(env);
     ASSERT_EQ(thread.Activate(*entry), 1);
     mhost.readsMeter = true;
+    // The thread reads the meter on its line before it hands over; the main
+    // window only stores.
+    mhost.lineRequests = [this] { return line.RequestCount(); };
 
     meterAt(CTime(2024, 1, 15, 10, 0, 0));
     at(CTime(2024, 1, 15, 10, 0, 25)); // past the hold after activation
@@ -233,6 +245,59 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
     const CTime lastRead(2024, 1, 15, 10, 30, 15);
     EXPECT_EQ(times, (std::vector<CTime>{CTime(2024, 1, 15, 10, 0, 25), missed, lastRead}));
     EXPECT_EQ(store.IntervalClock().NextTime(), CTime(2024, 1, 15, 10, 45, 0));
+    EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
+}
+
+// A VK's quarter-hour readings come through its thread: read on its own
+// line, then stored by the main window, which asks the instrument nothing.
+TEST_F(FamilyTest, VKQuarterHourReadingsAreReadByTheThreadAndStoredByTheWindow)
+{
+    StartMeterVK();
+    Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
+    ASSERT_EQ(thread.Activate(*entry), 1);
+    ASSERT_TRUE(thread.Poll(FALSE));
+    mhost.readsMeter = true;
+    mhost.lineRequests = [this] { return line.RequestCount(); };
+    const std::int64_t start = std::int64_t(platform::CTime(2024, 1, 15, 10, 0, 0).GetTime()) * 1000;
+    for (const int quarter : {1, 2}) {
+        mhost.nowMs = start + std::int64_t(quarter) * 900 * 1000;
+        thread.OnIdle(0);
+        EXPECT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{DWORD(quarter)})) << quarter;
+    }
+    EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
+}
+
+// A main window too busy to answer within the wait takes the quarter hour's
+// message late; the thread, not released in time, reads the meter again and
+// sends again. The quarter hour keeps one reading.
+TEST_F(FamilyTest, AQuarterHourAskedAgainAfterALateWindowKeepsOneReading)
+{
+    StartMeterVK();
+    Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
+    ASSERT_EQ(thread.Activate(*entry), 1);
+    ASSERT_TRUE(thread.Poll(FALSE));
+    const std::int64_t quarter = std::int64_t(platform::CTime(2024, 1, 15, 10, 15, 0).GetTime()) * 1000;
+    mhost.window = FakeMereniHost::Window::Ignore;
+    mhost.waitCapMs = 0;
+    mhost.nowMs = quarter;
+    thread.OnIdle(0);
+    ASSERT_EQ(mhost.Sends(platform::WM_QUARTER_HOUR).size(), 1U);
+    // The window gets to it after the thread gave up waiting.
+    entry->m_handOver->Set();
+    entry->StoreEnergyMeterRecord();
+    ASSERT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{1}));
+
+    mhost.window = FakeMereniHost::Window::Take;
+    mhost.readsMeter = true;
+    mhost.nowMs = quarter + 5000;
+    thread.OnIdle(0);
+    EXPECT_EQ(mhost.Sends(platform::WM_QUARTER_HOUR).size(), 2U);
+    EXPECT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{1}));
+
+    // The next quarter hour has its own reading.
+    mhost.nowMs = quarter + 900 * 1000;
+    thread.OnIdle(0);
+    EXPECT_EQ(pristrojtest::MeterBlockEntries(Archiv()), (std::vector<DWORD>{2}));
 }
 
 TEST_F(FamilyTest, VKWithOldFirmwareIsRefusedThroughTheMainThread)
@@ -329,10 +394,7 @@ TEST_F(FamilyTest, ControllerStateCodes)
 
 TEST_F(FamilyTest, VKQuarterHourRecordIsAskedForWithinItsMinute)
 {
-    Instrument vk(Family::VK, 1);
-    vk.SetVersion(130);
-    vk.identification[3] |= 0x04; // the variant with a meter archive
-    Start(vk, CPristroj::kVK);
+    StartMeterVK();
     Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
     ASSERT_EQ(thread.Activate(*entry), 1);
     ASSERT_TRUE(thread.Poll(FALSE)); // settings and identification

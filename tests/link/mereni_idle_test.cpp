@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <thread>
 
 using namespace mereni_test;
 using pristrojtest::NoticeHost;
@@ -151,6 +152,34 @@ TEST_F(IdleTest, FailureScoreHoldsBackPolls)
         EXPECT_EQ(thread.GetFailScore(), c.scoreAfter);
         mhost.Advance(-kToDue);
     }
+}
+
+// Threads that fail their hand-overs together open at most six boxes
+// between them: each takes its place under the limit in one step.
+TEST_F(IdleTest, ThreadsFailingTogetherOpenAtMostSixBoxesBetweenThem)
+{
+    constexpr int kThreads = 12;
+    std::vector<std::unique_ptr<CPristroj>> entries;
+    std::vector<std::unique_ptr<ScriptedMereni>> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        entries.push_back(MakeEntry(CPristroj::kQorin));
+        entries.back()->m_intervalZapisovani = 1;
+        threads.push_back(std::make_unique<ScriptedMereni>(env));
+        Activate(*threads.back(), *entries.back());
+    }
+    mhost.window = FakeMereniHost::Window::Ignore;
+    mhost.waitCapMs = 0;
+    std::vector<std::thread> running;
+    for (auto& thread : threads) {
+        running.emplace_back([&thread] {
+            for (int i = 0; i < 20; ++i)
+                thread->StoreOne();
+        });
+    }
+    for (std::thread& t : running)
+        t.join();
+    EXPECT_EQ(mhost.Boxes().size(), 6U);
+    EXPECT_EQ(threads[0]->OpenErrorBoxes(), 6);
 }
 
 TEST_F(IdleTest, AboveHundredThreePollsOfFourAreSkippedAcrossThreads)

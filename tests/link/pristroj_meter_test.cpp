@@ -20,6 +20,20 @@ namespace {
 
 constexpr std::uint8_t kEnergy = 0x34;
 
+// The quarter-hour record as the program takes it: read from the instrument
+// on the measurement thread, then stored on the main thread, which sends
+// the line nothing (a hundred meters at one quarter hour must not hold the
+// window up for a hundred exchanges). Every meter case below goes through
+// here.
+BOOL ReadMeter(CPristroj& entry, linktest::PortLog& log, int deviation = 0)
+{
+    entry.FetchEnergyMeterReading(deviation);
+    const std::size_t before = log.Writes().size();
+    const BOOL stored = entry.StoreEnergyMeterRecord();
+    EXPECT_EQ(log.Writes().size(), before) << "the store asked the instrument";
+    return stored;
+}
+
 class MeterTest : public PristrojTest, public linktest::SimLine {
 protected:
     void SetUp() override
@@ -53,18 +67,7 @@ protected:
 
     // Entries per block of the meter stream.
     std::vector<DWORD> Blocks() { return BlocksOf(Archiv()); }
-    static std::vector<DWORD> BlocksOf(CArchivData& archiv)
-    {
-        std::unique_ptr<CArchivStream> stream;
-        CBexorIndex index;
-        std::vector<DWORD> out;
-        if (archiv.OpenBexorStream(stream, index)) {
-            for (int i = 0; i < index.GetBlockCount(); ++i)
-                out.push_back(index.GetEntryCount(i));
-        }
-        archiv.ReleaseStream(stream);
-        return out;
-    }
+    static std::vector<DWORD> BlocksOf(CArchivData& archiv) { return MeterBlockEntries(archiv); }
 
     // The archive opened again from its file, as a recording that goes on
     // in it finds it, reporting to `host`. Its path.
@@ -106,34 +109,34 @@ using MeterFullDiskTest = OnFullDisk<MeterTest>;
 
 TEST_F(MeterTest, SameResetTimeAddsAnEntryAndANewOneStartsABlock)
 {
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{1}));
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{2}));
 
     SetResetTime(0x24, 0x04, 0x01);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{2, 1}));
 }
 
 TEST_F(MeterTest, UnreadableMeterLeavesTheArchiveAsItWas)
 {
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     sim::Faults bad;
     bad.badChecksum = true;
     line.SetFaults(bad, 3);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{1}));
 
     // A new period whose tariff cannot be read stores nothing either.
     SetResetTime(0x24, 0x04, 0x01);
     line.SetFaults(bad, 3, 1);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{1}));
 
     // Other families have no quarter-hour record here.
     entry->SetType(CPristroj::kVKR, TRUE);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
 }
 
 // The disk is full at the quarter hours: the readings are held, the user is
@@ -141,12 +144,12 @@ TEST_F(MeterTest, UnreadableMeterLeavesTheArchiveAsItWas)
 // once, each into the block of its own reset time.
 TEST_F(MeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 {
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
 
     disk.full = true;
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     SetResetTime(0x24, 0x04, 0x01);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{1}));
     EXPECT_EQ(notices.Notices(), (std::vector<QString>{
                                      QStringLiteral("Data elektroměru přístroje hala se nepodařilo zapsat do archivu "
@@ -154,10 +157,10 @@ TEST_F(MeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
                                          .arg(QDir::toNativeSeparators(path))}));
 
     disk.full = false;
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{2, 2}));
     disk.full = true;
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(notices.Notices().size(), 2u) << "a new run of failures is told again";
     disk.full = false;
 }
@@ -172,20 +175,20 @@ TEST_F(MeterFullDiskTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithThe
     ASSERT_TRUE(Blocks().empty());
 
     disk.full = true;
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(notices.Notices().size(), 1u);
     EXPECT_EQ(notices.NotWritten(), notices.Notices()) << "told as a write failure, as for blocks";
 
     disk.full = false;
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks(), (std::vector<DWORD>{3}));
     EXPECT_EQ(notices.Notices().size(), 1u);
 
     ReopenReportingTo(notices);
     disk.full = true;
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_TRUE(notices.LostMeterReadings().empty());
     entry.reset();
     EXPECT_EQ(notices.LostMeterReadings(),
@@ -197,12 +200,12 @@ TEST_F(MeterFullDiskTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWithThe
 // reported lost; one that would begin a block (its tariff unread) still is.
 TEST_F(MeterFullDiskTest, HeldReadingsGoInAsTheArchiveEndsWhenThereIsRoom)
 {
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     disk.full = true;
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     SetResetTime(0x24, 0x04, 0x01);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     disk.full = false;
     entry.reset();
     EXPECT_EQ(notices.LostMeterReadings(),
@@ -351,9 +354,9 @@ TEST_F(VKTMeterTest, EachBoundaryAddsAReadingAndAResetBeginsABlock)
 {
     SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 0, 20);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     now = CTime(2024, 1, 15, 12, 15, 10);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
 
     std::vector<Block> blocks = Blocks();
     ASSERT_EQ(blocks.size(), 1u);
@@ -371,7 +374,7 @@ TEST_F(VKTMeterTest, EachBoundaryAddsAReadingAndAResetBeginsABlock)
     // clocks not being kept in step), nothing is stored and the clock waits
     // for 12:45: the thread has no reason to ask again and again before.
     now = CTime(2024, 1, 15, 12, 31, 30);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks()[0].entries.size(), 2u);
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 15, 12, 45, 0));
 
@@ -380,7 +383,7 @@ TEST_F(VKTMeterTest, EachBoundaryAddsAReadingAndAResetBeginsABlock)
     const CTime zeroed(2024, 1, 15, 12, 22, 0);
     SetMeter(CTime(2024, 1, 15, 12, 45, 0), zeroed);
     now = CTime(2024, 1, 15, 12, 45, 5);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     blocks = Blocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].key, zeroed);
@@ -407,7 +410,7 @@ TEST_P(VKTMissedInstantTest, IsFetchedByItsRecordNumberOnlyWhileTheClocksAreInSt
 
     SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 0, 20);
-    ASSERT_TRUE(entry->ReadEnergyMeterRecord(0));
+    ASSERT_TRUE(ReadMeter(*entry, log));
 
     // 12:15 went by (the program was busy); at 12:30 the meter names the
     // instant by its record number.
@@ -417,7 +420,7 @@ TEST_P(VKTMissedInstantTest, IsFetchedByItsRecordNumberOnlyWhileTheClocksAreInSt
     SetMeter(CTime(2024, 1, 15, 12, 30, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 30, 15);
     log.ClearWrites();
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(c.deviation));
+    EXPECT_TRUE(ReadMeter(*entry, log, c.deviation));
 
     EXPECT_EQ(Sent(kClockSync), c.syncs);
     const std::vector<Block> blocks = Blocks();
@@ -449,12 +452,12 @@ TEST_F(VKTMeterTest, AFailedReadStoresNothingAndKeepsTheReadingForTheNextCall)
 
     // The tariff of a new block cannot be read: no block, nothing pending.
     line.SetFaults(bad, 3, 1);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_TRUE(Blocks().empty());
     EXPECT_EQ(Archiv().GetPendingMeterRecord(), nullptr);
 
     // The next call begins it.
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     ASSERT_EQ(Blocks().size(), 1u);
     EXPECT_EQ(Blocks()[0].entries.size(), 1u);
 
@@ -467,12 +470,12 @@ TEST_F(VKTMeterTest, AFailedReadStoresNothingAndKeepsTheReadingForTheNextCall)
     SetMeter(CTime(2024, 1, 15, 12, 30, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 30, 15);
     line.SetFaults(bad, 3, 1);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks()[0].entries.size(), 1u);
     ASSERT_NE(Archiv().GetPendingMeterRecord(), nullptr);
 
     now = CTime(2024, 1, 15, 12, 30, 40);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(EntryTimes(Blocks()[0]),
               (std::vector<CTime>{CTime(2024, 1, 15, 12, 0, 20), missed, CTime(2024, 1, 15, 12, 30, 15)}));
 }
@@ -484,7 +487,7 @@ TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
 {
     SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 0, 20);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
 
     disk.full = true;
     const std::vector<CTime> whileFull = {CTime(2024, 1, 15, 12, 15, 10), CTime(2024, 1, 15, 12, 30, 10),
@@ -492,7 +495,7 @@ TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     for (const CTime& t : whileFull) {
         SetMeter(CTime(CTime::time_type(t.GetTime() - 10)), kJanuary);
         now = t;
-        EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+        EXPECT_FALSE(ReadMeter(*entry, log));
     }
     ASSERT_EQ(Blocks().size(), 1u);
     EXPECT_EQ(Blocks()[0].entries.size(), 1u);
@@ -501,7 +504,7 @@ TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     disk.full = false;
     SetMeter(CTime(2024, 1, 15, 13, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 13, 0, 10);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     const std::vector<Block> blocks = Blocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(EntryTimes(blocks[0]),
@@ -516,16 +519,16 @@ TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskDoesNotTakeGoInWithTheNextOne)
     disk.full = true;
     SetMeter(CTime(2024, 1, 15, 13, 15, 0), kJanuary);
     now = CTime(2024, 1, 15, 13, 15, 10);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     const CTime zeroed(2024, 1, 15, 13, 22, 0);
     SetMeter(CTime(2024, 1, 15, 13, 30, 0), zeroed);
     now = CTime(2024, 1, 15, 13, 30, 10);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(notices.Notices().size(), 2u) << "a new run of failures is told again";
     disk.full = false;
     SetMeter(CTime(2024, 1, 15, 13, 45, 0), zeroed);
     now = CTime(2024, 1, 15, 13, 45, 10);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     const std::vector<Block> after = Blocks();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(EntryTimes(after[0]).back(), CTime(2024, 1, 15, 13, 15, 10));
@@ -545,7 +548,7 @@ TEST_F(VKTMeterFullDiskTest, ReadingsTheFullDiskKeepsFromANewMeterStreamGoInWith
     const auto readAt = [&](const CTime& t) {
         SetMeter(CTime(CTime::time_type(t.GetTime() - 10)), kJanuary);
         now = t;
-        return entry->ReadEnergyMeterRecord(0);
+        return ReadMeter(*entry, log);
     };
     disk.full = true;
     const std::vector<CTime> whileFull = {CTime(2024, 1, 15, 12, 0, 10), CTime(2024, 1, 15, 12, 15, 10)};
@@ -577,7 +580,7 @@ TEST_F(VKTMeterTest, AMeterKeptOutOfTheArchiveIsNotAsked)
 {
     entry->SetBexorInterval(~1, FALSE);
     now = CTime(2024, 1, 15, 12, 0, 20);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_TRUE(MeterReads().empty());
     EXPECT_TRUE(Blocks().empty());
 }
@@ -605,7 +608,7 @@ TEST_F(VKTMeterTest, AnInstantThatCannotBeFetchedIsGivenUpWhenTheNextOneComes)
     entry->m_synchronizovat = TRUE;
     SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 0, 20);
-    ASSERT_TRUE(entry->ReadEnergyMeterRecord(0));
+    ASSERT_TRUE(ReadMeter(*entry, log));
     line.WithInstrument(1, RefuseKeptTotals);
 
     // 12:15 went by; at 12:30 its registers are asked for, in vain, and
@@ -614,19 +617,19 @@ TEST_F(VKTMeterTest, AnInstantThatCannotBeFetchedIsGivenUpWhenTheNextOneComes)
     const int number = int((missed.GetTime() - CArchivIntervalClock::Epoch().GetTime() + 60) / 900 % 64 + 1);
     SetMeter(CTime(2024, 1, 15, 12, 30, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 30, 15);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     now = CTime(2024, 1, 15, 12, 40, 0);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
     EXPECT_EQ(Blocks()[0].entries.size(), 1u);
 
     // 12:45 has come: 12:15 is given up, the reading of 12:30 goes in, and
     // 12:45 is read as any instant.
     now = CTime(2024, 1, 15, 12, 45, 5);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 15, 12, 45, 0));
     SetMeter(CTime(2024, 1, 15, 12, 45, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 45, 9);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(EntryTimes(Blocks()[0]), (std::vector<CTime>{CTime(2024, 1, 15, 12, 0, 20),
                                                           CTime(2024, 1, 15, 12, 30, 15), now}));
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 15, 13, 0, 0));
@@ -640,7 +643,7 @@ TEST_F(VKTMeterTest, AnotherIntervalStartsTheClockOverOnItsGrid)
     entry->SetBexorInterval(3, FALSE); // a day
     SetMeter(CTime(2024, 1, 15, 0, 0, 0), kJanuary);
     now = CTime(2024, 1, 15, 0, 0, 20);
-    ASSERT_TRUE(entry->ReadEnergyMeterRecord(0));
+    ASSERT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 16, 0, 0, 0));
 
     // At 12:15:30 the user sets a quarter hour: none of the morning's
@@ -650,7 +653,7 @@ TEST_F(VKTMeterTest, AnotherIntervalStartsTheClockOverOnItsGrid)
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 15, 12, 15, 0));
     SetMeter(CTime(2024, 1, 15, 12, 15, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 15, 40);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     EXPECT_EQ(MeterReads(), (std::vector<int>{0, 0}));
     EXPECT_EQ(EntryTimes(Blocks()[0]), (std::vector<CTime>{CTime(2024, 1, 15, 0, 0, 20), now}));
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 15, 12, 30, 0));
@@ -675,7 +678,7 @@ TEST_P(VKTGiveUpTest, StillReadsTheInstantThatHasCome)
     if (c.begun) {
         SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
         now = CTime(2024, 1, 15, 12, 0, 20);
-        ASSERT_TRUE(entry->ReadEnergyMeterRecord(0));
+        ASSERT_TRUE(ReadMeter(*entry, log));
         stored.push_back(now);
     }
     line.WithInstrument(1, RefuseKeptTotals);
@@ -685,20 +688,23 @@ TEST_P(VKTGiveUpTest, StillReadsTheInstantThatHasCome)
     const int number = int((missed.GetTime() - CArchivIntervalClock::Epoch().GetTime() + 60) / 900 % 64 + 1);
     SetMeter(CTime(2024, 1, 15, 12, 16, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 16, 30);
-    EXPECT_FALSE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_FALSE(ReadMeter(*entry, log));
 
     // 12:30 has come: 12:15 is given up and 12:30 read at once.
     SetMeter(CTime(2024, 1, 15, 12, 30, 0), kJanuary);
     now = CTime(2024, 1, 15, 12, 30, 10);
-    EXPECT_TRUE(entry->ReadEnergyMeterRecord(0));
+    EXPECT_TRUE(ReadMeter(*entry, log));
     stored.push_back(now);
     const std::vector<Block> blocks = Blocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].key, kJanuary);
     EXPECT_EQ(EntryTimes(blocks[0]), stored);
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(2024, 1, 15, 12, 45, 0));
+    // The registers of 12:15 are asked for with each call that knows it
+    // missed. A clock that has never run learns only from the store, after
+    // the instrument was read, so the first call asks nothing for them.
     std::vector<int> asked(c.begun ? 2 : 1, 0);
-    asked.insert(asked.end(), 6, number);
+    asked.insert(asked.end(), c.begun ? 6 : 3, number);
     asked.push_back(0);
     EXPECT_EQ(MeterReads(), asked);
 }
