@@ -13,9 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 class CArchivData;
 
@@ -56,8 +54,8 @@ public:
 
 // The host that stands for the program: the main window and the
 // application thread's receiver as given (either may be missing), boxes
-// through `boxHost`'s ShowError on the main window's thread, one at a time.
-// It must outlive the main window.
+// posted through `boxHost`'s PostError, owned by the main window. It must
+// outlive the main window.
 class CMereniWindowHost : public IMereniHost {
 public:
     CMereniWindowHost(QObject* mainWindow, platform::ThreadHandle application, IPristrojHost& boxHost);
@@ -68,21 +66,9 @@ public:
                         std::function<void()> closed) override;
 
 private:
-    struct BoxRequest {
-        QString caption;
-        QString text;
-        std::function<void()> closed;
-    };
-    void ShowQueuedBoxes(QObject* parent);
-
     QObject* m_mainWindow;
     platform::ThreadHandle m_application;
     IPristrojHost& m_boxHost;
-    // Boxes wait here until the one on screen is closed: a modal box runs
-    // its own event loop, which would otherwise show the next request on top.
-    std::mutex m_boxLock;
-    std::deque<BoxRequest> m_boxes;
-    bool m_showing = false;
 };
 
 // The thread that polls one instrument entry. It owns nothing but its
