@@ -218,11 +218,8 @@ void ShowPosted()
 bool PostMessageBox(const MessageBoxRequest& request)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        if (request.closed)
-            request.closed();
+    if (!app)
         return false;
-    }
     {
         std::lock_guard lock(g_postedMutex);
         g_posted.push_back(request);

@@ -20,8 +20,7 @@ struct MessageBoxRequest {
     QString caption;
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
-    // A posted box: runs once the box that took the request has closed (or
-    // when the request could not be posted).
+    // A posted box: runs once the box that took the request has closed.
     std::function<void()> closed = {};
 };
 
@@ -40,7 +39,7 @@ MsgAnswer InfoBox(QWidget* owner, const QString& text, MsgButtons buttons = MsgB
 // From any thread: the box is shown later on the GUI thread; its answer is
 // dropped. Every posted box of the program, the measurement threads' among
 // them, waits in one queue, so none opens inside another's loop. False when
-// there is no application to show it (`closed` has run then).
+// there is no application to show it (`closed` does not run then).
 bool PostMessageBox(const MessageBoxRequest& request);
 
 // Replaces what shows the boxes (tests answer from a script); returns the
