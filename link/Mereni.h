@@ -13,10 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
-#include <mutex>
 
 class CArchivData;
 
@@ -57,8 +55,8 @@ public:
 
 // The host that stands for the program: the main window and the
 // application thread's receiver as given (either may be missing), boxes
-// through `boxHost`'s ShowError on the main window's thread, one at a time.
-// It must outlive the main window.
+// posted through `boxHost`'s PostError, owned by the main window. It must
+// outlive the main window.
 class CMereniWindowHost : public IMereniHost {
 public:
     CMereniWindowHost(QObject* mainWindow, platform::ThreadHandle application, IPristrojHost& boxHost);
@@ -69,21 +67,9 @@ public:
                         std::function<void()> closed) override;
 
 private:
-    struct BoxRequest {
-        QString caption;
-        QString text;
-        std::function<void()> closed;
-    };
-    void ShowQueuedBoxes(QObject* parent);
-
     QObject* m_mainWindow;
     platform::ThreadHandle m_application;
     IPristrojHost& m_boxHost;
-    // Boxes wait here until the one on screen is closed: a modal box runs
-    // its own event loop, which would otherwise show the next request on top.
-    std::mutex m_boxLock;
-    std::deque<BoxRequest> m_boxes;
-    bool m_showing = false;
 };
 
 // The thread that polls one instrument entry. It owns nothing but its

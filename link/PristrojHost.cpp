@@ -10,6 +10,11 @@ bool IPristrojHost::AskYesNo(QObject*, const QString&, const QString&)
 
 void IPristrojHost::ShowError(QObject*, const QString&, const QString&) {}
 
+bool IPristrojHost::PostError(QObject*, const QString&, const QString&, std::function<void()>)
+{
+    return false;
+}
+
 std::vector<CPristroj*> IPristrojHost::Instruments()
 {
     return {};

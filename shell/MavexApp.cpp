@@ -801,6 +801,13 @@ void CMavexApp::ShowError(QObject* parent, const QString& text, const QString& c
     ui::ShowMessageBox(AsWidget(parent), text, caption, ui::MsgButtons::Ok, ui::MsgIcon::Error);
 }
 
+bool CMavexApp::PostError(QObject* parent, const QString& text, const QString& caption,
+                          std::function<void()> closed)
+{
+    return ui::PostMessageBox({AsWidget(parent), text, caption, ui::MsgButtons::Ok, ui::MsgIcon::Error,
+                               std::move(closed)});
+}
+
 std::vector<CPristroj*> CMavexApp::Instruments()
 {
     std::vector<CPristroj*> list;

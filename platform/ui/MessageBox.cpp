@@ -172,55 +172,63 @@ void ShowPosted()
     constexpr int kNoticesInOneBox = 20;
     for (;;) {
         MessageBoxRequest request;
+        // Of every request the box takes, shown, joined or said already.
+        std::vector<std::function<void()>> closed;
         {
             std::lock_guard lock(g_postedMutex);
             if (g_posted.empty()) {
                 g_postedOnTheWay = false;
                 return;
             }
-            request = g_posted.front();
+            request = std::move(g_posted.front());
             g_posted.pop_front();
+            closed.push_back(std::exchange(request.closed, {}));
             QStringList texts{request.text};
             int joined = 1;
             int left = 0;
             while (!g_posted.empty() && Alike(g_posted.front(), request)) {
+                MessageBoxRequest next = std::move(g_posted.front());
+                g_posted.pop_front();
+                closed.push_back(std::move(next.closed));
                 // The same notice again says nothing new.
-                if (texts.contains(g_posted.front().text)) {
-                    g_posted.pop_front();
+                if (texts.contains(next.text))
                     continue;
-                }
-                texts << g_posted.front().text;
+                texts << next.text;
                 if (joined < kNoticesInOneBox) {
-                    request.text += QStringLiteral("\n\n") + g_posted.front().text;
+                    request.text += QStringLiteral("\n\n") + next.text;
                     ++joined;
                 } else {
-                    qWarning("%s", qUtf8Printable(g_posted.front().text));
+                    qWarning("%s", qUtf8Printable(next.text));
                     ++left;
                 }
-                g_posted.pop_front();
             }
             if (left > 0)
                 request.text += QString::fromUtf8("\n\n… a další oznámení (%1), zapsaná v protokolu programu.").arg(left);
         }
         Show(request);
+        for (const auto& done : closed) {
+            if (done)
+                done();
+        }
     }
 }
 
 } // namespace
 
-void PostMessageBox(const MessageBoxRequest& request)
+bool PostMessageBox(const MessageBoxRequest& request)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
-        return;
+        return false;
     {
         std::lock_guard lock(g_postedMutex);
         g_posted.push_back(request);
         if (g_postedOnTheWay)
-            return;
+            return true;
         g_postedOnTheWay = true;
     }
     QMetaObject::invokeMethod(app, [] { ShowPosted(); }, Qt::QueuedConnection);
+    return true;
 }
 
 MsgAnswer AskAndWait(const MessageBoxRequest& request, bool secondDefault)

@@ -20,6 +20,8 @@ struct MessageBoxRequest {
     QString caption;
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
+    // A posted box: runs once the box that took the request has closed.
+    std::function<void()> closed = {};
 };
 
 // Every message box of the program goes through here. GUI thread only: a
@@ -35,8 +37,10 @@ MsgAnswer InfoBox(QWidget* owner, const QString& text, MsgButtons buttons = MsgB
                   MsgIcon icon = MsgIcon::Information);
 
 // From any thread: the box is shown later on the GUI thread; its answer is
-// dropped.
-void PostMessageBox(const MessageBoxRequest& request);
+// dropped. Every posted box of the program, the measurement threads' among
+// them, waits in one queue, so none opens inside another's loop. False when
+// there is no application to show it (`closed` does not run then).
+bool PostMessageBox(const MessageBoxRequest& request);
 
 // Replaces what shows the boxes (tests answer from a script); returns the
 // handler it replaced. An empty handler restores the real boxes.

@@ -1,7 +1,10 @@
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "link/Mereni.h"
 #include "link/Pristroj.h"
+#include "platform/StringIds.h"
+#include "platform/StringTable.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DeviceRegistry.h"
 #include "shell/GeneralSettings.h"
@@ -13,12 +16,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -343,6 +349,53 @@ TEST_F(AppTest, NoticesOfManyInstrumentsAtStartComeTogetherNotBoxInsideBox)
         EXPECT_LT(shown.size(), kInstruments);
         app.ExitInstance();
     }
+    ui::SetMessageBoxHandler(scripted);
+}
+
+// A measurement thread's error box that comes while a posted notice is on
+// screen waits for it to close: every posted box of the program goes through
+// one queue, and none opens inside another's loop. The thread learns that
+// its box closed only once it has.
+TEST_F(AppTest, AThreadsErrorBoxWaitsForTheNoticeOnScreen)
+{
+    CMavexApp app(Quiet());
+    QWidget window;
+    CMereniWindowHost host(&window, {}, app);
+    const QString caption = platform::LoadString(platform::IDS_CAPTION_ERROR);
+    const QString notice = QStringLiteral("Data přístroje Rozvadec 1 se nepodařilo zapsat do archivu /data/R1.vk.\n"
+                                          "Zůstávají v paměti a zapíší se při dalším pokusu.");
+    const QString threadError = QString::fromUtf8(mereni_texts::kHandOverFailed).arg(3);
+    int open = 0;
+    int deepest = 0;
+    QStringList shown;
+    std::atomic<bool> threadBoxClosed{false};
+    bool closedBeforeShown = false;
+    const ui::MessageBoxHandler scripted = ui::SetMessageBoxHandler([&](const ui::MessageBoxRequest& request) {
+        shown << request.text;
+        closedBeforeShown = closedBeforeShown || threadBoxClosed;
+        deepest = std::max(deepest, ++open);
+        if (shown.size() == 1) {
+            // While the notice is on screen, a measurement thread's box.
+            std::thread measurement([&] {
+                EXPECT_TRUE(host.PostMessageBox(caption, threadError, false, [&] { threadBoxClosed = true; }));
+            });
+            measurement.join();
+        }
+        // A real box runs an event loop of its own while it is open.
+        QEventLoop box;
+        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        box.exec();
+        --open;
+        return ui::MsgAnswer::Ok;
+    });
+    ui::PostMessageBox({&window, notice, caption, ui::MsgButtons::Ok, ui::MsgIcon::Warning});
+    const QDeadlineTimer deadline(30000);
+    while ((shown.size() < 2 || open > 0) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(shown, (QStringList{notice, threadError}));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_TRUE(threadBoxClosed);
+    EXPECT_FALSE(closedBeforeShown);
     ui::SetMessageBoxHandler(scripted);
 }
 
