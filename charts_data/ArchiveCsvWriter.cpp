@@ -16,6 +16,7 @@ namespace charts {
 namespace {
 
 const QString kTimeFormat = QStringLiteral("%d.%m.%y %H:%M:%S");
+const QString kNoCell;
 
 } // namespace
 
@@ -151,10 +152,13 @@ bool EmitArchiveCsv(int decimal, const CsvExportData& data, const std::function<
             if (first + j != r)
                 continue;
             const QStringList& row = block[std::size_t(j)];
-            out.Field(row.value(0));
+            // Cells are read in place: a copy of each would cost two atomic
+            // counts per field.
+            const auto cell = [&row](int c) -> const QString& { return c < row.size() ? row.at(c) : kNoCell; };
+            out.Field(cell(0));
             out.Field(qint64(j < int(seconds.size()) ? seconds[std::size_t(j)] : 0));
             for (int c = 1; c < columns; ++c)
-                out.Field(c < row.size() ? row.at(c) : QString(), comma);
+                out.Field(cell(c), comma);
             out.End();
             ++r;
         }
