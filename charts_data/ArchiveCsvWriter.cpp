@@ -7,42 +7,80 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 namespace charts {
 
 namespace {
 
 const QString kTimeFormat = QStringLiteral("%d.%m.%y %H:%M:%S");
+const QString kNoCell;
 
 } // namespace
 
-// Lines are built in place: an export of a long window writes millions of
-// fields, and a string made for each would cost more than the rows do.
+CCsvLines::CCsvLines(const QString& separator) : m_sep(platform::ToCp1250(separator)) {}
+
+// Fields go straight into the file's bytes: an export of a long window
+// writes millions of them, and a string or a conversion made for each would
+// cost more than the rows do.
+char* CCsvLines::Room(qsizetype n)
+{
+    const qsizetype at = m_out.size();
+    if (at + n > m_out.capacity())
+        m_out.reserve(std::max(2 * m_out.capacity(), at + n));
+    m_out.resize(at + n);
+    return m_out.data() + at;
+}
+
+void CCsvLines::Close(char* p)
+{
+    *p++ = '"';
+    std::memcpy(p, m_sep.constData(), std::size_t(m_sep.size()));
+    m_out.truncate(p + m_sep.size() - m_out.constData());
+}
+
 void CCsvLines::Field(const QString& text, bool decimalComma)
 {
-    m_line += QLatin1Char('"');
-    const qsizetype at = m_line.size();
-    m_line += text;
-    if (decimalComma) {
-        QChar* c = m_line.data() + at;
-        for (QChar* end = m_line.data() + m_line.size(); c != end; ++c)
-            if (*c == QLatin1Char('.'))
-                *c = QLatin1Char(',');
+    char* p = Room(text.size() + 2 + m_sep.size());
+    *p++ = '"';
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = src + text.size();
+    for (; src != end; ++src) {
+        char16_t c = *src;
+        if (c >= 0x80) {
+            // A surrogate pair is one character the code page cannot carry.
+            if (QChar::isHighSurrogate(c) && src + 1 != end && QChar::isLowSurrogate(src[1]))
+                ++src;
+            *p++ = platform::ToCp1250Char(c);
+            continue;
+        }
+        if (c == u'.' && decimalComma)
+            c = u',';
+        *p++ = char(c);
     }
-    m_line += QLatin1Char('"');
-    m_line += m_sep;
+    Close(p);
+}
+
+void CCsvLines::Field(qint64 number)
+{
+    constexpr qsizetype kDigits = 20;
+    char* p = Room(kDigits + 2 + m_sep.size());
+    *p++ = '"';
+    p = std::to_chars(p, p + kDigits, number).ptr;
+    Close(p);
 }
 
 void CCsvLines::Separators(int n)
 {
     for (int i = 0; i < n; ++i)
-        m_line += m_sep;
+        m_out += m_sep;
 }
 
 void CCsvLines::End()
 {
-    m_out += platform::ToCp1250(m_line);
     m_out += "\r\n";
-    m_line.truncate(0); // keeps its room for the next line
 }
 
 QString NormaliseCsvPath(const QString& path)
@@ -114,15 +152,21 @@ bool EmitArchiveCsv(int decimal, const CsvExportData& data, const std::function<
             if (first + j != r)
                 continue;
             const QStringList& row = block[std::size_t(j)];
-            out.Field(row.value(0));
-            out.Field(QString::number(j < int(seconds.size()) ? seconds[std::size_t(j)] : 0));
+            // Cells are read in place: a copy of each would cost two atomic
+            // counts per field.
+            const auto cell = [&row](int c) -> const QString& { return c < row.size() ? row.at(c) : kNoCell; };
+            out.Field(cell(0));
+            out.Field(qint64(j < int(seconds.size()) ? seconds[std::size_t(j)] : 0));
             for (int c = 1; c < columns; ++c)
-                out.Field(c < row.size() ? row.at(c) : QString(), comma);
+                out.Field(cell(c), comma);
             out.End();
             ++r;
         }
-        if (out.Size() >= kPiece && !put(out.Take()))
-            return false;
+        if (out.Size() >= kPiece) {
+            if (!put(out.Bytes()))
+                return false;
+            out.Clear(); // keeps its room for the next piece
+        }
         // A row the store cannot give is left out; asking for it again would
         // never end.
         if (r == before)

@@ -25,19 +25,28 @@ enum CsvDecimal { kCsvDecimalComma = 0, kCsvDecimalPoint = 1 };
 // line ended by CR LF.
 class CCsvLines {
 public:
-    explicit CCsvLines(QString separator) : m_sep(std::move(separator)) {}
+    explicit CCsvLines(const QString& separator);
 
     void Field(const QString& text) { Field(text, false); }
     // With `decimalComma` every '.' of the text is written as ','.
     void Field(const QString& text, bool decimalComma);
+    // The number as QString::number writes it.
+    void Field(qint64 number);
     void Separators(int n);
     void End();
     QByteArray Take() { return std::move(m_out); }
+    const QByteArray& Bytes() const { return m_out; }
+    void Clear() { m_out.truncate(0); }
     qsizetype Size() const { return m_out.size(); }
 
 private:
-    QString m_sep;
-    QString m_line;
+    // `n` more bytes at the end of the text, to be cut back to what was
+    // written.
+    char* Room(qsizetype n);
+    // Ends the field whose text ends at `p`: its quote and separator.
+    void Close(char* p);
+
+    QByteArray m_sep;
     QByteArray m_out;
 };
 

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "platform/Cp1250.h"
+#include "platform/FixedText.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
@@ -54,7 +55,7 @@ QString MeterPowerFactorText(double aai, double aae, double arl, double arc)
     const double root = std::sqrt(p * p + q * q);
     if (std::fabs(root) < 0.001)
         return QStringLiteral("--");
-    return QString::asprintf("%0.3f", p / root);
+    return platform::FixedText(p / root, 3);
 }
 
 std::vector<CMeterSample> MeterSamples(const CBexorBlock& block)
@@ -212,7 +213,7 @@ QString CMeterTable::Cell(int row, int column) const
     const Column& c = m_columns[std::size_t(column - 1)];
     if (c.quantity == 4)
         return MeterPowerFactorText(Value(r, c.sub, 0), Value(r, c.sub, 1), Value(r, c.sub, 2), Value(r, c.sub, 3));
-    return QString::asprintf(m_vkt ? "%0.4f" : "%0.3f", Value(r, c.sub, c.quantity));
+    return platform::FixedText(Value(r, c.sub, c.quantity), m_vkt ? 4 : 3);
 }
 
 QByteArray BuildMeterCsv(const CMeterTable& table, int decimal, const QString& archiveName)

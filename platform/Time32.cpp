@@ -95,8 +95,23 @@ QString FormatTm(const std::tm& tm, const QString& format)
             noPad = true;
             spec = format[++i];
         }
+        // Digits go straight into the text: a long export formats a time
+        // for every row.
         auto num = [&](int v, int width) {
-            out += noPad ? QString::number(v) : QString::number(v).rightJustified(width, u'0');
+            if (v < 0) {
+                out += noPad ? QString::number(v) : QString::number(v).rightJustified(width, u'0');
+                return;
+            }
+            char16_t digits[12];
+            int n = 0;
+            do {
+                digits[n++] = char16_t(u'0' + v % 10);
+                v /= 10;
+            } while (v != 0);
+            for (int pad = noPad ? 0 : width - n; pad > 0; --pad)
+                out += u'0';
+            while (n > 0)
+                out += QChar(digits[--n]);
         };
         switch (spec.unicode()) {
         case 'd': num(tm.tm_mday, 2); break;

@@ -1,5 +1,7 @@
 #include "archive/store/VKArchivFormats.h"
 
+#include "platform/FixedText.h"
+
 #include <algorithm>
 
 namespace {
@@ -64,7 +66,7 @@ QString FormatArchivNumber(const QString& format, double value)
     const qsizetype dot = format.indexOf(QLatin1Char('.'));
     if (dot >= 0 && dot + 1 < format.size() && format.at(dot + 1).isDigit())
         decimals = format.at(dot + 1).digitValue();
-    return QString::number(value, 'f', decimals);
+    return platform::FixedText(value, decimals);
 }
 
 QString FormatScaled(const CArchivNumberFormat& format, double value)

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -301,6 +303,86 @@ TEST(CsvRowsTest, ARowTheStoreCannotGiveIsLeftOutAndTheRestFollow)
     const QByteArray bytes = charts::BuildArchiveCsv(charts::kCsvDecimalPoint, data);
     EXPECT_TRUE(bytes.contains("\"t0\",\"0\",\"0.5\",\r\n\"t2\",\"120\",\"2.5\",\r\n\"t3\",\"180\",\"3.5\",\r\n,,\r\n"))
         << bytes.constData();
+}
+
+// Fields are converted straight into the file's bytes: each must come out as
+// the whole line built as text and converted to code page 1250 at once.
+TEST(CsvLinesTest, FieldsAsTheLineConvertedWhole)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("230.5"),
+        QStringLiteral("1.2.3."),
+        QStringLiteral("a\"b"),
+        QStringLiteral("Čas Řež ďábel € „x“ – ‰"),
+        QStringLiteral("日本.5"), // nothing in the code page
+        QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b"), // one character, one '?'
+        QStringLiteral("x") + QChar(0xD800), // a lone high surrogate at the end
+        QChar(0xD800) + QStringLiteral("y"),
+        QChar(0xDC00) + QStringLiteral(".z"),
+        QStringLiteral("\uFF0E\u2024"), // points that are not '.'
+        QStringLiteral("\x7F\u0080\u00A0"),
+    };
+    for (const QString& sep : {QStringLiteral(";"), QStringLiteral(",")}) {
+        for (const bool comma : {false, true}) {
+            charts::CCsvLines lines(sep);
+            QString line;
+            for (const QString& text : texts) {
+                lines.Field(text, comma);
+                line += QLatin1Char('"') + (comma ? QString(text).replace(QLatin1Char('.'), QLatin1Char(',')) : text)
+                        + QLatin1Char('"') + sep;
+            }
+            for (const qint64 n : {qint64(0), qint64(-1), qint64(60), std::numeric_limits<qint64>::min(),
+                                   std::numeric_limits<qint64>::max()}) {
+                lines.Field(n);
+                line += QLatin1Char('"') + QString::number(n) + QLatin1Char('"') + sep;
+            }
+            lines.Separators(2);
+            lines.End();
+            EXPECT_EQ(lines.Take(), platform::ToCp1250(line + sep + sep) + "\r\n") << sep.toStdString() << comma;
+        }
+    }
+}
+
+// A file of several pieces: each piece is written once and the next goes on
+// where it ended.
+TEST(CsvRowsTest, ALongExportIsWrittenWholeAcrossItsPieces)
+{
+    static constexpr int kRows = 80000;
+    charts::CsvExportData data;
+    data.instrument = QStringLiteral("A");
+    data.captions = QStringList({QStringLiteral("Čas"), QStringLiteral("U1 [V]")});
+    data.rowCount = kRows;
+    data.rows = [](int r, int& count, int& first, std::vector<int>& seconds) {
+        std::vector<QStringList> rows;
+        first = std::max(r - 3, 0);
+        for (int i = first; i < std::min(first + 10, kRows); ++i) {
+            rows.push_back({QStringLiteral("t%1").arg(i), QStringLiteral("%1.5").arg(i)});
+            seconds.push_back(60 * i);
+        }
+        count = int(rows.size());
+        return rows;
+    };
+    const QByteArray preamble = "\"p\xF8\xEDstroj:\",\"A\",,\r\n";
+    const QByteArray bytes = charts::BuildArchiveCsv(charts::kCsvDecimalPoint, data);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    ASSERT_EQ(charts::WriteArchiveCsv(dir.filePath(QStringLiteral("long")), charts::kCsvDecimalPoint, data, error), 1);
+    QFile file(dir.filePath(QStringLiteral("long.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+
+    const qsizetype rowsAt = bytes.indexOf("\"t0\"");
+    ASSERT_GT(rowsAt, 0);
+    EXPECT_TRUE(bytes.startsWith(preamble));
+    QByteArray rows;
+    for (int i = 0; i < kRows; ++i)
+        rows += "\"t" + QByteArray::number(i) + "\",\"" + QByteArray::number(60 * i) + "\",\"" + QByteArray::number(i)
+                + ".5\",\r\n";
+    rows += ",,\r\n,,\r\n,,\r\n";
+    EXPECT_GT(rows.size(), 2 << 20);
+    EXPECT_TRUE(bytes.mid(rowsAt) == rows);
 }
 
 TEST(CsvPathTest, TypedPathsGetTheExtensionOnlyWhenItDoesNotEndThem)
