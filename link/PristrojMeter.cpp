@@ -326,6 +326,12 @@ BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
             tariff = *f.vktTariff;
         return haveTariff;
     };
+    // A block that a store before found due and left for this call begins
+    // under the tariff read for it.
+    if (newBlock && !readTariff()) {
+        leave.known.blockDue = true;
+        return 0;
+    }
 
     // The reading of the instant that has come, kept pending until stored.
     const auto readCurrent = [&]() -> bool {

@@ -305,7 +305,16 @@ protected:
         DWORD interval = 0;
         float multiplier = 0;
         std::vector<CVKTEData> entries;
+        std::vector<int> tariff; // the hourly codes, then the interval
     };
+    static std::vector<int> TariffOf(const CVKTETarif& t)
+    {
+        std::vector<int> out;
+        for (int hour = 0; hour < 24; ++hour)
+            out.push_back(t.GetCode(hour));
+        out.push_back(t.GetInterval());
+        return out;
+    }
     std::vector<Block> Blocks()
     {
         std::unique_ptr<CArchivStream> stream;
@@ -315,7 +324,8 @@ protected:
             for (int n = 0; n < index.GetBlockCount(); ++n) {
                 CVKTBexorBlock block;
                 EXPECT_TRUE(index.ReadBlock(*stream, n, block));
-                out.push_back({index.GetKey(n), block.GetIntervalCode(), block.GetMultiplier(), block.GetEntries()});
+                out.push_back({index.GetKey(n), block.GetIntervalCode(), block.GetMultiplier(), block.GetEntries(),
+                               TariffOf(block.GetTarif())});
             }
         }
         Archiv().ReleaseStream(stream);
@@ -754,6 +764,10 @@ TEST_P(VKTNewPeriodTest, KeepsTheMissedInstantsInItsBlock)
     EXPECT_EQ(blocks.back().key, c.reset);
     EXPECT_EQ(EntryTimes(blocks.back()), c.kept);
     EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(CTime::time_type(c.kept.back().GetTime() + 900)));
+    // Under the meter's own tariff.
+    CVKTETarif tariff;
+    ASSERT_TRUE(entry->ReadVKTTariff(tariff));
+    EXPECT_EQ(blocks.back().tariff, TariffOf(tariff));
 }
 
 INSTANTIATE_TEST_SUITE_P(
