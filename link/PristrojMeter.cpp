@@ -43,6 +43,9 @@ struct CMeterStep {
         CTime period;
         QString file;         // the file that holds it
         bool pending = false; // a VKT reading waits to be stored
+        // A new VKT period was found by a store that then had to wait for
+        // the registers of a missed instant: its block is still to begin.
+        bool blockDue = false;
     };
 
     std::mutex lock;
@@ -311,10 +314,10 @@ BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
     // A negative interval code keeps the meter out of the archive.
     if (clock.Get() < 0 || clock.IsBeforeNextTime())
         return 1;
+    bool newBlock = entry.m_meterStep->GetKnown().blockDue;
     KnownOnExit leave(*entry.m_meterStep, [&archiv] { return archiv.GetPendingMeterRecord() != nullptr; });
     const int clockDeviation = f.clockDeviation;
 
-    bool newBlock = false;
     CVKTETarif tariff;
     bool haveTariff = false;
     const auto readTariff = [&] {
@@ -323,6 +326,12 @@ BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
             tariff = *f.vktTariff;
         return haveTariff;
     };
+    // A block that a store before found due and left for this call begins
+    // under the tariff read for it.
+    if (newBlock && !readTariff()) {
+        leave.known.blockDue = true;
+        return 0;
+    }
 
     // The reading of the instant that has come, kept pending until stored.
     const auto readCurrent = [&]() -> bool {
@@ -366,7 +375,9 @@ BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
     if (clock.IsOverdue()) {
         if (f.vktTotalsNumber != clock.GetRecordNumber()) {
             // Not asked for this instant (the reading just taken showed it
-            // missed): the thread asks with its next call.
+            // missed): the thread asks with its next call, which begins the
+            // block of a period found now with that instant.
+            leave.known.blockDue = newBlock;
             return 0;
         }
         if (f.vktTotals) {

@@ -305,7 +305,16 @@ protected:
         DWORD interval = 0;
         float multiplier = 0;
         std::vector<CVKTEData> entries;
+        std::vector<int> tariff; // the hourly codes, then the interval
     };
+    static std::vector<int> TariffOf(const CVKTETarif& t)
+    {
+        std::vector<int> out;
+        for (int hour = 0; hour < 24; ++hour)
+            out.push_back(t.GetCode(hour));
+        out.push_back(t.GetInterval());
+        return out;
+    }
     std::vector<Block> Blocks()
     {
         std::unique_ptr<CArchivStream> stream;
@@ -315,7 +324,8 @@ protected:
             for (int n = 0; n < index.GetBlockCount(); ++n) {
                 CVKTBexorBlock block;
                 EXPECT_TRUE(index.ReadBlock(*stream, n, block));
-                out.push_back({index.GetKey(n), block.GetIntervalCode(), block.GetMultiplier(), block.GetEntries()});
+                out.push_back({index.GetKey(n), block.GetIntervalCode(), block.GetMultiplier(), block.GetEntries(),
+                               TariffOf(block.GetTarif())});
             }
         }
         Archiv().ReleaseStream(stream);
@@ -712,3 +722,65 @@ TEST_P(VKTGiveUpTest, StillReadsTheInstantThatHasCome)
 INSTANTIATE_TEST_SUITE_P(Block, VKTGiveUpTest,
                          ::testing::Values(GiveUpCase{"BegunBefore", true}, GiveUpCase{"NeverBegun", false}),
                          [](const ::testing::TestParamInfo<GiveUpCase>& info) { return std::string(info.param.name); });
+
+// Instants the meter kept while nobody asked, in a period the program has
+// not begun a block for yet: the call that finds the new period also finds
+// them missed. Their registers go into the new block, however many calls it
+// takes to learn of them.
+struct NewPeriodCase {
+    const char* name;
+    bool begun;          // a reading of 12:00 began the old period's block
+    CTime reset;         // the meter's last reset, as the call finds it
+    CTime first;         // the first call; further ones follow 5 s apart
+    std::vector<CTime> kept; // instants whose registers the meter keeps
+};
+
+class VKTNewPeriodTest : public VKTMeterTest, public ::testing::WithParamInterface<NewPeriodCase> {};
+
+TEST_P(VKTNewPeriodTest, KeepsTheMissedInstantsInItsBlock)
+{
+    const NewPeriodCase& c = GetParam();
+    entry->m_synchronizovat = TRUE;
+    if (c.begun) {
+        SetMeter(CTime(2024, 1, 15, 12, 0, 0), kJanuary);
+        now = CTime(2024, 1, 15, 12, 0, 20);
+        ASSERT_TRUE(ReadMeter(*entry, log));
+    }
+    std::uint32_t import = 5000;
+    for (const CTime& t : c.kept) {
+        const int number = int((t.GetTime() - CArchivIntervalClock::Epoch().GetTime() + 60) / 900 % 64 + 1);
+        KeepTotals(number, t, import++);
+    }
+    SetMeter(CTime(CTime::time_type(c.first.GetTime() - 20)), c.reset);
+    // As the thread calls: while the clock's next instant has gone by.
+    for (int call = 0; call < 6; ++call) {
+        now = CTime(CTime::time_type(c.first.GetTime() + 5 * call));
+        if (now > Archiv().IntervalClock().NextTime())
+            ReadMeter(*entry, log);
+    }
+
+    const std::vector<Block> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), c.begun ? 2u : 1u);
+    EXPECT_EQ(blocks.back().key, c.reset);
+    EXPECT_EQ(EntryTimes(blocks.back()), c.kept);
+    EXPECT_EQ(Archiv().IntervalClock().NextTime(), CTime(CTime::time_type(c.kept.back().GetTime() + 900)));
+    // Under the meter's own tariff.
+    CVKTETarif tariff;
+    ASSERT_TRUE(entry->ReadVKTTariff(tariff));
+    EXPECT_EQ(blocks.back().tariff, TariffOf(tariff));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missed, VKTNewPeriodTest,
+    ::testing::Values(
+        // The program starts at 12:16:30 with no meter block yet: 12:15 is
+        // due by then.
+        NewPeriodCase{"FirstBlock", false, kJanuary, CTime(2024, 1, 15, 12, 16, 30), {CTime(2024, 1, 15, 12, 15, 0)}},
+        // The line was out from 12:10 to 12:46; the meter was reset at 12:20
+        // and kept 12:30 and 12:45.
+        NewPeriodCase{"ResetDuringAnOutage",
+                      true,
+                      CTime(2024, 1, 15, 12, 20, 0),
+                      CTime(2024, 1, 15, 12, 46, 30),
+                      {CTime(2024, 1, 15, 12, 30, 0), CTime(2024, 1, 15, 12, 45, 0)}}),
+    [](const ::testing::TestParamInfo<NewPeriodCase>& info) { return std::string(info.param.name); });
