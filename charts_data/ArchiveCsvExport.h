@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 // The export of a value list's window: the window is read from a private copy
 // of the archive (the document may go on recording into the original), which
@@ -121,18 +122,15 @@ public:
 
     TArchivTempCopy<Family>& Copy() { return m_copy; }
 
-    // Copies the bound archive and loads the list's window from the copy. A
-    // copy that fails is not reported: the export then holds no rows.
-    void Prepare(Family& bound, const CsvWindow& window)
-    {
-        m_instrument = bound.GetArchiveFileName();
-        m_window = window;
-        m_copyPath.clear();
-        if (m_copy.CopyToTempFile(bound)) {
-            m_copyPath = m_copy.GetFilePath();
-            csvfamily::LoadWindow(m_copy, window); // a damaged block still gives the rows before it
-        }
-    }
+    // Copies the bound archive and loads the list's window from the copy;
+    // the rows are read from the records loaded. A copy that fails is not
+    // reported: the export then holds no rows.
+    void Prepare(Family& bound, const CsvWindow& window) { PrepareCopy(bound, window, false); }
+    // As Prepare, for a bound archive that nobody writes into meanwhile (a
+    // file the caller opened for itself): where the bound holds that window
+    // loaded, the copy takes its records instead of reading every block
+    // again, as they are the same bytes.
+    void PrepareFromLoaded(Family& bound, const CsvWindow& window) { PrepareCopy(bound, window, true); }
     // "data.csv" beside the copy.
     QString DefaultPath() const { return DefaultCsvPath(m_copyPath); }
     // Asked between blocks of rows: true ends the export unwritten.
@@ -154,6 +152,23 @@ public:
     }
 
 private:
+    void PrepareCopy(Family& bound, const CsvWindow& window, bool fromLoaded)
+    {
+        m_instrument = bound.GetArchiveFileName();
+        m_window = window;
+        m_copyPath.clear();
+        if (!m_copy.CopyToTempFile(bound))
+            return;
+        m_copyPath = m_copy.GetFilePath();
+        const CArchivWindow& loaded = std::as_const(bound).Window();
+        if (fromLoaded && loaded.Holds(window.blocks, window.start, window.span))
+            m_copy.Window().LoadAs(loaded);
+        else
+            csvfamily::LoadWindow(m_copy, window); // a damaged block still gives the rows before it
+        // Only this export reads the copy.
+        m_copy.Window().fileUnchanging = true;
+    }
+
     TArchivTempCopy<Family> m_copy;
     QString m_instrument;
     QString m_copyPath;

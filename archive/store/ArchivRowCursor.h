@@ -140,8 +140,14 @@ private:
             if (p.block == block)
                 return p.records;
         auto records = std::make_shared<CArchivRecordList>();
-        if (block < window.ringSlots.size())
+        if (window.fileUnchanging && block < window.blockFirstRecord.size()) {
+            const std::size_t end =
+                block + 1 < window.blockFirstRecord.size() ? window.blockFirstRecord[block + 1] : window.records.size();
+            records->assign(window.records.begin() + std::ptrdiff_t(window.blockFirstRecord[block]),
+                            window.records.begin() + std::ptrdiff_t(end));
+        } else if (block < window.ringSlots.size()) {
             data.ReadBlock(window.ringSlots[block], *records); // a damaged block gives what it holds and says so
+        }
         return records;
     }
 

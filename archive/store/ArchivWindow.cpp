@@ -23,35 +23,54 @@ bool CArchivWindow::IsRow(const CArchivRecord& record)
 
 int CArchivWindow::Load(CArchivData& data, std::vector<int> blockSlots, platform::CTime windowStart, int windowSpan)
 {
+    return Load([&data](int slot, CArchivRecordList& out) { return data.ReadBlock(slot, out); }, std::move(blockSlots),
+                windowStart, windowSpan);
+}
+
+int CArchivWindow::Load(const BlockSource& read, std::vector<int> blockSlots, platform::CTime windowStart,
+                        int windowSpan)
+{
     ringSlots = std::move(blockSlots);
     start = windowStart;
     span = windowSpan;
     currentIndex = 0;
     ++loadCount;
+    fileUnchanging = false;
     records.clear();
     rowCounts.clear();
     blockFirstRecord.clear();
     int ok = 1;
     for (const int slot : ringSlots) {
-        CArchivRecordList block;
-        if (!data.ReadBlock(slot, block))
+        const std::size_t first = records.size();
+        if (!read(slot, records))
             ok = 0;
         int rows = 0;
-        for (const CArchivRecord& r : block)
-            rows += IsRow(r) && InWindow(r.time) ? 1 : 0;
+        for (std::size_t i = first; i < records.size(); ++i)
+            rows += IsRow(records[i]) && InWindow(records[i].time) ? 1 : 0;
         rowCounts.push_back(rows);
-        blockFirstRecord.push_back(records.size());
-        records.insert(records.end(), block.begin(), block.end());
+        blockFirstRecord.push_back(first);
     }
     return ok;
 }
 
-int CArchivWindow::ReadFrom(CArchivData& data, std::size_t firstBlock, CArchivRecordList& out) const
+void CArchivWindow::LoadAs(const CArchivWindow& loaded)
 {
-    int ok = 1;
-    for (std::size_t b = firstBlock; b < ringSlots.size(); ++b)
-        ok &= data.ReadBlock(ringSlots[b], out);
-    return ok;
+    if (&loaded == this)
+        return;
+    ringSlots = loaded.ringSlots;
+    rowCounts = loaded.rowCounts;
+    blockFirstRecord = loaded.blockFirstRecord;
+    records = loaded.records;
+    start = loaded.start;
+    span = loaded.span;
+    currentIndex = 0;
+    ++loadCount;
+    fileUnchanging = false;
+}
+
+bool CArchivWindow::Holds(const std::vector<int>& blockSlots, platform::CTime windowStart, int windowSpan) const
+{
+    return loadCount != 0 && ringSlots == blockSlots && start == windowStart && span == windowSpan;
 }
 
 bool CArchivWindow::FindRowBlock(int row, std::size_t& block, int& rowsBefore) const

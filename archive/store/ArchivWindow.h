@@ -4,6 +4,7 @@
 #include "archive/store/ArchivTimeAxis.h"
 #include "platform/Time32.h"
 
+#include <functional>
 #include <vector>
 
 class CArchivData;
@@ -44,6 +45,10 @@ struct CArchivWindow {
     // Counts the loads: what was read from an earlier one (a row cursor's
     // places) no longer belongs to the window.
     std::uint64_t loadCount = 0;
+    // Set by the owner of a private copy that nobody writes into: `records`
+    // stay the file's blocks, so rows are read from them, not from the file
+    // again. Each load clears it.
+    bool fileUnchanging = false;
 
     platform::CTime End() const;
     bool InWindow(std::uint32_t time) const;
@@ -53,8 +58,16 @@ struct CArchivWindow {
     // 0 when a block could not be read whole (what was read stays, with the
     // error record that says so).
     int Load(CArchivData& data, std::vector<int> blockSlots, platform::CTime windowStart, int windowSpan);
-    // The records of the blocks from `firstBlock` on, read again from the file.
-    int ReadFrom(CArchivData& data, std::size_t firstBlock, CArchivRecordList& out) const;
+    // The same from blocks already read: `read` appends the records of a
+    // ring slot to its list as CArchivData::ReadBlock does, 0 when the block
+    // was not whole.
+    using BlockSource = std::function<int(int slot, CArchivRecordList& out)>;
+    int Load(const BlockSource& read, std::vector<int> blockSlots, platform::CTime windowStart, int windowSpan);
+    // The same window as `loaded` holds it, without reading a block: for a
+    // copy of the file that window was loaded from, nothing written since.
+    void LoadAs(const CArchivWindow& loaded);
+    // Whether this window was loaded over these blocks and times.
+    bool Holds(const std::vector<int>& blockSlots, platform::CTime windowStart, int windowSpan) const;
     // The block that holds row `row` and the number of rows before it; false
     // when the window has fewer rows.
     bool FindRowBlock(int row, std::size_t& block, int& rowsBefore) const;

@@ -145,18 +145,15 @@ protected:
                                              first, offsets);
     }
 
-    // The settings records of the window's blocks, read again from the file.
+    // The settings records of the window's blocks, as the window holds them
+    // for the walk and the rows.
     template <class Visit>
     void VisitWindowSettings(Visit visit)
     {
-        for (int slot : window.ringSlots) {
-            CArchivRecordList block;
-            ReadBlock(slot, block);
-            for (const CArchivRecord& r : block) {
-                Config config;
-                if (ConfigFromRecord(r, config))
-                    visit(config);
-            }
+        for (const CArchivRecord& r : window.records) {
+            Config config;
+            if (ConfigFromRecord(r, config))
+                visit(config);
         }
     }
 

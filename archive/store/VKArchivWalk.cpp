@@ -4,6 +4,7 @@
 
 #include "archive/store/VKDisplayValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 using platform::CTime;
@@ -61,6 +62,8 @@ QStringList CVKArchivData::FormatRecordRow(const int* selection, const CVKAktDat
                                            float temperatureSlope, int variantBit0, int connectionMode2) const
 {
     QStringList texts;
+    const auto checked = std::count_if(selection, selection + kColumnCount, [](int flag) { return flag != 0; });
+    texts.reserve(1 + int(checked));
     texts << time.Format(QStringLiteral("%d.%m %H:%M:%S"));
     const CVKWindowScales w = GetWindowScales();
     const double vt = voltageRatio;

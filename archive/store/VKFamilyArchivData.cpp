@@ -339,9 +339,8 @@ void CVKFamilyArchivData::UpdateSeriesScales(BOOL allowNegativePower)
         ct = scales.currentRatio;
     }
     double product = vt * ct;
-    CArchivRecordList records;
-    window.ReadFrom(*this, 0, records);
-    for (const CArchivRecord& r : records) {
+    // The settings the walk and the rows take are those the window holds.
+    for (const CArchivRecord& r : window.records) {
         double v = 0, c = 0;
         if (r.type != kRecordSettings || !SettingsRatios(r, v, c))
             continue;

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -113,6 +114,7 @@ double ExportSeconds(const QString& path, int& rows)
     if (bound.Open(path) != 1 || bound.ReadHeader() != 1)
         return -1;
     std::vector<int> written;
+    std::vector<CArchivRecordList> blocks;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     for (int slot = 0;; ++slot) {
@@ -125,15 +127,23 @@ double ExportSeconds(const QString& path, int& rows)
                 first = r.time;
             last = std::max(last, r.time);
         }
+        blocks.push_back(std::move(block));
     }
     charts::CsvWindow window;
     window.blocks = written;
     window.start = CTime(first);
     window.span = int(last + 1 - first);
-    charts::csvfamily::LoadWindow(bound, window);
+    // The blocks of the first pass make the window, as the tool does.
+    bound.Window().Load(
+        [&blocks](int slot, CArchivRecordList& out) {
+            CArchivRecordList& block = blocks[std::size_t(slot)];
+            out.insert(out.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+            return 1;
+        },
+        window.blocks, window.start, window.span);
     charts::csvfamily::ScaleAndWalkLikeTheList(bound);
     charts::CVKCsvExport exporter;
-    exporter.Prepare(bound, window);
+    exporter.PrepareFromLoaded(bound, window);
     rows = charts::csvfamily::RowCount(exporter.Copy());
     charts::VKCsvColumns columns;
     columns.flags.fill(1);

@@ -183,11 +183,17 @@ TEST_F(CsvExportTest, WithoutCheckedColumnsRowsHoldTimeAndSecondsOnly)
     EXPECT_EQ(lines[33], "");
 }
 
+// The ways an export takes its window: read again from its copy, or taken
+// from the bound archive that holds it loaded.
+using PrepareWay = void (charts::CVKCsvExport::*)(CVKArchivData&, const charts::CsvWindow&);
+const PrepareWay kPrepareWays[] = {&charts::CVKCsvExport::Prepare, &charts::CVKCsvExport::PrepareFromLoaded};
+
 // A window over several blocks, from inside the first to inside the last,
 // with an outage in one of them and a block of seven rows, so that the
 // export's pages start and end on block boundaries as well as inside
 // blocks: the file is the one made of pages each read from a window loaded
-// afresh for it.
+// afresh for it, whichever way the export took its window, also when the
+// bound archive holds another window than the one exported.
 TEST_F(CsvExportTest, AWindowOverManyBlocksExportsAsPagesReadAfresh)
 {
     for (const int count : {10, 7, 11, 10, 9}) {
@@ -218,15 +224,23 @@ TEST_F(CsvExportTest, AWindowOverManyBlocksExportsAsPagesReadAfresh)
         charts::csvfamily::LoadWindow(bound, window);
         return charts::csvfamily::Rows(bound, r, columns, count, first, seconds);
     };
-    for (const int decimal : {charts::kCsvDecimalComma, charts::kCsvDecimalPoint}) {
-        charts::CVKCsvExport job;
-        job.Prepare(bound, window);
-        const QString path = m_dir.filePath(QStringLiteral("out.csv"));
-        QString error;
-        ASSERT_EQ(job.Write(path, decimal, columns, error), 1) << error.toStdString();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll().toStdString(), charts::BuildArchiveCsv(decimal, data).toStdString());
+    const charts::CsvWindow whole{{0, 1, 2, 3, 4}, m_start, 5 * 3600};
+    for (const PrepareWay prepare : kPrepareWays) {
+        for (const charts::CsvWindow* held : {&window, &whole}) {
+            for (const int decimal : {charts::kCsvDecimalComma, charts::kCsvDecimalPoint}) {
+                SCOPED_TRACE(testing::Message() << "from loaded " << (prepare != kPrepareWays[0]) << ", same window "
+                                                << (held == &window) << ", decimal " << decimal);
+                charts::csvfamily::LoadWindow(bound, *held);
+                charts::CVKCsvExport job;
+                (job.*prepare)(bound, window);
+                const QString path = m_dir.filePath(QStringLiteral("out.csv"));
+                QString error;
+                ASSERT_EQ(job.Write(path, decimal, columns, error), 1) << error.toStdString();
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll().toStdString(), charts::BuildArchiveCsv(decimal, data).toStdString());
+            }
+        }
     }
 }
 
@@ -262,24 +276,27 @@ TEST_F(CsvExportTest, ABlockThatCannotBeReadCostsOnlyItsOwnRows)
     ASSERT_EQ(bound.Open(m_dir.filePath(QStringLiteral("hala.vk"))), 1);
     ASSERT_EQ(bound.ReadHeader(), 1);
     EXPECT_EQ(bound.Window().Load(bound, {0, 1, 2}, m_start, 3600), 0);
-    charts::CVKCsvExport job;
-    job.Prepare(bound, charts::CsvWindow::Of(bound.Window()));
-    const QString path = m_dir.filePath(QStringLiteral("out.csv"));
-    QString error;
-    ASSERT_EQ(job.Write(path, charts::kCsvDecimalComma, Columns({0}), error), 1) << error.toStdString();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), Cp1250Lines(QStringLiteral("\"přístroj:\";\"hala\";;\n"
-                                                         "\"od:\";\"10.03.24 10:00:00\";;\n"
-                                                         "\"do:\";\"10.03.24 11:00:00\";;\n"
-                                                         "\n"
-                                                         "\"Čas1\";\"Čas2 [s]\";\"U1 [V]\";\n"
-                                                         "\"10.03 10:01:00\";\"60\";\"230,0\";\n"
-                                                         "\"10.03 10:02:00\";\"120\";\"230,5\";\n"
-                                                         "\"10.03 10:03:02\";\"182\";\"--\";\n"
-                                                         "\"10.03 10:05:02\";\"302\";\"230,0\";\n"
-                                                         "\"10.03 10:06:02\";\"362\";\"230,5\";\n"
-                                                         ";;\n;;\n;;\n")));
+    for (const PrepareWay prepare : kPrepareWays) {
+        SCOPED_TRACE(testing::Message() << "from loaded " << (prepare != kPrepareWays[0]));
+        charts::CVKCsvExport job;
+        (job.*prepare)(bound, charts::CsvWindow::Of(bound.Window()));
+        const QString path = m_dir.filePath(QStringLiteral("out.csv"));
+        QString error;
+        ASSERT_EQ(job.Write(path, charts::kCsvDecimalComma, Columns({0}), error), 1) << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), Cp1250Lines(QStringLiteral("\"přístroj:\";\"hala\";;\n"
+                                                             "\"od:\";\"10.03.24 10:00:00\";;\n"
+                                                             "\"do:\";\"10.03.24 11:00:00\";;\n"
+                                                             "\n"
+                                                             "\"Čas1\";\"Čas2 [s]\";\"U1 [V]\";\n"
+                                                             "\"10.03 10:01:00\";\"60\";\"230,0\";\n"
+                                                             "\"10.03 10:02:00\";\"120\";\"230,5\";\n"
+                                                             "\"10.03 10:03:02\";\"182\";\"--\";\n"
+                                                             "\"10.03 10:05:02\";\"302\";\"230,0\";\n"
+                                                             "\"10.03 10:06:02\";\"362\";\"230,5\";\n"
+                                                             ";;\n;;\n;;\n")));
+    }
 }
 
 TEST(CsvRowsTest, ARowTheStoreCannotGiveIsLeftOutAndTheRestFollow)

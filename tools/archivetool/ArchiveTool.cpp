@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -213,6 +214,8 @@ int OpenArchive(Archive<Data>& archive, const Context& c)
 // after it.
 struct Contents {
     CArchivRecordList records;
+    std::vector<int> written;              // the written slots, in the order read
+    std::vector<std::size_t> slotFirst;    // where each one's records begin in `records`
     std::vector<int> badSlots;
     std::uint32_t first = 0; // 0: no record with a time
     std::uint32_t last = 0;
@@ -223,7 +226,9 @@ template <class Data>
 Contents ReadAll(Archive<Data>& archive)
 {
     Contents c;
-    for (int slot : archive.WrittenSlots()) {
+    c.written = archive.WrittenSlots();
+    for (int slot : c.written) {
+        c.slotFirst.push_back(c.records.size());
         if (archive.ReadBlock(slot, c.records) != 1)
             c.badSlots.push_back(slot);
     }
@@ -352,7 +357,7 @@ int Csv(const Context& c, const CsvOptions& o, const Columns& columns)
     Archive<Data> archive;
     if (const int rc = OpenArchive(archive, c))
         return rc;
-    const Contents all = ReadAll(archive);
+    Contents all = ReadAll(archive);
     // The whole file by default: from its first record to one second past
     // its last, so that the last row is inside the window.
     charts::CsvWindow window;
@@ -364,13 +369,29 @@ int Csv(const Context& c, const CsvOptions& o, const Columns& columns)
 
     // The bound archive reads, scales and walks the window first, as the
     // value list has done before its export: the copy takes the window's
-    // formats and the ratios, identification and connection in force.
-    charts::csvfamily::LoadWindow(archive, window);
+    // formats and the ratios, identification and connection in force. The
+    // file is open read-only and nobody records into it, so the window is
+    // made of the blocks just read, and the copy takes the same records.
+    std::vector<std::ptrdiff_t> position(std::size_t(archive.SlotTotal()), -1);
+    for (std::size_t i = 0; i < all.written.size(); ++i)
+        position[std::size_t(all.written[i])] = std::ptrdiff_t(i);
+    const auto firstPass = [&all, &position](int slot, CArchivRecordList& out) {
+        const std::ptrdiff_t i = slot >= 0 && std::size_t(slot) < position.size() ? position[std::size_t(slot)] : -1;
+        if (i < 0)
+            return 0;
+        const auto begin = all.records.begin() + std::ptrdiff_t(all.slotFirst[std::size_t(i)]);
+        const auto end = std::size_t(i) + 1 < all.written.size()
+                             ? all.records.begin() + std::ptrdiff_t(all.slotFirst[std::size_t(i) + 1])
+                             : all.records.end();
+        out.insert(out.end(), std::make_move_iterator(begin), std::make_move_iterator(end));
+        return std::ranges::count(all.badSlots, slot) > 0 ? 0 : 1;
+    };
+    archive.Window().Load(firstPass, window.blocks, window.start, window.span);
     charts::csvfamily::ScaleAndWalkLikeTheList(archive);
     const StopOnSignal stop; // outlives the export, which goes first
     charts::TArchiveCsvExport<Data, Columns> exporter;
     exporter.SetStop(&StopOnSignal::Stopped);
-    exporter.Prepare(archive, window);
+    exporter.PrepareFromLoaded(archive, window);
     if (exporter.Copy().GetFilePath().isEmpty()) {
         archive.Close();
         c.err << "archivetool: " << c.path << ": " << exporter.Copy().GetErrorText() << '\n';

@@ -485,20 +485,22 @@ TEST_F(ArchiveToolTest, TheRecordsOfADamagedBlockBeforeTheDamageAreRead)
 // was written.
 TEST_F(ArchiveToolTest, AnExportThatFailsPartWayLeavesNoTemporaryFile)
 {
-    const std::string block = archive::SlotStreamName(1);
     const struct {
         const char* name;
         QString out;
         std::optional<CopyReadFault::Fault> fault;
+        int slot; // the copy's block that fails when first read
         int status;
         bool written;
     } cases[] = {
-        {"the file cannot be made", m_dir.filePath(QStringLiteral("chybi/x.csv")), std::nullopt,
+        {"the file cannot be made", m_dir.filePath(QStringLiteral("chybi/x.csv")), std::nullopt, 0,
          archivetool::kExitUsage, false},
-        // The window's load reads the block first, the rows again.
-        {"a block of the copy cannot be read for its rows", m_dir.filePath(QStringLiteral("a.csv")),
-         CopyReadFault::Fault::Fail, archivetool::kExitOk, true},
-        {"reading the copy throws", m_dir.filePath(QStringLiteral("b.csv")), CopyReadFault::Fault::Throw,
+        // The rows come from the blocks the tool has read from the archive
+        // itself: the copy is not read for them.
+        {"a block of the copy cannot be read", m_dir.filePath(QStringLiteral("a.csv")), CopyReadFault::Fault::Fail,
+         1, archivetool::kExitOk, true},
+        // The copy's first block is read when the copy is opened.
+        {"reading the copy throws", m_dir.filePath(QStringLiteral("b.csv")), CopyReadFault::Fault::Throw, 0,
          archivetool::kExitBadFile, false},
     };
     for (const auto& c : cases) {
@@ -506,7 +508,7 @@ TEST_F(ArchiveToolTest, AnExportThatFailsPartWayLeavesNoTemporaryFile)
         const QStringList before = Files();
         std::shared_ptr<CopyReadFault> fault;
         if (c.fault)
-            fault = CopyReadFault::Install(QStringLiteral("temp."), block, 2, *c.fault);
+            fault = CopyReadFault::Install(QStringLiteral("temp."), archive::SlotStreamName(c.slot), 1, *c.fault);
         const int status = Run({QStringLiteral("csv"), m_path, c.out});
         if (fault)
             fault->Remove();
@@ -517,8 +519,7 @@ TEST_F(ArchiveToolTest, AnExportThatFailsPartWayLeavesNoTemporaryFile)
         expected.sort();
         EXPECT_EQ(Listed(Files()), Listed(expected));
         if (c.written) {
-            // The rows of the unread block are one row saying so.
-            EXPECT_EQ(TableRows(c.out).size(), 26 - 10 + 1);
+            EXPECT_EQ(TableRows(c.out).size(), 26);
             QFile::remove(c.out);
         }
     }
