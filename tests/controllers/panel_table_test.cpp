@@ -12,11 +12,14 @@
 #include "controllers/values/HarmonicsChart.h"
 #include "controllers/values/QorinHodnotyDlg.h"
 #include "platform/ThreadMessages.h"
+#include "shell/PristrojInfoDlg.h"
 #include "platform/ui/DocTemplate.h"
 #include "charts/GraphPainter.h"
 #include "controllers/graph/ControllerGraphWnd.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QMenu>
 
 #include <map>
@@ -281,6 +284,9 @@ protected:
     }
     void CheckPane(CValuesDlgBase* pane, const Case& c, const char* where)
     {
+        // The header's time is the poll's.
+        EXPECT_EQ(EditText(pane->Control(1022)), mhost.Now().Format(QStringLiteral("%d.%m %H:%M:%S")))
+            << c.what << ", " << where;
         for (const auto& [id, text] : c.pane)
             EXPECT_EQ(EditText(pane->Control(id)), QString::fromUtf8(text)) << c.what << ", " << where << ", edit " << id;
         for (const auto& [index, text] : c.bars) {
@@ -407,6 +413,58 @@ TEST_P(ControllerDisplayTable, LiveGraphAxesCountInTheServedUnits)
         const double height = double(plot.bottom - ys[ys.size() / 2]) / plot.Height();
         EXPECT_NEAR(height, c.value / c.top, 0.02);
     }
+    view->Document()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Informace o přístroji" from the live window's menu asks the instrument
+// who it is: the serial number as served, the firmware as its two
+// nibbles, and the model under the name the values pane gives the same
+// model code.
+TEST_P(ControllerDisplayTable, InformationShowsTheServedIdentification)
+{
+    const int model = Duskar() ? 20 : 2;
+    Image values(Duskar() ? DuskarBase() : QorinBase());
+    values.Word(4, model);
+    Start(values.Bytes());
+    line->WithInstrument(1, [&](Instrument& i) {
+        i.identification[0] = 0x30; // serial number 12345
+        i.identification[1] = 0x39;
+        i.identification[2] = 0;
+        i.identification[3] = std::uint8_t(model);
+        i.SetVersion(0x0021);
+    });
+    Serve(values.Bytes(), [](Image&) {});
+    ui::CDocManager docs;
+    AddQorinLiveTemplate(docs);
+    AddDuskarLiveTemplate(docs);
+    auto* view = dynamic_cast<CControllerAktMer*>(OpenControllerLive(docs, *entry));
+    ASSERT_NE(view, nullptr);
+    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+    const QString modelName = Duskar() ? static_cast<CDuskarValuesPanel*>(view->ValuesPane())->m_model
+                                       : static_cast<CQorinHodnotyDlg*>(view->ValuesPane())->m_model;
+
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<CPristrojInfoDlg*>(QApplication::activeModalWidget())) {
+            for (int row = 0; row < 5; ++row)
+                shown << dialog->FieldText(row);
+            dialog->accept();
+        }
+    });
+    answer.start(20);
+    QMenu menu;
+    view->FillMenu(menu);
+    QAction* info = MenuCommand(menu, 40029);
+    ASSERT_NE(info, nullptr);
+    info->trigger();
+    answer.stop();
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_FALSE(modelName.isEmpty());
+    EXPECT_EQ(shown[0], modelName);
+    EXPECT_EQ(shown[1], QStringLiteral("12345"));
+    EXPECT_EQ(shown[2], QStringLiteral("2.1"));
     view->Document()->OnCloseDocument();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
