@@ -8,6 +8,7 @@
 
 #include "archive/store/ArchivRecord.h"
 
+#include <optional>
 #include <set>
 
 using namespace mereni_test;
@@ -87,7 +88,6 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         SCOPED_TRACE(c.name);
         if (c.start.GetTime() != 0)
             mhost.nowMs = std::int64_t(c.start.GetTime()) * 1000 - mhost.clockSetMs;
-        const CTime::time_type started = mhost.Now().GetTime();
         std::unique_ptr<CPristroj> entry = StartRecording();
         ASSERT_EQ(entry->m_merit, 1);
         CArchivData& archiv = *entry->GetArchivData();
@@ -134,7 +134,11 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         // The ring has not wrapped: its slots are in the order written.
         const std::vector<StoredBlock> blocks = StoredBlocks(path);
         std::vector<const CArchivRecord*> events;
-        std::vector<std::uint32_t> before; // measured before the clock was set, in the order stored
+        // Measured before the clock was set, in the order stored: from the
+        // activation's event on.
+        const QString activation = QString::fromUtf8(mereni_texts::kActivated).arg(kInterval);
+        std::optional<std::uint32_t> activated;
+        std::vector<std::uint32_t> before;
         int outages = 0;
         int eventBlock = -1; // index into blocks
         for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -144,7 +148,9 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
                     events.push_back(&r);
                     eventBlock = int(b);
                 }
-                if (r.IsData() && r.time >= started && r.time <= newestBefore)
+                if (r.type == kRecordState && RecordText(r) == activation)
+                    activated = r.time;
+                if (activated && r.IsData() && r.time >= *activated && r.time <= newestBefore)
                     before.push_back(r.time);
             }
         }
@@ -153,7 +159,7 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         // the first measurement on, every interval, once.
         EXPECT_FALSE(before.empty()) << "the blocks measured before the clock was set are gone";
         if (!before.empty()) {
-            EXPECT_LE(std::int64_t(before.front()), std::int64_t(started) + 3 * kInterval);
+            EXPECT_LE(std::int64_t(before.front()), std::int64_t(*activated) + 3 * kInterval);
             EXPECT_EQ(before.back(), newestBefore);
         }
         for (std::size_t i = 1; i < before.size(); ++i) {
