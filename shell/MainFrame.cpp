@@ -164,22 +164,27 @@ CMainFrame::CMainFrame(CDeviceRegistry::InstrumentList& devices, CGeneralSetting
     qApp->installEventFilter(new DialogHelpKey(this));
     qApp->installEventFilter(new MenuPromptRelay(this));
     if (m_app) {
-        connect(m_actions[kOpenArchive], &QAction::triggered, this, [this] { m_app->OnOpenArchive(this); });
-        connect(m_actions[kAppAbout], &QAction::triggered, this, [this] { m_app->OnAppAbout(this); });
-        connect(m_actions[kOpenByInstrument], &QAction::triggered, this, [this] { m_app->OnOpenByInstrument(this); });
-        connect(m_actions[kDownloadManager], &QAction::triggered, this, [this] { m_app->OnDownloadManager(this); });
+        // Each opens a dialog or a window, which makes the window menus go.
+        connect(m_actions[kOpenArchive], &QAction::triggered, this, Guarded([this] { m_app->OnOpenArchive(this); }));
+        connect(m_actions[kAppAbout], &QAction::triggered, this, Guarded([this] { m_app->OnAppAbout(this); }));
+        connect(m_actions[kOpenByInstrument], &QAction::triggered, this,
+                Guarded([this] { m_app->OnOpenByInstrument(this); }));
+        connect(m_actions[kDownloadManager], &QAction::triggered, this,
+                Guarded([this] { m_app->OnDownloadManager(this); }));
         // Open without a modem line too: there the user tells which port has one.
         m_actions[kModems]->setEnabled(true);
-        connect(m_actions[kModems], &QAction::triggered, this, [this] { m_app->OnModems(this); });
+        connect(m_actions[kModems], &QAction::triggered, this, Guarded([this] { m_app->OnModems(this); }));
         connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
         connect(m_devicesMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
         m_actions[kAddDevice]->setEnabled(true);
-        connect(m_actions[kAddDevice], &QAction::triggered, this, [this] { m_app->AddInstrument(this); });
+        connect(m_actions[kAddDevice], &QAction::triggered, this, Guarded([this] { m_app->AddInstrument(this); }));
         m_actions[kInstrumentList]->setEnabled(true);
-        connect(m_actions[kInstrumentList], &QAction::triggered, this, [this] { m_app->OnInstrumentList(this); });
+        connect(m_actions[kInstrumentList], &QAction::triggered, this,
+                Guarded([this] { m_app->OnInstrumentList(this); }));
         m_actions[kGeneralSettings]->setEnabled(true);
-        connect(m_actions[kGeneralSettings], &QAction::triggered, this, [this] { m_app->OnGeneralSettings(this); });
-        connect(m_actions[kEditLiveInstrument], &QAction::triggered, this, &CMainFrame::OnNewWindow);
+        connect(m_actions[kGeneralSettings], &QAction::triggered, this,
+                Guarded([this] { m_app->OnGeneralSettings(this); }));
+        connect(m_actions[kEditLiveInstrument], &QAction::triggered, this, Guarded([this] { OnNewWindow(); }));
     }
 }
 
@@ -385,15 +390,17 @@ void CMainFrame::OnWindowCommandsChanged(ui::CChildFrame* frame)
 
 void CMainFrame::ClearWindowCommands()
 {
+    // The command that brought this about may run from one of these.
     for (QMenu* menu : m_windowMenus) {
         menuBar()->removeAction(menu->menuAction());
-        // Later: the command that brought this about may run from the menu.
-        menu->deleteLater();
+        m_keeper.Discard(menu);
     }
     m_windowMenus.clear();
+    m_keeper.Discard(m_windowSource);
+    m_windowSource = nullptr;
     for (QAction* action : m_windowFileActions) {
         m_fileMenu->removeAction(action);
-        action->deleteLater();
+        m_keeper.Discard(action);
     }
     m_windowFileActions.clear();
     for (const WindowCommand& command : m_windowCommands) {
@@ -403,7 +410,7 @@ void CMainFrame::ClearWindowCommands()
     m_windowCommands.clear();
     for (QAction* button : m_menuButtons) {
         m_measurementBar->removeAction(button);
-        button->deleteLater();
+        m_keeper.Discard(button);
     }
     m_menuButtons.clear();
     m_commandView = nullptr;
@@ -463,7 +470,9 @@ void CMainFrame::RebuildWindowCommands()
         return;
     m_commandView = view;
     // The view's own menu, built afresh each time it opens and once now so
-    // that its keys work before it was ever opened.
+    // that its keys work before it was ever opened. The view fills a menu
+    // that stays hidden; the one shown runs its items as the frame's
+    // commands, so that the frame knows when one of them runs.
     QMenu* own = WindowMenu(view->MenuTitle());
     const QPointer<ui::CView> guard(view);
     auto fill = [this, own, guard] {
@@ -472,9 +481,12 @@ void CMainFrame::RebuildWindowCommands()
         for (const auto& [action, key] : m_suspendedShortcuts)
             action->setShortcut(key);
         m_suspendedShortcuts.clear();
-        own->clear();
+        m_keeper.Clear(*own);
+        m_keeper.Discard(m_windowSource);
+        m_windowSource = new QMenu(this);
         if (guard)
-            guard->FillMenu(*own);
+            guard->FillMenu(*m_windowSource);
+        m_keeper.ShowThrough(*m_windowSource, *own, this);
         WireShortcuts(*own);
     };
     fill();
@@ -503,6 +515,7 @@ void CMainFrame::RebuildWindowCommands()
             action->setToolTip(parts.front());
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id] {
+                const CWindowCommandKeeper::Running running(m_keeper);
                 RouteCommand(id);
                 UpdateCommandUI();
             });
@@ -529,7 +542,7 @@ void CMainFrame::SyncMenuButtons(const QMenu& menu)
             continue;
         }
         m_measurementBar->removeAction(*it);
-        (*it)->deleteLater();
+        m_keeper.Discard(*it);
         it = m_menuButtons.erase(it);
     }
     for (int id : kMeasurementBarCommands) {
@@ -549,6 +562,7 @@ void CMainFrame::SyncMenuButtons(const QMenu& menu)
             connect(button, &QAction::triggered, this, [this, id] {
                 if (!m_commandView)
                     return;
+                const CWindowCommandKeeper::Running running(m_keeper);
                 QMenu now;
                 m_commandView->FillMenu(now);
                 QAction* current = FindMenuCommand(now, id);
@@ -843,9 +857,10 @@ void CMainFrame::RegisterHandlers()
 
 void CMainFrame::SetRecentFiles(const QStringList& paths)
 {
+    // Opening a recent file puts it first: the command runs from one of these.
     for (QAction* action : m_recentActions) {
         m_fileMenu->removeAction(action);
-        action->deleteLater();
+        m_keeper.Discard(action);
     }
     m_recentActions.clear();
     for (int i = 0; i < paths.size(); ++i) {
@@ -853,7 +868,8 @@ void CMainFrame::SetRecentFiles(const QStringList& paths)
         action->setData(paths[i]);
         m_fileMenu->insertAction(m_recentSeparator, action);
         if (m_app)
-            connect(action, &QAction::triggered, this, [this, path = paths[i]] { m_app->OpenArchiveFile(path); });
+            connect(action, &QAction::triggered, this,
+                    Guarded([this, path = paths[i]] { m_app->OpenArchiveFile(path); }));
         m_recentActions << action;
     }
     m_recentSeparator->setVisible(!paths.isEmpty());

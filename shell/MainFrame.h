@@ -3,6 +3,7 @@
 #include "charts/ArchivToolBar.h"
 #include "platform/ui/MdiFrame.h"
 #include "shell/DeviceRegistry.h"
+#include "shell/WindowCommandKeeper.h"
 
 #include <QList>
 #include <QString>
@@ -205,6 +206,16 @@ private:
         ui::CCommandTarget* target;
         QPointer<QObject> alive; // the target as a QObject: gone, the command is
     };
+    // `command` as a command of the frame's menus: what the frame takes down
+    // of its menus meanwhile goes once it has returned.
+    template <class Command>
+    auto Guarded(Command command)
+    {
+        return [this, command] {
+            const CWindowCommandKeeper::Running running(m_keeper);
+            command();
+        };
+    }
     void ClearWindowCommands();
     QMenu* WindowMenu(const QString& title);
     void WireShortcuts(QMenu& menu);
@@ -214,6 +225,9 @@ private:
 
     std::vector<WindowCommand> m_windowCommands;
     std::vector<QMenu*> m_windowMenus;
+    // The menu the active view fills; its own menu in the menu bar shows it.
+    QPointer<QMenu> m_windowSource;
+    CWindowCommandKeeper m_keeper;
     // Actions the active window put into the frame's own menus.
     std::vector<QAction*> m_windowFileActions;
     // The measurement bar's buttons taken from the window's own menu, and
