@@ -164,27 +164,22 @@ CMainFrame::CMainFrame(CDeviceRegistry::InstrumentList& devices, CGeneralSetting
     qApp->installEventFilter(new DialogHelpKey(this));
     qApp->installEventFilter(new MenuPromptRelay(this));
     if (m_app) {
-        // Each opens a dialog or a window, which makes the window menus go.
-        connect(m_actions[kOpenArchive], &QAction::triggered, this, Guarded([this] { m_app->OnOpenArchive(this); }));
-        connect(m_actions[kAppAbout], &QAction::triggered, this, Guarded([this] { m_app->OnAppAbout(this); }));
-        connect(m_actions[kOpenByInstrument], &QAction::triggered, this,
-                Guarded([this] { m_app->OnOpenByInstrument(this); }));
-        connect(m_actions[kDownloadManager], &QAction::triggered, this,
-                Guarded([this] { m_app->OnDownloadManager(this); }));
+        connect(m_actions[kOpenArchive], &QAction::triggered, this, [this] { m_app->OnOpenArchive(this); });
+        connect(m_actions[kAppAbout], &QAction::triggered, this, [this] { m_app->OnAppAbout(this); });
+        connect(m_actions[kOpenByInstrument], &QAction::triggered, this, [this] { m_app->OnOpenByInstrument(this); });
+        connect(m_actions[kDownloadManager], &QAction::triggered, this, [this] { m_app->OnDownloadManager(this); });
         // Open without a modem line too: there the user tells which port has one.
         m_actions[kModems]->setEnabled(true);
-        connect(m_actions[kModems], &QAction::triggered, this, Guarded([this] { m_app->OnModems(this); }));
+        connect(m_actions[kModems], &QAction::triggered, this, [this] { m_app->OnModems(this); });
         connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
         connect(m_devicesMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
         m_actions[kAddDevice]->setEnabled(true);
-        connect(m_actions[kAddDevice], &QAction::triggered, this, Guarded([this] { m_app->AddInstrument(this); }));
+        connect(m_actions[kAddDevice], &QAction::triggered, this, [this] { m_app->AddInstrument(this); });
         m_actions[kInstrumentList]->setEnabled(true);
-        connect(m_actions[kInstrumentList], &QAction::triggered, this,
-                Guarded([this] { m_app->OnInstrumentList(this); }));
+        connect(m_actions[kInstrumentList], &QAction::triggered, this, [this] { m_app->OnInstrumentList(this); });
         m_actions[kGeneralSettings]->setEnabled(true);
-        connect(m_actions[kGeneralSettings], &QAction::triggered, this,
-                Guarded([this] { m_app->OnGeneralSettings(this); }));
-        connect(m_actions[kEditLiveInstrument], &QAction::triggered, this, Guarded([this] { OnNewWindow(); }));
+        connect(m_actions[kGeneralSettings], &QAction::triggered, this, [this] { m_app->OnGeneralSettings(this); });
+        connect(m_actions[kEditLiveInstrument], &QAction::triggered, this, &CMainFrame::OnNewWindow);
     }
 }
 
@@ -857,10 +852,9 @@ void CMainFrame::RegisterHandlers()
 
 void CMainFrame::SetRecentFiles(const QStringList& paths)
 {
-    // Opening a recent file puts it first: the command runs from one of these.
     for (QAction* action : m_recentActions) {
         m_fileMenu->removeAction(action);
-        m_keeper.Discard(action);
+        action->deleteLater();
     }
     m_recentActions.clear();
     for (int i = 0; i < paths.size(); ++i) {
@@ -868,8 +862,7 @@ void CMainFrame::SetRecentFiles(const QStringList& paths)
         action->setData(paths[i]);
         m_fileMenu->insertAction(m_recentSeparator, action);
         if (m_app)
-            connect(action, &QAction::triggered, this,
-                    Guarded([this, path = paths[i]] { m_app->OpenArchiveFile(path); }));
+            connect(action, &QAction::triggered, this, [this, path = paths[i]] { m_app->OpenArchiveFile(path); });
         m_recentActions << action;
     }
     m_recentSeparator->setVisible(!paths.isEmpty());

@@ -206,16 +206,6 @@ private:
         ui::CCommandTarget* target;
         QPointer<QObject> alive; // the target as a QObject: gone, the command is
     };
-    // `command` as a command of the frame's menus: what the frame takes down
-    // of its menus meanwhile goes once it has returned.
-    template <class Command>
-    auto Guarded(Command command)
-    {
-        return [this, command] {
-            const CWindowCommandKeeper::Running running(m_keeper);
-            command();
-        };
-    }
     void ClearWindowCommands();
     QMenu* WindowMenu(const QString& title);
     void WireShortcuts(QMenu& menu);
