@@ -9,6 +9,7 @@
 #include "analysers_vkt/VKTAktMer.h"
 #include "analysers_vkt/VKTElektromerDlg.h"
 #include "archive/store/ArchivData.h"
+#include "archive_docs/ArchivDocHooks.h"
 #include "charts/BexorArchivView.h"
 #include "charts/BexorDisplayDlg.h"
 #include "charts/ExportDlg.h"
@@ -20,11 +21,13 @@
 #include "support/WaitUntil.h"
 #include "shell/ModalDriver.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -33,10 +36,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -122,6 +127,13 @@ struct MeterRow {
     int codeAfter;
     bool warned = false; // the other-interval warning on opening
 };
+
+// By its name: gtest would otherwise print the row's bytes, padding
+// included, which memcheck rightly reports as uninitialised.
+void PrintTo(const MeterRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 void Same(CVKTETarif&) {}
 void Untouched(QDialog&) {}
@@ -261,8 +273,9 @@ TEST_F(VKTMeterArchiveRoute, TheMenuOutlivesTheCommandWhoseDialogOpenedTheArchiv
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
     QMenu* menu = OpenMenuOf(32215);
     ASSERT_NE(menu, nullptr);
-    while (!(menu->activeAction() && menu->activeAction()->data() == QVariant(32215)))
+    for (int step = 0; step < 60 && !(menu->activeAction() && menu->activeAction()->data() == QVariant(32215)); ++step)
         QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction() && menu->activeAction()->data() == QVariant(32215));
 
     // "Obnov hodnoty", "Archivní hodnoty" and, once the meter window is
     // there, "Konec", each on a turn of the dialog's event loop of its own.
@@ -314,6 +327,34 @@ TEST_F(VKTMeterArchiveRoute, TheMenuOutlivesTheCommandWhoseDialogOpenedTheArchiv
     EXPECT_TRUE(set);
     EXPECT_EQ(view->Display().increments, 0);
     EXPECT_EQ(view->Tabs()->count() > 1, view->Tabs()->isVisible());
+    // Its tabs, each chosen by the mouse.
+    for (int i = view->Tabs()->isVisible() ? 0 : view->Tabs()->count(); i < view->Tabs()->count(); ++i) {
+        QTest::mouseClick(view->Tabs(), Qt::LeftButton, {}, view->Tabs()->tabRect(i).center());
+        EXPECT_EQ(view->Tabs()->currentIndex(), i);
+    }
+    // Its export: the readings it lists, into the file chosen (a meter
+    // archive without readings yet has nothing to write).
+    auto* table = qobject_cast<QAbstractItemView*>(view->Control(CMeterArchivView::IdTable));
+    ASSERT_NE(table, nullptr);
+    const int rows = table->model() ? table->model()->rowCount() : 0;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("elektromer"));
+    auto& hooks = CArchivDocHooks::Instance();
+    const auto previous = hooks.runDialog;
+    hooks.runDialog = [&](QDialog& dialog) {
+        static_cast<charts::CExportDlg&>(dialog).SetPath(path);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(static_cast<QPushButton*>(view->Control(CMeterArchivView::IdExport)), Qt::LeftButton);
+    hooks.runDialog = previous;
+    QFile csv(path + QStringLiteral(".csv"));
+    EXPECT_EQ(csv.exists(), rows > 0) << rows;
+    if (rows > 0) {
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        EXPECT_GT(csv.readAll().count('\n'), rows);
+    }
+    routetest::ExpectNoError(boxes);
 }
 
 TEST(VKTMeterRouteReset, EachButtonSendsItsCodeAndNoSendsNothing)
