@@ -385,15 +385,17 @@ void CMainFrame::OnWindowCommandsChanged(ui::CChildFrame* frame)
 
 void CMainFrame::ClearWindowCommands()
 {
+    // The command that brought this about may run from one of these.
     for (QMenu* menu : m_windowMenus) {
         menuBar()->removeAction(menu->menuAction());
-        // Later: the command that brought this about may run from the menu.
-        menu->deleteLater();
+        m_keeper.Discard(menu);
     }
     m_windowMenus.clear();
+    m_keeper.Discard(m_windowSource);
+    m_windowSource = nullptr;
     for (QAction* action : m_windowFileActions) {
         m_fileMenu->removeAction(action);
-        action->deleteLater();
+        m_keeper.Discard(action);
     }
     m_windowFileActions.clear();
     for (const WindowCommand& command : m_windowCommands) {
@@ -403,7 +405,7 @@ void CMainFrame::ClearWindowCommands()
     m_windowCommands.clear();
     for (QAction* button : m_menuButtons) {
         m_measurementBar->removeAction(button);
-        button->deleteLater();
+        m_keeper.Discard(button);
     }
     m_menuButtons.clear();
     m_commandView = nullptr;
@@ -463,7 +465,9 @@ void CMainFrame::RebuildWindowCommands()
         return;
     m_commandView = view;
     // The view's own menu, built afresh each time it opens and once now so
-    // that its keys work before it was ever opened.
+    // that its keys work before it was ever opened. The view fills a menu
+    // that stays hidden; the one shown runs its items as the frame's
+    // commands, so that the frame knows when one of them runs.
     QMenu* own = WindowMenu(view->MenuTitle());
     const QPointer<ui::CView> guard(view);
     auto fill = [this, own, guard] {
@@ -472,9 +476,12 @@ void CMainFrame::RebuildWindowCommands()
         for (const auto& [action, key] : m_suspendedShortcuts)
             action->setShortcut(key);
         m_suspendedShortcuts.clear();
-        own->clear();
+        m_keeper.Clear(*own);
+        m_keeper.Discard(m_windowSource);
+        m_windowSource = new QMenu(this);
         if (guard)
-            guard->FillMenu(*own);
+            guard->FillMenu(*m_windowSource);
+        m_keeper.ShowThrough(*m_windowSource, *own, this);
         WireShortcuts(*own);
     };
     fill();
@@ -503,6 +510,7 @@ void CMainFrame::RebuildWindowCommands()
             action->setToolTip(parts.front());
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id] {
+                const CWindowCommandKeeper::Running running(m_keeper);
                 RouteCommand(id);
                 UpdateCommandUI();
             });
@@ -529,7 +537,7 @@ void CMainFrame::SyncMenuButtons(const QMenu& menu)
             continue;
         }
         m_measurementBar->removeAction(*it);
-        (*it)->deleteLater();
+        m_keeper.Discard(*it);
         it = m_menuButtons.erase(it);
     }
     for (int id : kMeasurementBarCommands) {
@@ -549,6 +557,7 @@ void CMainFrame::SyncMenuButtons(const QMenu& menu)
             connect(button, &QAction::triggered, this, [this, id] {
                 if (!m_commandView)
                     return;
+                const CWindowCommandKeeper::Running running(m_keeper);
                 QMenu now;
                 m_commandView->FillMenu(now);
                 QAction* current = FindMenuCommand(now, id);

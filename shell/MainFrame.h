@@ -3,6 +3,7 @@
 #include "charts/ArchivToolBar.h"
 #include "platform/ui/MdiFrame.h"
 #include "shell/DeviceRegistry.h"
+#include "shell/WindowCommandKeeper.h"
 
 #include <QList>
 #include <QString>
@@ -214,6 +215,9 @@ private:
 
     std::vector<WindowCommand> m_windowCommands;
     std::vector<QMenu*> m_windowMenus;
+    // The menu the active view fills; its own menu in the menu bar shows it.
+    QPointer<QMenu> m_windowSource;
+    CWindowCommandKeeper m_keeper;
     // Actions the active window put into the frame's own menus.
     std::vector<QAction*> m_windowFileActions;
     // The measurement bar's buttons taken from the window's own menu, and

@@ -3,23 +3,45 @@
 // program opens the link), and what the analyser or the entry then holds is
 // what the dialog showed, with only what the user changed moved.
 #include "shell/InstrumentClock.h"
+#include "shell/MenuLifeWatch.h"
 #include "analysers_vk/LiveRoutes.h"
 
 #include "analysers_vkt/VKTAktMer.h"
+#include "analysers_vkt/VKTElektromerDlg.h"
+#include "archive/store/ArchivData.h"
+#include "archive_docs/ArchivDocHooks.h"
+#include "charts/BexorArchivView.h"
+#include "charts/BexorDisplayDlg.h"
+#include "charts/ExportDlg.h"
 #include "model/VKTEnergy.h"
+#include "platform/ui/ChildFrame.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/MainFrame.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/WaitUntil.h"
+#include "shell/ModalDriver.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -106,6 +128,13 @@ struct MeterRow {
     bool warned = false; // the other-interval warning on opening
 };
 
+// By its name: gtest would otherwise print the row's bytes, padding
+// included, which memcheck rightly reports as uninitialised.
+void PrintTo(const MeterRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 void Same(CVKTETarif&) {}
 void Untouched(QDialog&) {}
 
@@ -173,6 +202,160 @@ TEST_P(VKTMeterRoute, TheScheduleAndIntervalSentAreTheOnesShown)
 
 INSTANTIATE_TEST_SUITE_P(Fields, VKTMeterRoute, ::testing::ValuesIn(kMeterRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The meter window of the live window that the program measures and
+// records, opened from the live window's menu in the main window's menu
+// bar, as the user opens it: the menu's item chosen from the keyboard.
+class VKTMeterArchiveRoute : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = program.app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        // The program opens the live window once the analyser answered, and
+        // the recording makes its file.
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [this] {
+                QCoreApplication::processEvents();
+                const CArchivData* archive = program.entry->GetArchivData();
+                return program.app->LiveView(*program.entry) && archive
+                       && QFileInfo::exists(archive->GetFilePath());
+            },
+            60000));
+        live = program.app->LiveView(*program.entry)->GetParentFrame();
+        frame->MdiArea()->setActiveSubWindow(live);
+        QApplication::setActiveWindow(frame);
+        QCoreApplication::processEvents();
+    }
+
+    // The menu of the menu bar whose item runs command `id`, open.
+    QMenu* OpenMenuOf(int id)
+    {
+        for (QAction* top : frame->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu || !top->isVisible())
+                continue;
+            QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(top).center());
+            if (!menu->isVisible())
+                continue;
+            for (QAction* item : menu->actions())
+                if (item->data().typeId() == QMetaType::Int && item->data().toInt() == id)
+                    return menu;
+            menu->close();
+        }
+        return nullptr;
+    }
+
+    // The meter window in the main window, null while there is none.
+    QMdiSubWindow* MeterWindow() const
+    {
+        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList())
+            if (window->windowTitle().startsWith(QStringLiteral("Archivní soubor elektroměru")))
+                return window;
+        return nullptr;
+    }
+
+    routetest::ProgramWithInstrument program{VKTRoute::Analyser(SampleTariff()), CPristroj::kVKT, true};
+    CMainFrame* frame = nullptr;
+    QPointer<ui::CChildFrame> live;
+};
+
+// "Archivní hodnoty" opens the meter window behind the dialog, and the
+// window becomes the active one: the main window shows its commands from
+// then on. The menu the dialog was chosen from still runs the command
+// below the dialog; it and its items stay until "Konec" has ended the
+// command. The meter window then answers as any other: its settings and
+// its export.
+TEST_F(VKTMeterArchiveRoute, TheMenuOutlivesTheCommandWhoseDialogOpenedTheArchive)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    QMenu* menu = OpenMenuOf(32215);
+    ASSERT_NE(menu, nullptr);
+    for (int step = 0; step < 60 && !(menu->activeAction() && menu->activeAction()->data() == QVariant(32215)); ++step)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction() && menu->activeAction()->data() == QVariant(32215));
+
+    // "Obnov hodnoty", "Archivní hodnoty" and, once the meter window is
+    // there, "Konec", each on a turn of the dialog's event loop of its own.
+    QStringList pressed;
+    bool busy = false;
+    QElapsedTimer since;
+    since.start();
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CVKTElektromerDlg*>(QApplication::activeModalWidget());
+        if (busy || !dialog || !dialog->isVisible())
+            return;
+        const QScopedValueRollback<bool> inHand(busy, true);
+        const int step = int(pressed.size());
+        if (step == 2 && !MeterWindow() && since.elapsed() < 30000)
+            return;
+        const int id = step == 0 ? 1325 : step == 1 ? 1351 : 2;
+        auto* button = dialog->findChild<QPushButton*>(QString::number(id));
+        ASSERT_NE(button, nullptr) << id;
+        pressed << button->text();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    hand.start(20);
+    shelltest::MenuLifeWatch watch;
+    watch.Watch(*menu);
+    QTest::keyClick(menu, Qt::Key_Return);
+    const QStringList gone = watch.Stop();
+    hand.stop();
+    EXPECT_TRUE(gone.isEmpty()) << "gone while the command ran: " << gone.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(pressed, (QStringList{QStringLiteral("Obnov hodnoty"), QStringLiteral("Archivní hodnoty"),
+                                    QStringLiteral("Konec")}));
+    routetest::ExpectNoError(boxes);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QMdiSubWindow* meter = MeterWindow();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(frame->MdiArea()->currentSubWindow(), meter);
+    auto* view = meter->findChild<CMeterArchivView*>();
+    ASSERT_NE(view, nullptr);
+    // The window's settings: the readings themselves instead of their
+    // increments.
+    bool set = shelltest::WithModal<CBexorDisplayDlg>(
+        [&] { QTest::mouseClick(view->Control(CMeterArchivView::IdSettings), Qt::LeftButton); },
+        [](CBexorDisplayDlg& dialog) {
+            routetest::ProgramWithInstrument::Choose(dialog.ValueMode(), 0);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+    EXPECT_TRUE(set);
+    EXPECT_EQ(view->Display().increments, 0);
+    EXPECT_EQ(view->Tabs()->count() > 1, view->Tabs()->isVisible());
+    // Its tabs, each chosen by the mouse.
+    for (int i = view->Tabs()->isVisible() ? 0 : view->Tabs()->count(); i < view->Tabs()->count(); ++i) {
+        QTest::mouseClick(view->Tabs(), Qt::LeftButton, {}, view->Tabs()->tabRect(i).center());
+        EXPECT_EQ(view->Tabs()->currentIndex(), i);
+    }
+    // Its export: the readings it lists, into the file chosen (a meter
+    // archive without readings yet has nothing to write).
+    auto* table = qobject_cast<QAbstractItemView*>(view->Control(CMeterArchivView::IdTable));
+    ASSERT_NE(table, nullptr);
+    const int rows = table->model() ? table->model()->rowCount() : 0;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("elektromer"));
+    auto& hooks = CArchivDocHooks::Instance();
+    const auto previous = hooks.runDialog;
+    hooks.runDialog = [&](QDialog& dialog) {
+        static_cast<charts::CExportDlg&>(dialog).SetPath(path);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(static_cast<QPushButton*>(view->Control(CMeterArchivView::IdExport)), Qt::LeftButton);
+    hooks.runDialog = previous;
+    QFile csv(path + QStringLiteral(".csv"));
+    EXPECT_EQ(csv.exists(), rows > 0) << rows;
+    if (rows > 0) {
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        EXPECT_GT(csv.readAll().count('\n'), rows);
+    }
+    routetest::ExpectNoError(boxes);
+}
 
 TEST(VKTMeterRouteReset, EachButtonSendsItsCodeAndNoSendsNothing)
 {

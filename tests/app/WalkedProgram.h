@@ -1,0 +1,75 @@
+#pragma once
+
+// The program as the walker finds it: every family, two instruments of one
+// family on a simulated line, both measured and shown in live windows, and a
+// recorded archive file of that family that "Otevřít archiv..." opens.
+#include "shell/AppTestSupport.h"
+
+#include "tools/instrument_sim/PtySimulator.h"
+#include "support/FakeClock.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+
+class CMainFrame;
+class CPristroj;
+
+namespace walk {
+
+struct FamilyRoutes {
+    const char* name;
+    sim::Family family;
+    int type;
+    // Writes the recorded file of the family in `folder`; its path.
+    std::function<QString(testsupport::FakeClock& clock, const QString& folder)> record;
+    // The archive window opens the meter's history in a window of its own.
+    bool meterWindow;
+    // The firmware the instruments report; -1: the simulator's (an older
+    // VK is only set up, not measured).
+    int version = -1;
+};
+
+// The family's name in the test's name and its reports.
+inline void PrintTo(const FamilyRoutes& family, std::ostream* os)
+{
+    *os << family.name;
+}
+
+class CWalkedProgram {
+public:
+    static constexpr const char* kFirst = "rozvodna";
+    static constexpr const char* kSecond = "zaloha";
+
+    explicit CWalkedProgram(const FamilyRoutes& family);
+    ~CWalkedProgram();
+    CWalkedProgram(const CWalkedProgram&) = delete;
+    CWalkedProgram& operator=(const CWalkedProgram&) = delete;
+
+    // False with the reason when the program did not come up with both live
+    // windows.
+    bool Started(QString& why) const;
+
+    CMainFrame& Frame() const;
+    CPristroj* Instrument(const char* name) const;
+    const QString& Recorded() const { return m_recorded; }
+    QString Folder() const { return m_dir.path(); }
+
+    // The program's event loop until the main window's "Konec" has ended
+    // it; its exit code (7: the program did not end within the bound).
+    int RunUntilQuit(const std::function<void()>& quit);
+
+    sim::PtySimulator line;
+    std::unique_ptr<CMavexApp> app;
+
+private:
+    QTemporaryDir m_dir;
+    testsupport::FakeClock m_clock;
+    QString m_recorded;
+    QString m_failure;
+};
+
+} // namespace walk

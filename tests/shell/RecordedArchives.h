@@ -1,0 +1,137 @@
+#pragma once
+
+// Archive files of every family as the program records them, written
+// through the archive store on a clock the test moves: three blocks of ten
+// one-minute measurements of the instrument "Linka".
+#include "archive/store/VKArchivTestSupport.h"
+
+#include "archive/store/DuskarArchivData.h"
+#include "archive/store/QorinArchivData.h"
+#include "archive/store/VKRArchivData.h"
+#include "archive/store/VKTArchivData.h"
+#include "model/VKTBexor.h"
+#include "support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace shelltest {
+
+// Writes the archive `base` + `extension`: measurement n (0..29) as
+// `measure` writes it, each block after what `head` writes
+// (identification, configuration).
+template <class Store>
+void WriteArchive(testsupport::FakeClock& clock, const QString& base, const QString& extension,
+                  const std::function<void(Store&)>& head, const std::function<void(Store&, int)>& measure,
+                  const std::function<void(Store&)>& tail = {})
+{
+    Store writer;
+    writer.SetTimeSource(clock.Source());
+    ASSERT_EQ(writer.Create(20 * 600, 10, 60, base, extension, TRUE, TRUE, QStringLiteral("Linka")), 1);
+    for (int block = 0; block < 3; ++block) {
+        if (head)
+            head(writer);
+        for (int i = 0; i < 10; ++i) {
+            clock.Advance(60);
+            measure(writer, 10 * block + i);
+        }
+        clock.Advance(1);
+        const int mode = writer.EndBlock(FALSE, TRUE, 60);
+        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+    }
+    if (tail)
+        tail(writer);
+    writer.Close();
+}
+
+// A controller's archive: measurement n has the current 1000 + n.
+template <class Store, class Values>
+void WriteControllerArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<Store>(clock, base, Store::Extension(), nullptr, [](Store& writer, int n) {
+        Values values;
+        values.current = WORD(1000 + n);
+        writer.AddMeasurementRecord(values);
+    });
+}
+
+// A VK analyser that keeps meter data (bit 2 of its model word).
+inline void WriteVKArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<CVKArchivData>(
+        clock, base, QStringLiteral(".vk"),
+        [](CVKArchivData& writer) {
+            CIden iden;
+            iden.number = 1234;
+            iden.model = 0x04;
+            writer.AddIdenRecord(iden);
+            writer.AddConfigRecord(vktest::VKConfig(400, 100));
+        },
+        [](CVKArchivData& writer, int n) { writer.AddMeasurementRecord(vktest::VKValues(n)); });
+}
+
+inline void WriteVKRArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<CVKRArchivData>(
+        clock, base, QStringLiteral(".vkr"),
+        [](CVKRArchivData& writer) {
+            // The settings viewer reads the identification with the configuration.
+            CIden iden;
+            iden.number = 77;
+            iden.model = 0x1000;
+            writer.AddIdenRecord(iden);
+            writer.AddConfigRecord(vktest::VKRConfig(100, 1, CVKRConfig::Star));
+        },
+        [](CVKRArchivData& writer, int n) { writer.AddMeasurementRecord(vktest::VKRValues(n % 10)); });
+}
+
+// A VKT analyser's archive, 230 V and 5 A in every phase; with `meters`,
+// its meter's history of that many meters (each begun anew), a quarter-hour
+// reading each of the minutes recorded.
+inline void WriteVKTArchive(testsupport::FakeClock& clock, const QString& base, int meters = 0)
+{
+    const platform::CTime start = clock.Get();
+    WriteArchive<CVKTArchivData>(
+        clock, base, CVKTArchivData::Extension(),
+        [](CVKTArchivData& writer) {
+            CVKTConfig config;
+            config.SetConnection(CVKTConfig::Star);
+            writer.AddConfigRecord(config);
+        },
+        [](CVKTArchivData& writer, int n) {
+            CAktData values;
+            const BYTE reply[2] = {0x00, 0x7F};
+            values.CreateParts(reply, 2);
+            for (int phase = 0; phase < CAktData::kInputs; ++phase)
+                if (CAktPhase* p = values.GetPhase(phase)) {
+                    p->voltage = WORD(9200 + 40 * (n % 10));
+                    p->current = 25000;
+                }
+            writer.AddMeasurementRecord(values);
+        },
+        [meters, start](CVKTArchivData& writer) {
+            if (meters == 0)
+                return;
+            std::unique_ptr<CArchivStream> stream;
+            CVKTBexorIndex index;
+            ASSERT_EQ(writer.OpenOrCreateBexorStream(stream, index), 1);
+            CVKTETarif tariff;
+            for (int m = 0; m < meters; ++m) {
+                CVKTEData reading;
+                for (int q = 0; q < 8; ++q) {
+                    for (int k = 0; k < 4; ++k) {
+                        reading.SetRegister(0, k, reading.GetRegister(0, k) + 1.5 * (k + 1));
+                        reading.SetRegister(3, k, reading.GetRegister(0, k));
+                    }
+                    const platform::CTime at(start.GetTime() + 900u * unsigned(q + 8 * m));
+                    reading.SetTime(at);
+                    ASSERT_TRUE(q == 0 ? index.AppendBlock(*stream, tariff, 1.0f, 0, at, &reading)
+                                       : index.AppendEntry(*stream, reading));
+                }
+            }
+        });
+}
+
+} // namespace shelltest
