@@ -3,6 +3,7 @@
 // shows) and the tool bars carry it by id, enabled as its owner says, and,
 // triggered, it does what it should. A command the window offers without a
 // row here fails the test.
+#include "FamilyArchives.h"
 #include "RunningProgramTest.h"
 #include "../charts/PdfCheck.h"
 #include "../charts/ProfileFixture.h"
@@ -784,46 +785,11 @@ TEST_F(LiveWindowReachTest, VKTWaveforms)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// Writes the archive `base` + `extension` of the instrument "Linka": three
-// blocks of ten one-minute measurements, measurement n (0..29) as `measure`
-// writes it, each block after what `head` writes (identification,
-// configuration).
-template <class Store>
-void WriteArchive(testsupport::FakeClock& clock, const QString& base, const QString& extension,
-                  const std::function<void(Store&)>& head, const std::function<void(Store&, int)>& measure)
-{
-    Store writer;
-    writer.SetTimeSource(clock.Source());
-    ASSERT_EQ(writer.Create(20 * 600, 10, 60, base, extension, TRUE, TRUE, QStringLiteral("Linka")), 1);
-    for (int block = 0; block < 3; ++block) {
-        if (head)
-            head(writer);
-        for (int i = 0; i < 10; ++i) {
-            clock.Advance(60);
-            measure(writer, 10 * block + i);
-        }
-        clock.Advance(1);
-        const int mode = writer.EndBlock(FALSE, TRUE, 60);
-        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
-    }
-    writer.Close();
-}
-
 // An archive window of a VKR analyser: the document's commands, the view's
 // menu and the graph's zooms, which here zoom the time axis too.
 TEST_F(LiveWindowReachTest, VKRArchive)
 {
-    ASSERT_NO_FATAL_FAILURE(WriteArchive<CVKRArchivData>(
-        clock, dir.filePath(QStringLiteral("linka")), QStringLiteral(".vkr"),
-        [](CVKRArchivData& writer) {
-            // The settings viewer reads the identification with the configuration.
-            CIden iden;
-            iden.number = 77;
-            iden.model = 0x1000;
-            writer.AddIdenRecord(iden);
-            writer.AddConfigRecord(vktest::VKRConfig(100, 1, CVKRConfig::Star));
-        },
-        [](CVKRArchivData& writer, int n) { writer.AddMeasurementRecord(vktest::VKRValues(n % 10)); }));
+    ASSERT_NO_FATAL_FAILURE(shelltest::WriteVKRArchive(clock, dir.filePath(QStringLiteral("linka"))));
     ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("linka.vkr")));
     ASSERT_NE(Graph(), nullptr);
     const std::vector<Row> view = {
@@ -839,25 +805,7 @@ TEST_F(LiveWindowReachTest, VKRArchive)
 // meter data and the patch, the view's menu and the graph's zooms.
 TEST_F(LiveWindowReachTest, VKTArchive)
 {
-    ASSERT_NO_FATAL_FAILURE(WriteArchive<CVKTArchivData>(
-        clock, dir.filePath(QStringLiteral("rozvodna")), CVKTArchivData::Extension(),
-        [](CVKTArchivData& writer) {
-            CVKTConfig config;
-            config.SetConnection(CVKTConfig::Star);
-            writer.AddConfigRecord(config);
-        },
-        [](CVKTArchivData& writer, int n) {
-            // 230 V and 5 A in every phase.
-            CAktData values;
-            const BYTE reply[2] = {0x00, 0x7F};
-            values.CreateParts(reply, 2);
-            for (int phase = 0; phase < CAktData::kInputs; ++phase)
-                if (CAktPhase* p = values.GetPhase(phase)) {
-                    p->voltage = WORD(9200 + 40 * (n % 10));
-                    p->current = 25000;
-                }
-            writer.AddMeasurementRecord(values);
-        }));
+    ASSERT_NO_FATAL_FAILURE(shelltest::WriteVKTArchive(clock, dir.filePath(QStringLiteral("rozvodna"))));
     ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("rozvodna") + CVKTArchivData::Extension()));
     ASSERT_NE(Graph(), nullptr);
     const std::vector<Row> view = {
@@ -875,17 +823,6 @@ TEST_F(LiveWindowReachTest, VKTArchive)
                    ArchiveGraphRows()));
 }
 
-// A controller's archive: measurement n has the current 1000 + n.
-template <class Store, class Values>
-void WriteControllerArchive(testsupport::FakeClock& clock, const QString& base)
-{
-    WriteArchive<Store>(clock, base, Store::Extension(), nullptr, [](Store& writer, int n) {
-        Values values;
-        values.current = WORD(1000 + n);
-        writer.AddMeasurementRecord(values);
-    });
-}
-
 class ControllerArchiveReachTest : public LiveWindowReachTest, public testing::WithParamInterface<bool> {};
 
 // An archive window of a controller (Qorin, Duskar), measurements only: the
@@ -896,9 +833,9 @@ TEST_P(ControllerArchiveReachTest, Commands)
     const QString base = dir.filePath(QStringLiteral("kompenzace"));
     const QString extension = GetParam() ? CDuskarArchivData::Extension() : CQorinArchivData::Extension();
     if (GetParam())
-        ASSERT_NO_FATAL_FAILURE((WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base)));
+        ASSERT_NO_FATAL_FAILURE((shelltest::WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base)));
     else
-        ASSERT_NO_FATAL_FAILURE((WriteControllerArchive<CQorinArchivData, CQorinAktData>(clock, base)));
+        ASSERT_NO_FATAL_FAILURE((shelltest::WriteControllerArchive<CQorinArchivData, CQorinAktData>(clock, base)));
     ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("kompenzace") + extension));
     const std::vector<Row> view = {
         // The front panel shows a live instrument, not an archive.
@@ -931,28 +868,11 @@ protected:
         switch (GetParam()) {
         case kVK: ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("hala.vk"))); return;
         case kQorin:
-            // A required power factor, so the statistics have a segment.
-            ASSERT_NO_FATAL_FAILURE(WriteArchive<CQorinArchivData>(
-                clock, base, CQorinArchivData::Extension(),
-                [](CQorinArchivData& writer) {
-                    CConfig config;
-                    config.ctRatio = 20;
-                    config.tarif1.t0 = 95;
-                    writer.AddConfigRecord(config);
-                },
-                [](CQorinArchivData& writer, int n) {
-                    CQorinAktData values;
-                    values.model = 3;
-                    values.ctWord = 0x8000 | 20;
-                    values.current = WORD(4000 + n);
-                    values.cosPhi = 93;
-                    values.state = 0x06;
-                    writer.AddMeasurementRecord(values);
-                }));
+            ASSERT_NO_FATAL_FAILURE(shelltest::WriteQorinArchive(clock, base));
             ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("kompenzace") + CQorinArchivData::Extension()));
             return;
         default:
-            ASSERT_NO_FATAL_FAILURE((WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base)));
+            ASSERT_NO_FATAL_FAILURE((shelltest::WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base)));
             ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("kompenzace") + CDuskarArchivData::Extension()));
             return;
         }
@@ -1151,7 +1071,7 @@ TEST_F(LiveWindowReachTest, HelpAsksForTheTopicOfTheWindowOrDialog)
     ASSERT_NO_FATAL_FAILURE(inDialog(32201));
     EXPECT_EQ(topic(), 118);
 
-    ASSERT_NO_FATAL_FAILURE((WriteControllerArchive<CQorinArchivData, CQorinAktData>(
+    ASSERT_NO_FATAL_FAILURE((shelltest::WriteControllerArchive<CQorinArchivData, CQorinAktData>(
         clock, dir.filePath(QStringLiteral("kompenzace")))));
     ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("kompenzace") + CQorinArchivData::Extension()));
     ASSERT_NO_FATAL_FAILURE(fromMenu());

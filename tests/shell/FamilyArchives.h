@@ -1,0 +1,118 @@
+#pragma once
+
+// Small archives of each family, as an instrument named "Linka" records
+// them: three blocks of ten one-minute measurements.
+#include "archive/store/DuskarArchivData.h"
+#include "archive/store/QorinArchivData.h"
+#include "archive/store/VKArchivTestSupport.h"
+#include "archive/store/VKRArchivData.h"
+#include "archive/store/VKTArchivData.h"
+#include "model/Iden.h"
+#include "model/QorinConfig.h"
+#include "support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace shelltest {
+
+// Writes the archive `base` + `extension`: measurement n (0..29) as
+// `measure` writes it, each block after what `head` writes (identification,
+// configuration).
+template <class Store>
+void WriteArchive(testsupport::FakeClock& clock, const QString& base, const QString& extension,
+                  const std::function<void(Store&)>& head, const std::function<void(Store&, int)>& measure)
+{
+    Store writer;
+    writer.SetTimeSource(clock.Source());
+    ASSERT_EQ(writer.Create(20 * 600, 10, 60, base, extension, TRUE, TRUE, QStringLiteral("Linka")), 1);
+    for (int block = 0; block < 3; ++block) {
+        if (head)
+            head(writer);
+        for (int i = 0; i < 10; ++i) {
+            clock.Advance(60);
+            measure(writer, 10 * block + i);
+        }
+        clock.Advance(1);
+        const int mode = writer.EndBlock(FALSE, TRUE, 60);
+        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+    }
+    writer.Close();
+}
+
+// A VKR analyser's archive, with the identification the settings viewer
+// reads beside the configuration.
+inline void WriteVKRArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<CVKRArchivData>(
+        clock, base, QStringLiteral(".vkr"),
+        [](CVKRArchivData& writer) {
+            CIden iden;
+            iden.number = 77;
+            iden.model = 0x1000;
+            writer.AddIdenRecord(iden);
+            writer.AddConfigRecord(vktest::VKRConfig(100, 1, CVKRConfig::Star));
+        },
+        [](CVKRArchivData& writer, int n) { writer.AddMeasurementRecord(vktest::VKRValues(n % 10)); });
+}
+
+// A VKT analyser's archive: 230 V and 5 A in every phase.
+inline void WriteVKTArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<CVKTArchivData>(
+        clock, base, CVKTArchivData::Extension(),
+        [](CVKTArchivData& writer) {
+            CVKTConfig config;
+            config.SetConnection(CVKTConfig::Star);
+            writer.AddConfigRecord(config);
+        },
+        [](CVKTArchivData& writer, int n) {
+            CAktData values;
+            const BYTE reply[2] = {0x00, 0x7F};
+            values.CreateParts(reply, 2);
+            for (int phase = 0; phase < CAktData::kInputs; ++phase)
+                if (CAktPhase* p = values.GetPhase(phase)) {
+                    p->voltage = WORD(9200 + 40 * (n % 10));
+                    p->current = 25000;
+                }
+            writer.AddMeasurementRecord(values);
+        });
+}
+
+// A controller's archive, measurements only: measurement n has the current
+// 1000 + n.
+template <class Store, class Values>
+void WriteControllerArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<Store>(clock, base, Store::Extension(), nullptr, [](Store& writer, int n) {
+        Values values;
+        values.current = WORD(1000 + n);
+        writer.AddMeasurementRecord(values);
+    });
+}
+
+// A Qorin controller's archive with a required power factor, so that its
+// statistics have a segment.
+inline void WriteQorinArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<CQorinArchivData>(
+        clock, base, CQorinArchivData::Extension(),
+        [](CQorinArchivData& writer) {
+            CConfig config;
+            config.ctRatio = 20;
+            config.tarif1.t0 = 95;
+            writer.AddConfigRecord(config);
+        },
+        [](CQorinArchivData& writer, int n) {
+            CQorinAktData values;
+            values.model = 3;
+            values.ctWord = 0x8000 | 20;
+            values.current = WORD(4000 + n);
+            values.cosPhi = 93;
+            values.state = 0x06;
+            writer.AddMeasurementRecord(values);
+        });
+}
+
+} // namespace shelltest
