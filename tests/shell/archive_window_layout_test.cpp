@@ -1,5 +1,6 @@
-// The graph under the zoom rectangle the user drags in an archive window
-// stays drawn.
+// What an archive window shows stays readable: the statistics period in the
+// smallest window of every family, and the graph under the zoom rectangle
+// the user drags.
 #include "FamilyArchives.h"
 #include "RunningProgramTest.h"
 
@@ -65,6 +66,75 @@ protected:
 
     ui::ScriptedMessageBoxes boxes;
 };
+
+class StatisticsPeriodTest : public ArchiveWindowLayoutTest, public testing::WithParamInterface<const char*> {
+protected:
+    // The family's archive; its file name.
+    QString WriteFamilyArchive()
+    {
+        const QString family = QString::fromLatin1(GetParam());
+        const QString base = dir.filePath(QStringLiteral("linka"));
+        if (family == QLatin1String("VK"))
+            return QStringLiteral("hala.vk");
+        if (family == QLatin1String("VKR"))
+            shelltest::WriteVKRArchive(clock, base);
+        else if (family == QLatin1String("VKT"))
+            shelltest::WriteVKTArchive(clock, base);
+        else
+            shelltest::WriteQorinArchive(clock, base);
+        const QString ending = family == QLatin1String("VKR")   ? QStringLiteral(".vkr")
+                               : family == QLatin1String("VKT") ? CVKTArchivData::Extension()
+                                                                : CQorinArchivData::Extension();
+        return QStringLiteral("linka") + ending;
+    }
+};
+
+// The window made as small as the user can drag it and still find it
+// again, closed and opened there: the statistics period's fields and their
+// captions lie over none of the others, each whole and as wide as its text;
+// where they do not fit the column, it scrolls.
+TEST_P(StatisticsPeriodTest, FieldsStayReadableInTheSmallestWindow)
+{
+    const QString name = WriteFamilyArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(Open(name));
+    QPointer<ui::CChildFrame> window = Window();
+    // No smaller than a kept placement brings back: a window left as a bare
+    // title bar opens at its first size.
+    window->resize(window->minimumSize().expandedTo(window->minimumSizeHint()).expandedTo(QSize(160, 120)));
+    ASSERT_TRUE(ui::CChildFrame::PlacementShowsWindow(window->size()));
+    const QSize smallest = window->size();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    ASSERT_NO_FATAL_FAILURE(Open(name));
+    EXPECT_EQ(Window()->size(), smallest);
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(2));
+
+    auto* period = Window()->findChild<CArchivePeriodDlg*>();
+    ASSERT_NE(period, nullptr);
+    ASSERT_TRUE(period->isVisible());
+    std::vector<QWidget*> fields;
+    for (QLabel* label : period->findChildren<QLabel*>())
+        fields.push_back(label);
+    for (QLineEdit* edit : period->findChildren<QLineEdit*>()) {
+        fields.push_back(edit);
+        EXPECT_FALSE(edit->text().isEmpty()) << edit->objectName().toStdString();
+        const int text = edit->fontMetrics().horizontalAdvance(edit->text());
+        EXPECT_GE(edit->contentsRect().width(), text) << edit->objectName().toStdString();
+    }
+    ASSERT_GE(fields.size(), 10u);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const QWidget* a = fields[i];
+        EXPECT_GE(a->height(), a->minimumSizeHint().height()) << a->objectName().toStdString();
+        for (std::size_t j = i + 1; j < fields.size(); ++j)
+            EXPECT_FALSE(a->geometry().intersects(fields[j]->geometry()))
+                << a->objectName().toStdString() << " over " << fields[j]->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StatisticsPeriodTest, testing::Values("Qorin", "VK", "VKR", "VKT"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A zoom rectangle dragged over the graph leaves the traces, axes and
 // labels drawn as they were; the rubber band shows over them.
