@@ -295,10 +295,26 @@ void CMainFrame::CreateBars()
     QByteArray state;
     if (platform::Settings().GetProfileBinary(kBarStateSection, QString::fromLatin1(kBarStateValue), state))
         restoreState(state);
+    KeepArchiveBarOnALineOfItsOwn();
     m_dataControlBar->hide();
     m_graphBar->hide();
     m_measurementBar->hide();
     m_instrumentBar->setVisible(m_settings.m_isPristrojBar != 0);
+}
+
+// The archive bar's choices and slider are wider than any other bar: on a
+// line shared with the instrument, measurement and graph bars they went into
+// the bar's overflow even at 1600 pixels, where their commands are not seen.
+// On a line of its own the whole bar fits 800 pixels; a layout kept from
+// before is put right the same way.
+void CMainFrame::KeepArchiveBarOnALineOfItsOwn()
+{
+    if (m_dataControlBar->isFloating())
+        return;
+    const Qt::ToolBarArea area = toolBarArea(m_dataControlBar);
+    removeToolBar(m_dataControlBar);
+    addToolBarBreak(area);
+    addToolBar(area, m_dataControlBar);
 }
 
 int CMainFrame::HelpTopic(int context)

@@ -1,6 +1,7 @@
-// What an archive window shows stays readable: the statistics period in the
-// smallest window of every family, and the graph under the zoom rectangle
-// the user drags.
+// What an archive window shows stays readable and within reach: the
+// statistics period in the smallest window of every family, the archive
+// tool bar's choices and slider on a wide and on a narrow main window, and
+// the graph under the zoom rectangle the user drags.
 #include "FamilyArchives.h"
 #include "RunningProgramTest.h"
 
@@ -135,6 +136,30 @@ TEST_P(StatisticsPeriodTest, FieldsStayReadableInTheSmallestWindow)
 
 INSTANTIATE_TEST_SUITE_P(Families, StatisticsPeriodTest, testing::Values("Qorin", "VK", "VKR", "VKT"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// With an archive window in front, the archive bar's buttons, its time and
+// zoom choices and its slider are on the bar itself, not in its overflow,
+// on a wide main window and on one as narrow as a small laptop's screen.
+TEST_F(ArchiveWindowLayoutTest, TheArchiveBarKeepsItsChoicesAndSliderInSight)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("hala.vk")));
+    CArchivToolBar* bar = frame->DataControlBar();
+    for (const int width : {1600, 1024}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 700);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        std::vector<QWidget*> parts = {bar->TimeCombo(), bar->ZoomCombo(), bar->Slider()};
+        for (int id : CArchivToolBar::kButtons)
+            parts.push_back(bar->widgetForAction(bar->Button(id)));
+        for (QWidget* part : parts) {
+            ASSERT_NE(part, nullptr);
+            EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+            EXPECT_TRUE(bar->rect().contains(part->geometry())) << part->objectName().toStdString();
+        }
+        EXPECT_TRUE(frame->rect().contains(QRect(bar->mapTo(frame, QPoint(0, 0)), bar->size())));
+    }
+}
 
 // A zoom rectangle dragged over the graph leaves the traces, axes and
 // labels drawn as they were; the rubber band shows over them.
