@@ -15,6 +15,7 @@
 #include "platform/ui/HtmlHelp.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowPlacement.h"
 #include "shell/AppTasks.h"
 #include "shell/CloseWindows.h"
 #include "shell/GeneralSettings.h"
@@ -295,6 +296,9 @@ void CMainFrame::CreateBars()
     QByteArray state;
     if (platform::Settings().GetProfileBinary(kBarStateSection, QString::fromLatin1(kBarStateValue), state))
         restoreState(state);
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isFloating())
+            ui::SetRestoredGeometry(bar, bar->geometry());
     KeepArchiveBarOnALineOfItsOwn();
     m_dataControlBar->hide();
     m_graphBar->hide();
@@ -346,7 +350,7 @@ void CMainFrame::ShowPlaced()
     const CGeneralSettings& s = m_settings;
     if (s.m_x != CGeneralSettings::kDefaultPlacement && s.m_y != CGeneralSettings::kDefaultPlacement
         && s.m_cx > 0 && s.m_cy > 0)
-        setGeometry(s.m_x, s.m_y, s.m_cx, s.m_cy);
+        ui::SetRestoredGeometry(this, QRect(s.m_x, s.m_y, s.m_cx, s.m_cy));
     if (s.m_maximize)
         showMaximized();
     else
