@@ -1,7 +1,8 @@
-// On a screen smaller than the one the layout was left on, the windows of
-// the running program that come back where they were open where the user
-// reaches them whole: the main window, the floating panel, the download
-// window and the archive windows.
+// Windows of the running program open where the user reaches them whole:
+// the download window the instrument list starts, in front of the list; and
+// on a screen smaller than the one the layout was left on, the main window,
+// the floating panel, the download window and the archive windows that come
+// back where they were.
 #include "FamilyArchives.h"
 #include "ModalDriver.h"
 #include "RunningProgramTest.h"
@@ -86,6 +87,29 @@ protected:
 
     ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Ok};
 };
+
+// The download window the list starts is in front, with its target and OK
+// in reach: the list makes way for it, and no other window holds it back.
+TEST_F(WindowPlacementTest, TheDownloadWindowOpensInFrontOfTheInstrumentList)
+{
+    AddAnalyser(0, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_NO_FATAL_FAILURE(ReceiveFromInstrumentList([this](CPristrojeDlg& list) {
+        CDownloaderView* view = DownloadView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(boxes.Requests().empty());
+        EXPECT_EQ(boxes.Requests().front().caption, QStringLiteral("INFO"));
+        EXPECT_FALSE(list.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ui::CChildFrame* window = view->GetParentFrame();
+        EXPECT_EQ(frame->MdiArea()->activeSubWindow(), window);
+        QWidget* ok = view->Control(CDownloaderView::IdOk);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isVisible());
+        ExpectReached(*frame, *window, "download window");
+        ExpectReached(*frame, *ok, "its OK");
+    }));
+}
 
 // The layout was left on a screen of 1600 x 1000: the main window not
 // maximised over most of it, the analyser's panel in its lower right
