@@ -4,6 +4,7 @@
 #include "archive/store/ArchivWindowEvents.h"
 #include "charts/PanelEventList.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace analysers_vk::archivview {
 
@@ -19,7 +20,7 @@ void CFramePlacement::Apply(ui::CChildFrame* frame, const QRect& normal, int sho
 {
     if (!frame || normal.width() <= 0 || normal.height() <= 0)
         return;
-    frame->setGeometry(normal);
+    ui::SetRestoredGeometry(frame, normal);
     if (show == kShowMaximized)
         frame->showMaximized();
     else if (show == kShowMinimized)

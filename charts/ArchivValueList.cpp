@@ -207,6 +207,16 @@ void CArchiveValueList::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
 }
 
+// A row is the one thing a value list selects: Home and End go to the first
+// and the last record, as they do in the lists of the desktop the users know,
+// not to the first and last column of the row.
+QModelIndex CArchiveValueList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CArchiveValueList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);

@@ -207,7 +207,7 @@ void CGraphWnd::ScrollTo(bool horizontal, int position)
 
 bool CGraphWnd::DrawPlate(QPainter& p, const QRect& client) const
 {
-    if (Dragging() || client.width() < 50 || client.height() < 50)
+    if (client.width() < 50 || client.height() < 50)
         return false;
     const QRect frame = client.adjusted(1, 1, -2, -2);
     p.setPen(Qt::black);
@@ -237,6 +237,10 @@ QImage CGraphWnd::RenderImage()
 
 void CGraphWnd::paintEvent(QPaintEvent*)
 {
+    if (m_dragging && !m_underBand.isNull()) {
+        QPainter(this).drawImage(0, 0, m_underBand);
+        return;
+    }
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     Render(painter, rect());
@@ -266,6 +270,13 @@ void CGraphWnd::mousePressEvent(QMouseEvent* event)
     }
     setFocus(Qt::MouseFocusReason);
     if (m_zoomMode) {
+        const qreal ratio = devicePixelRatioF();
+        m_underBand = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_underBand.setDevicePixelRatio(ratio);
+        m_underBand.fill(Qt::white);
+        QPainter under(&m_underBand);
+        Render(under, rect());
+        under.end();
         m_dragging = true;
         m_dragStart = m_dragCurrent = event->position().toPoint();
         m_band->setGeometry(QRect(m_dragStart, QSize()));
@@ -312,6 +323,7 @@ void CGraphWnd::mouseReleaseEvent(QMouseEvent* event)
     if (!m_dragging)
         return;
     m_dragging = false;
+    m_underBand = QImage();
     m_band->hide();
     UpdateCursorShape();
     m_dragCurrent = pt;

@@ -124,8 +124,8 @@ protected:
     // Paints the graph on `client` (white already).
     virtual void Draw(QPainter& painter, const QRect& client) { (void)painter; (void)client; }
     // The graph's white plate with its sunken edge, leaving a black pen and
-    // no brush; false (nothing drawn) while a divider is dragged or the
-    // window is too small for a graph.
+    // no brush; false (nothing drawn) while the window is too small for a
+    // graph.
     bool DrawPlate(QPainter& painter, const QRect& client) const;
     // Lets a view enable or check the menu's items before it shows.
     virtual void PrepareContextMenu(QMenu& menu) { (void)menu; }
@@ -154,6 +154,9 @@ private:
     bool m_dragging = false;
     QPoint m_dragStart;
     QPoint m_dragCurrent;
+    // The graph as it stood when the zoom rectangle was started: shown under
+    // the rubber band while it moves, so no move draws the traces again.
+    QImage m_underBand;
     bool m_timeCursor = false;
     CGraphRect m_plot{0, 0, 300, 300};
     int m_x0 = 0;

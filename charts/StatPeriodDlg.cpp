@@ -26,6 +26,18 @@ bool RunSettings(QWidget* owner, Record* record)
     return true;
 }
 
+// The field is at least as wide as its text, so a narrow column scrolls
+// sideways rather than cut a time or a length short.
+void ShowText(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    // The line edit keeps two pixels on either side of its text.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + 2 * frame + margins.left() +
+                          margins.right() + 1);
+}
+
 } // namespace
 
 CArchivePeriodDlg::CArchivePeriodDlg(int kind, QWidget* parent) : QWidget(parent), m_kind(kind)
@@ -60,11 +72,11 @@ QLineEdit* CArchivePeriodDlg::AddField(int id, int labelId, const QString& label
 
 void CArchivePeriodDlg::UpdateData()
 {
-    m_start->setText(periodStart);
-    m_end->setText(periodEnd);
-    m_total->setText(total);
-    m_duration->setText(recordDuration);
-    m_interval->setText(recordInterval);
+    ShowText(m_start, periodStart);
+    ShowText(m_end, periodEnd);
+    ShowText(m_total, total);
+    ShowText(m_duration, recordDuration);
+    ShowText(m_interval, recordInterval);
 }
 
 void CArchivePeriodDlg::SetSettings(CVKFamilyStatSettings* settings, std::function<void()> recompute)
@@ -99,7 +111,7 @@ CQorinPeriodDlg::CQorinPeriodDlg(QWidget* parent) : CArchivePeriodDlg(kVK, paren
 void CQorinPeriodDlg::UpdateData()
 {
     CArchivePeriodDlg::UpdateData();
-    m_powerFactor->setText(powerFactor);
+    ShowText(m_powerFactor, powerFactor);
 }
 
 void CQorinPeriodDlg::SetSettings(CQorinStatSettings* settings, std::function<void()> recompute)

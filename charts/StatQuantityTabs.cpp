@@ -5,6 +5,7 @@
 #include "platform/StringTable.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -171,7 +172,14 @@ CStatQuantityTabs::CStatQuantityTabs(int family, QWidget* parent)
         m_period = new CVKRPeriodDlg(this);
     else
         m_period = new CArchivePeriodDlg(family == kVKT ? CArchivePeriodDlg::kVKT : CArchivePeriodDlg::kVK, this);
-    layout->addWidget(m_period, 1);
+    // In a small archive window the period's fields keep their size and
+    // scroll: squeezed below it, they would lie over each other unread.
+    auto* period = new QScrollArea(this);
+    period->setObjectName(QStringLiteral("period"));
+    period->setFrameShape(QFrame::NoFrame);
+    period->setWidgetResizable(true);
+    period->setWidget(m_period);
+    layout->addWidget(period, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { ShowSelectedTab(); });
     m_builtTab = 0;
     FillGrid(*m_grid, 0, false);

@@ -15,6 +15,7 @@
 #include "platform/ui/HtmlHelp.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowPlacement.h"
 #include "shell/AppTasks.h"
 #include "shell/CloseWindows.h"
 #include "shell/GeneralSettings.h"
@@ -295,10 +296,29 @@ void CMainFrame::CreateBars()
     QByteArray state;
     if (platform::Settings().GetProfileBinary(kBarStateSection, QString::fromLatin1(kBarStateValue), state))
         restoreState(state);
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isFloating())
+            ui::SetRestoredGeometry(bar, bar->geometry());
+    KeepArchiveBarOnALineOfItsOwn();
     m_dataControlBar->hide();
     m_graphBar->hide();
     m_measurementBar->hide();
     m_instrumentBar->setVisible(m_settings.m_isPristrojBar != 0);
+}
+
+// The archive bar's choices and slider are wider than any other bar: on a
+// line shared with the instrument, measurement and graph bars they went into
+// the bar's overflow even at 1600 pixels, where their commands are not seen.
+// On a line of its own the whole bar fits 800 pixels; a layout kept from
+// before is put right the same way.
+void CMainFrame::KeepArchiveBarOnALineOfItsOwn()
+{
+    if (m_dataControlBar->isFloating())
+        return;
+    const Qt::ToolBarArea area = toolBarArea(m_dataControlBar);
+    removeToolBar(m_dataControlBar);
+    addToolBarBreak(area);
+    addToolBar(area, m_dataControlBar);
 }
 
 int CMainFrame::HelpTopic(int context)
@@ -330,7 +350,7 @@ void CMainFrame::ShowPlaced()
     const CGeneralSettings& s = m_settings;
     if (s.m_x != CGeneralSettings::kDefaultPlacement && s.m_y != CGeneralSettings::kDefaultPlacement
         && s.m_cx > 0 && s.m_cy > 0)
-        setGeometry(s.m_x, s.m_y, s.m_cx, s.m_cy);
+        ui::SetRestoredGeometry(this, QRect(s.m_x, s.m_y, s.m_cx, s.m_cy));
     if (s.m_maximize)
         showMaximized();
     else

@@ -171,6 +171,7 @@ protected:
 private:
     void CreateMenus();
     void CreateBars();
+    void KeepArchiveBarOnALineOfItsOwn();
     QAction* AddCommand(QMenu* menu, int command, const QString& text);
     void AddBarToggle(QMenu* menu, int command, const QString& text, int& flag);
     void RegisterHandlers();

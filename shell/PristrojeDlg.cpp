@@ -234,7 +234,12 @@ void CPristrojeDlg::OnReceiveData()
     CPristroj* entry = Selected();
     if (!entry)
         return;
-    if (ui::InfoBox(this, platform::LoadString(platform::IDS_ASK_START_RECEIVE), ui::MsgButtons::OkCancel) ==
+    if (ui::InfoBox(this, platform::LoadString(platform::IDS_ASK_START_RECEIVE), ui::MsgButtons::OkCancel) !=
         ui::MsgAnswer::Ok)
-        m_host.ReceiveData(*entry);
+        return;
+    // The download window opens in the main window, which this list holds
+    // back while it is open: the list makes way, so that the window's target
+    // and OK are in front and within reach while the records come.
+    accept();
+    m_host.ReceiveData(*entry);
 }

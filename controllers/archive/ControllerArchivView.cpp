@@ -21,6 +21,7 @@
 #include "platform/ui/MdiFrame.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -584,7 +585,7 @@ void CControllerArchivView::LoadLayout()
             if (frame && ui::CChildFrame::PlacementShowsWindow(QSize(record.cx, record.cy))) {
                 placed = true;
                 frame->SetRememberedDocument(m_document);
-                frame->setGeometry(record.x, record.y, record.cx, record.cy);
+                ui::SetRestoredGeometry(frame, QRect(record.x, record.y, record.cx, record.cy));
                 if (record.showCommand == kShowMaximized)
                     frame->showMaximized();
                 else if (record.showCommand == kShowMinimized)

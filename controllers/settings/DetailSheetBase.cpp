@@ -3,6 +3,7 @@
 #include "controllers/settings/SettingsFile.h"
 #include "platform/StringTable.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -37,7 +38,7 @@ void CDetailSheetBase::showEvent(QShowEvent* event)
     CSettingsSheetBase::showEvent(event);
     SetActivePage(m_savedPage);
     if (m_savedRect.width() > 0)
-        setGeometry(m_savedRect);
+        ui::SetRestoredGeometry(this, m_savedRect);
 }
 
 void CDetailSheetBase::AskReread()

@@ -3,6 +3,7 @@
 #include "platform/ThreadMessages.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/MdiFrame.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -97,7 +98,7 @@ void CLiveViewState::RestoreFrame(CChildFrame* frame, CDocument* document) const
         }
         frame->showNormal();
     }
-    frame->setGeometry(x, y, cx, cy);
+    SetRestoredGeometry(frame, QRect(x, y, cx, cy));
     if (maximized)
         frame->showMaximized();
     else if (minimized)

@@ -4,6 +4,7 @@
 #include "platform/ThreadMessages.h"
 #include "platform/WindowMessage.h"
 #include "platform/ui/MenuCommand.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -88,13 +89,16 @@ void CPanelFrame::KeepTabs(int count, std::function<std::vector<int>()> get,
 
 void CPanelFrame::PlaceInLowerRight(int size, bool byFrame)
 {
+    // The corner of what the screen leaves free: a task bar along the
+    // bottom would otherwise cover the panel's lower edge.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize area = screen ? screen->geometry().size() : QSize(size, size);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, size, size);
+    const QPoint corner(area.x() + area.width() - size, area.y() + area.height() - size);
     if (byFrame) {
         resize(size, size);
-        move(area.width() - size, area.height() - size);
+        move(corner);
     } else {
-        setGeometry(area.width() - size, area.height() - size, size, size);
+        setGeometry(QRect(corner, QSize(size, size)));
     }
 }
 
@@ -119,7 +123,7 @@ void CPanelFrame::LoadState(const QString& name)
     const int cx = settings.GetProfileInt(section, QStringLiteral("p_cx"), kUnset);
     const int cy = settings.GetProfileInt(section, QStringLiteral("p_cy"), kUnset);
     if (x != kUnset && y != kUnset && cx != kUnset && cy != kUnset)
-        setGeometry(x, y, cx, cy);
+        SetRestoredGeometry(this, QRect(x, y, cx, cy));
     setWindowTitle(name);
 }
 

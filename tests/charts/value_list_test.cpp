@@ -122,6 +122,39 @@ TEST_F(ValueListTest, ARowClickMovesTheRecordUnlessTheFileWasReloadedAndARightCl
     EXPECT_EQ(closed.count(), 1);
 }
 
+// The keys move the selected row, and the archive's record with it: End and
+// Home to the last and the first row as Ctrl+End and Ctrl+Home do, whichever
+// column the row was entered by.
+TEST_F(ValueListTest, EndAndHomeGoToTheLastAndTheFirstRecord)
+{
+    WriteArchive(3);
+    charts::CVKValueList list;
+    list.resize(500, 300);
+    list.SetNavigator(m_data.get());
+    Fill(list, {0, 3});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int last = list.Model().rowCount() - 1;
+    ASSERT_GT(last, 10);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(4, 1)).center());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    } steps[] = {{Qt::Key_End, Qt::NoModifier, last},       {Qt::Key_Home, Qt::NoModifier, 0},
+                 {Qt::Key_Down, Qt::NoModifier, 1},         {Qt::Key_End, Qt::ControlModifier, last},
+                 {Qt::Key_Home, Qt::ControlModifier, 0},    {Qt::Key_End, Qt::ShiftModifier, last}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        QTest::keyClick(&list, step.key, step.modifiers);
+        EXPECT_EQ(list.currentIndex().row(), step.row);
+        const QModelIndexList selected = list.selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().row(), step.row);
+        EXPECT_EQ(m_data->GetCurrentRecordTime(), m_times[std::size_t(step.row)]);
+    }
+}
+
 // A scroll over a file that was read again is dropped; the columns take
 // their captions and values whole.
 TEST_F(ValueListTest, ScrollingStopsOverAReloadedFileAndColumnsFitTheirTexts)

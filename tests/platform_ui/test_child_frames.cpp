@@ -43,6 +43,31 @@ protected:
         return static_cast<FakeDoc*>(manager.Templates()[static_cast<size_t>(templateIndex)]->OpenDocumentFile(QString()));
     }
 
+    // The live window's state kept under `name` as `frame` leaves it; the
+    // frame goes.
+    static void Leave(ui::CChildFrame* frame, const QString& name, const platform::SettingsSection& common,
+                      const ui::CLiveViewState::Panes& panes)
+    {
+        ui::CLiveViewState leaving;
+        leaving.RestorePanes(name, common, panes);
+        leaving.RememberFrame(frame);
+        ASSERT_TRUE(leaving.Save(true, panes));
+        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A new live window given the state kept under `name`.
+    ui::CChildFrame* ComeBack(const QString& name, const platform::SettingsSection& common,
+                              const ui::CLiveViewState::Panes& panes)
+    {
+        FakeDoc* doc = Open("CVK01Doc");
+        ui::CChildFrame* again = doc->FirstView()->GetParentFrame();
+        ui::CLiveViewState coming;
+        EXPECT_TRUE(coming.RestorePanes(name, common, panes));
+        coming.RestoreFrame(again, doc);
+        QCoreApplication::processEvents();
+        return again;
+    }
+
     FakeMainFrame main;
     ui::CDocManager manager{&main};
 };
@@ -224,24 +249,55 @@ TEST_F(ChildFrameTest, LiveWindowStateComesBackAsLeft)
             frame->showMaximized();
         else if (c.left == Left::Minimised)
             frame->showMinimized();
-        ui::CLiveViewState leaving;
-        leaving.RestorePanes(name, common, panes);
-        leaving.RememberFrame(frame);
-        ASSERT_TRUE(leaving.Save(true, panes));
-        delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NO_FATAL_FAILURE(Leave(frame, name, common, panes));
 
-        FakeDoc* doc = Open("CVK01Doc");
-        ui::CChildFrame* again = doc->FirstView()->GetParentFrame();
-        ui::CLiveViewState coming;
-        EXPECT_TRUE(coming.RestorePanes(name, common, panes));
-        coming.RestoreFrame(again, doc);
-        QCoreApplication::processEvents();
+        ui::CChildFrame* again = ComeBack(name, common, panes);
         EXPECT_EQ(again->isMinimized(), c.left == Left::Minimised);
         EXPECT_EQ(again->isMaximized(), c.left == Left::Maximised);
         EXPECT_EQ(again->NormalGeometry(), placed);
         again->showNormal();
         EXPECT_EQ(again->geometry(), placed);
+        delete again;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::Settings::SetFileForTesting(QString());
+}
+
+// A live window left where a larger main window had room for it comes back
+// wholly within the smaller area it opens in: moved in as far as it must,
+// and no larger than the area.
+TEST_F(ChildFrameTest, ALiveWindowLeftInALargerMainWindowComesBackWithinTheArea)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    platform::Settings::SetFileForTesting(dir.filePath(QStringLiteral("settings.ini")));
+    const platform::SettingsSection common(QStringLiteral("Obecne nastaveni"));
+    int graph = 1, values = 1, alarms = 1, panel = 0, ratioX = 500, ratioY = 500;
+    const ui::CLiveViewState::Panes panes{graph, values, alarms, panel, ratioX, ratioY};
+    const struct {
+        const char* what;
+        QRect left;
+    } cases[] = {{"beyond the corner", {900, 600, 400, 300}}, {"larger than the area", {100, 80, 1500, 1100}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Okno-") + QString::fromLatin1(c.what);
+        main.resize(1600, 1200);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ui::CChildFrame* frame = Open("CVK01Doc")->FirstView()->GetParentFrame();
+        frame->setGeometry(c.left);
+        ASSERT_NO_FATAL_FAILURE(Leave(frame, name, common, panes));
+
+        main.resize(700, 520);
+        QCoreApplication::processEvents();
+        ui::CChildFrame* again = ComeBack(name, common, panes);
+        const QRect area = main.MdiArea()->viewport()->rect();
+        ASSERT_FALSE(area.contains(c.left));
+        EXPECT_TRUE(area.contains(again->geometry())) << again->x() << "," << again->y() << " " << again->width()
+                                                       << "x" << again->height();
+        // A window that fits keeps its size.
+        if (area.width() >= c.left.width() && area.height() >= c.left.height()) {
+            EXPECT_EQ(again->size(), c.left.size());
+        }
         delete again;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -9,6 +9,8 @@
 #include "archive/store/QorinArchivData.h"
 #include "archive/store/VKRArchivData.h"
 #include "archive/store/VKTArchivData.h"
+#include "model/Iden.h"
+#include "model/QorinConfig.h"
 #include "model/VKTBexor.h"
 #include "support/FakeClock.h"
 
@@ -131,6 +133,29 @@ inline void WriteVKTArchive(testsupport::FakeClock& clock, const QString& base, 
                                        : index.AppendEntry(*stream, reading));
                 }
             }
+        });
+}
+
+// A Qorin controller's archive with a required power factor, so that its
+// statistics have a segment.
+inline void WriteQorinArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    WriteArchive<CQorinArchivData>(
+        clock, base, CQorinArchivData::Extension(),
+        [](CQorinArchivData& writer) {
+            CConfig config;
+            config.ctRatio = 20;
+            config.tarif1.t0 = 95;
+            writer.AddConfigRecord(config);
+        },
+        [](CQorinArchivData& writer, int n) {
+            CQorinAktData values;
+            values.model = 3;
+            values.ctWord = 0x8000 | 20;
+            values.current = WORD(4000 + n);
+            values.cosPhi = 93;
+            values.state = 0x06;
+            writer.AddMeasurementRecord(values);
         });
 }
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -22,8 +23,9 @@ namespace shelltest {
 class RunningProgramTest : public StoreTest {
 protected:
     // `meterData`: each block starts with the identification of an analyser
-    // that keeps meter data (bit 2 of its model word).
-    void Start(bool meterData)
+    // that keeps meter data (bit 2 of its model word); `adjust` changes the
+    // program's environment before it starts.
+    void Start(bool meterData, const std::function<void(CMavexApp::Environment&)>& adjust = {})
     {
         clock.Set(platform::CTime(1710061200));
         CVKArchivData writer;
@@ -50,7 +52,10 @@ protected:
         }
         writer.Close();
 
-        app = std::make_unique<CMavexApp>(QuietEnvironment());
+        CMavexApp::Environment environment = QuietEnvironment();
+        if (adjust)
+            adjust(environment);
+        app = std::make_unique<CMavexApp>(std::move(environment));
         app->SetFamilies(CFamilyList(ProgramFamilies()));
         ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
         frame = app->MainFrame();
@@ -62,10 +67,16 @@ protected:
     void Activate()
     {
         QApplication::setActiveWindow(frame);
-        const QDeadlineTimer deadline(10000);
-        while (!frame->isActiveWindow() && !deadline.hasExpired())
+        ASSERT_TRUE(RunUntil([this] { return frame->isActiveWindow(); }, 10000));
+    }
+    // Runs the program's event loop until `done` holds; false when it still
+    // does not after `limitMs`.
+    static bool RunUntil(const std::function<bool()>& done, int limitMs = 30000)
+    {
+        const QDeadlineTimer deadline(limitMs);
+        while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(frame->isActiveWindow());
+        return done();
     }
     void TearDown() override
     {

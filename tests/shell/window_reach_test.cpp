@@ -868,24 +868,7 @@ protected:
         switch (GetParam()) {
         case kVK: ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("hala.vk"))); return;
         case kQorin:
-            // A required power factor, so the statistics have a segment.
-            ASSERT_NO_FATAL_FAILURE(shelltest::WriteArchive<CQorinArchivData>(
-                clock, base, CQorinArchivData::Extension(),
-                [](CQorinArchivData& writer) {
-                    CConfig config;
-                    config.ctRatio = 20;
-                    config.tarif1.t0 = 95;
-                    writer.AddConfigRecord(config);
-                },
-                [](CQorinArchivData& writer, int n) {
-                    CQorinAktData values;
-                    values.model = 3;
-                    values.ctWord = 0x8000 | 20;
-                    values.current = WORD(4000 + n);
-                    values.cosPhi = 93;
-                    values.state = 0x06;
-                    writer.AddMeasurementRecord(values);
-                }));
+            ASSERT_NO_FATAL_FAILURE(shelltest::WriteQorinArchive(clock, base));
             ASSERT_NO_FATAL_FAILURE(OpenArchive(QStringLiteral("kompenzace") + CQorinArchivData::Extension()));
             return;
         default:
