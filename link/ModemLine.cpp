@@ -143,15 +143,28 @@ public:
     {
         if (m_dead)
             return false;
-        // What waits may be the modem telling that the call is gone.
-        const int waiting = std::min(m_device->BytesWaiting(), 256);
-        if (waiting > 0) {
+        // What waits may be the modem telling that the call is gone: it is
+        // read and looked at, not thrown away. A purge of the device could
+        // fall between two parts of that line and drop the rest of it, and
+        // then nothing would ever tell that the call is gone.
+        for (int drained = 0; drained < kMaxDrain;) {
+            const int waiting = std::min(m_device->BytesWaiting(), 256);
+            if (waiting <= 0)
+                return true;
             BYTE buf[256];
             PortFault fault = PortFault::None;
             const int got = m_device->Read(buf, waiting, fault);
-            if (got > 0 && CarrierLost(buf, got))
+            if (got < 0) {
+                NoteFault(fault);
                 return false;
+            }
+            if (got == 0)
+                return true;
+            if (CarrierLost(buf, got))
+                return false;
+            drained += got;
         }
+        // A line that talks on and on.
         return m_device->Purge();
     }
 
@@ -197,6 +210,8 @@ public:
     void Close() override {}
 
 private:
+    static constexpr int kMaxDrain = 4096; // bytes a purge reads before it throws the rest away
+
     // A device that failed as one that is gone ends the call.
     void NoteFault(PortFault fault)
     {

@@ -73,6 +73,12 @@ TEST(ModemDialSim, BusyNumberShowsObsazenoUntilOk)
     EXPECT_EQ(rig.SimModem().dials, 1);
     EXPECT_FALSE(rig.SimModem().OffHook());
 
+    // What the line told the dialog reaches it through the window's events,
+    // which may still hold the last of it.
+    ASSERT_TRUE(PumpUntil([] {
+        const CModemDialDlg* shown = OpenDialog();
+        return shown && shown->IsFinished();
+    }));
     CModemDialDlg* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Spojení s modemem"));

@@ -21,6 +21,7 @@
 #include "shell/AddInstrumentDlg.h"
 #include "shell/DeviceListCtrl.h"
 #include "shell/GeneralSettings.h"
+#include "shell/ObecneNastaveni.h"
 #include "shell/MainFrame.h"
 #include "shell/PristrojeDlg.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -124,18 +125,23 @@ protected:
         ASSERT_TRUE(line.Start(error)) << error;
         pty = QString::fromStdString(line.SlavePath());
 
-        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        StartProgram(shelltest::QuietEnvironment());
+    }
+    void TearDown() override
+    {
+        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
+        platform::Settings::SetFileForTesting(QString());
+    }
+
+    // The program started in `env`, on the line's clock; its main window shown.
+    void StartProgram(CMavexApp::Environment env)
+    {
         env.modemClock = &clock;
         app = std::make_unique<CMavexApp>(env);
         app->SetFamilies(CFamilyList(ProgramFamilies()));
         ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
         frame = app->MainFrame();
         frame->show();
-    }
-    void TearDown() override
-    {
-        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
-        platform::Settings::SetFileForTesting(QString());
     }
 
     sim::HayesModem Modem()
@@ -400,6 +406,19 @@ TEST_F(ModemRouteTest, MarkAddDialMeasureRecordHangUpBusyAndLostCarrier)
     ASSERT_TRUE(Until([&] { return Shown().state == QStringLiteral("Modem není spojen - Chyba."); }, 60));
     EXPECT_EQ(Modem().hangUps, 2);
     EXPECT_FALSE(Modem().OffHook());
+    // The line's connect flag is clear: nothing dials, and the user is told
+    // once, while the outages go on, how to dial again.
+    const QString lost = QStringLiteral("bylo přerušeno");
+    ASSERT_TRUE(Until([&] { return !shelltest::BoxesSaying(boxes, lost).isEmpty(); }, 60));
+    const int polled = line.RequestCount();
+    const CTime::time_type told = CTime::GetCurrentTime().GetTime();
+    ASSERT_TRUE(Until([&] { return CTime::GetCurrentTime().GetTime() > told + 3 * entry->m_intervalMereni; }, 120));
+    const QStringList notices = shelltest::BoxesSaying(boxes, lost);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(lineName)) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("Při výpadku modemu se pokusit navázat spojení")));
+    EXPECT_EQ(Modem().dials, 3);
+    EXPECT_EQ(line.RequestCount(), polled);
 }
 
 // A second link on the line of a measured instrument ("auto" in the add
@@ -956,6 +975,72 @@ TEST_F(ModemRouteTest, AScheduledDownloadDialsAndHangsUp)
     for (int minute = -9; minute <= 0; ++minute)
         served.push_back(minute * 60);
     EXPECT_EQ(data, served) << base.filePath().toStdString();
+}
+
+// The engineer ticks "Při výpadku modemu se pokusit navázat spojení" for the
+// line in "Obecná nastavení" (the machine has a serial port beside the
+// modem, so the page shows its ports). The call carrying the measured
+// analyser is lost twice; each time the program dials again by itself and
+// the recording goes on, with nothing for the user to answer.
+TEST_F(ModemRouteTest, WithTheLinesFlagTickedALostCallIsDialledAgain)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    shelltest::EndProgramAndLines(app, [] {});
+    CMavexApp::Environment env = shelltest::QuietEnvironment();
+    env.enumeratePorts = [] {
+        CSerialPortInfo port;
+        port.portName = QStringLiteral("ttyS0");
+        port.devicePath = QStringLiteral("/dev/ttyS0");
+        return std::vector<CSerialPortInfo>{port};
+    };
+    StartProgram(env);
+    if (HasFatalFailure())
+        return;
+    MarkLine();
+
+    ASSERT_TRUE(WithModal<CObecneNastaveni>([this] { frame->Action(CMainFrame::kGeneralSettings)->trigger(); },
+                                            [&](CObecneNastaveni& sheet) {
+                                                auto* tabs = sheet.Spolecne().Control<QTabBar>(1261);
+                                                ASSERT_NE(tabs, nullptr);
+                                                int tab = -1;
+                                                for (int i = 0; i < tabs->count(); ++i)
+                                                    if (tabs->tabText(i) == LineName())
+                                                        tab = i;
+                                                ASSERT_GE(tab, 0);
+                                                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+                                                auto* flag = sheet.Spolecne().Control<QCheckBox>(1026);
+                                                ASSERT_TRUE(flag->isEnabled());
+                                                EXPECT_FALSE(flag->isChecked());
+                                                Click(flag);
+                                                QMetaObject::invokeMethod(sheet.Button(ui::CPropertySheet::IdOk),
+                                                                          &QPushButton::click, Qt::QueuedConnection);
+                                            }));
+    EXPECT_EQ(platform::Settings().GetProfileInt("modemy", LineName() + QStringLiteral("_nav"), 0), 1);
+
+    AddMeasured();
+    CPristroj* entry = Instrument();
+    ASSERT_NE(entry, nullptr);
+    // The line's clock (its pauses before a new dial) moves a second every
+    // tenth of a second of the test.
+    QTimer seconds;
+    QObject::connect(&seconds, &QTimer::timeout, [this] { clock.now += 1; });
+    seconds.start(100);
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        Script([](sim::ModemScript& s) { s.dropNow = true; });
+        ASSERT_TRUE(Until([&] { return Modem().hangUps == drop; }, 60));
+        const CTime::time_type lost = CTime::GetCurrentTime().GetTime();
+        // Dialled again, and measured and stored after the loss.
+        ASSERT_TRUE(Until([&] {
+            return Modem().dials == 1 + drop && Modem().InDataMode()
+                   && entry->GetArchivData()->GetNewestDataTime().GetTime() > lost;
+        }))
+            << entry->GetErrorText().toStdString();
+        ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+        EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+    }
+    EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("bylo přerušeno")).isEmpty());
+    EXPECT_EQ(entry->m_merit, 1);
 }
 
 } // namespace
