@@ -173,7 +173,20 @@ public:
     bool HasPort() const { return m_port && m_port->IsOpen(); }
     int GetErrorId() const { return m_error.load(); }
     QString GetErrorText() const { return link_text::ErrorText(m_error.load()); }
-    void SetError(int id) { m_error.store(id); }
+    // `told`: the user has seen this failure already (a modem's dial dialog
+    // showed it), so that it is not told twice.
+    void SetError(int id, bool told = false)
+    {
+        m_error.store(id);
+        if (told)
+            m_toldError.store(id);
+    }
+    // The last error text, empty when the user has seen it already.
+    QString GetUntoldErrorText() const
+    {
+        const int id = m_error.load();
+        return id == m_toldError.load() ? QString() : link_text::ErrorText(id);
+    }
 
     // Gives the link the data port of a connected modem line.
     void AttachPort(std::shared_ptr<ISerialPort> port);
@@ -223,6 +236,8 @@ private:
     int m_errorCount = 0;
     int m_reopenCount = 0; // modem lines: writes on an invalid handle in a row
     std::atomic<int> m_error{link_text::kUnknownError};
+    std::atomic<int> m_toldError{0}; // an error id the user has seen (0: none), cleared at open
+    std::uint64_t m_lineEventsSeen = 0; // the modem line's texts taken (IModemPort::EventsSince)
     QByteArray m_savedState; // the port's settings as found at open
     bool m_purgeBeforeWrite = false; // links with retries start each request on empty buffers
     IModemPort* m_modem = nullptr;

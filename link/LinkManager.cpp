@@ -298,10 +298,16 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
     if (!link)
         return FALSE;
     link->SetError(link_text::kNone);
+    link->m_toldError = link_text::kNone;
     link->m_portName = portName;
     link->m_address = address;
 
     if (modem) {
+        if (!link->m_openFlag) {
+            // What the line went through before is not this link's to tell.
+            std::lock_guard state(modem->StateLock());
+            link->m_lineEventsSeen = modem->LastEvent();
+        }
         link->m_openFlag = 1;
         link->m_modem = modem;
         link->m_kind = kPortKindModem;

@@ -75,6 +75,17 @@ public:
     void ResetModemCounters(CModemPort& modem);
     // Ends the line's call (the connection dialog's button).
     void HangUpModem(CModemPort& modem);
+    // What the modem line of an open link has to tell the instrument since
+    // the link last asked: the texts for its archive and, once per lost call
+    // that nothing dials again, the notice for the user (empty otherwise).
+    struct LineNews {
+        std::vector<QString> events;
+        QString notice;
+    };
+    LineNews TakeLineNews(DWORD id);
+    // The last error text unless the user has seen it already (a modem's
+    // dial dialog showed it, or the user cancelled the dial); empty then.
+    QString GetUntoldErrorText(DWORD id);
 
     // Success with the learnt address on the analyser's own port, success
     // with address -1 after a plain identification elsewhere.

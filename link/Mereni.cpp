@@ -266,6 +266,18 @@ bool CMereni::TakeFullRecord()
     return full;
 }
 
+void CMereni::RecordLineNews()
+{
+    CPristroj* e = m_pPristroj;
+    if (!e)
+        return;
+    const CLinkManager::LineNews news = e->TakeLineNews();
+    for (const QString& text : news.events)
+        QueueRecord(text, kRecordState);
+    if (!news.notice.isEmpty())
+        Notify(news.notice);
+}
+
 void CMereni::FinishPoll()
 {
     if (IsOwnerGone())
@@ -274,6 +286,9 @@ void CMereni::FinishPoll()
     CArchivData* a = Archiv();
     if (!e || !a)
         return;
+    // A lost call and the dials after it go into the block with the polls
+    // they came between.
+    RecordLineNews();
     const int interval = e->m_intervalMereni;
     const int perBlock = e->m_intervalZapisovani;
     const std::uintptr_t entry = reinterpret_cast<std::uintptr_t>(e);

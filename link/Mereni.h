@@ -229,6 +229,9 @@ private:
     BOOL OpenLink(bool givingUpWhenSilent = false);
     // The notice for the user (shown once, never a box that waits).
     void Notify(const QString& text) const;
+    // What the instrument's modem line went through (a call lost, dialled
+    // again) into the archive, and its notice to the user.
+    void RecordLineNews();
     void ResetGraphTimeBase();
     // Rebuilds the live graphs of the archive from its write lists.
     void PublishToGraphs();

@@ -85,6 +85,15 @@ void WaitRounds(ILinkClock& clock, DWORD ms)
 constexpr char kNoCarrier[] = "NO CARRIER";
 constexpr int kNoCarrierLength = int(sizeof kNoCarrier) - 1;
 
+// The line keeps the newest texts for links that have not taken them yet; a
+// link that falls this far behind has stopped asking.
+constexpr std::size_t kKeptEvents = 64;
+
+QString Text(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
 } // namespace
 
 ModemResult ParseModemResult(const QByteArray& received)
@@ -134,15 +143,28 @@ public:
     {
         if (m_dead)
             return false;
-        // What waits may be the modem telling that the call is gone.
-        const int waiting = std::min(m_device->BytesWaiting(), 256);
-        if (waiting > 0) {
+        // What waits may be the modem telling that the call is gone: it is
+        // read and looked at, not thrown away. A purge of the device could
+        // fall between two parts of that line and drop the rest of it, and
+        // then nothing would ever tell that the call is gone.
+        for (int drained = 0; drained < kMaxDrain;) {
+            const int waiting = std::min(m_device->BytesWaiting(), 256);
+            if (waiting <= 0)
+                return true;
             BYTE buf[256];
             PortFault fault = PortFault::None;
             const int got = m_device->Read(buf, waiting, fault);
-            if (got > 0 && CarrierLost(buf, got))
+            if (got < 0) {
+                NoteFault(fault);
                 return false;
+            }
+            if (got == 0)
+                return true;
+            if (CarrierLost(buf, got))
+                return false;
+            drained += got;
         }
+        // A line that talks on and on.
         return m_device->Purge();
     }
 
@@ -188,6 +210,8 @@ public:
     void Close() override {}
 
 private:
+    static constexpr int kMaxDrain = 4096; // bytes a purge reads before it throws the rest away
+
     // A device that failed as one that is gone ends the call.
     void NoteFault(PortFault fault)
     {
@@ -246,12 +270,75 @@ void CModemPort::AddBytes(int count)
 
 void CModemPort::DropCall()
 {
+    const bool wasUp = m_callUp;
     EndCallLocked(true, kFailed);
+    if (wasUp)
+        CallLostLocked(Loss::Writes);
 }
 
 bool CModemPort::IsRedialDue() const
 {
-    return m_redial && m_backOff.IsDue(m_services.clock->NowSeconds());
+    return RedialWantedLocked() && m_backOff.IsDue(m_services.clock->NowSeconds());
+}
+
+std::vector<QString> CModemPort::EventsSince(std::uint64_t& seen) const
+{
+    std::vector<QString> texts;
+    const std::uint64_t first = m_lastEvent - m_events.size() + 1;
+    for (std::uint64_t number = std::max(seen + 1, first); number <= m_lastEvent; ++number)
+        texts.push_back(m_events[std::size_t(number - first)]);
+    seen = std::max(seen, m_lastEvent);
+    return texts;
+}
+
+QString CModemPort::TakeNotice()
+{
+    // A line dialled again meanwhile (the flag ticked since) has nothing
+    // to tell.
+    if (!m_noticeDue || RedialWantedLocked() || m_lineState == kConnected)
+        return QString();
+    m_noticeDue = false;
+    QString notice = Text(modem_texts::kLostNotice).arg(m_lineName, m_number, m_lossText);
+    if (!m_connectFlag)
+        notice += Text(modem_texts::kLostNoticeFlag);
+    return notice;
+}
+
+void CModemPort::AddEventLocked(const QString& text)
+{
+    m_events.push_back(text.left(199));
+    ++m_lastEvent;
+    while (m_events.size() > kKeptEvents)
+        m_events.pop_front();
+}
+
+void CModemPort::AttemptLocked(const QString& result)
+{
+    AddEventLocked(Text(modem_texts::kAttempt).arg(m_attempts).arg(result));
+}
+
+void CModemPort::CallLostLocked(Loss loss)
+{
+    const char* reason = loss == Loss::Carrier  ? modem_texts::kLossCarrier
+                         : loss == Loss::Device ? modem_texts::kLossDevice
+                                                : modem_texts::kLossWrites;
+    m_lossText = Text(reason);
+    AddEventLocked(Text(modem_texts::kCallLost).arg(m_lossText));
+    m_callLost = true;
+    if (loss == Loss::Device)
+        m_redial = true;
+    m_attempts = 0;
+    m_backOff.Lost(m_services.clock->NowSeconds());
+    // Told when it is clear that nothing dials again (the flag may be
+    // ticked before anyone asks).
+    m_noticeDue = true;
+}
+
+void CModemPort::GiveUpRedialLocked(bool tell)
+{
+    m_redial = false;
+    m_callLost = false;
+    m_noticeDue = tell;
 }
 
 bool CModemPort::LookForDevice()
@@ -321,7 +408,7 @@ void CModemPort::EndCallLocked(bool countCall, int newState)
     m_lineState = newState;
     // A line hung up is not wanted any more, whatever ended its call.
     if (newState == kIdle)
-        m_redial = false;
+        GiveUpRedialLocked(false);
 }
 
 void CModemPort::ReleaseDeviceLocked()
@@ -340,8 +427,11 @@ void CModemPort::ReleaseDeviceLocked()
 void CModemPort::OnCarrierLost(const DataPort* port)
 {
     std::lock_guard lock(m_stateLock);
-    if (m_data.get() == port)
-        EndCallLocked(true, kFailed);
+    if (m_data.get() != port)
+        return;
+    qCDebug(lcLinkExchange, "%s: carrier lost, call ended", qPrintable(m_lineName));
+    EndCallLocked(true, kFailed);
+    CallLostLocked(Loss::Carrier);
 }
 
 void CModemPort::OnDeviceLost(const DataPort* port)
@@ -351,8 +441,7 @@ void CModemPort::OnDeviceLost(const DataPort* port)
         return;
     qCDebug(lcLinkExchange, "%s: modem device gone, call ended", qPrintable(m_lineName));
     EndCallLocked(true, kFailed);
-    m_redial = true;
-    m_backOff.Lost(m_services.clock->NowSeconds());
+    CallLostLocked(Loss::Device);
 }
 
 std::unique_ptr<IModemDialog> CModemPort::StartDialog(int captionId)
@@ -404,11 +493,12 @@ bool CModemPort::SendCommand(ISerialPort& device, const QByteArray& command)
         && written == int(command.size());
 }
 
-ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs)
+ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog, bool* cancelled)
 {
     // Started from a window, the wait reads in rounds and serves the windows
-    // between them, so a modem that does not answer freezes nothing.
-    const int roundMs = FromWindow() ? std::min(boundMs, int(kRoundMs)) : boundMs;
+    // between them, so a modem that does not answer freezes nothing; with a
+    // dialog, the user's Storno ends it within a round.
+    const int roundMs = FromWindow() || dialog ? std::min(boundMs, int(kRoundMs)) : boundMs;
     SerialTimeouts t;
     t.readConstant = DWORD(roundMs);
     t.writeMultiplier = 10;
@@ -430,18 +520,25 @@ ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs)
             waitedMs += roundMs;
             if (fault != PortFault::None || waitedMs >= boundMs)
                 return ModemResult::None;
+            if (Cancelled(dialog)) {
+                if (cancelled)
+                    *cancelled = true;
+                return ModemResult::None;
+            }
             ServeWindows();
         }
     }
     return ModemResult::None;
 }
 
-int CModemPort::Configure(std::shared_ptr<ISerialPort>& device)
+int CModemPort::Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* dialog, bool& missing)
 {
     PortFault fault = PortFault::None;
     std::shared_ptr<ISerialPort> opened = m_services.opener(DevicePathForPort(m_devicePath), fault);
-    if (!opened)
+    if (!opened) {
+        missing = fault == PortFault::NotFound || fault == PortFault::DeviceGone;
         return platform::IDS_MODEM_NOT_FOUND;
+    }
     QByteArray saved;
     if (!opened->SaveState(saved)) {
         opened->Close();
@@ -461,27 +558,67 @@ int CModemPort::Configure(std::shared_ptr<ISerialPort>& device)
     // is closed.
     opened->RaiseModemLines();
     opened->Purge();
-    if (!SendCommand(*opened, QByteArray(kInitCommand) + '\r')
-        || WaitResult(*opened, kCommandReplyMs) != ModemResult::Ok) {
+    bool cancelled = false;
+    const bool sent = SendCommand(*opened, QByteArray(kInitCommand) + '\r');
+    if (!sent || WaitResult(*opened, kCommandReplyMs, dialog, &cancelled) != ModemResult::Ok) {
         std::lock_guard lock(m_stateLock);
         ReleaseDeviceLocked();
-        return platform::IDS_MODEM_NOT_FOUND;
+        return cancelled ? kConfigureCancelled : platform::IDS_MODEM_NOT_FOUND;
     }
     device = std::move(opened);
     return 0;
 }
 
-void CModemPort::FailDial(CLink& link, IModemDialog* dialog, int textId)
+void CModemPort::FailDial(CLink& link, IModemDialog* dialog, int textId, bool automatic)
 {
+    const QString text = platform::LoadString(textId);
     {
         std::lock_guard lock(m_stateLock);
         ReleaseDeviceLocked();
         m_lineState = kFailed;
+        if (automatic)
+            AttemptLocked(text);
+        if (RedialWantedLocked()) {
+            // Tried again after a longer pause: the device looked for
+            // first when it was missing.
+            if (automatic)
+                m_backOff.Missed(m_services.clock->NowSeconds());
+            else
+                m_backOff.Lost(m_services.clock->NowSeconds());
+        }
     }
-    link.SetError(textId);
-    Status(dialog, platform::LoadString(textId));
+    Status(dialog, text);
+    if (automatic) {
+        // Its outcome goes to the archives; dials that come back on their
+        // own must not leave a dialog each for the user to close.
+        link.SetError(textId);
+        if (dialog)
+            dialog->Close();
+        return;
+    }
+    // The dialog shows the failure until the user closes it: the reason is
+    // told there.
+    link.SetError(textId, dialog != nullptr);
     if (dialog)
         dialog->Done(IModemDialog::kFinished);
+}
+
+void CModemPort::CancelDial(CLink& link, IModemDialog* dialog, bool automatic)
+{
+    {
+        std::lock_guard lock(m_stateLock);
+        ReleaseDeviceLocked();
+        if (automatic) {
+            AttemptLocked(Text(modem_texts::kAttemptCancelled));
+            // The user stopped the redials: the line waits for whoever
+            // starts its instruments again, and says so.
+            GiveUpRedialLocked(true);
+        }
+    }
+    // No failure to report: the user knows why the line has no call.
+    link.SetError(platform::IDS_MODEM_NOT_CONNECTED, true);
+    if (dialog)
+        dialog->Close();
 }
 
 int CModemPort::Connect(CLink& link, const std::shared_ptr<ISerialPort>& device)
@@ -513,7 +650,8 @@ int CModemPort::Connect(CLink& link, const std::shared_ptr<ISerialPort>& device)
 }
 
 CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
-                                             const std::shared_ptr<ISerialPort>& device, const QString& number)
+                                             const std::shared_ptr<ISerialPort>& device, const QString& number,
+                                             bool automatic)
 {
     {
         std::lock_guard lock(m_stateLock);
@@ -522,7 +660,7 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
     Status(dialog, platform::LoadString(platform::IDS_MODEM_DIALLING));
     // Tone dialling.
     if (!SendCommand(*device, "ATDT" + number.toLatin1() + '\r')) {
-        FailDial(link, dialog, platform::IDS_MODEM_NOT_FOUND);
+        FailDial(link, dialog, platform::IDS_MODEM_NOT_FOUND, automatic);
         return Outcome::Failed;
     }
     const std::int64_t start = m_services.clock->NowSeconds();
@@ -535,7 +673,7 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
             PortFault fault = PortFault::None;
             const int got = device->Read(buf, waiting, fault);
             if (got < 0) {
-                FailDial(link, dialog, platform::IDS_MODEM_NOT_FOUND);
+                FailDial(link, dialog, platform::IDS_MODEM_NOT_FOUND, automatic);
                 return Outcome::Failed;
             }
             for (int i = 0; i < got && !IsFinal(result); ++i)
@@ -551,28 +689,30 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
             SendCommand(*device, "\rATH\r");
             {
                 std::lock_guard lock(m_stateLock);
-                ReleaseDeviceLocked();
                 m_lineState = kFailed;
             }
             if (cancelled) {
-                dialog->Close();
+                CancelDial(link, dialog, automatic);
                 return Outcome::Cancelled;
             }
-            link.SetError(platform::IDS_MODEM_CONNECT_TIMEOUT);
-            Status(dialog, platform::LoadString(platform::IDS_MODEM_CONNECT_TIMEOUT));
-            if (dialog)
-                dialog->Done(IModemDialog::kFinished);
+            FailDial(link, dialog, platform::IDS_MODEM_CONNECT_TIMEOUT, automatic);
             return Outcome::Failed;
         }
         WaitRound(*m_services.clock, kRoundMs);
     }
     if (result != ModemResult::Connect) {
-        FailDial(link, dialog, DialFailureText(result));
+        FailDial(link, dialog, DialFailureText(result), automatic);
         return Outcome::Failed;
     }
     if (const int failure = Connect(link, device)) {
-        FailDial(link, dialog, failure);
+        FailDial(link, dialog, failure, automatic);
         return Outcome::Failed;
+    }
+    {
+        std::lock_guard lock(m_stateLock);
+        if (automatic)
+            AttemptLocked(Text(modem_texts::kAttemptConnected));
+        GiveUpRedialLocked(false);
     }
     if (dialog)
         dialog->Close();
@@ -582,8 +722,12 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
 int CModemPort::Dial(CLink& link, const QString& number)
 {
     bool otherCall = false;
+    // A dial while the line waits for one is the program's own, whoever
+    // asked: a failure is tried again, not left for the user to close.
+    bool automatic = false;
     {
         std::lock_guard lock(m_stateLock);
+        automatic = RedialWantedLocked();
         if (m_lineState == kConnected && m_data) {
             // The call outlived a hang-up that the user cancelled: it serves
             // again, but only for the number it was made to.
@@ -599,28 +743,33 @@ int CModemPort::Dial(CLink& link, const QString& number)
     {
         std::lock_guard lock(m_stateLock);
         m_number = number;
-        // This dial is the one a lost device waited for; should it fail,
-        // the line stays failed as after any failed dial.
-        m_redial = false;
+        if (automatic)
+            ++m_attempts;
     }
     std::unique_ptr<IModemDialog> dialog = StartDialog(platform::IDS_MODEM_CAPTION_CONNECT);
-    if (CountDown(dialog.get(), platform::IDS_MODEM_DIAL_COUNTDOWN, kDialCountdownSeconds))
+    if (CountDown(dialog.get(), platform::IDS_MODEM_DIAL_COUNTDOWN, kDialCountdownSeconds)) {
+        CancelDial(link, nullptr, automatic);
         return 1;
+    }
     Status(dialog.get(), platform::LoadString(platform::IDS_MODEM_CONFIGURING));
     std::shared_ptr<ISerialPort> device;
-    if (const int failure = Configure(device)) {
-        FailDial(link, dialog.get(), failure);
-        return 0;
-    }
-    if (Cancelled(dialog.get())) {
-        {
-            std::lock_guard lock(m_stateLock);
-            ReleaseDeviceLocked();
-        }
-        dialog->Close();
+    bool missing = false;
+    const int failure = Configure(device, dialog.get(), missing);
+    if (failure == kConfigureCancelled || (!failure && Cancelled(dialog.get()))) {
+        CancelDial(link, dialog.get(), automatic);
         return 1;
     }
-    return DialAndWait(link, dialog.get(), device, number) == Outcome::Failed ? 0 : 1;
+    if (failure) {
+        if (missing) {
+            // A USB modem not plugged in: looked for on the pauses, and
+            // dialled once it is there.
+            std::lock_guard lock(m_stateLock);
+            m_redial = true;
+        }
+        FailDial(link, dialog.get(), failure, automatic);
+        return 0;
+    }
+    return DialAndWait(link, dialog.get(), device, number, automatic) == Outcome::Failed ? 0 : 1;
 }
 
 void CModemPort::EndCall()

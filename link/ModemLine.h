@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -45,13 +46,21 @@ struct ModemServices {
 //
 // A carrier lost during a call shows as "NO CARRIER" among the data: the
 // data port notices it, the call ends (its amount and time go to the
-// totals) and the line is failed until the next dial.
+// totals) and the line is failed. With the line's connect flag set the
+// next request of an open link after the pauses of CReopenBackOff dials
+// the number again (CLinkManager), and a dial that fails is tried again
+// after a longer pause, so that the instruments behind the modem are
+// measured again with nobody starting them. With the flag clear the line
+// stays failed until it is dialled for an instrument started again, and
+// the user is told once how to do that (TakeNotice).
 //
-// A device that goes away under a call (a USB modem pulled out) ends the
-// call the same way. The device is then looked for on the pauses of
-// CReopenBackOff, and once it is back the next request of an open link
-// dials the number again (CLinkManager), so that the instruments behind
-// the modem are measured again with nobody starting them.
+// A device that goes away under a call (a USB modem pulled out), or that is
+// missing when a dial wants it, ends the call the same way whatever the
+// flag says. The device is then looked for on the same pauses, and once it
+// is back the number is dialled again.
+//
+// Each loss and each dial that follows one is told to the archives of the
+// instruments on the line (EventsSince).
 class CModemPort : public IModemPort {
 public:
     static constexpr int kDialCountdownSeconds = 5;
@@ -84,6 +93,9 @@ public:
     void AddBytes(int count) override;
     void DropCall() override;
     bool IsRedialDue() const override;
+    std::vector<QString> EventsSince(std::uint64_t& seen) const override;
+    std::uint64_t LastEvent() const override { return m_lastEvent; }
+    QString TakeNotice() override;
     bool LookForDevice() override;
     int Dial(CLink& link, const QString& number) override;
     void HangUp(CLink& link) override;
@@ -108,6 +120,11 @@ public:
 private:
     class DataPort;
     enum class Outcome { Connected, Failed, Cancelled };
+    // Configure's answer when the user cancelled while the modem was being
+    // set up.
+    static constexpr int kConfigureCancelled = -1;
+    // Why a call was lost, for the archives and the notice.
+    enum class Loss { Carrier, Device, Writes };
 
     // Escapes to command mode, hangs up and closes the device; the call
     // goes to the totals.
@@ -120,15 +137,19 @@ private:
     static bool Cancelled(IModemDialog* dialog);
     static void Status(IModemDialog* dialog, const QString& text);
 
-    // Opens the device and initialises the modem; 0, or the error text id.
-    int Configure(std::shared_ptr<ISerialPort>& device);
+    // Opens the device and initialises the modem; 0, the error text id, or
+    // kConfigureCancelled. `missing`: the device is not there at all.
+    int Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* dialog, bool& missing);
     Outcome DialAndWait(CLink& link, IModemDialog* dialog, const std::shared_ptr<ISerialPort>& device,
-                        const QString& number);
+                        const QString& number, bool automatic);
     // The device becomes the link's port for the call; 0, or the error text id.
     int Connect(CLink& link, const std::shared_ptr<ISerialPort>& device);
     // Ends a dial that failed: the device is closed, the line failed, the
-    // text goes to the link and the dialog.
-    void FailDial(CLink& link, IModemDialog* dialog, int textId);
+    // text goes to the link and the dialog. A dial the program made by
+    // itself (`automatic`) closes its dialog, and is tried again later.
+    void FailDial(CLink& link, IModemDialog* dialog, int textId, bool automatic);
+    // Ends a dial the user cancelled: the line is left without a call.
+    void CancelDial(CLink& link, IModemDialog* dialog, bool automatic);
     // A carrier lost under a running call (seen by the data port).
     void OnCarrierLost(const DataPort* port);
     // The device failed under a running call as one that is gone.
@@ -137,11 +158,22 @@ private:
     // Under the state lock:
     void EndCallLocked(bool countCall, int newState);
     void ReleaseDeviceLocked();
+    // The call went without the program hanging up.
+    void CallLostLocked(Loss loss);
+    bool RedialWantedLocked() const { return m_redial || (m_callLost && m_connectFlag != 0); }
+    // Nothing dials the line again: the redials stop, and the user is told.
+    void GiveUpRedialLocked(bool tell);
+    void AddEventLocked(const QString& text);
+    // An automatic dial's outcome for the archives.
+    void AttemptLocked(const QString& result);
 
     // The AT dialogue on the open device.
     static bool SendCommand(ISerialPort& device, const QByteArray& command);
-    // Waits (within the device's read bounds) for a result code.
-    static ModemResult WaitResult(ISerialPort& device, int boundMs);
+    // Waits (within the device's read bounds) for a result code. With a
+    // dialog the wait asks it for the user's cancel every round, and
+    // `cancelled` tells that it ended so.
+    static ModemResult WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog = nullptr,
+                                  bool* cancelled = nullptr);
 
     const QString m_lineName;
     const QString m_devicePath;
@@ -161,9 +193,37 @@ private:
     bool m_wanted;
     int m_connectFlag;
     bool m_callUp = false; // a call was connected and has not been counted yet
-    bool m_redial = false; // the call ended with its device gone: dial again once it is back
-    CReopenBackOff m_backOff; // the looks for that device
+    bool m_redial = false; // the device went away (or was missing): dial again once it is back
+    bool m_callLost = false; // the last call ended without the program hanging up
+    CReopenBackOff m_backOff; // the looks for that device, and the redials
+    int m_attempts = 0; // automatic dials since the loss
+    QString m_lossText; // why the last call was lost
+    bool m_noticeDue = false; // a lost call that nothing dials again, not told yet
+    std::deque<QString> m_events; // the newest texts for the archives, the last numbered m_lastEvent
+    std::uint64_t m_lastEvent = 0;
     std::shared_ptr<ISerialPort> m_device; // open from the dial to the end of the call
     QByteArray m_savedState; // the device's settings as found
     std::shared_ptr<DataPort> m_data; // the links' port during the call
 };
+
+// Texts of a modem line's lost calls.
+namespace modem_texts {
+// For the archives of the instruments on the line (each at most 199
+// characters with its parts).
+inline constexpr char kCallLost[] = "Spojení s modemem bylo přerušeno (%1).";
+inline constexpr char kLossCarrier[] = "modem ohlásil ztrátu spojení: protistrana zavěsila nebo vypadl signál";
+inline constexpr char kLossDevice[] = "modem byl odpojen od počítače";
+inline constexpr char kLossWrites[] = "modem přestal přijímat data";
+inline constexpr char kAttempt[] = "Nové navázání spojení s modemem (pokus %1): %2";
+inline constexpr char kAttemptConnected[] = "spojení navázáno.";
+inline constexpr char kAttemptCancelled[] = "zrušeno uživatelem.";
+// The notice for the user: the line's name, the number, the reason; with
+// the line's connect flag clear, the advice to set it follows.
+inline constexpr char kLostNotice[] =
+    "Spojení s modemem na lince %1 (číslo %2) bylo přerušeno (%3). Přístroje na této lince nyní zaznamenávají "
+    "jen výpadky dat.\n\n"
+    "Spojení znovu navážete vypnutím a zapnutím měření přístroje (Přístroje > Seznam přístrojů).";
+inline constexpr char kLostNoticeFlag[] =
+    " Má-li program po výpadku navazovat spojení sám, zaškrtněte u této linky volbu \"Při výpadku modemu se "
+    "pokusit navázat spojení\" (Přístroje > Obecná nastavení, stránka Společná nastavení).";
+} // namespace modem_texts

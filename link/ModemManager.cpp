@@ -71,3 +71,23 @@ void CLinkManager::HangUpModem(CModemPort& modem)
     std::lock_guard port(Line(index).port);
     modem.HangUpLine();
 }
+
+CLinkManager::LineNews CLinkManager::TakeLineNews(DWORD id)
+{
+    LineNews news;
+    std::lock_guard lock(m_lock);
+    const std::shared_ptr<CLink> link = FindLocked(id);
+    if (!link || !link->m_modem || !link->m_openFlag)
+        return news;
+    std::lock_guard state(link->m_modem->StateLock());
+    news.events = link->m_modem->EventsSince(link->m_lineEventsSeen);
+    news.notice = link->m_modem->TakeNotice();
+    return news;
+}
+
+QString CLinkManager::GetUntoldErrorText(DWORD id)
+{
+    std::lock_guard lock(m_lock);
+    const std::shared_ptr<CLink> link = FindLocked(id);
+    return link ? link->GetUntoldErrorText() : QString();
+}

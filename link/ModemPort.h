@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 class CLink;
 
@@ -33,10 +35,21 @@ public:
     // Ends the call after repeated writes on an invalid handle; the line
     // becomes kFailed.
     virtual void DropCall() = 0;
-    // The call ended because the modem's device went away, and the pause
-    // before the next look for it has passed: the open links want the
-    // number dialled again.
+    // The call ended without the program hanging up (its device went away,
+    // or, when the line's connect flag is set, the carrier was lost) and the
+    // pause before the next try has passed: the open links want the number
+    // dialled again.
     virtual bool IsRedialDue() const = 0;
+    // What happened to the line's calls, for the archives of the instruments
+    // measured on it: the texts after `seen` (the number of the last text a
+    // link has taken; the line's texts are numbered from 1), and `seen`
+    // moved on past them.
+    virtual std::vector<QString> EventsSince(std::uint64_t& seen) const = 0;
+    virtual std::uint64_t LastEvent() const = 0;
+    // The notice that a call was lost and nothing dials the line again, with
+    // how to dial it: the first caller after such a loss gets it, every
+    // other caller an empty text.
+    virtual QString TakeNotice() = 0;
 
     // One look for a device that went away (line lock held, no other lock):
     // true when it is there again, else the next look comes after a longer

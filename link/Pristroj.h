@@ -233,6 +233,8 @@ public:
     BOOL OpenLink();
     void CloseLink();
     QString GetErrorText() const;
+    // What the instrument's modem line went through since the last asking.
+    CLinkManager::LineNews TakeLineNews();
     BOOL ReadQorinConfig(CConfig& config);
     BOOL WriteQorinConfig(CConfig& config);
     BOOL ReadDuskarConfig(CDuskarConfig& config);
@@ -316,9 +318,10 @@ public:
     // An instrument that is not (yet) an entry, through `manager` (FALSE
     // without one). `probe` is the bus address the reply came from where the
     // port learns it (an analyser's own USB port answers at any address),
-    // else -1.
+    // else -1. `errorTold`: the user has seen the failure already (the
+    // modem's dial dialog showed it, or the user cancelled the dial).
     static BOOL IdentifyInstrument(CLinkManager* manager, CIden& iden, const QString& port, WORD address, const QString& number,
-                                   QString& errorText, int& probe);
+                                   QString& errorText, int& probe, bool* errorTold = nullptr);
 
     // Recording-mode mask of the VKT value groups.
     static WORD RecordingModeMask(int recordingMode);

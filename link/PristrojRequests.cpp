@@ -42,6 +42,11 @@ QString CPristroj::GetErrorText() const
     return WithManager(LinkManager(), [&](CLinkManager& m) { return m.GetErrorText(m_linkId); });
 }
 
+CLinkManager::LineNews CPristroj::TakeLineNews()
+{
+    return WithManager(LinkManager(), [&](CLinkManager& m) { return m.TakeLineNews(m_linkId); });
+}
+
 // ---- controllers
 
 void CPristroj::MarkConfigMode(BYTE& mode) const

@@ -157,7 +157,7 @@ BOOL CPristroj::ReadNoteBook(QString& text1, QString& text2)
 }
 
 BOOL CPristroj::IdentifyInstrument(CLinkManager* manager, CIden& iden, const QString& port, WORD address,
-                                   const QString& number, QString& errorText, int& probe)
+                                   const QString& number, QString& errorText, int& probe, bool* errorTold)
 {
     // A probe that failed, and the plain reads after it, learn no address.
     probe = -1;
@@ -174,6 +174,10 @@ BOOL CPristroj::IdentifyInstrument(CLinkManager* manager, CIden& iden, const QSt
         if (!result)
             errorText = manager->GetErrorText(id);
     }
+    // A modem's dial dialog has shown why its dial failed, or the user
+    // cancelled the dial there.
+    if (!result && errorTold)
+        *errorTold = !errorText.isEmpty() && manager->GetUntoldErrorText(id).isEmpty();
     manager->Close(id);
     manager->Unregister(id);
     return result;

@@ -402,11 +402,14 @@ void CAddInstrumentDlg::OnIdentify()
     CLinkManager* manager = m_entry ? m_entry->LinkManager() : nullptr;
     // The line may be another's to dial first, and a silent address takes
     // seconds of retries: the windows are served meanwhile.
+    bool told = false;
     const bool identified = ui::RunInstrumentTask(this, [&] {
-        return CPristroj::IdentifyInstrument(manager, iden, port, address, number, error, probe) != FALSE;
+        return CPristroj::IdentifyInstrument(manager, iden, port, address, number, error, probe, &told) != FALSE;
     });
     if (!identified) {
-        ui::ErrorBox(this, error, ui::MsgButtons::Ok, ui::MsgIcon::Error);
+        // A failed dial is told in its own dialog, which waits for the user.
+        if (!told)
+            ui::ErrorBox(this, error, ui::MsgButtons::Ok, ui::MsgIcon::Error);
         return;
     }
     const int type = m_families.TypeOfIdentification(iden.family, iden.model);

@@ -102,10 +102,12 @@ TEST(ModemLine, EachFailedDialTellsWhyAndLeavesTheModemFree)
         EXPECT_EQ(rig.manager.GetErrorText(id), QString::fromUtf8(c.text));
         const ModemLineState state = rig.State();
         EXPECT_EQ(state.lineState, IModemPort::kFailed);
-        // The dialog stays with the reason until the user closes it.
+        // The dialog stays with the reason until the user closes it, and
+        // that tells it: the one who dialled need not tell it again.
         EXPECT_EQ(rig.dialog.LastStatus(), QString::fromUtf8(c.text));
         EXPECT_EQ(rig.dialog.done, std::vector<int>{IModemDialog::kFinished});
         EXPECT_EQ(rig.dialog.closes, 0);
+        EXPECT_TRUE(rig.manager.GetUntoldErrorText(id).isEmpty());
         // A call that never came up has no time to count.
         EXPECT_EQ(state.totalSeconds, DWORD(0));
         // Nothing holds the modem's device between calls.
@@ -143,6 +145,25 @@ TEST(ModemLine, CancelBeforeOrDuringTheDial)
         CIden iden;
         EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
         EXPECT_EQ(rig.manager.GetErrorText(id), QStringLiteral("Modem není připojený."));
+    }
+    {
+        // The modem does not answer its set-up: the cancel ends the wait for
+        // it in the next round, as a cancel, not as a modem not found.
+        SCOPED_TRACE("configuring");
+        sim::ModemScript script;
+        script.silent = true;
+        ModemRig rig(script);
+        ASSERT_TRUE(rig.started);
+        // 50 rounds of the countdown, then the rounds of the set-up.
+        rig.dialog.cancelAtQuery = 52;
+        const DWORD id = rig.Register(1);
+        EXPECT_TRUE(rig.Open(id, 1));
+        EXPECT_EQ(rig.dialog.LastStatus(), QStringLiteral("Probíhá konfigurace modemu."));
+        EXPECT_TRUE(rig.dialog.done.empty());
+        EXPECT_EQ(rig.dialog.closes, 1);
+        EXPECT_EQ(rig.SimModem().commands, std::vector<std::string>{CModemPort::kInitCommand});
+        EXPECT_EQ(rig.State().lineState, IModemPort::kIdle);
+        EXPECT_TRUE(rig.manager.GetUntoldErrorText(id).isEmpty());
     }
     {
         SCOPED_TRACE("dialling");

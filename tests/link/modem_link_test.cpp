@@ -19,6 +19,9 @@ public:
     void AddBytes(int count) override { bytes += count; }
     void DropCall() override { state = kFailed; }
     bool IsRedialDue() const override { return redialDue; }
+    std::vector<QString> EventsSince(std::uint64_t&) const override { return {}; }
+    std::uint64_t LastEvent() const override { return 0; }
+    QString TakeNotice() override { return QString(); }
     bool LookForDevice() override
     {
         ++looks;

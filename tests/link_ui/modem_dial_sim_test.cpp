@@ -19,13 +19,13 @@ using modemdialtest::PumpUntil;
 using modemtest::ModemRig;
 
 // The rig's line with the program's own dialogs in place of the scripted ones.
-void UseRealDialogs(ModemRig& rig)
+void UseRealDialogs(ModemRig& rig, const ModemLineSettings& settings = ModemLineSettings{})
 {
     ModemServices services;
     services.clock = &rig.clock;
     services.dialogs = MakeModemDialogStarter();
     rig.modem = std::make_unique<CModemPort>(modemtest::kLine, QString::fromStdString(rig.line.SlavePath()),
-                                             ModemLineSettings{}, services);
+                                             settings, services);
     rig.ports.entries[modemtest::kLine].modem = rig.modem.get();
 }
 
@@ -73,6 +73,12 @@ TEST(ModemDialSim, BusyNumberShowsObsazenoUntilOk)
     EXPECT_EQ(rig.SimModem().dials, 1);
     EXPECT_FALSE(rig.SimModem().OffHook());
 
+    // What the line told the dialog reaches it through the window's events,
+    // which may still hold the last of it.
+    ASSERT_TRUE(PumpUntil([] {
+        const CModemDialDlg* shown = OpenDialog();
+        return shown && shown->IsFinished();
+    }));
     CModemDialDlg* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Spojení s modemem"));
@@ -165,4 +171,51 @@ TEST(ModemDialSim, HangUpDialogCancelsOrEndsTheCall)
     EXPECT_EQ(sim.hangUps, 1);
     EXPECT_FALSE(sim.OffHook());
     EXPECT_EQ(rig.State().lineState, IModemPort::kIdle);
+}
+
+// With the line's connect flag set, a call lost under an open link is
+// dialled again by the link's next request once the pause has passed. A dial
+// the program made by itself that fails (a busy number) takes its dialog
+// away, so that the tries do not stack dialogs for the user to close; the
+// one that connects serves the link again.
+TEST(ModemDialSim, AnAutomaticDialThatFailsTakesItsDialogAway)
+{
+    ModemRig rig;
+    ASSERT_TRUE(rig.started);
+    ModemLineSettings settings;
+    settings.connectFlag = 1;
+    UseRealDialogs(rig, settings);
+    const DWORD id = rig.Register(1);
+    {
+        LineWork dial([&] { rig.Open(id, 1); });
+        ASSERT_TRUE(dial.Finish());
+    }
+    ASSERT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
+    CIden iden;
+    ASSERT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden)) << rig.manager.GetErrorText(id).toStdString();
+
+    rig.Script([](sim::ModemScript& s) {
+        s.answer = sim::DialAnswer::Busy;
+        s.dropNow = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !rig.SimModem().OffHook(); }));
+    // The instrument's requests, a second apart, on the line's own thread.
+    const auto requestUntil = [&](const std::function<bool()>& done) {
+        LineWork requests([&] {
+            for (int i = 0; i < 300 && !done(); ++i) {
+                rig.clock.now += 1;
+                rig.manager.Request(id, &CLink::ReadIdentification, iden);
+            }
+        });
+        return requests.Finish() && done();
+    };
+    ASSERT_TRUE(requestUntil([&] { return rig.SimModem().dials == 3; }));
+    EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }))
+        << "left up: " << OpenDialog()->StatusText().toStdString();
+
+    rig.Script([](sim::ModemScript& s) { s.answer = sim::DialAnswer::Connect; });
+    ASSERT_TRUE(requestUntil([&] { return rig.State().lineState == IModemPort::kConnected; }));
+    EXPECT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden)) << rig.manager.GetErrorText(id).toStdString();
+    EXPECT_EQ(rig.SimModem().dials, 4);
+    EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }

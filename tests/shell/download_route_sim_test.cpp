@@ -6,6 +6,7 @@
 // and holds every minute the analyser served, once. Then the current
 // profiles of a measured analyser, fetched from its live window's
 // "Profily ..." into their profile files.
+#include "DownloadRouteSupport.h"
 #include "SettingsRouteSupport.h"
 
 #include "analysers_vk/VKAktMer.h"
@@ -176,39 +177,12 @@ ProfileFile ReadProfileFile(const QString& path)
     return out;
 }
 
-// "Přístroje", the instrument's row, "Přijmout data" (its question is
-// answered by the boxes), "Konec"; the download window it opened.
-CDownloaderView* ReceiveFromInstrumentList(CMainFrame* frame)
-{
-    bool pressed = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* list = qobject_cast<CPristrojeDlg*>(QApplication::activeModalWidget());
-        if (!list || !list->isVisible())
-            return;
-        if (pressed) {
-            QMetaObject::invokeMethod(list->Button(CPristrojeDlg::IdEnd), &QPushButton::click,
-                                      Qt::QueuedConnection);
-            return;
-        }
-        pressed = true;
-        list->List()->selectRow(0);
-        QMetaObject::invokeMethod(list->Button(CPristrojeDlg::IdReceive), &QPushButton::click,
-                                  Qt::QueuedConnection);
-    });
-    timer.start(20);
-    frame->Action(CMainFrame::kInstrumentList)->trigger();
-    timer.stop();
-    const QList<CDownloaderView*> views = frame->findChildren<CDownloaderView*>();
-    return views.size() == 1 ? views.front() : nullptr;
-}
+using shelltest::ReceiveFromInstrumentList;
 
 // The window's OK, then until the window has gone.
 bool Finish(CDownloaderView& view)
 {
-    QPointer<CDownloaderView> watched(&view);
-    static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk))->click();
-    return Until([&] { return watched.isNull(); });
+    return shelltest::FinishDownload(view);
 }
 
 // "Doplnit existující" with `file` typed in, then OK until the window has gone.
@@ -232,7 +206,7 @@ public:
 
 protected:
     CMainFrame* Frame() const { return program.app->MainFrame(); }
-    CDownloaderView* ReceiveFromInstrumentList() const { return ::ReceiveFromInstrumentList(Frame()); }
+    CDownloaderView* ReceiveFromInstrumentList() const { return shelltest::ReceiveFromInstrumentList(Frame()); }
 
     QString Folder() const { return QFileInfo(program.entry->m_soubor).absolutePath(); }
     QStringList TempFiles() const { return QDir(Folder()).entryList({QStringLiteral("*.tmp")}, QDir::Files); }

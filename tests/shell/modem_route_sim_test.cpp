@@ -5,17 +5,23 @@
 // the call; "Ukončit spojení" hangs up; a busy number and a lost carrier are
 // told in the dialogs. Every step goes through the program's own dialogs.
 #include "AppTestSupport.h"
+#include "DownloadRouteSupport.h"
+#include "ScheduledDownloadSupport.h"
 
 #include "app/Families.h"
+#include "archive/store/ArchivDownload.h"
+#include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivImport.h"
 #include "link/ModemLine.h"
 #include "link/ModemTestSupport.h"
+#include "link_ui/DownloaderView.h"
 #include "link_ui/ModemDialTestSupport.h"
 #include "link_ui/TransferProgressDlg.h"
 #include "platform/Settings.h"
 #include "shell/AddInstrumentDlg.h"
 #include "shell/DeviceListCtrl.h"
 #include "shell/GeneralSettings.h"
+#include "shell/ObecneNastaveni.h"
 #include "shell/MainFrame.h"
 #include "shell/PristrojeDlg.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -27,6 +33,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,9 +55,12 @@
 
 namespace {
 
+using modemdialtest::ClickButton;
 using modemdialtest::OpenDialog;
 
 constexpr char kNumber[] = "0412345678";
+// A Qorin controller beside the analyser (address 1) behind the modem.
+constexpr std::uint8_t kControllerAddress = 2;
 
 template <class F>
 bool Until(F done, int seconds = 120)
@@ -107,22 +118,30 @@ protected:
         sim::ServeDefaultMemory(analyser);
         analyser.SetVersion(130); // a firmware the program measures
         line.AddInstrument(analyser);
+        sim::Instrument controller(sim::Family::Qorin, kControllerAddress);
+        controller.blocks[0x30][32] = 6; // regulating: its values are stored
+        line.AddInstrument(controller);
         std::string error;
         ASSERT_TRUE(line.Start(error)) << error;
         pty = QString::fromStdString(line.SlavePath());
 
-        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        StartProgram(shelltest::QuietEnvironment());
+    }
+    void TearDown() override
+    {
+        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
+        platform::Settings::SetFileForTesting(QString());
+    }
+
+    // The program started in `env`, on the line's clock; its main window shown.
+    void StartProgram(CMavexApp::Environment env)
+    {
         env.modemClock = &clock;
         app = std::make_unique<CMavexApp>(env);
         app->SetFamilies(CFamilyList(ProgramFamilies()));
         ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
         frame = app->MainFrame();
         frame->show();
-    }
-    void TearDown() override
-    {
-        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
-        platform::Settings::SetFileForTesting(QString());
     }
 
     sim::HayesModem Modem()
@@ -191,9 +210,10 @@ protected:
     }
 
     // "Přidat přístroj" with the line (the pseudo-terminal's unless told),
-    // the number and address 1 filled in: `hand` goes on in the dialog and
-    // closes it.
-    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand, const QString& line = QString())
+    // the number and the address (1 unless told) filled in: `hand` goes on
+    // in the dialog and closes it.
+    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand, const QString& line = QString(),
+                     int busAddress = 1)
     {
         ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
                                                  [&](CAddInstrumentDlg& dialog) {
@@ -205,7 +225,7 @@ protected:
                                                                       QString::fromLatin1(kNumber));
                                                      auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
                                                      address->selectAll();
-                                                     QTest::keyClicks(address, QStringLiteral("1"));
+                                                     QTest::keyClicks(address, QString::number(busAddress));
                                                      hand(dialog);
                                                  }));
     }
@@ -386,6 +406,19 @@ TEST_F(ModemRouteTest, MarkAddDialMeasureRecordHangUpBusyAndLostCarrier)
     ASSERT_TRUE(Until([&] { return Shown().state == QStringLiteral("Modem není spojen - Chyba."); }, 60));
     EXPECT_EQ(Modem().hangUps, 2);
     EXPECT_FALSE(Modem().OffHook());
+    // The line's connect flag is clear: nothing dials, and the user is told
+    // once, while the outages go on, how to dial again.
+    const QString lost = QStringLiteral("bylo přerušeno");
+    ASSERT_TRUE(Until([&] { return !shelltest::BoxesSaying(boxes, lost).isEmpty(); }, 60));
+    const int polled = line.RequestCount();
+    const CTime::time_type told = CTime::GetCurrentTime().GetTime();
+    ASSERT_TRUE(Until([&] { return CTime::GetCurrentTime().GetTime() > told + 3 * entry->m_intervalMereni; }, 120));
+    const QStringList notices = shelltest::BoxesSaying(boxes, lost);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(lineName)) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("Při výpadku modemu se pokusit navázat spojení")));
+    EXPECT_EQ(Modem().dials, 3);
+    EXPECT_EQ(line.RequestCount(), polled);
 }
 
 // A second link on the line of a measured instrument ("auto" in the add
@@ -445,7 +478,7 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
 // no modem): the window started the dial, so the wait for the answer to the
 // modem's set-up is the window's, and the windows are served all through
 // it. The dial then tells that there is no modem, having sent nothing but
-// the set-up.
+// the set-up; its dialog tells it, and nothing tells it again.
 TEST_F(ModemRouteTest, IdentifyOnASilentModemServesTheWindowsAndFindsNoModem)
 {
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
@@ -476,8 +509,7 @@ TEST_F(ModemRouteTest, IdentifyOnASilentModemServesTheWindowsAndFindsNoModem)
 
     EXPECT_GE(servedWhileConfiguring, 10) << "the windows were not served while the modem did not answer";
     EXPECT_EQ(finished, QStringLiteral("Modem nenalezen."));
-    ASSERT_EQ(boxes.Requests().size(), 1u);
-    EXPECT_EQ(boxes.Requests().back().text, QStringLiteral("Modem nenalezen."));
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
     EXPECT_EQ(Modem().commands, (std::vector<std::string>{CModemPort::kInitCommand}));
     EXPECT_EQ(Modem().dials, 0);
 }
@@ -696,6 +728,319 @@ TEST_F(ModemRouteTest, ATypedPortKeepsItsLineOnEveryStart)
         EXPECT_EQ(entry->m_com, lineName);
         EXPECT_TRUE(app->HasPort(lineName));
     }
+}
+
+
+// A dial from the window ("auto") that does not connect is told in the dial
+// dialog, with the reason of each way a call fails to come up, and by
+// nothing else. Without an answer the dial gives up 40 seconds after the
+// dial command, on the modem line's clock.
+TEST_F(ModemRouteTest, AFailedDialIsToldOnceInTheDialDialog)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    MarkLine();
+    const struct {
+        sim::DialAnswer answer;
+        const char* text;
+    } cases[] = {
+        {sim::DialAnswer::NoAnswer, "Modem zavesen."},
+        {sim::DialAnswer::NoDialtone, "Modem zavesen."},
+        {sim::DialAnswer::Silence, "V zadaném intervalu se nepodařilo spojit s modem."},
+    };
+    int dials = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Script([&](sim::ModemScript& s) { s.answer = c.answer; });
+        QString told;
+        std::int64_t dialledAt = -1;
+        std::int64_t toldAt = -1;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            CModemDialDlg* dial = OpenDialog();
+            if (!dial)
+                return;
+            if (dialledAt < 0 && dial->StatusText() == QStringLiteral("Probíhá vytáčení modemu."))
+                dialledAt = clock.now;
+            if (dial->IsFinished() && told.isEmpty()) {
+                told = dial->StatusText();
+                toldAt = clock.now;
+                ClickButton(dial);
+            }
+        });
+        tick.start(0);
+        Identify();
+        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+        tick.stop();
+
+        EXPECT_EQ(told, QString::fromUtf8(c.text));
+        EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
+        EXPECT_EQ(Modem().dials, ++dials);
+        EXPECT_FALSE(Modem().OffHook());
+        // The identification's link is gone, and with it the wish for a call.
+        EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+        if (c.answer == sim::DialAnswer::Silence) {
+            EXPECT_GE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds);
+            EXPECT_LE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds + 5);
+        }
+    }
+}
+
+// Storno while the modem is being set up ends the dial then and there: a
+// modem that does not answer is not waited for, and a cancel is no failure
+// to tell.
+TEST_F(ModemRouteTest, StornoWhileTheModemIsSetUpEndsTheDialAtOnce)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    Script([](sim::ModemScript& s) { s.silent = true; });
+    MarkLine();
+
+    bool storno = false;
+    QString finished;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        CModemDialDlg* dial = OpenDialog();
+        if (!dial)
+            return;
+        if (!storno && dial->StatusText() == QStringLiteral("Probíhá konfigurace modemu.")) {
+            storno = true;
+            ClickButton(dial);
+        } else if (dial->IsFinished() && finished.isEmpty()) {
+            finished = dial->StatusText();
+            ClickButton(dial);
+        }
+    });
+    tick.start(0);
+    Identify();
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+    tick.stop();
+
+    EXPECT_TRUE(storno);
+    EXPECT_TRUE(finished.isEmpty()) << "the dial went on after Storno and ended with: " << finished.toStdString();
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
+    EXPECT_EQ(Modem().commands, (std::vector<std::string>{CModemPort::kInitCommand}));
+    EXPECT_EQ(Modem().dials, 0);
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+}
+
+// A Qorin controller behind the modem, added and measured as the analyser
+// is: the program dials, records its values over the call into its
+// archive, and hangs up when it stops measuring.
+TEST_F(ModemRouteTest, AControllerIsMeasuredAndRecordedBehindTheModem)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    InAddDialog(
+        [](CAddInstrumentDlg& dialog) {
+            auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+            name->selectAll();
+            name->insert(QStringLiteral("Kompenzace"));
+            auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
+            type->setCurrentIndex(type->findData(CPristroj::kQorin));
+            for (int id : {CAddInstrumentDlg::IdMeasure, CAddInstrumentDlg::IdRecord}) {
+                auto* box = dialog.Control<QCheckBox>(id);
+                if (!box->isChecked())
+                    Click(box);
+            }
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
+        },
+        QString(), kControllerAddress);
+    CPristroj* entry = shelltest::InstrumentNamed(*app, QStringLiteral("Kompenzace"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_adresa, kControllerAddress);
+    EXPECT_EQ(entry->GetType(), CPristroj::kQorin);
+
+    ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
+    ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+    // A few of its measurements stored.
+    ASSERT_TRUE(Until([&] { return entry->GetArchivData()->GetNewestDataTime().GetTime() > 0; }, 120))
+        << entry->GetErrorText().toStdString();
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+    const QString recorded = entry->GetArchivData()->GetFilePath();
+
+    ToggleMeasuring();
+    ASSERT_TRUE(Until([&] { return !entry->m_merit && Modem().hangUps == 1; }));
+    ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+    EXPECT_EQ(Modem().escapes, 1);
+    EXPECT_EQ(Modem().dials, 1);
+    EXPECT_FALSE(Modem().OffHook());
+    const std::vector<std::int64_t> data = shelltest::DataSeconds<TArchivDownload<CQorinArchivData>>(recorded, CTime());
+    EXPECT_FALSE(data.empty());
+    EXPECT_NE(data, std::vector<std::int64_t>{-1}) << recorded.toStdString();
+}
+
+// "Přijmout data" for the analyser behind the modem. Nobody measures it
+// first: the download window's work dials, reads the memory over the call
+// into the new file and, done, hangs up with "+++" and ATH. Then it is
+// measured: the download shares the call, which stays up for the
+// measuring after the download.
+TEST_F(ModemRouteTest, AMemoryDownloadHangsUpUnlessAnInstrumentStillMeasures)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddAnalyser(false);
+    for (const bool measured : {false, true}) {
+        SCOPED_TRACE(measured ? "measured" : "not measured");
+        if (measured) {
+            ToggleMeasuring();
+            ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
+            ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+        }
+        const sim::HayesModem before = Modem();
+        boxes.Answer(ui::MsgAnswer::Ok); // "Stisknutím tlačítka OK začne příjem dat ..."
+        CDownloaderView* view = shelltest::ReceiveFromInstrumentList(frame);
+        ASSERT_NE(view, nullptr) << shelltest::BoxesSaying(boxes, QString()).join(u'|').toStdString();
+        const QString file = static_cast<QLineEdit*>(view->Control(CDownloaderView::IdNewFile))->text();
+        ASSERT_TRUE(shelltest::FinishDownload(*view));
+        ASSERT_TRUE(Until([&] { return OpenDialog() == nullptr && Modem().hangUps == before.hangUps + (measured ? 0 : 1); }));
+
+        const std::vector<std::int64_t> data = shelltest::DataSeconds<CVKDownloadArchivData>(file, CTime());
+        EXPECT_NE(data, std::vector<std::int64_t>{-1}) << file.toStdString();
+        EXPECT_GT(data.size(), 100u);
+        const sim::HayesModem after = Modem();
+        if (!measured) {
+            EXPECT_EQ(after.dials, before.dials + 1);
+            EXPECT_EQ(after.escapes, before.escapes + 1);
+            EXPECT_FALSE(after.OffHook());
+            EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+        } else {
+            EXPECT_EQ(after.dials, before.dials);
+            EXPECT_EQ(after.escapes, before.escapes);
+            EXPECT_TRUE(after.InDataMode());
+            EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+            const int requests = line.RequestCount();
+            EXPECT_TRUE(Until([&] { return line.RequestCount() >= requests + 3; }, 60)) << "the measuring goes on";
+        }
+    }
+}
+
+// A scheduled task for the analyser behind the modem: the download thread
+// dials, the new records land in the task's archive, and the call is hung
+// up with "+++" and ATH once the task is done.
+TEST_F(ModemRouteTest, AScheduledDownloadDialsAndHangsUp)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddAnalyser(false);
+    CPristroj* entry = Instrument();
+    ASSERT_NE(entry, nullptr);
+    // Eighty records a minute apart, the newest at 10:00; the task last
+    // fetched the one of 9:51.
+    const CTime newest(2024, 1, 15, 10, 0, 0);
+    line.WithInstrument(1, [&](sim::Instrument& i) {
+        i.FillArchive(0, 50, 12, 80);
+        CPrevodTyp::TimeToBcd(i.blocks[0x14].data() + 28, newest);
+        i.blocks[0x14][40] = 0x01; // a minute
+        i.blocks[0x14][41] = 0;
+    });
+    int taskIndex = -1;
+    {
+        std::lock_guard list(app->Tasks().ListLock());
+        CTask* task = app->Tasks().Add();
+        task->m_active = 1;
+        task->m_pristroj = entry->m_nazev;
+        task->m_interval = 0; // 8 h
+        task->m_lastTime = CTime(newest.GetTime() - 9 * 60);
+        taskIndex = task->m_index;
+    }
+    const auto task = [&] {
+        std::lock_guard list(app->Tasks().ListLock());
+        const CTask* found = app->Tasks().Find(taskIndex);
+        return found ? *found : CTask{};
+    };
+    shelltest::ClockedMessages host(app->Handle());
+    host.now = CTime::time_type(newest.GetTime() - 9 * 60 + 8 * 3600 + 300);
+    auto control = std::make_unique<testsupport::QuickDownloadControl>(app->Tasks(), host, std::chrono::milliseconds(1));
+    ASSERT_TRUE(control->Start());
+
+    EXPECT_TRUE(Until([&] {
+        const CTask now = task();
+        return !now.m_running && now.m_lastTime == newest;
+    })) << "failures " << task().m_failures << " error " << task().m_error;
+    EXPECT_TRUE(Until([&] { return Modem().hangUps == 1 && OpenDialog() == nullptr; }));
+    testsupport::EndDownloadControl(control);
+
+    EXPECT_EQ(task().m_failures, 0);
+    EXPECT_EQ(Modem().dials, 1);
+    EXPECT_EQ(Modem().escapes, 1);
+    EXPECT_FALSE(Modem().OffHook());
+    // The records land in the instrument's archive files.
+    const QFileInfo base(entry->m_soubor);
+    std::vector<std::int64_t> data;
+    for (const QFileInfo& file : base.dir().entryInfoList({base.fileName() + QStringLiteral("*.vk")}, QDir::Files)) {
+        const std::vector<std::int64_t> held = shelltest::DataSeconds<CVKDownloadArchivData>(file.filePath(), newest);
+        if (held != std::vector<std::int64_t>{-1})
+            data.insert(data.end(), held.begin(), held.end());
+    }
+    std::vector<std::int64_t> served;
+    for (int minute = -9; minute <= 0; ++minute)
+        served.push_back(minute * 60);
+    EXPECT_EQ(data, served) << base.filePath().toStdString();
+}
+
+// The engineer ticks "Při výpadku modemu se pokusit navázat spojení" for the
+// line in "Obecná nastavení" (the machine has a serial port beside the
+// modem, so the page shows its ports). The call carrying the measured
+// analyser is lost twice; each time the program dials again by itself and
+// the recording goes on, with nothing for the user to answer.
+TEST_F(ModemRouteTest, WithTheLinesFlagTickedALostCallIsDialledAgain)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    shelltest::EndProgramAndLines(app, [] {});
+    CMavexApp::Environment env = shelltest::QuietEnvironment();
+    env.enumeratePorts = [] {
+        CSerialPortInfo port;
+        port.portName = QStringLiteral("ttyS0");
+        port.devicePath = QStringLiteral("/dev/ttyS0");
+        return std::vector<CSerialPortInfo>{port};
+    };
+    StartProgram(env);
+    if (HasFatalFailure())
+        return;
+    MarkLine();
+
+    ASSERT_TRUE(WithModal<CObecneNastaveni>([this] { frame->Action(CMainFrame::kGeneralSettings)->trigger(); },
+                                            [&](CObecneNastaveni& sheet) {
+                                                auto* tabs = sheet.Spolecne().Control<QTabBar>(1261);
+                                                ASSERT_NE(tabs, nullptr);
+                                                int tab = -1;
+                                                for (int i = 0; i < tabs->count(); ++i)
+                                                    if (tabs->tabText(i) == LineName())
+                                                        tab = i;
+                                                ASSERT_GE(tab, 0);
+                                                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+                                                auto* flag = sheet.Spolecne().Control<QCheckBox>(1026);
+                                                ASSERT_TRUE(flag->isEnabled());
+                                                EXPECT_FALSE(flag->isChecked());
+                                                Click(flag);
+                                                QMetaObject::invokeMethod(sheet.Button(ui::CPropertySheet::IdOk),
+                                                                          &QPushButton::click, Qt::QueuedConnection);
+                                            }));
+    EXPECT_EQ(platform::Settings().GetProfileInt("modemy", LineName() + QStringLiteral("_nav"), 0), 1);
+
+    AddMeasured();
+    CPristroj* entry = Instrument();
+    ASSERT_NE(entry, nullptr);
+    // The line's clock (its pauses before a new dial) moves a second every
+    // tenth of a second of the test.
+    QTimer seconds;
+    QObject::connect(&seconds, &QTimer::timeout, [this] { clock.now += 1; });
+    seconds.start(100);
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        Script([](sim::ModemScript& s) { s.dropNow = true; });
+        ASSERT_TRUE(Until([&] { return Modem().hangUps == drop; }, 60));
+        const CTime::time_type lost = CTime::GetCurrentTime().GetTime();
+        // Dialled again, and measured and stored after the loss.
+        ASSERT_TRUE(Until([&] {
+            return Modem().dials == 1 + drop && Modem().InDataMode()
+                   && entry->GetArchivData()->GetNewestDataTime().GetTime() > lost;
+        }))
+            << entry->GetErrorText().toStdString();
+        ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+        EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+    }
+    EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("bylo přerušeno")).isEmpty());
+    EXPECT_EQ(entry->m_merit, 1);
 }
 
 } // namespace

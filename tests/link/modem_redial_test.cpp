@@ -1,0 +1,263 @@
+// Instruments measured behind a modem whose call is lost under them. With
+// the line's connect flag set the program dials again, on growing pauses
+// while the dials fail, and the recording goes on by itself; with the flag
+// clear the user is told once how to dial again. A USB modem missing when
+// the measuring starts is looked for on the same pauses. The modem is the
+// independent one of tools/hayes_modem, not the instrument simulator's.
+#include "HayesLineSupport.h"
+#include "MereniTestSupport.h"
+
+#include "archive/store/ArchivRecord.h"
+#include "model/Iden.h"
+
+using namespace mereni_test;
+using hayestest::HayesLine;
+using hayestest::kLine;
+using hayestest::kNumber;
+
+namespace {
+
+QString Text(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString LossText()
+{
+    return Text(modem_texts::kCallLost).arg(Text(modem_texts::kLossCarrier));
+}
+
+QString AttemptText(int attempt, const QString& result)
+{
+    return Text(modem_texts::kAttempt).arg(attempt).arg(result);
+}
+
+// A Qorin controller at 1 and a VK analyser at 2.
+std::vector<sim::Instrument> ControllerAndAnalyser()
+{
+    sim::Instrument controller(sim::Family::Qorin, 1);
+    controller.blocks[0x30][32] = 6; // regulating: the values are stored
+    sim::Instrument analyser(sim::Family::VK, 2);
+    analyser.SetVersion(130);
+    return {controller, analyser};
+}
+
+// Records of `type` that follow the `nth` (from 1) event record `text` in
+// the archive's lists; -1 while there is no such event.
+int CountAfter(CArchivData& archiv, const QString& text, int nth, bool (*kind)(const CArchivRecord&))
+{
+    int seen = 0;
+    int after = -1;
+    for (const CArchivRecord& r : ListsAccess::All(archiv)) {
+        if (after >= 0 && kind(r))
+            ++after;
+        if (after < 0 && r.type == kRecordState && RecordText(r) == text && ++seen == nth)
+            after = 0;
+    }
+    return after;
+}
+
+bool IsData(const CArchivRecord& r)
+{
+    return r.IsData();
+}
+
+bool IsOutage(const CArchivRecord& r)
+{
+    return r.type == kRecordError;
+}
+
+// Both instruments measured over the modem line, recording into archives
+// that hold every record of the test in one block.
+class ModemRedialTest : public MereniTest {
+protected:
+    ~ModemRedialTest() override
+    {
+        for (auto& entry : entries)
+            entry.reset();
+        env->SetLinkManager(nullptr);
+        env->SetArchivHost(nullptr);
+        rig.reset();
+    }
+
+    void Start(int connectFlag)
+    {
+        ModemLineSettings settings;
+        settings.connectFlag = connectFlag;
+        rig = std::make_unique<HayesLine>(ControllerAndAnalyser(), settings);
+        ASSERT_TRUE(rig->started);
+        env->SetLinkManager(&rig->manager);
+        env->SetArchivHost(&notices);
+        CMereni::RegisterFactories(*env);
+        mhost.autoAdvance = true;
+        const int types[2] = {CPristroj::kQorin, CPristroj::kVK};
+        for (int i = 0; i < 2; ++i) {
+            entries[i] = MakeEntry(types[i], kLine);
+            entries[i]->m_adresa = short(i + 1);
+            entries[i]->m_telCislo = kNumber;
+            entries[i]->m_intervalZapisovani = 1000;
+            ASSERT_TRUE(entries[i]->StartThread(platform::WM_DEVICE_ACTIVATE_RECORD));
+            ASSERT_EQ(entries[i]->m_merit, 1) << entries[i]->GetErrorText().toStdString();
+        }
+        ASSERT_TRUE(WaitFor([&] { return Both([](CArchivData& a) { return a.GetNewestDataTime().GetTime() > 0; }); }));
+    }
+
+    bool Both(const std::function<bool(CArchivData&)>& holds)
+    {
+        return std::all_of(std::begin(entries), std::end(entries),
+                           [&](const auto& e) { return holds(*e->GetArchivData()); });
+    }
+
+    std::unique_ptr<HayesLine> rig;
+    pristrojtest::NoticeHost notices;
+    std::unique_ptr<CPristroj> entries[2];
+};
+
+TEST_F(ModemRedialTest, WithTheFlagSetRecordingResumesAfterEachLostCall)
+{
+    Start(1);
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        rig->modem->DropCarrier();
+        // Each archive tells the loss and the dial after it, then measures
+        // again with nobody starting anything.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Both([&](CArchivData& a) {
+                    return CountAfter(a, AttemptText(1, Text(modem_texts::kAttemptConnected)), drop, IsData) >= 2;
+                });
+            },
+            120000))
+            << entries[0]->GetErrorText().toStdString() << " / " << entries[1]->GetErrorText().toStdString();
+        EXPECT_TRUE(Both([&](CArchivData& a) { return CountAfter(a, LossText(), drop, IsData) >= 2; }));
+        EXPECT_EQ(rig->modem->GetCounts().connects, 1 + drop);
+        EXPECT_EQ(rig->modem->GetCounts().drops, drop);
+    }
+    EXPECT_EQ(rig->State().lineState, IModemPort::kConnected);
+    EXPECT_TRUE(notices.Notices().empty());
+    for (const auto& entry : entries)
+        EXPECT_EQ(entry->m_merit, 1);
+}
+
+TEST_F(ModemRedialTest, WithTheFlagClearTheLossIsToldOnceAndTheFlagDialsAgain)
+{
+    Start(0);
+    rig->modem->DropCarrier();
+    // Outages only, for a few polls: nothing dials.
+    ASSERT_TRUE(WaitFor([&] { return Both([](CArchivData& a) { return CountAfter(a, LossText(), 1, IsOutage) >= 3; }); },
+                        60000));
+    EXPECT_EQ(rig->modem->GetCounts().dials, 1);
+    EXPECT_EQ(rig->State().lineState, IModemPort::kFailed);
+    // One notice for the line, whichever of its instruments came first.
+    ASSERT_EQ(notices.Notices().size(), 1u);
+    EXPECT_EQ(notices.Notices()[0], Text(modem_texts::kLostNotice).arg(kLine, kNumber, Text(modem_texts::kLossCarrier))
+                                        + Text(modem_texts::kLostNoticeFlag));
+
+    // The flag ticked as the notice says: the line is dialled and both
+    // instruments record again.
+    rig->manager.ApplyModemSettings(kLine, 0, 1);
+    ASSERT_TRUE(WaitFor([&] { return Both([](CArchivData& a) { return CountAfter(a, LossText(), 1, IsData) >= 2; }); },
+                        120000));
+    EXPECT_EQ(rig->modem->GetCounts().connects, 2);
+    EXPECT_EQ(notices.Notices().size(), 1u);
+}
+
+// A dial after a lost call that fails (the far end busy) is tried again
+// after 1, 2, 4, 8, 16 and then 30 seconds, counted from the end of the
+// failed dial, each attempt and its result told to the instruments; once
+// the far end answers, the call serves again.
+TEST(ModemRedial, AFailedRedialIsTriedAgainOnGrowingPauses)
+{
+    ModemLineSettings settings;
+    settings.connectFlag = 1;
+    HayesLine rig({sim::Instrument(sim::Family::VK, 1)}, settings);
+    ASSERT_TRUE(rig.started);
+    const DWORD id = rig.manager.Register(kLine, 1);
+    ASSERT_TRUE(rig.manager.Open(id, kLine, 1, kNumber)) << rig.manager.GetErrorText(id).toStdString();
+    CIden iden;
+    ASSERT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+    EXPECT_TRUE(rig.manager.TakeLineNews(id).events.empty());
+
+    rig.modem->SetAnswer(hayes::Answer::Busy);
+    rig.modem->DropCarrier();
+    ASSERT_TRUE(WaitFor([&] { return !rig.modem->InCall(); }));
+    EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+    EXPECT_EQ(rig.State().lineState, IModemPort::kFailed);
+
+    std::vector<std::int64_t> pauses;
+    const std::int64_t lost = rig.clock.now;
+    std::int64_t failedAt = lost;
+    int dials = rig.modem->GetCounts().dials;
+    while (pauses.size() < 7) {
+        rig.clock.now += 1;
+        const std::int64_t before = rig.clock.now;
+        EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+        if (rig.modem->GetCounts().dials != dials) {
+            dials = rig.modem->GetCounts().dials;
+            pauses.push_back(before - failedAt);
+            failedAt = rig.clock.now;
+        }
+        ASSERT_LT(rig.clock.now, lost + 1000) << "no dial";
+    }
+    // The request after a dial may have waited a little more.
+    const std::int64_t expected[] = {1, 2, 4, 8, 16, 30, 30};
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        EXPECT_GE(pauses[i], expected[i] - 1) << i;
+        EXPECT_LE(pauses[i], expected[i]) << i;
+    }
+
+    rig.modem->SetAnswer(hayes::Answer::Connect);
+    rig.clock.now += CReopenBackOff::kMaxSeconds;
+    EXPECT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden)) << rig.manager.GetErrorText(id).toStdString();
+    EXPECT_EQ(rig.State().lineState, IModemPort::kConnected);
+
+    std::vector<QString> told{LossText()};
+    for (int attempt = 1; attempt <= 7; ++attempt)
+        told.push_back(AttemptText(attempt, QStringLiteral("Obsazeno.")));
+    told.push_back(AttemptText(8, Text(modem_texts::kAttemptConnected)));
+    const CLinkManager::LineNews news = rig.manager.TakeLineNews(id);
+    EXPECT_EQ(news.events, told);
+    EXPECT_TRUE(news.notice.isEmpty());
+    EXPECT_TRUE(rig.manager.TakeLineNews(id).events.empty()) << "each told once";
+}
+
+// A USB modem that is not plugged in when an instrument starts: the dial
+// says so, and the modem is looked for on the reopen pauses (without the
+// connect flag too: the machine's device is missing, not the call) and
+// dialled once it is there.
+TEST(ModemRedial, AMissingUsbModemIsLookedForAndDialledOnceItIsThere)
+{
+    HayesLine rig({sim::Instrument(sim::Family::VK, 1)}, ModemLineSettings{}, true);
+    ASSERT_TRUE(rig.started);
+    const DWORD id = rig.manager.Register(kLine, 1);
+    EXPECT_FALSE(rig.manager.Open(id, kLine, 1, kNumber));
+    EXPECT_EQ(rig.manager.GetErrorText(id), QStringLiteral("Modem nenalezen."));
+    const int tries = rig.deviceTries;
+
+    // Forty seconds of requests: the device is looked for after 1, 3, 7, 15
+    // and 31 seconds.
+    CIden iden;
+    const std::int64_t start = rig.clock.now;
+    while (rig.clock.now < start + 40) {
+        rig.clock.now += 1;
+        EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+        EXPECT_EQ(rig.manager.GetErrorText(id), QStringLiteral("Modem není připojený."));
+    }
+    EXPECT_EQ(rig.deviceTries - tries, 5);
+    EXPECT_EQ(rig.modem->GetCounts().dials, 0);
+
+    rig.PlugIn();
+    rig.clock.now += CReopenBackOff::kMaxSeconds;
+    EXPECT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden)) << rig.manager.GetErrorText(id).toStdString();
+    EXPECT_EQ(iden.number, 1001);
+    EXPECT_EQ(rig.modem->GetCounts().connects, 1);
+    EXPECT_EQ(rig.modem->LastNumber(), kNumber.toStdString());
+
+    // Stopped by the program, the call is hung up as always.
+    rig.manager.Close(id);
+    EXPECT_EQ(rig.modem->GetCounts().escapes, 1);
+    EXPECT_EQ(rig.modem->GetCounts().hangUps, 1);
+    EXPECT_FALSE(rig.modem->InCall());
+}
+
+} // namespace
