@@ -1,9 +1,10 @@
 #include "analysers_vk/VKSettingsFile.h"
 
+#include "platform/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace analysers_vk {
 
@@ -11,12 +12,7 @@ namespace {
 
 bool TrySave(const QString& path, const QByteArray& bytes, QString& why)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        why = file.errorString();
-        return false;
-    }
-    return true;
+    return platform::SaveWholeFile(path, bytes, why);
 }
 
 } // namespace

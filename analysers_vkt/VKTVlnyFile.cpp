@@ -1,9 +1,9 @@
 #include "analysers_vkt/VKTVlnyFile.h"
 
 #include "platform/Archive.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace analysers_vkt {
 
@@ -116,13 +116,11 @@ bool LoadVKTVlnyFile(const QString& path, VKTVlnyFileData& data, QString& error)
 
 bool SaveVKTVlnyFile(const QString& path, const VKTVlnyFileData& data, QString& error)
 {
-    const QByteArray bytes = VKTVlnyBytes(data);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("Soubor průběhů \"%1\" nelze uložit: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (platform::SaveWholeFile(path, VKTVlnyBytes(data), why))
+        return true;
+    error = QStringLiteral("Soubor průběhů \"%1\" nelze uložit: %2").arg(path, why);
+    return false;
 }
 
 } // namespace analysers_vkt

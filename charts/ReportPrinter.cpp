@@ -1,5 +1,7 @@
 #include "charts/ReportPrinter.h"
 
+#include "charts/PrintToFile.h"
+
 #include "platform/ui/MessageBox.h"
 
 #include <QFontMetrics>
@@ -291,6 +293,7 @@ CReportPrinter::~CReportPrinter()
     m_table.reset();
     if (m_painter.isActive())
         m_painter.end();
+    m_toFile.reset();
 }
 
 bool CReportPrinter::Choose()
@@ -319,6 +322,7 @@ bool CReportPrinter::BeginPrint(const QString& jobName, const QString& title, co
         return false;
     m_printer->setDocName(jobName);
     m_prefix = pagePrefix;
+    m_toFile = std::make_unique<CPrintToFile>(*m_printer);
     if (!m_painter.begin(m_printer)) {
         Fail();
         return false;
@@ -393,6 +397,7 @@ void CReportPrinter::Fail()
         m_printer->abort();
     if (m_painter.isActive())
         m_painter.end();
+    m_toFile.reset();
     ui::ErrorBox(m_parent, PrintFailedText());
 }
 
@@ -456,8 +461,16 @@ void CReportPrinter::EndPrint()
     m_table.reset();
     m_painter.end();
     m_pageOpen = false;
-    if (m_printer->printerState() == QPrinter::Error)
+    if (m_printer->printerState() == QPrinter::Error) {
         Fail();
+        return;
+    }
+    QString why;
+    if (m_toFile && !m_toFile->Finish(why)) {
+        m_failed = true;
+        ui::ErrorBox(m_parent, why);
+    }
+    m_toFile.reset();
 }
 
 QString CReportPrinter::PageNumberText() const

@@ -19,6 +19,7 @@ class QWidget;
 namespace charts {
 
 class CPrintItem;
+class CPrintToFile;
 
 // Draw-text flags of the callers (the classic DT_ values).
 namespace dt {
@@ -137,6 +138,8 @@ private:
 
     QPrinter* m_printer = nullptr;
     std::unique_ptr<QPrinter> m_ownPrinter;
+    // A printout to a file, until it is whole.
+    std::unique_ptr<CPrintToFile> m_toFile;
     QPainter m_painter;
     QWidget* m_parent = nullptr;
     int m_headerMode = 0;

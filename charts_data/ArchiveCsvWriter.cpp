@@ -2,10 +2,11 @@
 
 #include "archive/store/ArchivRowCursor.h"
 #include "platform/Cp1250.h"
+#include "platform/SaveFile.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
-#include <QSaveFile>
+#include <QDir>
 
 #include <algorithm>
 #include <charconv>
@@ -192,20 +193,27 @@ QByteArray BuildArchiveCsv(int decimal, const CsvExportData& data)
     return bytes;
 }
 
+QString CsvWriteFailedText(const platform::SaveFile& file)
+{
+    return QString::fromUtf8("Soubor „%1“ se nepodařilo zapsat: %2")
+        .arg(QDir::toNativeSeparators(file.Path()), file.Reason());
+}
+
 int WriteArchiveCsv(const QString& path, int decimal, const CsvExportData& data, QString& error)
 {
-    QSaveFile file(NormaliseCsvPath(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = platform::LoadString(platform::IDS_FILE_OPEN_FAILED);
+    platform::SaveFile file(NormaliseCsvPath(path));
+    if (!file.Open()) {
+        error = file.NoSpace() ? CsvWriteFailedText(file) : platform::LoadString(platform::IDS_FILE_OPEN_FAILED);
         return 0;
     }
-    const bool written = EmitArchiveCsv(decimal, data, [&file](const QByteArray& piece) {
-        return file.write(piece) == piece.size();
-    });
-    if (!written || !file.commit()) {
-        file.cancelWriting();
-        error = data.stop && data.stop() ? QStringLiteral("Export byl přerušen.")
-                                         : QStringLiteral("Soubor se nepodařilo zapsat.");
+    const bool written = EmitArchiveCsv(decimal, data, [&file](const QByteArray& piece) { return file.Write(piece); });
+    if (!written && data.stop && data.stop()) {
+        file.Cancel();
+        error = QStringLiteral("Export byl přerušen.");
+        return 0;
+    }
+    if (!written || !file.Commit()) {
+        error = CsvWriteFailedText(file);
         return 0;
     }
     error.clear();

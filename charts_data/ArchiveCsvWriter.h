@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class SaveFile;
+}
+
 // The separated-values file of an archive window's value list. Nothing in
 // the program reads these files back; spreadsheets do, so the layout (quotes,
 // trailing separators, code page 1250, CR LF) stays as users' sheets expect.
@@ -74,8 +78,10 @@ QString DefaultCsvPath(const QString& nearPath);
 // The file's bytes.
 QByteArray BuildArchiveCsv(int decimal, const CsvExportData& data);
 // Writes the file at the normalised `path` (replaced only when the whole file
-// was written). 1 on success; 0 with a Czech `error` when the file cannot be
+// landed on disk). 1 on success; 0 with a Czech `error` when the file cannot be
 // opened or written, or the export was stopped.
 int WriteArchiveCsv(const QString& path, int decimal, const CsvExportData& data, QString& error);
+// Why a file of values was not written, naming it.
+QString CsvWriteFailedText(const platform::SaveFile& file);
 
 } // namespace charts

@@ -6,10 +6,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSaveFile>
 
 #include "platform/Cp1250.h"
 #include "platform/FixedText.h"
+#include "platform/SaveFile.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
@@ -276,14 +276,13 @@ int WriteMeterCsv(const QString& path, const CMeterTable& table, int decimal, co
     QString name = path.trimmed();
     if (!name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         name += QStringLiteral(".csv");
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = platform::LoadString(platform::IDS_FILE_OPEN_FAILED);
+    platform::SaveFile file(name);
+    if (!file.Open()) {
+        error = file.NoSpace() ? CsvWriteFailedText(file) : platform::LoadString(platform::IDS_FILE_OPEN_FAILED);
         return 0;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        error = QStringLiteral("Soubor se nepodařilo zapsat.");
+    if (!file.Write(bytes) || !file.Commit()) {
+        error = CsvWriteFailedText(file);
         return 0;
     }
     error.clear();

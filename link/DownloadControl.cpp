@@ -9,9 +9,11 @@
 #include "model/VKTNoteBook.h"
 #include "platform/Archive.h"
 #include "platform/Event.h"
+#include "platform/SaveFile.h"
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 void CDownloadControlMessages::PostMakeTempName(int taskIndex)
 {
@@ -22,6 +24,11 @@ void CDownloadControlMessages::PostDownloadedFile(CTime newest, int taskIndex)
 {
     platform::PostThreadMessage(m_application, platform::WM_APP_DOWNLOADED_FILE, std::uintptr_t(newest.GetTime()),
                                 std::intptr_t(taskIndex));
+}
+
+void CDownloadControlMessages::PostDownloadFailed(int taskIndex)
+{
+    platform::PostThreadMessage(m_application, platform::WM_APP_DOWNLOAD_FAILED, std::uintptr_t(taskIndex), 0);
 }
 
 CTime CDownloadControlMessages::Now()
@@ -138,7 +145,9 @@ bool CDownloadControl::RunStep(int index)
             m_countdown = 20;
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (const auto* file = dynamic_cast<const CDownloadFileError*>(&e); file && file->NoSpace())
+            m_noSpaceFile = file->Path();
         // The file refused the records: the run starts again.
         if (IsVK() && !m_statusStored)
             RetrySendVKArchiveControl(*m_entry);
@@ -168,6 +177,8 @@ bool CDownloadControl::OpenStep()
     m_slow = m_entry->HasModem() || (m_entry->GetPortRetryCount() != 0 && !m_entry->IsLinkKind3());
     m_statusStored = false;
     if (!m_file.Create(tempName)) {
+        if (m_file.NoSpace())
+            m_noSpaceFile = tempName;
         m_entry->CloseLink();
         return false;
     }
@@ -372,13 +383,19 @@ void CDownloadControl::CommonEnd(int index, bool advance)
         m_countdown = 10;
         return;
     }
+    if (!m_noSpaceFile.isEmpty()) {
+        GiveUpForFullDisk(index);
+        return;
+    }
     if (m_step > kHandOver) {
         bool released = false;
         bool imported = false;
+        bool giveUp = false;
         {
             std::lock_guard outer(m_tasks.OuterLock());
             released = m_tasks.m_downloadCopy == nullptr;
             imported = m_tasks.m_downloadImported;
+            giveUp = std::exchange(m_tasks.m_downloadGiveUp, false);
         }
         if (released && imported) {
             Finish(index);
@@ -387,10 +404,11 @@ void CDownloadControl::CommonEnd(int index, bool advance)
         }
         if (released) {
             // The records did not reach the archive: the task keeps its last
-            // download, so the next run fetches them again.
+            // download, so the next run fetches them again (the application
+            // told the user, and gives the run up when the disk is full).
             WithTask(index, [&](CTask& task) {
                 m_tasks.CountFailure(task);
-                WithinRetryLimit(task);
+                WithinRetryLimit(task, giveUp);
             });
             Abandon(index);
             m_countdown = 10;
@@ -415,9 +433,11 @@ void CDownloadControl::CommonEnd(int index, bool advance)
         ++m_step;
 }
 
-bool CDownloadControl::WithinRetryLimit(CTask& task)
+bool CDownloadControl::WithinRetryLimit(CTask& task, bool giveUp)
 {
-    if (m_tasks.CheckRetryLimit(task, CTaskList::kRetryLimit))
+    if (giveUp)
+        m_tasks.MarkFailed(task);
+    else if (m_tasks.CheckRetryLimit(task, CTaskList::kRetryLimit))
         return true;
     const std::int64_t interval = CTask::IntervalSeconds(task.m_interval);
     const std::int64_t now = m_host.Now().GetTime();
@@ -428,6 +448,21 @@ bool CDownloadControl::WithinRetryLimit(CTask& task)
         task.m_penInterval += int(interval / 3);
     m_tasks.ResetFailures(task);
     return false;
+}
+
+void CDownloadControl::GiveUpForFullDisk(int index)
+{
+    const QString file = std::exchange(m_noSpaceFile, QString());
+    WithTask(index, [&](CTask& task) {
+        WithinRetryLimit(task, true);
+        task.m_failureNotice =
+            platform::NoSpaceText(file) + QLatin1Char('\n')
+            + QString::fromUtf8("Data přístroje %1 (úloha „%2“) nebyla stažena, úloha je stáhne při příštím běhu.")
+                  .arg(task.m_pristroj, task.m_nazev);
+    });
+    Abandon(index);
+    m_countdown = 10;
+    m_host.PostDownloadFailed(index);
 }
 
 void CDownloadControl::Finish(int index)
@@ -448,6 +483,7 @@ void CDownloadControl::Finish(int index)
 
 void CDownloadControl::Abandon(int index)
 {
+    m_noSpaceFile.clear();
     if (!m_handedOver)
         m_file.Discard();
     if (m_entry)

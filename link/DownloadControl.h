@@ -16,6 +16,9 @@ public:
     virtual ~IDownloadControlHost() = default;
     virtual void PostMakeTempName(int taskIndex) = 0;
     virtual void PostDownloadedFile(CTime newest, int taskIndex) = 0;
+    // The task's run failed in a way the user is to be told of; the text
+    // waits on the task (CTask::m_failureNotice).
+    virtual void PostDownloadFailed(int taskIndex) = 0;
     virtual CTime Now() = 0;
 };
 
@@ -25,6 +28,7 @@ public:
     explicit CDownloadControlMessages(platform::ThreadHandle application) : m_application(application) {}
     void PostMakeTempName(int taskIndex) override;
     void PostDownloadedFile(CTime newest, int taskIndex) override;
+    void PostDownloadFailed(int taskIndex) override;
     CTime Now() override;
 
 private:
@@ -70,9 +74,13 @@ private:
     bool ReadVKChunk(CUniTyp& block, std::int64_t& count);
     bool ReadVKTChunk(CUniTyp& block, std::int64_t& count);
     void CommonEnd(int index, bool advance);
-    // False when the task's failures reached the limit: it is marked failed
-    // and its next run put off.
-    bool WithinRetryLimit(CTask& task);
+    // False when the task's failures reached the limit, or at once with
+    // `giveUp`: it is marked failed and its next run put off.
+    bool WithinRetryLimit(CTask& task, bool giveUp = false);
+    // The disk had no room for the download's file: trying again at once
+    // would only fetch the records again. The run is given up as at the
+    // limit, and the user told.
+    void GiveUpForFullDisk(int index);
     // The application has imported the file: the task's last download moves on.
     void Finish(int index);
     // Ends the run: the task's last download as it was, the file gone.
@@ -106,4 +114,5 @@ private:
     std::unique_ptr<CVKTStatus> m_vktStatus;
     bool m_handedOver = false;
     bool m_settled = false;
+    QString m_noSpaceFile; // the file the disk had no room for in this step
 };

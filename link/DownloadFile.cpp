@@ -10,11 +10,18 @@ CDownloadFile::~CDownloadFile()
 
 bool CDownloadFile::Create(const QString& path)
 {
-    if (m_file.isOpen())
-        m_file.close();
+    Discard();
     m_path = path;
-    m_file.setFileName(path);
-    return !path.isEmpty() && m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_noSpace = false;
+    if (path.isEmpty())
+        return false;
+    auto file = std::make_unique<platform::SaveFile>(path);
+    if (!file->Open()) {
+        m_noSpace = file->NoSpace();
+        return false;
+    }
+    m_file = std::move(file);
+    return true;
 }
 
 void CDownloadFile::Store(CPrevodTyp& record)
@@ -26,25 +33,29 @@ void CDownloadFile::Store(CPrevodTyp& record)
 
 void CDownloadFile::Store(const QByteArray& bytes)
 {
-    if (!m_file.isOpen() || m_file.write(bytes) != bytes.size() || !m_file.flush())
-        throw CDownloadFileError("download file write failed");
+    if (!m_file || !m_file->Write(bytes))
+        Failed("download file write failed");
 }
 
 void CDownloadFile::Finish()
 {
     CUniTyp end;
     Store(end);
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError) {
-        QFile::remove(m_path);
-        throw CDownloadFileError("download file close failed");
-    }
+    if (!m_file->Commit())
+        Failed("download file close failed");
+    m_file.reset();
 }
 
 void CDownloadFile::Discard()
 {
-    if (!m_file.isOpen())
-        return;
-    m_file.close();
-    QFile::remove(m_path);
+    if (m_file)
+        m_file->Cancel();
+    m_file.reset();
+}
+
+void CDownloadFile::Failed(const char* what)
+{
+    m_noSpace = m_file && m_file->NoSpace();
+    Discard();
+    throw CDownloadFileError(what, m_path, m_noSpace);
 }

@@ -153,7 +153,7 @@ private:
         const QString name = m_job.m_pristroj.m_nazev;
         if (m_target.mode == 0) {
             if (!download.NewHeader(m_target.newFile, name))
-                return Fail(QString::fromUtf8(download_texts::kDataOpenFailed));
+                return Fail(OpenFailedText(download));
             if (const Stored stored = ImportBlocks(ar, family, download, t); stored != Stored::Records)
                 return Tell(stored, Discard(download));
             download.Close();
@@ -170,7 +170,7 @@ private:
             if (!pause.Safe() || !existing.OpenByPath(m_target.existingFile)
                 || !download.NewHeader(m_job.m_tempPath + QString::fromLatin1(Family::kSuffix), name)) {
                 stored = Stored::Failed;
-                why = QString::fromUtf8(download_texts::kDataOpenFailed);
+                why = OpenFailedText(download);
             } else if (stored = ImportBlocks(ar, family, download, t); stored != Stored::Records) {
                 why = Discard(download);
             } else {
@@ -215,6 +215,12 @@ private:
         if (m_target.HasRange() && m_target.rangeTo < end)
             end = m_target.rangeTo;
         return download.AddDownloadEvent(end) ? Stored::Records : Stored::Failed;
+    }
+
+    // A file the import could not make: a full disk is named as such.
+    static QString OpenFailedText(const typename Family::Archive& download)
+    {
+        return download.NoSpace() ? download.GetErrorText() : QString::fromUtf8(download_texts::kDataOpenFailed);
     }
 
     // The file the records were going into goes: it holds a part of them at

@@ -1,5 +1,6 @@
 #include "link/DownloadJob.h"
 
+#include "platform/SaveFile.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
@@ -31,6 +32,16 @@ QString DownloadErrorText(int result)
     default:
         return QStringLiteral("Jiná chyba.\nData nemohou být přijata.");
     }
+}
+
+QString DownloadNoSpaceText(const QString& file)
+{
+    return platform::NoSpaceText(file) + QStringLiteral("\nData nemohou být přijata.");
+}
+
+QString CDownloadJob::ErrorText() const
+{
+    return m_result == kDownloadFileError && m_noSpace ? DownloadNoSpaceText(m_tempPath) : DownloadErrorText(m_result);
 }
 
 QString DownloadRecordsText(long long done, long long total)

@@ -30,6 +30,8 @@ enum DownloadResult : int {
 
 // The message shown for a result (empty for a cancel).
 QString DownloadErrorText(int result);
+// A download file the disk had no room for: what the user is told.
+QString DownloadNoSpaceText(const QString& file);
 
 // A download in progress: the only object that a download worker and the
 // view that started it share. Progress and flags are locked; the instrument,
@@ -54,9 +56,14 @@ public:
     QString GetIdentText() const;
 
     int m_result = kDownloadOk;
+    // Set with kDownloadFileError when the disk had no room for the file.
+    bool m_noSpace = false;
     CPristroj m_pristroj;
     QString m_tempPath;
     BOOL m_clockSynchronised = 1;
+
+    // The message for how the worker ended.
+    QString ErrorText() const;
 
 private:
     mutable std::mutex m_progressLock;

@@ -160,9 +160,15 @@ bool CTaskList::CheckRetryLimit(CTask& task, int limit)
     std::lock_guard list(m_list);
     if (task.m_failures < limit)
         return true;
+    MarkFailed(task);
+    return false;
+}
+
+void CTaskList::MarkFailed(CTask& task)
+{
+    std::lock_guard list(m_list);
     task.m_failures = 0;
     task.m_error = 1;
-    return false;
 }
 
 void CTaskList::ResetFailures(CTask& task)

@@ -35,6 +35,9 @@ public:
     BOOL m_runNow = 0;
     BOOL m_running = 0;
     int m_penInterval = 0;
+    // What the user is to be told of the task's last failure, until the
+    // application has taken it (WM_APP_DOWNLOAD_FAILED); not stored.
+    QString m_failureNotice;
 };
 
 // The application's download tasks and the state of the one download in
@@ -59,6 +62,10 @@ public:
     void CountFailure(CTask& task);
     // False at the limit: the count restarts and the task is marked failed.
     bool CheckRetryLimit(CTask& task, int limit);
+    // The run failed in a way that trying again at once cannot mend (the
+    // disk is full): as at the limit, the count restarts and the task is
+    // marked failed.
+    void MarkFailed(CTask& task);
     void ResetFailures(CTask& task);
 
     std::recursive_mutex& OuterLock() { return m_outer; }
@@ -76,6 +83,9 @@ public:
     // Set by the application when the hand-over ended with the records in
     // the archive; a failed import leaves the task's last download as it was.
     bool m_downloadImported = false;
+    // Set by the application with a failed import that trying again at once
+    // cannot mend (the disk is full): the run is given up, as at the limit.
+    bool m_downloadGiveUp = false;
     // Guarded by the list lock.
     std::vector<std::unique_ptr<CTask>> m_tasks;
     int m_nextIndex = 0;

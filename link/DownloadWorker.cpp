@@ -77,14 +77,16 @@ int CDownloadWorker::Run()
     m_job.SetProgress(QString::fromUtf8(download_texts::kSettings), 2);
     if (!m_file.Create(m_job.m_tempPath)) {
         m_job.m_result = kDownloadFileError;
+        m_job.m_noSpace = m_file.NoSpace();
         m_entry.CloseLink();
         return m_job.m_result;
     }
     int result = kDownloadOtherError;
     try {
         result = Download();
-    } catch (const CDownloadFileError&) {
+    } catch (const CDownloadFileError& e) {
         result = kDownloadFileError;
+        m_job.m_noSpace = e.NoSpace();
     } catch (const platform::ArchiveError&) {
         result = kDownloadArchiveError;
     } catch (const std::bad_alloc&) {

@@ -77,7 +77,8 @@ bool CDownloadWindowView::WorkerEnded()
 
 bool CDownloadWindowView::AskRetry(int result)
 {
-    return ui::ShowMessageBox(this, DownloadErrorText(result), QStringLiteral("CHYBA"), ui::MsgButtons::RetryCancel,
+    const QString text = m_job && m_job->m_result == result ? m_job->ErrorText() : DownloadErrorText(result);
+    return ui::ShowMessageBox(this, text, QStringLiteral("CHYBA"), ui::MsgButtons::RetryCancel,
                               ui::MsgIcon::Warning) == ui::MsgAnswer::Retry;
 }
 

@@ -109,17 +109,15 @@ void CDownloaderViewProf::OnWorkerDone()
         CloseDocument();
         return;
     }
+    // The worker puts the profile file in place only when the whole profile
+    // is on disk: a cancelled or failed download leaves no half-written file,
+    // and a profile of that day downloaded earlier stays as it was.
     const int result = m_job ? m_job->m_result : kDownloadCancelled;
     if (result >= kDownloadCancelled || (m_job && !m_job->IsRunning())) {
-        // A cancelled download leaves no half-written profile behind.
-        if (m_job)
-            QFile::remove(m_job->m_tempPath);
         CloseDocument();
         return;
     }
     if (!AskRetry(result)) {
-        // A failed download leaves no half-written profile behind either.
-        QFile::remove(m_job->m_tempPath);
         CloseDocument();
         return;
     }

@@ -1,23 +1,28 @@
 #include "platform/Settings.h"
 
+#include "platform/SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QVariant>
 
 #ifdef Q_OS_UNIX
+#include <signal.h>
 #include <unistd.h>
 #endif
 
-#include <cstdio>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -303,22 +308,6 @@ void ForgetProgramStores()
     }
 }
 
-// The file as it is now under a second name of its own (a hard link: no
-// byte copied, no space taken); empty when there is no file or no link.
-QString KeepWhole(const QString& file)
-{
-#ifdef Q_OS_UNIX
-    const QString name = file + QStringLiteral(".posledni-cely");
-    const QByteArray to = QFile::encodeName(name);
-    ::unlink(to.constData());
-    if (::link(QFile::encodeName(file).constData(), to.constData()) == 0)
-        return name;
-#else
-    Q_UNUSED(file);
-#endif
-    return {};
-}
-
 // Whether two values are stored alike: what the store set is typed, what
 // a reading of the file gives back is text, bytes or a list of texts.
 bool StoredAlike(const QVariant& held, const QVariant& read)
@@ -384,7 +373,9 @@ bool FileHolds(QSettings& settings, const QString& file)
 // gives way again to the file as it was last written whole.
 bool WriteThrough(HeldStore& held)
 {
-    const QString whole = held.path.isEmpty() ? QString() : KeepWhole(held.path);
+    std::optional<KeptWholeFile> whole;
+    if (!held.path.isEmpty())
+        whole.emplace(held.path);
     held.settings->sync();
     QCoreApplication::removePostedEvents(held.settings.get(), QEvent::UpdateRequest);
     bool ok = held.settings->status() == QSettings::NoError;
@@ -395,10 +386,7 @@ bool WriteThrough(HeldStore& held)
         if (!FileHolds(*held.settings, held.path)) {
             ok = false;
             const auto values = HeldValues(*held.settings);
-            const QByteArray path = QFile::encodeName(held.path);
-            const bool putBack = whole.isEmpty() ? QFile::remove(held.path)
-                                                 : std::rename(QFile::encodeName(whole).constData(), path.constData()) == 0;
-            if (!putBack)
+            if (!whole->PutBack())
                 qWarning("qorin01: the settings file %s was written incompletely and could not be put back",
                          qUtf8Printable(held.path));
             HoldAsUnwritten(held, values);
@@ -406,8 +394,7 @@ bool WriteThrough(HeldStore& held)
         if (!group.isEmpty())
             held.settings->beginGroup(group);
     }
-    if (!whole.isEmpty())
-        QFile::remove(whole);
+    whole.reset();
     held.seen = FileStamp::Of(held.path);
     held.errorTold = !ok;
     return ok;
@@ -642,6 +629,52 @@ bool ReadsAsSettings(const QString& file)
     return probe.status() == QSettings::NoError && !keys.isEmpty();
 }
 
+// A write of the file leaves files beside it while it runs, and leaves them
+// for good when its process is killed meanwhile: the second name its check
+// parses ("<file>.kontrola-<pid>-<n>", FileHolds) and, where the filesystem
+// has no unnamed files (FAT), the new file QSaveFile writes before renaming
+// it over ("<file>.XXXXXX"). Those of processes that no longer run go. A
+// check's name says whose it is. The new file does not, but QSettings makes
+// it only while it holds the lock "<file>.lock": taken here, without waiting,
+// the lock tells that no writer is at work (QLockFile takes over a lock whose
+// process is gone), and a new file then belongs to nobody.
+void RemoveLeftovers(const QString& file)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo info(file);
+    const QDir folder = info.absoluteDir();
+    const QString name = info.fileName();
+    static const QRegularExpression check(QStringLiteral("^\\.kontrola-(\\d+)-\\d+$"));
+    static const QRegularExpression written(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QStringList beside = folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    QStringList unnamed;
+    for (const QString& entry : beside) {
+        const QString tail = entry.mid(name.size());
+        if (const QRegularExpressionMatch match = check.match(tail); match.hasMatch()) {
+            bool ok = false;
+            const qint64 pid = match.captured(1).toLongLong(&ok);
+            // A process that runs, or that this one may not signal, keeps it.
+            if (ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), 0) != 0
+                && errno == ESRCH)
+                QFile::remove(folder.filePath(entry));
+        } else if (written.match(tail).hasMatch()) {
+            unnamed << entry;
+        }
+    }
+    if (unnamed.isEmpty())
+        return;
+    QLockFile lock(info.absoluteFilePath() + QStringLiteral(".lock"));
+    // Only a lock whose process is gone is taken over, never one held long.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return;
+    for (const QString& entry : unnamed)
+        QFile::remove(folder.filePath(entry));
+#else
+    Q_UNUSED(file);
+#endif
+}
+
 // QSettings writes a new file beside the old one and renames it over, after
 // taking a lock file there; permission bits do not tell all (a read-only
 // mount, another owner), so a file is tried.
@@ -720,6 +753,8 @@ SettingsFileGuard Settings::GuardProgramFile(const QDateTime& now)
     // A folder that cannot be searched hides the file: it looks missing.
     const bool folderUsable = folder.exists() ? folder.isDir() && folder.isReadable() && folder.isExecutable()
                                               : QDir().mkpath(folder.absoluteFilePath());
+    if (folderUsable)
+        RemoveLeftovers(guard.file);
     if (!folderUsable) {
         guard.state = State::FolderUnusable;
     } else if (file.exists() && !ReadsAsSettings(guard.file)) {

@@ -109,4 +109,8 @@ inline constexpr MessageId WM_DEVICE_RESYNC = 0x402A;
 // Range bar of an archive view to the view: export the value list.
 inline constexpr MessageId WM_ARCHIVE_PRINT_LIST = 0x402C;
 
+// To the application thread: a scheduled download failed in a way the user
+// must hear of (wParam: the task's index; the text waits on the task).
+inline constexpr MessageId WM_APP_DOWNLOAD_FAILED = 0x402D;
+
 }  // namespace platform

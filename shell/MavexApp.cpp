@@ -685,6 +685,8 @@ void CMavexApp::RegisterHandlers()
                       [this](std::uintptr_t w, std::intptr_t l) { return OnMakeTempFileName(w, l); });
     SetMessageHandler(platform::WM_APP_DOWNLOADED_FILE,
                       [this](std::uintptr_t w, std::intptr_t l) { return OnDownloadedFile(w, l); });
+    SetMessageHandler(platform::WM_APP_DOWNLOAD_FAILED,
+                      [this](std::uintptr_t w, std::intptr_t l) { return OnDownloadFailed(w, l); });
 }
 
 bool CMavexApp::event(QEvent* event)

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CAppArchivHost;
@@ -147,6 +148,11 @@ public:
     // task, then the finished file imported into its archive.
     std::intptr_t OnMakeTempFileName(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnDownloadedFile(std::uintptr_t wParam, std::intptr_t lParam);
+    // A run the download thread gave up on, with what the user is to hear.
+    std::intptr_t OnDownloadFailed(std::uintptr_t wParam, std::intptr_t lParam);
+    // Tells the user of a failed run of a task and marks the task failed:
+    // one box per task until it is answered.
+    void TellTaskFailure(int taskIndex, const QString& text);
     // The temporary download file of an instrument archive base path: the
     // path, "tmp", the local time as digits and ".tmp"; never an existing file.
     static QString TempDownloadName(const QString& archiveBase, const QDateTime& now);
@@ -280,6 +286,9 @@ private:
     CTaskList m_tasks;
     std::unique_ptr<CDownloadControlMessages> m_downloadHost;
     std::unique_ptr<CDownloadControl> m_download;
+    // Tasks whose failure box has not been answered yet; the boxes' ends
+    // may come after the application is gone, hence shared.
+    std::shared_ptr<std::set<int>> m_toldTasks = std::make_shared<std::set<int>>();
     QPointer<QObject> m_updateWindow;
     QStringList m_recentFiles;
     std::vector<std::unique_ptr<CPristrojPatchInstrument>> m_patchInstruments;

@@ -4,6 +4,7 @@
 
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivImportFileList.h"
+#include "archive/store/ArchivStorage.h"
 #include "link/DownloadJob.h"
 #include "link_ui/DownloaderDoc.h"
 #include "link_ui/DownloaderView.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -277,6 +279,9 @@ std::intptr_t CMavexApp::OnDownloadedFile(std::uintptr_t wParam, std::intptr_t l
     bool imported = true;
     QStringList lines;
     QString failed;
+    // A write of the import that met a full disk: trying again at once
+    // would only download the records again.
+    const archive::NoSpaceWatch disk;
     for (CDownloadTarget& target : targets) {
         target.intervalMode = from.IsValid() ? 1 : 0;
         ScheduledImportHost host(m_mainFrame.get(), m_archivHost.get());
@@ -305,14 +310,44 @@ std::intptr_t CMavexApp::OnDownloadedFile(std::uintptr_t wParam, std::intptr_t l
         m_tasks.m_downloadImported = true;
         return 0;
     }
+    m_tasks.m_downloadGiveUp = disk.Seen();
+    outer.unlock();
     // The task keeps its last download (the download thread sees the import
     // failed), so its next run fetches the same records again.
     lines << QStringLiteral("Stažená data nebyla zařazena do archivu %1, úloha je stáhne znovu při příštím běhu.")
                  .arg(QDir::toNativeSeparators(failed));
-    // The box waits for the user, maybe all night: the download thread and
-    // the later runs must not wait on the task lock meanwhile.
-    outer.unlock();
-    ui::ShowMessageBox(m_mainFrame.get(), lines.join(QLatin1Char('\n')), QStringLiteral("CHYBA"), ui::MsgButtons::Ok,
-                       ui::MsgIcon::Error);
+    TellTaskFailure(static_cast<int>(lParam), lines.join(QLatin1Char('\n')));
     return 0;
+}
+
+std::intptr_t CMavexApp::OnDownloadFailed(std::uintptr_t wParam, std::intptr_t)
+{
+    QString text;
+    {
+        std::lock_guard list(m_tasks.ListLock());
+        if (CTask* task = m_tasks.Find(static_cast<int>(wParam)))
+            text = std::exchange(task->m_failureNotice, QString());
+    }
+    if (!text.isEmpty())
+        TellTaskFailure(static_cast<int>(wParam), text);
+    return 0;
+}
+
+void CMavexApp::TellTaskFailure(int taskIndex, const QString& text)
+{
+    {
+        std::lock_guard list(m_tasks.ListLock());
+        if (CTask* task = m_tasks.Find(taskIndex))
+            task->m_error = 1;
+    }
+    // A box is posted, never shown here: one shown here would run its own
+    // loop, inside which the task's next failure would open the next box.
+    // And while the user has not answered the task's box, a task that
+    // fails again (every run of a day, on a full disk) adds none.
+    if (!m_toldTasks->insert(taskIndex).second)
+        return;
+    const std::shared_ptr<std::set<int>> told = m_toldTasks;
+    if (!ui::PostMessageBox({m_mainFrame.get(), text, QStringLiteral("CHYBA"), ui::MsgButtons::Ok, ui::MsgIcon::Error,
+                             [told, taskIndex] { told->erase(taskIndex); }}))
+        told->erase(taskIndex);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "archive/store/ArchivMerge.h"
+#include "archive/store/ArchivStorage.h"
 #include "archive/store/ArchivTempCopy.h"
+#include "platform/SaveFile.h"
 #include "platform/StringTable.h"
 
 #include <QByteArray>
@@ -36,9 +38,11 @@ public:
         m_writer = {};
         m_opened = false;
         m_writeFailed = false;
+        m_noSpace = false;
+        const archive::NoSpaceWatch disk;
         if (!this->CreateForImport(instrument)) {
             this->Close();
-            this->SetError(platform::LoadString(platform::IDS_FILE_OPEN_FAILED));
+            SetWriteError(disk, path, platform::LoadString(platform::IDS_FILE_OPEN_FAILED));
             return 0;
         }
         AttachWriter();
@@ -57,6 +61,9 @@ public:
     // cases apart, and a block the file refused, since NewHeader.
     bool SectionOpened() const { return m_opened; }
     bool WriteFailed() const { return m_writeFailed; }
+    // The last failure was a write the disk had no room for; the error
+    // text then names the disk and the file.
+    bool NoSpace() const { return m_noSpace; }
     // A section opened by a block whose records all lay outside the range
     // holds no record: a period file of nothing but events.
     bool RecordsStored() const { return m_recordsStored; }
@@ -100,11 +107,19 @@ protected:
     // Writes the block; on failure the error text tells why.
     bool WriteImportBlock()
     {
+        const archive::NoSpaceWatch disk;
         if (m_writer.WriteBlock())
             return true;
         m_writeFailed = true;
-        this->SetError(archive::TempFileProcessErrorText());
+        SetWriteError(disk, this->GetFilePath(), archive::TempFileProcessErrorText());
         return false;
+    }
+    // A write of `file` failed: with a full disk the error says so and
+    // names the file, else it is `otherwise`.
+    void SetWriteError(const archive::NoSpaceWatch& disk, const QString& file, const QString& otherwise)
+    {
+        m_noSpace = disk.Seen();
+        this->SetError(m_noSpace ? platform::NoSpaceText(file) : otherwise);
     }
     // Before a counted record: a full block goes out and the next one opens
     // with the header records at `time`.
@@ -124,6 +139,7 @@ private:
     int m_clockAgreed = 1;
     bool m_opened = false;
     bool m_writeFailed = false;
+    bool m_noSpace = false;
     bool m_recordsStored = false;
 };
 
@@ -138,15 +154,23 @@ int TArchivDownload<Family>::MergeDownload(TArchivDownload& source, const archiv
     merge.UseEmptyHeader(path + suffix);
     // A merge file that cannot be made (or may not replace a file of its
     // name) leaves every file as it was.
+    const archive::NoSpaceWatch disk;
     if (path.isEmpty() || !merge.OpenForWriting(QString())) {
         merge.Close();
-        this->SetError(archive::TempFileOpenErrorText());
+        SetWriteError(disk, path + suffix, archive::TempFileOpenErrorText());
         return 0;
     }
     merge.AttachWriter();
     const auto fail = [&](const QString& why) {
         merge.DeleteFile();
+        m_noSpace = merge.NoSpace();
         this->SetError(why);
+        return 0;
+    };
+    // The merged blocks go into the archive itself last.
+    const auto failWriting = [&](const QString& file) {
+        merge.DeleteFile();
+        SetWriteError(disk, file, archive::TempFileProcessErrorText());
         return 0;
     };
 
@@ -177,11 +201,11 @@ int TArchivDownload<Family>::MergeDownload(TArchivDownload& source, const archiv
     }
     auto target = this->fileEntry;
     if (target && !CArchivFileList::Instance().MakeWritable(target, false))
-        return fail(archive::TempFileProcessErrorText());
+        return failWriting(path);
     auto mergeStorage = merge.fileEntry ? merge.fileEntry->GetStorage() : nullptr;
     if (!target || !mergeStorage
         || !archive::ReplaceArchiveContent(*target, headerName, *mergeStorage, merge.SlotTable()))
-        return fail(archive::TempFileProcessErrorText());
+        return failWriting(path);
     merge.DeleteFile();
     return 1;
 }

@@ -60,6 +60,22 @@ public:
     virtual bool IsSettled() { return true; }
 };
 
+// How many storage calls of this thread failed for want of room on the disk
+// (or in the user's quota); a storage counts each such failure. A watch made
+// before an operation tells whether a write of it met a full disk, which a
+// status of Failed does not.
+std::uint64_t NoSpaceFailures();
+void NoteNoSpaceFailure();
+
+class NoSpaceWatch {
+public:
+    NoSpaceWatch() : m_start(NoSpaceFailures()) {}
+    bool Seen() const { return NoSpaceFailures() != m_start; }
+
+private:
+    std::uint64_t m_start;
+};
+
 // Opens and creates files. Files opened for writing are held exclusively
 // until closed.
 class StorageProvider {

@@ -11,9 +11,14 @@ namespace archive {
 
 namespace {
 
+thread_local std::uint64_t t_noSpaceFailures = 0;
+
 StorageStatus ToStatus(cfb::Errc code)
 {
     switch (code) {
+    case cfb::Errc::no_space:
+        NoteNoSpaceFailure();
+        return StorageStatus::Failed;
     case cfb::Errc::ok:
         return StorageStatus::Ok;
     case cfb::Errc::not_found:
@@ -83,13 +88,14 @@ public:
         std::lock_guard lock(m_file->mutex);
         if (!m_file->file || size < 0)
             return false;
-        return m_stream.writeAt(offset, {static_cast<const std::uint8_t*>(data), std::size_t(size)}).ok();
+        return ToStatus(m_stream.writeAt(offset, {static_cast<const std::uint8_t*>(data), std::size_t(size)}).code())
+               == StorageStatus::Ok;
     }
 
     bool SetSize(std::uint64_t size) override
     {
         std::lock_guard lock(m_file->mutex);
-        return m_file->file && m_stream.setSize(size).ok();
+        return m_file->file && ToStatus(m_stream.setSize(size).code()) == StorageStatus::Ok;
     }
 
 private:
@@ -248,6 +254,16 @@ private:
 };
 
 } // namespace
+
+std::uint64_t NoSpaceFailures()
+{
+    return t_noSpaceFailures;
+}
+
+void NoteNoSpaceFailure()
+{
+    ++t_noSpaceFailures;
+}
 
 std::shared_ptr<Storage> OpenCfbReadOnly(const QString& path, StorageStatus* status)
 {

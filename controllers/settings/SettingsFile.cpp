@@ -3,9 +3,9 @@
 #include "model/DuskarConfig.h"
 #include "model/Iden.h"
 #include "platform/Archive.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace controllers {
 
@@ -124,12 +124,11 @@ bool LoadDuskarSettingsFile(const QString& path, CDuskarConfig& config, CIden& i
 
 bool SaveSettingsFile(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("Soubor nastavení \"%1\" nelze uložit: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (platform::SaveWholeFile(path, bytes, why))
+        return true;
+    error = QStringLiteral("Soubor nastavení \"%1\" nelze uložit: %2").arg(path, why);
+    return false;
 }
 
 } // namespace controllers

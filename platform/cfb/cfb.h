@@ -70,6 +70,7 @@ enum class Errc : int {
   too_large,            // beyond what the file version can hold
   not_regular_file,     // the path names a pipe, a device, a folder or a link to nothing
   access_denied,        // the system does not let this process open the file so
+  no_space,             // the disk (or the user's quota) has no room for a write
 };
 
 const std::error_category& errorCategory() noexcept;

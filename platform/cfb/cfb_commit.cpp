@@ -307,7 +307,7 @@ Status CompoundFile::Impl::commit() {
     if (fault != 0) errno = fault;
     if (fault != 0 || ::ftruncate(fd, static_cast<off_t>(needSize)) != 0) {
       broken = true;
-      return Error(Errc::io_error, sysError("extend"));
+      return writeError("extend");
     }
     physSize = needSize;
   }

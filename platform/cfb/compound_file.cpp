@@ -51,7 +51,7 @@ Status CompoundFile::Impl::pwriteRaw(std::uint64_t off, const void* buf, std::si
   if (const int fault = beforeWrite(FileCall::Write, off, n)) {
     broken = true;
     errno = fault;
-    return Error(Errc::io_error, sysError("write"));
+    return writeError("write");
   }
   const auto* p = static_cast<const std::uint8_t*>(buf);
   while (n > 0) {
@@ -59,7 +59,7 @@ Status CompoundFile::Impl::pwriteRaw(std::uint64_t off, const void* buf, std::si
     if (r < 0) {
       if (errno == EINTR) continue;
       broken = true;
-      return Error(Errc::io_error, sysError("write"));
+      return writeError("write");
     }
     p += r;
     off += std::uint64_t(r);
@@ -660,7 +660,7 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::create(const std::string& pa
   m.fillTable(m.fat, 0, img.data() + m.ss);
   for (std::uint32_t k = 0; k < m.dps; ++k) m.serializeEntry(m.e[k], img.data() + 2 * m.ss + k * kDirEntrySize);
   Status written;
-  if (::ftruncate(m.fd, 0) != 0) written = Error(Errc::io_error, sysError("truncate"));
+  if (::ftruncate(m.fd, 0) != 0) written = writeError("truncate");
   if (written.ok()) written = m.pwriteRaw(0, img.data(), img.size());
   if (!written.ok()) {
     // Left behind, the empty or partly written file would be taken for a
@@ -735,7 +735,7 @@ Status CompoundFile::close() {
         const int fault = m.beforeWrite(FileCall::Truncate, size);
         if (fault != 0) errno = fault;
         if (fault != 0 || ::ftruncate(m.fd, static_cast<off_t>(size)) != 0)
-          st = Error(Errc::io_error, sysError("truncate"));
+          st = writeError("truncate");
       }
     }
   }
@@ -756,7 +756,7 @@ Status CompoundFile::flush() {
   CFB_TRY(m.commit());
   const int fault = m.beforeWrite(FileCall::Sync);
   if (fault != 0) errno = fault;
-  if (fault != 0 || ::fsync(m.fd) != 0) return Error(Errc::io_error, sysError("fsync"));
+  if (fault != 0 || ::fsync(m.fd) != 0) return writeError("fsync");
   if (m.syncParentDir) {
     const auto slash = m.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : m.path.substr(0, slash));

@@ -43,6 +43,13 @@ inline std::string sysError(const char* what) {
   return s;
 }
 
+// The system refused a write, a truncation or a sync; one refused for want
+// of room (a full disk, the user's quota) says so.
+inline Error writeError(const char* what) {
+  const Errc code = errno == ENOSPC || errno == EDQUOT ? Errc::no_space : Errc::io_error;
+  return Error(code, sysError(what));
+}
+
 struct Entry {
   std::u16string name;
   std::uint8_t type = kTypeEmpty;

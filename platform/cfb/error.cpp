@@ -33,6 +33,7 @@ const char* errcText(Errc e) noexcept {
     case Errc::too_large: return "too large for this compound file";
     case Errc::not_regular_file: return "not a regular file";
     case Errc::access_denied: return "access denied";
+    case Errc::no_space: return "no room left on the disk";
   }
   return "unknown compound file error";
 }

@@ -96,6 +96,8 @@ MsgAnswer RealBox(const MessageBoxRequest& request, bool secondDefault)
                     request.owner.data());
     if (secondDefault)
         box.setDefaultButton(SecondButtonOf(request.buttons));
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
     return AnswerOf(box.exec(), request.buttons);
 }
 
@@ -157,14 +159,16 @@ namespace {
 // must not open the next one on top of it (a start that refuses a thousand
 // instruments one after another would stack a thousand boxes, and the
 // window could not be used until the last was closed). Notices alike that
-// wait together go into one box; what does not fit in it goes to the log.
+// wait together go into one box; those its text has no room for are in its
+// details.
 std::mutex g_postedMutex;
 std::deque<MessageBoxRequest> g_posted; // g_postedMutex
 bool g_postedOnTheWay = false;          // g_postedMutex: a call to show them is queued or showing
 
 bool Alike(const MessageBoxRequest& a, const MessageBoxRequest& b)
 {
-    return a.caption == b.caption && a.icon == b.icon && a.buttons == MsgButtons::Ok && b.buttons == MsgButtons::Ok;
+    return a.caption == b.caption && a.icon == b.icon && a.buttons == MsgButtons::Ok && b.buttons == MsgButtons::Ok
+           && a.details.isEmpty() && b.details.isEmpty();
 }
 
 void ShowPosted()
@@ -184,8 +188,7 @@ void ShowPosted()
             g_posted.pop_front();
             closed.push_back(std::exchange(request.closed, {}));
             QStringList texts{request.text};
-            int joined = 1;
-            int left = 0;
+            QStringList left;
             while (!g_posted.empty() && Alike(g_posted.front(), request)) {
                 MessageBoxRequest next = std::move(g_posted.front());
                 g_posted.pop_front();
@@ -194,16 +197,16 @@ void ShowPosted()
                 if (texts.contains(next.text))
                     continue;
                 texts << next.text;
-                if (joined < kNoticesInOneBox) {
+                if (texts.size() <= kNoticesInOneBox)
                     request.text += QStringLiteral("\n\n") + next.text;
-                    ++joined;
-                } else {
-                    qWarning("%s", qUtf8Printable(next.text));
-                    ++left;
-                }
+                else
+                    left << next.text;
             }
-            if (left > 0)
-                request.text += QString::fromUtf8("\n\n… a další oznámení (%1), zapsaná v protokolu programu.").arg(left);
+            if (!left.isEmpty()) {
+                request.text += QString::fromUtf8("\n\n… a další oznámení (%1), celá jsou v podrobnostech tohoto okna.")
+                                    .arg(left.size());
+                request.details = left.join(QStringLiteral("\n\n"));
+            }
         }
         Show(request);
         for (const auto& done : closed) {

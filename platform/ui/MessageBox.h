@@ -22,6 +22,8 @@ struct MessageBoxRequest {
     MsgIcon icon = MsgIcon::None;
     // A posted box: runs once the box that took the request has closed.
     std::function<void()> closed = {};
+    // Shown on request below the text (the box's details).
+    QString details = {};
 };
 
 // Every message box of the program goes through here. GUI thread only: a

@@ -21,11 +21,14 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/ShortWrites.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -391,6 +394,64 @@ TEST_F(VKArchivViewTest, ExportWritesTheListOnlyInListMode)
     // Preamble of three lines and an empty one, the header, one line per record, three closing lines.
     EXPECT_EQ(lines.size(), 4 + 1 + m_records + 3 + 1);
     EXPECT_TRUE(lines[4].startsWith("\"\xC8" "as1\","));
+}
+
+// The export of the list (its tab, then the bar's export button, the path
+// typed into the dialog) onto a disk that takes only part of the file, the
+// cut going unseen by every call: the user is told which file was not
+// written, and an export of that name made earlier stays byte for byte.
+TEST_F(VKArchivViewTest, AnExportThatDidNotLandWholeIsToldAndKeepsTheEarlierFile)
+{
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    auto* tab = view->Modes().RangeBar()->findChild<QTabBar*>();
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->tabRect(1).center());
+    ASSERT_EQ(view->Mode(), 1);
+    auto* exportButton = view->Modes().RangeBar()->findChild<QToolButton*>(QString::number(CGraphRangeBar::kExport));
+    ASSERT_TRUE(exportButton);
+    ASSERT_TRUE(exportButton->isEnabled());
+
+    const QString out = m_dir.filePath(QStringLiteral("vystup.csv"));
+    CArchivDocHooks::Instance().runDialog = [&](QDialog& dialog) {
+        auto* exportDlg = qobject_cast<charts::CExportDlg*>(&dialog);
+        if (!exportDlg)
+            return int(QDialog::Rejected);
+        exportDlg->PathEdit()->clear();
+        QTest::keyClicks(exportDlg->PathEdit(), out);
+        return int(QDialog::Accepted);
+    };
+    const testsupport::ShortWrites cut(QStringLiteral("vystup.csv"), 100, true);
+    const QByteArray earlier = "\"p\xF8\xEDstroj:\",\"hala\",\r\n";
+    struct Case {
+        const char* what;
+        bool earlier;
+    } const cases[] = {{"over an earlier export", true}, {"a new file", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(out);
+        if (c.earlier) {
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        ui::ScriptedMessageBoxes boxes;
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        const QString told = boxes.Requests()[0].text;
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(out))) << told.toStdString();
+        EXPECT_EQ(told.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny.")), c.earlier)
+            << told.toStdString();
+        QFile file(out);
+        if (c.earlier) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), earlier);
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("vystup*")}, QDir::Files)
+                    == (c.earlier ? QStringList{QStringLiteral("vystup.csv")} : QStringList{}));
+    }
 }
 
 TEST_F(VKArchivViewTest, AListOfAFileThatChangedIsNeitherPrintedNorExported)

@@ -5,6 +5,7 @@
 #include "analysers_vk/VKSettingsFile.h"
 #include "analysers_vk/VKSettingsGroups.h"
 #include "platform/Archive.h"
+#include "support/ShortWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,19 @@ TEST(VKSettingsFileTest, SaveWritesThroughATemporaryAndCreatesTheFolder)
         EXPECT_EQ(file.readAll(), bytes);
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A disk that filled during the write, losing the end of the file with
+    // no call failing: told, and the old file stays whole.
+    {
+        const testsupport::ShortWrites cut(QStringLiteral("Rozvodna.vks"), 10, true);
+        EXPECT_FALSE(SaveVKSettingsFile(path, bytes + bytes, QString(), error));
+    }
+    EXPECT_TRUE(error.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Rozvodna*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Rozvodna.vks")});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "analysers_vkt/VKTVlnyFile.h"
 #include "analysers_vkt/VKTVlnyScale.h"
+#include "support/ShortWrites.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,6 +73,30 @@ TEST(VKTVlnyFile, RefusedFilesChangeNothing)
         EXPECT_FALSE(ParseVKTVlny(bad, d, error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(d.connection, 5);
+    }
+}
+
+// A disk without room for the whole file, whether it refuses the rest or
+// loses it unseen: told, and a file saved earlier stays as it was.
+TEST(VKTVlnyFile, ASaveTheDiskTakesOnlyPartOfKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vlny.vkv"));
+    VKTVlnyFileData earlier = Sample();
+    earlier.waves[4].reset();
+    QString error;
+    ASSERT_TRUE(SaveVKTVlnyFile(path, earlier, error)) << error.toStdString();
+    for (const bool unseen : {false, true}) {
+        SCOPED_TRACE(unseen ? "lost unseen" : "refused");
+        {
+            const testsupport::ShortWrites cut(QStringLiteral("vlny.vkv"), 100, unseen);
+            EXPECT_FALSE(SaveVKTVlnyFile(path, Sample(), error));
+        }
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), VKTVlnyBytes(earlier));
     }
 }
 

@@ -4,12 +4,16 @@
 #include "PdfCheck.h"
 
 #include "platform/ui/MessageBox.h"
+#include "support/FileWrites.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -366,6 +370,54 @@ TEST(ReportPrinterErrors, ARefusedJobIsReportedInCzechAndACancelledOneQuietlyPri
         EXPECT_EQ(jobs.chooserCalls, 1);
         EXPECT_TRUE(boxes.Requests().empty());
         EXPECT_FALSE(QFile::exists(jobs.Path()));
+    }
+}
+
+// A printout to a file on a disk that takes only part of it (a file size
+// limit cuts it as a full disk does; the printer's engine tells no failed
+// write): the user is told which file was not printed, and a file of that
+// name printed earlier stays byte for byte. With room, the printout takes
+// its place, and nothing else is left in the folder.
+TEST(ReportPrinterErrors, APrintoutToAFileThatDidNotLandWholeKeepsTheEarlierFile)
+{
+    PDFCHECK_REQUIRE_TOOLS();
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "with room");
+        pdfcheck::PdfJobs jobs;
+        const QByteArray earlier = "%PDF-1.4 earlier printout\n%%EOF\n";
+        {
+            QFile file(jobs.Path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        ui::ScriptedMessageBoxes boxes;
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (cut) {
+                limit.emplace(8192);
+                ASSERT_TRUE(limit->Valid());
+            }
+            CReportPrinter printer(nullptr, 2, 3, false);
+            ASSERT_TRUE(printer.BeginPrint(QStringLiteral("job"), QStringLiteral("Hodnoty"), QString()));
+            for (int line = 0; line < 400; ++line)
+                printer.PrintText(QStringLiteral("Řádek %1 tisku hodnot přístroje Hala").arg(line));
+            printer.EndPrint();
+            EXPECT_EQ(printer.Failed(), cut);
+        }
+        QFile file(jobs.Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray printed = file.readAll();
+        EXPECT_EQ(QDir(QFileInfo(jobs.Path()).path()).entryList(QDir::Files), QStringList{QStringLiteral("job.pdf")});
+        if (cut) {
+            EXPECT_EQ(printed, earlier);
+            ASSERT_EQ(boxes.Requests().size(), 1u);
+            const QString told = boxes.Requests()[0].text;
+            EXPECT_TRUE(told.contains(QDir::toNativeSeparators(jobs.Path()))) << told.toStdString();
+            EXPECT_TRUE(told.endsWith(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << told.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.Requests().empty());
+            EXPECT_GT(pdfcheck::PageCount(jobs.Path()), 1);
+        }
     }
 }
 

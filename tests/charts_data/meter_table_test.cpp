@@ -6,6 +6,7 @@
 #include "model/VKBexor.h"
 
 #include "platform/Cp1250.h"
+#include "support/ShortWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,21 @@ TEST(MeterTableTest, CsvExportQuotesFieldsAndReportsFailures)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("m.CSV"))));
     EXPECT_EQ(charts::WriteMeterCsv(dir.filePath(QStringLiteral("none/m")), table, 1, QStringLiteral("hala"), error), 0);
     EXPECT_EQ(error, QStringLiteral("Soubor se nepodařilo otevřít."));
+    // A disk that filled during the write, losing the end of the file with
+    // no call failing: told with the file's name, the earlier file kept.
+    {
+        QFile earlier(dir.filePath(QStringLiteral("m.CSV")));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        const QByteArray kept = earlier.readAll();
+        earlier.close();
+        {
+            const testsupport::ShortWrites cut(QStringLiteral("m.CSV"), 40, true);
+            EXPECT_EQ(charts::WriteMeterCsv(earlier.fileName(), table, 1, QStringLiteral("jiná hala"), error), 0);
+        }
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(earlier.fileName()))) << error.toStdString();
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), kept);
+    }
     // Only the time column: no file.
     display.quantities = {};
     table.Build(Readings(), display, false);

@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "controllers/settings/SettingsFile.h"
+#include "support/ShortWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,17 @@ TEST(SettingsFile, SaveReplacesTheFileWholeAndAFailedSaveKeepsTheOld)
     QDir(dir.path()).mkdir(QStringLiteral("blocked.set"));
     EXPECT_FALSE(SaveSettingsFile(blocked, QorinFixture(), error));
     EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), DuskarFixture());
+    file.close();
+
+    // A disk that filled during the write, losing the end of the file with
+    // no call failing: told, and the file stays as it was.
+    {
+        const testsupport::ShortWrites cut(QStringLiteral("rozvodna.set"), 16, true);
+        EXPECT_FALSE(SaveSettingsFile(path, QorinFixture(), error));
+    }
+    EXPECT_TRUE(error.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << error.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), DuskarFixture());
 

@@ -269,6 +269,9 @@ TEST_F(ArchiveDownloadTest, VKIntervalFetchesTheRecordsBetweenFromAndTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A download that fails leaves a file of its name as it found it:
+        // each case starts without one.
+        QFile::remove(tempPath);
         auto job = MakeJob<CDownloadIntervalJob>(c.from, c.to, c.fromOpen, c.toOpen);
         DownloadVKArchiveIntervalProc(job.get());
         ASSERT_EQ(job->m_result, c.result);
@@ -322,6 +325,9 @@ TEST_F(ArchiveDownloadTest, VKTIntervalKeepsFiveRecordsAtEachEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A download that fails leaves a file of its name as it found it:
+        // each case starts without one.
+        QFile::remove(tempPath);
         auto job = MakeJob<CDownloadIntervalJob>(c.from, c.to, c.fromOpen, c.toOpen);
         DownloadVKTArchiveIntervalProc(job.get());
         ASSERT_EQ(job->m_result, c.result);

@@ -4,6 +4,7 @@
 // file, and an instrument that cannot be reached is given up.
 #include "DownloadTestSupport.h"
 #include "support/DownloadControlSupport.h"
+#include "support/ShortWrites.h"
 #include "support/WaitUntil.h"
 
 #include "link/DownloadControl.h"
@@ -41,6 +42,7 @@ public:
             onDownloaded(m);
         Push(m);
     }
+    void PostDownloadFailed(int taskIndex) override { Push({platform::WM_APP_DOWNLOAD_FAILED, 0, taskIndex}); }
     CTime Now() override { return CTime(now.load()); }
 
     // The next message, or none within a generous bound.
@@ -251,6 +253,37 @@ TEST_F(ControlTest, FailedImportLeavesTheTasksLastDownload)
     }));
     std::lock_guard list(tasks.ListLock());
     EXPECT_EQ(task->m_lastTime, lastRun);
+}
+
+// The disk has no room for the downloaded file: fetching the records again
+// at once would meet the same disk, so the run is given up at its first
+// failure as at the sixth (the task marked failed, its last download kept,
+// its next run put off), and the application is asked to tell the user which
+// file the disk had no room for.
+TEST_F(ControlTest, ADownloadFileTheDiskHasNoRoomForGivesTheRunUpAndIsTold)
+{
+    const CTime newest = StartVKWithRecords();
+    const CTime lastRun(newest.GetTime() - 9 * 60);
+    app.now = lastRun.GetTime() + 8 * 3600 + 300;
+    CTask* task = AddTask(entry->m_nazev, lastRun);
+    const testsupport::ShortWrites noRoom(QStringLiteral(".tmp"), 0, false);
+    StartAndGiveCopy();
+    TestApplication::Message m;
+    do
+        ASSERT_TRUE(app.Next(m));
+    while (m.id == platform::WM_APP_MAKE_TEMP_NAME);
+    EXPECT_EQ(m.id, platform::WM_APP_DOWNLOAD_FAILED);
+    EXPECT_EQ(m.task, task->m_index);
+    ASSERT_TRUE(WaitFor([&] { return !task->m_running; }));
+    std::lock_guard outer(tasks.OuterLock()); // outer before list
+    std::lock_guard list(tasks.ListLock());
+    EXPECT_EQ(task->m_error, 1);
+    EXPECT_EQ(task->m_failures, 0);
+    EXPECT_EQ(task->m_lastTime, lastRun);
+    EXPECT_EQ(task->m_penInterval, 28800 / 3);
+    EXPECT_TRUE(task->m_failureNotice.startsWith(platform::NoSpaceText(tempPath))) << task->m_failureNotice.toStdString();
+    EXPECT_FALSE(QFile::exists(tempPath));
+    EXPECT_EQ(tasks.m_downloadCopy, nullptr);
 }
 
 TEST_F(ControlTest, UnreachableInstrumentIsGivenUpAfterSixFailures)

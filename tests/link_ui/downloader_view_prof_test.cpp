@@ -1,4 +1,5 @@
 // The profile download window with a scripted worker.
+#include "link/DownloadFile.h"
 #include "link_ui/DownloaderDoc.h"
 #include "link_ui/DownloaderViewProf.h"
 #include "platform/ui/DocTemplate.h"
@@ -9,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,8 +23,9 @@
 
 namespace {
 
-// Writes part of the profile, then waits until the test lets it end with a
-// result; a cancelled job ends as the real worker does.
+// Writes part of the profile through the download file, as the real worker
+// does, then waits until the test lets it end with a result; a cancelled job
+// ends as the real worker does, and only a finished one puts its file in place.
 struct FakeProfileWorker {
     std::mutex lock;
     std::condition_variable cv;
@@ -33,11 +37,9 @@ struct FakeProfileWorker {
     CDownloaderViewProf::Worker Make()
     {
         return [this](CProfileDownloadJob& job) {
-            {
-                QFile file(job.m_tempPath);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write("profile");
-            }
+            CDownloadFile file;
+            if (file.Create(job.m_tempPath))
+                file.Store(QByteArray("profile"));
             job.SetIdentText(QStringLiteral("PJW 3"));
             job.SetIdentReady(TRUE);
             job.SetProgress(QStringLiteral("Stahuji 3 záznam z 60."), 20);
@@ -48,6 +50,8 @@ struct FakeProfileWorker {
                 cv.wait_for(guard, std::chrono::milliseconds(10));
             release = false;
             job.m_result = job.IsRunning() ? result : kDownloadCancelled;
+            if (job.m_result == kDownloadOk)
+                file.Finish();
         };
     }
     void Release(int withResult)
@@ -122,14 +126,46 @@ TEST_F(DownloaderViewProfTest, AFinishedProfileOpensAndTheWindowCloses)
     EXPECT_EQ(worker.hadStatus, std::vector<BOOL>{TRUE});
 }
 
-TEST_F(DownloaderViewProfTest, ACancelledDownloadLeavesNoProfileFile)
+// A download that is cancelled, or fails and is not tried again, leaves no
+// profile file, and a profile of that day downloaded earlier (the user chose
+// to replace it) stays as it was.
+TEST_F(DownloaderViewProfTest, ADownloadThatDoesNotFinishLeavesTheEarlierProfileAsItWas)
 {
-    CDownloaderViewProf& view = Open(nullptr);
-    ASSERT_TRUE(Until([&] { return QFile::exists(file); }));
-    static_cast<QPushButton*>(view.Control(CDownloaderViewProf::IdCancel))->click();
-    ASSERT_TRUE(Until([&] { return document.isNull(); }));
-    EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(opened.empty());
+    struct Case {
+        const char* what;
+        bool earlier;
+        bool cancel; // else a failed link, not retried
+    } const cases[] = {
+        {"cancelled, no earlier profile", false, true},
+        {"cancelled over an earlier profile", true, true},
+        {"failed over an earlier profile", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        if (c.earlier) {
+            QFile earlier(file);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier profile");
+        }
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Cancel);
+        CDownloaderViewProf& view = Open(nullptr);
+        ASSERT_TRUE(Until([&] { return view.Text(CDownloaderViewProf::IdStatus).startsWith(QStringLiteral("Stahuji")); }));
+        if (c.cancel)
+            static_cast<QPushButton*>(view.Control(CDownloaderViewProf::IdCancel))->click();
+        else
+            worker.Release(kDownloadLinkFailed);
+        ASSERT_TRUE(Until([&] { return document.isNull(); }));
+        if (c.earlier) {
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), "earlier profile");
+        } else {
+            EXPECT_FALSE(QFile::exists(file));
+        }
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.earlier ? QStringList{QFileInfo(file).fileName()} : QStringList{});
+    }
 }
 
 TEST_F(DownloaderViewProfTest, ARetryReadsTheStatusFromTheInstrument)

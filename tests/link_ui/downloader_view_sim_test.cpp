@@ -8,14 +8,17 @@
 #include "link_ui/DownloaderView.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
+#include "support/NoRoomDisk.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 using namespace downloadtest;
 
@@ -117,6 +120,59 @@ TEST_F(DownloaderViewSimTest, DownloadIntoANewFileStoresTheRecords)
     } while (reader.ReadNextBlock());
     EXPECT_EQ(records, 50);
     EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+// The window's download onto a disk without room: for the downloaded file,
+// for the new archive the user chose, for the merge into an existing one.
+// The box says that the disk is full and which file; nothing half-written
+// is left, and an existing archive keeps its records.
+TEST_F(DownloaderViewSimTest, ADiskWithoutRoomIsToldWithTheFile)
+{
+    const QString archive = entry->m_soubor + QStringLiteral("-Off1.vk");
+    using testsupport::NoRoomFor;
+    const auto records = [&] {
+        CVKDownloadArchivData reader;
+        int count = 0;
+        if (reader.OpenByPath(archive) && reader.OpenFirstBlock()) {
+            do {
+                for (const CArchivRecord& record : reader.CurrentBlock())
+                    count += record.IsData() ? 1 : 0;
+            } while (reader.ReadNextBlock());
+        }
+        return count;
+    };
+    for (const testsupport::NoRoomCase& c : testsupport::NoRoomCases(dir.filePath(QStringLiteral("temp")), archive)) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(archive);
+        if (c.where == NoRoomFor::Merge) {
+            ui::ScriptedMessageBoxes made(ui::MsgAnswer::Ok);
+            CDownloaderView& first = Open();
+            static_cast<QPushButton*>(first.Control(CDownloaderView::IdOk))->click();
+            ASSERT_TRUE(Until([&] { return document.isNull(); }));
+            ASSERT_EQ(records(), 50);
+        }
+        const testsupport::NoRoomDisk disk(c.where, archive);
+
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Cancel);
+        CDownloaderView& view = Open();
+        if (c.where != NoRoomFor::Download) {
+            ASSERT_TRUE(Until([&] { return view.IsFinished(); }));
+            auto* mode = view.Control(c.where == NoRoomFor::Merge ? CDownloaderView::IdExistingMode : CDownloaderView::IdNewMode);
+            QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(4, mode->height() / 2));
+            QTest::mouseClick(static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk)), Qt::LeftButton);
+        }
+        ASSERT_TRUE(Until([&] { return !boxes.Requests().empty(); }));
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_TRUE(boxes.Requests()[0].text.startsWith(c.told)) << boxes.Requests()[0].text.toStdString();
+        EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("CHYBA"));
+        if (document)
+            QTest::mouseClick(static_cast<QPushButton*>(view.Control(CDownloaderView::IdCancel)), Qt::LeftButton);
+        ASSERT_TRUE(Until([&] { return document.isNull(); }));
+        EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(u' ').toStdString();
+        EXPECT_EQ(records(), c.where == NoRoomFor::Merge ? 50 : 0);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.vk")}, QDir::Files),
+                  c.where == NoRoomFor::Merge ? QStringList{QFileInfo(archive).fileName()} : QStringList{});
+    }
 }
 
 } // namespace

@@ -7,12 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 using platform::Settings;
 using platform::SettingsFileGuard;
@@ -240,5 +244,78 @@ TEST_F(SettingsFileGuardTest, FoldersWithoutPermissionNeverHaveTheirFileWrittenO
         EXPECT_EQ(Read(file), stored);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("qorin01.ini")});
+    }
+}
+
+// A write of the file killed midway leaves files beside it: the second name
+// the write's check reads ("kontrola-<pid>-<n>") and, on a filesystem without
+// unnamed files, the new file QSaveFile was filling (six letters). At the
+// next start those of processes that no longer run go; those of a program
+// that runs (a second instance may be starting while the first still
+// writes) and every other file stay.
+TEST_F(SettingsFileGuardTest, FilesLeftByAKilledWriteGoAtTheNextStartThoseOfRunningProgramsStay)
+{
+    const QString file = Path(QStringLiteral("qorin01.ini"));
+    const QByteArray stored = "[Obecne nastaveni]\nmaximize=1\n";
+    ASSERT_TRUE(Write(file, stored));
+    Settings::SetFileForTesting(file);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString running = QString::number(::getpid());
+    const QString dead = QString::number(gone);
+    const QString lock = file + QStringLiteral(".lock");
+
+    // The lock of the file's writer: held by this process, or left by one
+    // that is gone (its lines as QLockFile writes them, with that pid).
+    const auto holdLock = [&](QLockFile& held) { ASSERT_TRUE(held.tryLock(0)); };
+    const auto leaveLockOf = [&](const QString& pid) {
+        QLockFile held(lock);
+        ASSERT_TRUE(held.tryLock(0));
+        QByteArray lines = Read(lock);
+        held.unlock();
+        lines = pid.toLatin1() + lines.mid(lines.indexOf('\n'));
+        ASSERT_TRUE(Write(lock, lines));
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(QLockFile&)> writer; // the lock as the start finds it
+        QStringList left;                       // beside the file
+        QStringList gone;
+    };
+    const QStringList others = {QStringLiteral("qorin01.ini.necitelny-20240311-103005"),
+                                QStringLiteral("qorin01.ini.zaloha1"), QStringLiteral("qorin01.ini.kontrola-x-1"),
+                                QStringLiteral("jiny.ini.Abc123")};
+    const Case cases[] = {
+        {"no writer at work", [](QLockFile&) {},
+         others + QStringList{QStringLiteral("qorin01.ini.kontrola-%1-2").arg(running)},
+         {QStringLiteral("qorin01.ini.kontrola-%1-1").arg(dead), QStringLiteral("qorin01.ini.kontrola-%1-17").arg(dead),
+          QStringLiteral("qorin01.ini.XyzAbC"), QStringLiteral("qorin01.ini.a1B2c3")}},
+        {"a writer that was killed", [&](QLockFile&) { leaveLockOf(dead); }, others,
+         {QStringLiteral("qorin01.ini.QwErTy")}},
+        {"a writer at work", holdLock, others + QStringList{QStringLiteral("qorin01.ini.QwErTy")},
+         {QStringLiteral("qorin01.ini.kontrola-%1-3").arg(dead)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : c.left + c.gone)
+            ASSERT_TRUE(Write(Path(name), "x"));
+        QLockFile writer(lock);
+        c.writer(writer);
+
+        const SettingsFileGuard guard = Settings::GuardProgramFile(m_now);
+        EXPECT_EQ(guard.state, State::Usable);
+        for (const QString& name : c.left)
+            EXPECT_TRUE(QFileInfo::exists(Path(name))) << name.toStdString();
+        for (const QString& name : c.gone)
+            EXPECT_FALSE(QFileInfo::exists(Path(name))) << name.toStdString();
+        EXPECT_EQ(Read(file), stored);
+        writer.unlock();
+        for (const QString& name : c.left)
+            QFile::remove(Path(name));
+        QFile::remove(lock);
     }
 }

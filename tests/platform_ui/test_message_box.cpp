@@ -136,6 +136,7 @@ public:
         QString text;
         bool noIsDefault;
         bool askersWaited;
+        QString details;
     };
     using Answer = std::function<void(QMessageBox&)>;
 
@@ -149,7 +150,8 @@ public:
             m_last = box;
             const QAbstractButton* preset = box->defaultButton();
             seen.push_back({box->text(), preset && preset == box->button(QMessageBox::No),
-                            std::none_of(m_askers.begin(), m_askers.end(), [](const Asker* a) { return a->Done(); })});
+                            std::none_of(m_askers.begin(), m_askers.end(), [](const Asker* a) { return a->Done(); }),
+                            box->detailedText()});
             m_answers[m_next++](*box);
         });
         m_timer.start(10);
@@ -242,6 +244,35 @@ TEST(ThreadQuestions, RefusedQuestionsGetNo)
     EXPECT_EQ(waiting.Answer(), MsgAnswer::No);
     EXPECT_EQ(later.Answer(), MsgAnswer::No);
     EXPECT_EQ(shown, 1);
+}
+
+// Notices that come together share one box, and the user can read every one
+// of them there: those the box's text has no room for are in its details,
+// and nothing points to a log the program does not keep.
+TEST(PostedNotices, EveryNoticeOfAJoinedBoxCanBeReadInIt)
+{
+    constexpr int kNotices = 45;
+    QStringList notices;
+    for (int i = 1; i <= kNotices; ++i)
+        notices << QStringLiteral("Data přístroje Rozvadec %1 se nepodařilo zapsat.").arg(i);
+    BoxHand hand({Click(QMessageBox::Ok)});
+    std::thread measurement([&] {
+        for (const QString& notice : notices)
+            EXPECT_TRUE(ui::PostMessageBox({nullptr, notice, QStringLiteral("CHYBA"), MsgButtons::Ok, MsgIcon::Error}));
+    });
+    measurement.join();
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !hand.seen.empty() && !QApplication::activeModalWidget();
+    }));
+    ASSERT_EQ(hand.seen.size(), 1u);
+    const BoxHand::Seen& box = hand.seen[0];
+    for (const QString& notice : notices)
+        EXPECT_TRUE(box.text.contains(notice) || box.details.contains(notice)) << notice.toStdString();
+    EXPECT_FALSE(box.details.isEmpty());
+    EXPECT_TRUE(box.text.contains(QStringLiteral("(25)"))) << box.text.toStdString();
+    for (const QString& said : {box.text, box.details})
+        EXPECT_FALSE(said.contains(QStringLiteral("protokol"))) << said.toStdString();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "archive/store/VKArchivImport.h"
 #include "model/PrevodTyp.h"
 #include "platform/ui/MessageBox.h"
+#include "support/NoRoomDisk.h"
 #include "support/WaitUntil.h"
 #include "tools/instrument_sim/SimArchive.h"
 
@@ -208,6 +209,83 @@ TEST_F(ScheduledDownloadSimTest, FailedImportLeavesTheTaskWhereItWas)
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(u' ').toStdString();
     EXPECT_TRUE(boxes.Requests()[0].text.contains(QDir::toNativeSeparators(archive)))
         << boxes.Requests()[0].text.toStdString();
+}
+
+// A scheduled run onto a disk without room: for the downloaded file, for a
+// new archive, for the merge into the archive. The user is told that the
+// disk is full and which file, in one box for the task however often it
+// fails again before the box is answered (a real box runs an event loop of
+// its own meanwhile); the task is marked failed and keeps its last
+// download, and the run is given up at once, its next run put off, rather
+// than fetching the records again and again.
+TEST_F(ScheduledDownloadSimTest, ADiskWithoutRoomIsToldOncePerTaskUntilTheBoxIsAnswered)
+{
+    const QString archive = dir.filePath(QStringLiteral("hala.vk"));
+    using testsupport::NoRoomFor;
+    for (const testsupport::NoRoomCase& c : testsupport::NoRoomCases(dir.filePath(QStringLiteral("halatmp")), archive)) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(archive);
+        {
+            std::lock_guard list(app.Tasks().ListLock());
+            CTask* task = app.Tasks().Find(taskIndex);
+            task->m_lastTime = CTime(newest.GetTime() - taskRecords * period);
+            task->m_penInterval = 0;
+            task->m_error = 0;
+        }
+        if (c.where == NoRoomFor::Merge) {
+            // The archive as a first run made it, with room.
+            StartControl();
+            ASSERT_TRUE(RunUntilIdleAt(newest));
+            StopControl();
+            std::lock_guard list(app.Tasks().ListLock());
+            app.Tasks().Find(taskIndex)->m_lastTime = CTime(newest.GetTime() - taskRecords * period);
+        }
+        const std::vector<int> archived = DataMinutes(archive, newest);
+        const testsupport::NoRoomDisk disk(c.where, archive);
+        const CTime last = Task().m_lastTime;
+
+        QStringList told;
+        int open = 0;
+        int deepest = 0;
+        int failuresWhileOpen = 0;
+        const ui::MessageBoxHandler scripted = ui::SetMessageBoxHandler([&](const ui::MessageBoxRequest& request) {
+            told << request.text;
+            deepest = std::max(deepest, ++open);
+            if (told.size() == 1) {
+                // While the box waits for the user, the task falls due twice
+                // more and fails each time.
+                for (int again = 0; again < 2; ++again) {
+                    const int offset = Task().m_penInterval;
+                    host->now = host->now + 12 * 3600;
+                    if (RunUntil([&] { return Task().m_penInterval != offset && !Task().m_running; }))
+                        ++failuresWhileOpen;
+                }
+            }
+            --open;
+            return ui::MsgAnswer::Ok;
+        });
+        StartControl();
+        EXPECT_TRUE(RunUntil([&] { return failuresWhileOpen == 2 && open == 0; }));
+        EXPECT_EQ(told.size(), 1);
+        const CTask failed = Task();
+        EXPECT_EQ(failed.m_error, 1);
+        EXPECT_EQ(failed.m_lastTime, last);
+        EXPECT_EQ(failed.m_running, 0);
+        // Answered, the box comes again with the task's next failure.
+        const int offset = Task().m_penInterval;
+        host->now = host->now + 12 * 3600;
+        EXPECT_TRUE(RunUntil([&] { return told.size() == 2 && Task().m_penInterval != offset; }));
+        StopControl();
+        ui::SetMessageBoxHandler(scripted);
+
+        EXPECT_EQ(deepest, 1);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told[0].startsWith(c.told)) << told[0].toStdString();
+        EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(u' ').toStdString();
+        EXPECT_EQ(DataMinutes(archive, newest), archived);
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("hala.vk?*")}, QDir::Files).isEmpty());
+    }
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 // An instrument whose status holds records without a valid newest time:

@@ -9,6 +9,7 @@
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <mutex>
 
@@ -142,6 +143,12 @@ TEST_F(ScheduledDownloadTest, FailedMergeIsReportedAndMarkedNotImported)
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_EQ(app.Tasks().m_downloadCopy, nullptr);
     EXPECT_FALSE(app.Tasks().m_downloadImported);
+    {
+        std::lock_guard list(app.Tasks().ListLock());
+        EXPECT_EQ(app.Tasks().Find(taskIndex)->m_error, 1);
+    }
+    // The box is posted, not shown from inside the hand-over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Requests().empty(); }));
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("Sloučení selhalo.\n")));
     EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("CHYBA"));

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace testsupport {
@@ -17,12 +19,14 @@ namespace testsupport {
 // takes no byte: every write fails, and so does a truncation that would
 // grow the file beyond what it held when the disk filled up. A file may
 // still shrink, and a sync goes through. Until Restore or the end of the
-// scope.
+// scope. With `only`, the files whose path it accepts alone see it full.
 class FullDisk {
 public:
-    FullDisk()
+    explicit FullDisk(std::function<bool(const std::string& path)> only = {})
     {
-        CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider([this](cfb::CompoundFile& file) {
+        CArchivFileList::Instance().SetProvider(archive::CreateCfbStorageProvider([this, only](cfb::CompoundFile& file) {
+            if (only && !only(file.path()))
+                return;
             file.setFileFaultForTesting([this, room = std::uint64_t(0), filled = false, path = file.path()](
                                             cfb::CompoundFile::FileCall call, std::uint64_t offset,
                                             std::uint64_t) mutable {

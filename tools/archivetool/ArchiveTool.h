@@ -7,8 +7,9 @@
 //   archivetool records FILE                  one line per record: time, type, length, summary
 //
 // Times T are local, "YYYY-MM-DD HH:MM[:SS]" or with a "T" between. Exit
-// status 0 on success, 1 for a bad command line, 2 for a file that cannot
-// be read as an archive (or a block of it that is damaged).
+// status 0 on success, 1 for a bad command line or an output that could not
+// be written whole (the earlier file OUT then stays), 2 for a file that
+// cannot be read as an archive (or a block of it that is damaged).
 #include "archive/store/ArchivRecord.h"
 
 #include <QStringList>

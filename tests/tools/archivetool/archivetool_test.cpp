@@ -8,6 +8,7 @@
 #include "platform/Cp1250.h"
 #include "platform/cfb/cfb.h"
 #include "support/DamagedFile.h"
+#include "support/ShortWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -522,6 +523,44 @@ TEST_F(ArchiveToolTest, AnExportThatFailsPartWayLeavesNoTemporaryFile)
             EXPECT_EQ(TableRows(c.out).size(), 26);
             QFile::remove(c.out);
         }
+    }
+}
+
+// An export onto a disk that takes only part of it, whether the disk
+// refuses the rest or loses it unseen: the tool ends with a failure status
+// and names the file, and an earlier export of that name stays as it was.
+TEST_F(ArchiveToolTest, AnExportTheDiskTakesOnlyPartOfFailsAndKeepsTheEarlierFile)
+{
+    const QString out = m_dir.filePath(QStringLiteral("vystup.csv"));
+    const QByteArray earlier = "\"p\xF8\xEDstroj:\";\"Hala\";\r\n";
+    const struct {
+        const char* what;
+        bool unseen;
+        const char* told;
+    } cases[] = {
+        {"the disk refuses the rest", false, "na disku není volné místo."},
+        {"the rest is lost unseen", true, "soubor se nepodařilo celý zapsat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        const QStringList before = Files();
+        int status = archivetool::kExitOk;
+        {
+            const testsupport::ShortWrites cut(QStringLiteral("vystup.csv"), 700, c.unseen);
+            status = Run({QStringLiteral("csv"), m_path, out});
+        }
+        EXPECT_NE(status, archivetool::kExitOk);
+        EXPECT_TRUE(m_err.contains(out)) << m_err.toStdString();
+        EXPECT_TRUE(m_err.contains(QString::fromUtf8(c.told))) << m_err.toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), earlier);
+        EXPECT_EQ(Listed(Files()), Listed(before));
     }
 }
 
