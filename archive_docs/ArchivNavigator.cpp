@@ -4,12 +4,15 @@
 #include "archive/store/ArchivData.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
+#include "platform/ui/ServedWork.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 using platform::CTime;
@@ -114,15 +117,20 @@ std::vector<int> CArchivNavigator::WindowSlots() const
     return blockSlots;
 }
 
-int CArchivNavigator::LoadWindow()
+int CArchivNavigator::LoadWindow(bool replayed)
 {
     const int ok = LoadBlocks(WindowSlots(), m_windowStart, m_windowLength);
+    m_loadedWhole = ok != 0;
     // The times of every walk position, so that moves can find the window's
     // ends without decoding twice.
     m_recordTimes.clear();
     m_current = -1;
     m_graphsBuilt = false; // the series show the window they were built for
     m_events.clear();
+    // Without decoding, where the family can tell them so: a year's window
+    // holds half a million records.
+    if (replayed && WalkTimes(m_recordTimes, m_walkBase))
+        return ok;
     if (!WalkFirst())
         return ok;
     m_walkBase = WalkIndex();
@@ -221,9 +229,21 @@ int CArchivNavigator::PlaceWindow(bool zoom)
                                          zoom);
     if (m_blocks.first < 0)
         return 0;
-    const int ok = LoadWindow();
-    ReplayTo(0);
+    int ok = 0;
+    // A long window is read while the windows are served.
+    RunLoad(m_blocks.count, [&] {
+        ok = LoadWindow(true);
+        ReplayTo(0);
+    });
     return ok;
+}
+
+void CArchivNavigator::RunLoad(int blocks, const std::function<void()>& load, const std::function<void()>& tick)
+{
+    if (blocks > kBlocksWithoutWait)
+        ui::RunServed(&m_data, load, tick);
+    else
+        load();
 }
 
 int CArchivNavigator::SetWindow(CTime start, CTime end)
@@ -410,15 +430,46 @@ void CArchivNavigator::BuildGraphs(bool build, bool progress)
     CLoadWait* wait = m_reloadWait;
     if (!wait && progress && count > kBlocksWithoutWait)
         wait = &own.emplace(platform::IDS_WAIT_WINDOW_CHANGE);
-    m_data.LoadWindowGraphs(
-        window.front(), count, &m_events,
-        [wait](int percent) {
-            if (wait)
-                wait->SetProgress(percent);
+    // The load reports its progress from its own thread; the dialog
+    // follows on this one.
+    std::atomic<int> progressed{0};
+    RunLoad(
+        count,
+        [&] {
+            m_data.LoadWindowGraphs(
+                window.front(), count, &m_events, [&progressed](int percent) { progressed.store(percent); },
+                m_windowStart, m_windowLength, LoadedBlocks(window));
         },
-        m_windowStart, m_windowLength);
+        [wait, &progressed] {
+            if (wait)
+                wait->SetProgress(progressed.load());
+        });
     if (wait)
         wait->SetProgress(100);
+}
+
+CArchivGraphFeed::BlockReader CArchivNavigator::LoadedBlocks(const std::vector<int>& blockSlots) const
+{
+    // Only a window whose every block was read whole, and read for these
+    // blocks, gives the records the file would; otherwise the file is read.
+    const CArchivWindow& w = LoadedWindow();
+    if (!m_loadedWhole || !w.Holds(blockSlots, m_windowStart, m_windowLength) ||
+        w.blockFirstRecord.size() != w.ringSlots.size())
+        return {};
+    auto blockOf = std::make_shared<std::vector<int>>(m_slots.size(), -1);
+    for (std::size_t b = 0; b < w.ringSlots.size(); ++b)
+        if (w.ringSlots[b] >= 0 && std::size_t(w.ringSlots[b]) < blockOf->size())
+            (*blockOf)[std::size_t(w.ringSlots[b])] = int(b);
+    return [this, &w, blockOf](int slot, CArchivRecordList& out) {
+        const int b = slot >= 0 && std::size_t(slot) < blockOf->size() ? (*blockOf)[std::size_t(slot)] : -1;
+        if (b < 0)
+            return m_data.ReadBlock(slot, out) != 0;
+        const std::size_t first = w.blockFirstRecord[std::size_t(b)];
+        const std::size_t end =
+            std::size_t(b) + 1 < w.blockFirstRecord.size() ? w.blockFirstRecord[std::size_t(b) + 1] : w.records.size();
+        out.insert(out.end(), w.records.begin() + std::ptrdiff_t(first), w.records.begin() + std::ptrdiff_t(end));
+        return true;
+    };
 }
 
 void CArchivNavigator::SetMode(int mode, int scaleFlag, bool progress)
