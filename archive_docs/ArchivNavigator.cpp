@@ -412,12 +412,14 @@ int CArchivNavigator::GetRecordCount() const
     return m_indexed ? LoadedWindow().GetRecordCount() : 0;
 }
 
-void CArchivNavigator::BuildGraphs(bool build, bool progress)
+void CArchivNavigator::BuildGraphs(bool build, bool progress, std::optional<int> scaleFlag)
 {
     const std::vector<int> window = build ? WindowSlots() : std::vector<int>();
     const int n = int(m_slots.size());
     m_graphsBuilt = build;
     if (window.empty() || n == 0) {
+        if (scaleFlag)
+            ScaleWindowSeries(*scaleFlag);
         m_data.ClearGraphData();
         m_events.clear();
         return;
@@ -436,6 +438,10 @@ void CArchivNavigator::BuildGraphs(bool build, bool progress)
     RunLoad(
         count,
         [&] {
+            // The scales read every settings record of the window: they go
+            // along with the load.
+            if (scaleFlag)
+                ScaleWindowSeries(*scaleFlag);
             m_data.LoadWindowGraphs(
                 window.front(), count, &m_events, [&progressed](int percent) { progressed.store(percent); },
                 m_windowStart, m_windowLength, LoadedBlocks(window));
@@ -474,13 +480,14 @@ CArchivGraphFeed::BlockReader CArchivNavigator::LoadedBlocks(const std::vector<i
 
 void CArchivNavigator::SetMode(int mode, int scaleFlag, bool progress)
 {
-    ScaleWindowSeries(scaleFlag);
     m_mode = mode;
-    switch (mode) {
-    case archive::kModeGraph:
+    if (mode == archive::kModeGraph) {
         m_indexed = false;
-        BuildGraphs(true, progress);
-        break;
+        BuildGraphs(true, progress, scaleFlag);
+        return;
+    }
+    ScaleWindowSeries(scaleFlag);
+    switch (mode) {
     case archive::kModeList:
         BuildGraphs(false, false);
         m_indexed = true; // the rows were counted when the blocks were loaded

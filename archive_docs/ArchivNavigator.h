@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -135,7 +136,8 @@ private:
     // The last walk position of the window not later than `time` (the
     // window's first when all are later); -1 when the window has none.
     int WalkPositionAt(std::uint32_t time) const;
-    void BuildGraphs(bool build, bool progress);
+    // With `scaleFlag` the family scales its series first (SetMode).
+    void BuildGraphs(bool build, bool progress, std::optional<int> scaleFlag = std::nullopt);
     // The blocks `blockSlots` as the loaded window holds them, for the graphs;
     // empty when the window does not hold them whole.
     CArchivGraphFeed::BlockReader LoadedBlocks(const std::vector<int>& blockSlots) const;

@@ -60,6 +60,7 @@ public:
 
     int KeyOf(int dx) const { return std::clamp(dx, m_clipLeft - 1, m_clipRight + 1); }
     int KeyOfX(std::int32_t x) const { return KeyOf(MapX(x)); }
+    int Columns() const { return m_clipRight - m_clipLeft + 1; }
     // The largest logical x whose column is not right of `key`: a column's
     // points are then found by comparing their x alone. The mapping never
     // falls as x grows, so the guess from the inverse mapping is only
@@ -439,6 +440,7 @@ StrokeMemo& MemoOf(const CGraphTrace& trace)
 void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points, const ColumnIndex& index)
 {
     const std::size_t n = points.size();
+    const bool dense = n >= ColumnIndex::kFan * std::size_t(std::max(reducer.Columns(), 1));
     std::size_t i = 0;
     while (i < n) {
         if (points[i].y < 0) {
@@ -447,13 +449,17 @@ void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points,
             continue;
         }
         const int key = reducer.KeyOfX(points[i].x);
-        const std::int32_t lastX = reducer.LastXOfKey(key);
+        // In a dense channel a column holds many points: its last x is
+        // worked out once and the search compares x alone; in a sparse one
+        // that costs more than mapping the few x the search meets.
+        const std::int32_t lastX = dense ? reducer.LastXOfKey(key) : 0;
+        auto beyond = [&](std::int32_t x) { return dense ? x > lastX : reducer.KeyOfX(x) > key; };
         // The column ends near where it starts: gallop forward over the
         // buckets' first points, then halve, then look inside the one
         // bucket (a few cache lines instead of a search over the channel).
         auto firstBeyond = [&](const std::vector<std::int32_t>& xs, std::size_t lo, std::size_t hi) {
             for (std::size_t step = 1; lo + step < hi; step *= 2) {
-                if (xs[lo + step] > lastX) {
+                if (beyond(xs[lo + step])) {
                     hi = lo + step;
                     break;
                 }
@@ -462,7 +468,7 @@ void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points,
             lo = std::min(lo, hi);
             while (lo < hi) {
                 const std::size_t mid = lo + (hi - lo) / 2;
-                if (xs[mid] > lastX)
+                if (beyond(xs[mid]))
                     hi = mid;
                 else
                     lo = mid + 1;
@@ -473,7 +479,7 @@ void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points,
         const std::size_t lo = std::max(i + 1, (bucket - 1) * ColumnIndex::kFan);
         const std::size_t hi = std::min(n, bucket * ColumnIndex::kFan);
         std::size_t first = lo;
-        while (first < hi && index.x[first] <= lastX)
+        while (first < hi && !beyond(index.x[first]))
             ++first;
         const std::size_t end = first;
         // The next column most likely takes as many points as this one:

@@ -133,8 +133,9 @@ TEST_F(ArchivGraphLoadTest, ALongWindowLoadsWhileTheEventLoopTurns)
     doc->SetWindow(start, end);
     EXPECT_TRUE(servedDuringLoad);
     EXPECT_FALSE(ui::ServedWorkChanges(&archiv));
+    // Without the wait dialog, which serves what waits before it shows.
     serve();
-    nav.SetMode(archive::kModeGraph);
+    nav.SetMode(archive::kModeGraph, 0, false);
     EXPECT_TRUE(servedDuringLoad);
     std::size_t points = 0;
     for (int channel = 0; channel < 3; ++channel)
