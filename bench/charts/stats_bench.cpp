@@ -125,7 +125,10 @@ long PeakRssKiB()
     return -1;
 }
 
-void BM_VKStatisticsOfAYear(benchmark::State& state)
+// `compute`: the statistics as the panel runs them (two threads), or on one
+// thread alone (the engine's own cost per record).
+template <auto compute>
+void VKStatisticsOfAYear(benchmark::State& state)
 {
     const auto data = YearOfMinutes();
     std::size_t extraPeak = 0;
@@ -137,7 +140,7 @@ void BM_VKStatisticsOfAYear(benchmark::State& state)
         settings.filled = 1;
         int lastPercent = 0;
         const auto results =
-            charts::stats::ComputeVKStatistics(*data, settings, [&lastPercent](int p) { lastPercent = p; });
+            compute(*data, settings, [&lastPercent](int p) { lastPercent = p; });
         extraPeak = std::max(extraPeak, g_peak.load() - before);
         segments = results.size();
         benchmark::DoNotOptimize(results.data());
@@ -156,7 +159,17 @@ void BM_VKStatisticsOfAYear(benchmark::State& state)
         recordBytes += std::size_t(archive::kRecordHeadSize) + std::size_t(r.data.size());
     state.counters["archive_records_MiB"] = double(recordBytes) / (1 << 20);
 }
+void BM_VKStatisticsOfAYear(benchmark::State& state)
+{
+    VKStatisticsOfAYear<&charts::stats::ComputeVKStatistics>(state);
+}
 BENCHMARK(BM_VKStatisticsOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VKStatisticsOfAYearInOneWalk(benchmark::State& state)
+{
+    VKStatisticsOfAYear<&charts::stats::ComputeVKStatisticsInOneWalk>(state);
+}
+BENCHMARK(BM_VKStatisticsOfAYearInOneWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The plain decoding pass over the same records: each measurement decoded
 // into the values, as the statistics' walk must at least do. The statistics
