@@ -133,7 +133,6 @@ protected:
     CVKFamilyGrafAktual(const Family& family, QWidget* parent);
 
     CArchivData* Data() const { return m_data; }
-    const void* DrawnData() const override { return m_data; }
     CPristroj* Entry() const { return m_entry; }
     // GetQuantity for the lists of the views and dialogs: unbound, not
     // shown in its stored colour.

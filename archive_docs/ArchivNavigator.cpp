@@ -4,14 +4,12 @@
 #include "archive/store/ArchivData.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
-#include "platform/ui/ServedWork.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
 #include <QPointer>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -229,21 +227,9 @@ int CArchivNavigator::PlaceWindow(bool zoom)
                                          zoom);
     if (m_blocks.first < 0)
         return 0;
-    int ok = 0;
-    // A long window is read while the windows are served.
-    RunLoad(m_blocks.count, [&] {
-        ok = LoadWindow(true);
-        ReplayTo(0);
-    });
+    const int ok = LoadWindow(true);
+    ReplayTo(0);
     return ok;
-}
-
-void CArchivNavigator::RunLoad(int blocks, const std::function<void()>& load, const std::function<void()>& tick)
-{
-    if (blocks > kBlocksWithoutWait)
-        ui::RunServed(&m_data, load, tick);
-    else
-        load();
 }
 
 int CArchivNavigator::SetWindow(CTime start, CTime end)
@@ -412,14 +398,12 @@ int CArchivNavigator::GetRecordCount() const
     return m_indexed ? LoadedWindow().GetRecordCount() : 0;
 }
 
-void CArchivNavigator::BuildGraphs(bool build, bool progress, std::optional<int> scaleFlag)
+void CArchivNavigator::BuildGraphs(bool build, bool progress)
 {
     const std::vector<int> window = build ? WindowSlots() : std::vector<int>();
     const int n = int(m_slots.size());
     m_graphsBuilt = build;
     if (window.empty() || n == 0) {
-        if (scaleFlag)
-            ScaleWindowSeries(*scaleFlag);
         m_data.ClearGraphData();
         m_events.clear();
         return;
@@ -432,24 +416,13 @@ void CArchivNavigator::BuildGraphs(bool build, bool progress, std::optional<int>
     CLoadWait* wait = m_reloadWait;
     if (!wait && progress && count > kBlocksWithoutWait)
         wait = &own.emplace(platform::IDS_WAIT_WINDOW_CHANGE);
-    // The load reports its progress from its own thread; the dialog
-    // follows on this one.
-    std::atomic<int> progressed{0};
-    RunLoad(
-        count,
-        [&] {
-            // The scales read every settings record of the window: they go
-            // along with the load.
-            if (scaleFlag)
-                ScaleWindowSeries(*scaleFlag);
-            m_data.LoadWindowGraphs(
-                window.front(), count, &m_events, [&progressed](int percent) { progressed.store(percent); },
-                m_windowStart, m_windowLength, LoadedBlocks(window));
-        },
-        [wait, &progressed] {
+    m_data.LoadWindowGraphs(
+        window.front(), count, &m_events,
+        [wait](int percent) {
             if (wait)
-                wait->SetProgress(progressed.load());
-        });
+                wait->SetProgress(percent);
+        },
+        m_windowStart, m_windowLength, LoadedBlocks(window));
     if (wait)
         wait->SetProgress(100);
 }
@@ -480,14 +453,13 @@ CArchivGraphFeed::BlockReader CArchivNavigator::LoadedBlocks(const std::vector<i
 
 void CArchivNavigator::SetMode(int mode, int scaleFlag, bool progress)
 {
-    m_mode = mode;
-    if (mode == archive::kModeGraph) {
-        m_indexed = false;
-        BuildGraphs(true, progress, scaleFlag);
-        return;
-    }
     ScaleWindowSeries(scaleFlag);
+    m_mode = mode;
     switch (mode) {
+    case archive::kModeGraph:
+        m_indexed = false;
+        BuildGraphs(true, progress);
+        break;
     case archive::kModeList:
         BuildGraphs(false, false);
         m_indexed = true; // the rows were counted when the blocks were loaded

@@ -9,8 +9,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -136,15 +134,10 @@ private:
     // The last walk position of the window not later than `time` (the
     // window's first when all are later); -1 when the window has none.
     int WalkPositionAt(std::uint32_t time) const;
-    // With `scaleFlag` the family scales its series first (SetMode).
-    void BuildGraphs(bool build, bool progress, std::optional<int> scaleFlag = std::nullopt);
+    void BuildGraphs(bool build, bool progress);
     // The blocks `blockSlots` as the loaded window holds them, for the graphs;
     // empty when the window does not hold them whole.
     CArchivGraphFeed::BlockReader LoadedBlocks(const std::vector<int>& blockSlots) const;
-    // Runs `load` of a window of `blocks` blocks: a long one on a thread of
-    // its own while the windows are served (`tick` on this thread
-    // meanwhile), a short one at once.
-    void RunLoad(int blocks, const std::function<void()>& load, const std::function<void()>& tick = {});
 
     CArchivData& m_data;
     std::vector<std::uint32_t> m_slots;

@@ -3,7 +3,6 @@
 
 #include "platform/WindowMessage.h"
 #include "platform/ui/MenuCommand.h"
-#include "platform/ui/ServedWork.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -240,13 +239,6 @@ void CGraphWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (ui::ServedWorkChanges(DrawnData())) {
-        if (DrawPlate(painter, rect())) {
-            CGraphPainter busy(&painter, LabelFont(), TitleFont());
-            busy.DrawBusyNotice(m_plot.left, m_plot.top, m_plot.right, m_plot.bottom);
-        }
-        return;
-    }
     Render(painter, rect());
 }
 

@@ -129,9 +129,6 @@ protected:
     bool DrawPlate(QPainter& painter, const QRect& client) const;
     // Lets a view enable or check the menu's items before it shows.
     virtual void PrepareContextMenu(QMenu& menu) { (void)menu; }
-    // The data the curves are drawn from: while a load changes them on
-    // another thread the window shows its busy notice instead.
-    virtual const void* DrawnData() const { return nullptr; }
 
     void SetFonts(std::unique_ptr<QFont> label, std::unique_ptr<QFont> title);
 

@@ -122,7 +122,6 @@ signals:
     void QuantitiesChanged();
 
 protected:
-    const void* DrawnData() const override { return m_data; }
     // What tells the families' settings apart.
     struct Family {
         int instrumentType;       // of the scale categories: 1 Qorin, 5 Duskar

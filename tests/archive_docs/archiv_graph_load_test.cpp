@@ -7,7 +7,6 @@
 #include "archive_docs/FamilyArchivDocs.h"
 #include "archive/store/ArchivSeriesRegistry.h"
 #include "platform/Cp1250.h"
-#include "platform/ui/ServedWork.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QTreeWidget>
@@ -43,17 +42,6 @@ protected:
         CArchivDocHooks::Instance().mainWindow = [this] { return &m_owner; };
     }
 
-    // The archive opened in a document, with the family's first quantity
-    // registered as a graph series (its name in `name`).
-    CVKArchivDoc* OpenWithSeries(QString& name)
-    {
-        HintView* view = nullptr;
-        auto* doc = OpenDoc<CVKArchivDoc>(view);
-        name = SeriesNamesOfKind(kFamilyVK).front().toString();
-        EXPECT_TRUE(doc->GetArchiv().SeriesRegistry().AddGraphSeries(name, {}, QStringLiteral("g"), 0, 500.0f, 0.0f));
-        return doc;
-    }
-
     static QStringList EventTexts(const CArchivEventList& events)
     {
         QStringList texts;
@@ -68,9 +56,11 @@ protected:
 
 TEST_F(ArchivGraphLoadTest, GraphModeLoadsBehindTheWaitDialogAndGathersTheEvents)
 {
-    QString name;
-    auto* doc = OpenWithSeries(name);
+    HintView* view = nullptr;
+    auto* doc = OpenDoc<CVKArchivDoc>(view);
     CArchivData& archiv = doc->GetArchiv();
+    const QString name = SeriesNamesOfKind(kFamilyVK).front().toString();
+    ASSERT_TRUE(archiv.SeriesRegistry().AddGraphSeries(name, {}, QStringLiteral("g"), 0, 500.0f, 0.0f));
     CArchivNavigator& nav = doc->Navigator();
     EXPECT_TRUE(nav.Events().empty());
 
@@ -110,44 +100,6 @@ TEST_F(ArchivGraphLoadTest, GraphModeLoadsBehindTheWaitDialogAndGathersTheEvents
     nav.SetMode(archive::kModeGraph, 0, false);
     EXPECT_EQ(m_owner.waits, 1);
     EXPECT_EQ(EventTexts(nav.Events()).size(), 1);
-}
-
-TEST_F(ArchivGraphLoadTest, ALongWindowLoadsWhileTheEventLoopTurns)
-{
-    QString name;
-    auto* doc = OpenWithSeries(name);
-    CArchivData& archiv = doc->GetArchiv();
-    CArchivNavigator& nav = doc->Navigator();
-    // A message waiting when the load begins is served while the load
-    // changes the window's data; the graphs drawn from them know it.
-    bool servedDuringLoad = false;
-    auto serve = [&] {
-        servedDuringLoad = false;
-        QMetaObject::invokeMethod(
-            &m_owner, [&] { servedDuringLoad = ui::ServedWorkChanges(&archiv); }, Qt::QueuedConnection);
-    };
-    CTime start;
-    CTime end;
-    nav.GetFileRange(start, end);
-    serve();
-    doc->SetWindow(start, end);
-    EXPECT_TRUE(servedDuringLoad);
-    EXPECT_FALSE(ui::ServedWorkChanges(&archiv));
-    // Without the wait dialog, which serves what waits before it shows.
-    serve();
-    nav.SetMode(archive::kModeGraph, 0, false);
-    EXPECT_TRUE(servedDuringLoad);
-    std::size_t points = 0;
-    for (int channel = 0; channel < 3; ++channel)
-        points += archiv.SeriesRegistry().FindGraphSeries(name)->Points(channel).size();
-    EXPECT_EQ(points, 50u);
-    EXPECT_EQ(nav.GetLoadedRecordCount(), 50);
-
-    // The newest blocks load at once.
-    serve();
-    doc->SetWindow(m_times[30], m_times[49]);
-    EXPECT_FALSE(servedDuringLoad);
-    QCoreApplication::processEvents();
 }
 
 TEST_F(ArchivGraphLoadTest, PlainViewListsTheEventsOfTheWindow)
