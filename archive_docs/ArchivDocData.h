@@ -52,6 +52,14 @@ protected:
             return this->GetCurrentRecordTime();
     }
 
+    bool WalkTimes(std::vector<std::uint32_t>& times, int& firstIndex) const override
+    {
+        if constexpr (requires(const Family& f) { f.WalkTimes(times, firstIndex); })
+            return Family::WalkTimes(times, firstIndex);
+        else
+            return CArchivNavigator::WalkTimes(times, firstIndex);
+    }
+
     const CArchivWindow& LoadedWindow() const override { return this->Window(); }
 
     void ScaleWindowSeries(int flag) override

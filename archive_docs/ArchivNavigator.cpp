@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 using platform::CTime;
@@ -114,15 +115,20 @@ std::vector<int> CArchivNavigator::WindowSlots() const
     return blockSlots;
 }
 
-int CArchivNavigator::LoadWindow()
+int CArchivNavigator::LoadWindow(bool replayed)
 {
     const int ok = LoadBlocks(WindowSlots(), m_windowStart, m_windowLength);
+    m_loadedWhole = ok != 0;
     // The times of every walk position, so that moves can find the window's
     // ends without decoding twice.
     m_recordTimes.clear();
     m_current = -1;
     m_graphsBuilt = false; // the series show the window they were built for
     m_events.clear();
+    // Without decoding, where the family can tell them so: a year's window
+    // holds half a million records.
+    if (replayed && WalkTimes(m_recordTimes, m_walkBase))
+        return ok;
     if (!WalkFirst())
         return ok;
     m_walkBase = WalkIndex();
@@ -221,7 +227,7 @@ int CArchivNavigator::PlaceWindow(bool zoom)
                                          zoom);
     if (m_blocks.first < 0)
         return 0;
-    const int ok = LoadWindow();
+    const int ok = LoadWindow(true);
     ReplayTo(0);
     return ok;
 }
@@ -416,9 +422,33 @@ void CArchivNavigator::BuildGraphs(bool build, bool progress)
             if (wait)
                 wait->SetProgress(percent);
         },
-        m_windowStart, m_windowLength);
+        m_windowStart, m_windowLength, LoadedBlocks(window));
     if (wait)
         wait->SetProgress(100);
+}
+
+CArchivGraphFeed::BlockReader CArchivNavigator::LoadedBlocks(const std::vector<int>& blockSlots) const
+{
+    // Only a window whose every block was read whole, and read for these
+    // blocks, gives the records the file would; otherwise the file is read.
+    const CArchivWindow& w = LoadedWindow();
+    if (!m_loadedWhole || !w.Holds(blockSlots, m_windowStart, m_windowLength) ||
+        w.blockFirstRecord.size() != w.ringSlots.size())
+        return {};
+    auto blockOf = std::make_shared<std::vector<int>>(m_slots.size(), -1);
+    for (std::size_t b = 0; b < w.ringSlots.size(); ++b)
+        if (w.ringSlots[b] >= 0 && std::size_t(w.ringSlots[b]) < blockOf->size())
+            (*blockOf)[std::size_t(w.ringSlots[b])] = int(b);
+    return [this, &w, blockOf](int slot, CArchivRecordList& out) {
+        const int b = slot >= 0 && std::size_t(slot) < blockOf->size() ? (*blockOf)[std::size_t(slot)] : -1;
+        if (b < 0)
+            return m_data.ReadBlock(slot, out) != 0;
+        const std::size_t first = w.blockFirstRecord[std::size_t(b)];
+        const std::size_t end =
+            std::size_t(b) + 1 < w.blockFirstRecord.size() ? w.blockFirstRecord[std::size_t(b) + 1] : w.records.size();
+        out.insert(out.end(), w.records.begin() + std::ptrdiff_t(first), w.records.begin() + std::ptrdiff_t(end));
+        return true;
+    };
 }
 
 void CArchivNavigator::SetMode(int mode, int scaleFlag, bool progress)

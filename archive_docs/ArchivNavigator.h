@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/store/ArchivEvents.h"
+#include "archive/store/ArchivGraphFeed.h"
 #include "archive/store/ArchivTimeAxis.h"
 #include "archive/store/ArchivWindow.h"
 #include "platform/Time32.h"
@@ -109,6 +110,10 @@ protected:
     virtual int WalkNext() = 0;
     virtual int WalkIndex() const = 0;
     virtual platform::CTime WalkTime() const = 0;
+    // The times of every walk position and the walk index of the first, read
+    // without walking; false when the family cannot tell them so (the walk
+    // is taken) or the window gives no walk.
+    virtual bool WalkTimes(std::vector<std::uint32_t>& /*times*/, int& /*firstIndex*/) const { return false; }
     virtual void SetFailureText(const QString& text) = 0;
     // The loaded window of the family (rows and their blocks).
     virtual const CArchivWindow& LoadedWindow() const = 0;
@@ -117,7 +122,9 @@ protected:
 private:
     archive::CArchivTimeAxis Axis() const;
     std::vector<int> WindowSlots() const;
-    int LoadWindow();
+    // `replayed`: the caller replays the walk to a record next, so the
+    // walk's own place after the load does not matter.
+    int LoadWindow(bool replayed = false);
     int PlaceWindow(bool zoom);
     int ReplayTo(int index);
     int GoToEnd(bool last);
@@ -128,6 +135,9 @@ private:
     // window's first when all are later); -1 when the window has none.
     int WalkPositionAt(std::uint32_t time) const;
     void BuildGraphs(bool build, bool progress);
+    // The blocks `blockSlots` as the loaded window holds them, for the graphs;
+    // empty when the window does not hold them whole.
+    CArchivGraphFeed::BlockReader LoadedBlocks(const std::vector<int>& blockSlots) const;
 
     CArchivData& m_data;
     std::vector<std::uint32_t> m_slots;
@@ -142,6 +152,7 @@ private:
     int m_mode = archive::kModeNone;
     bool m_indexed = false;   // the value list's rows are counted
     bool m_graphsBuilt = false;
+    bool m_loadedWhole = false; // every block of the loaded window was read whole
     class CLoadWait;
     // The reload's wait dialog while a reload runs.
     CLoadWait* m_reloadWait = nullptr;

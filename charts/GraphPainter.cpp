@@ -60,6 +60,25 @@ public:
 
     int KeyOf(int dx) const { return std::clamp(dx, m_clipLeft - 1, m_clipRight + 1); }
     int KeyOfX(std::int32_t x) const { return KeyOf(MapX(x)); }
+    int Columns() const { return m_clipRight - m_clipLeft + 1; }
+    // The largest logical x whose column is not right of `key`: a column's
+    // points are then found by comparing their x alone. The mapping never
+    // falls as x grows, so the guess from the inverse mapping is only
+    // corrected by a step or two.
+    std::int32_t LastXOfKey(int key) const
+    {
+        constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+        constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+        if (key >= m_clipRight + 1 || !(m_kx > 0))
+            return kMax;
+        const double guess = std::floor((double(key) + 1.0 - m_ox - 1e-6) / m_kx);
+        std::int32_t x = std::int32_t(std::clamp(guess, double(kMin) + 1, double(kMax) - 1));
+        while (x > kMin && KeyOfX(x) > key)
+            --x;
+        while (x < kMax && KeyOfX(x + 1) <= key)
+            ++x;
+        return x;
+    }
 
     // Points that all fall into one column, given by their first and last
     // point and their lowest and highest logical y.
@@ -213,6 +232,19 @@ struct ColumnIndex {
     std::vector<std::vector<std::int32_t>> low;
     std::vector<std::vector<std::int32_t>> high;
 
+    // Lowest and highest y of bucket `b` of level 0 (a gap counts for
+    // nothing).
+    void BucketRange(const std::vector<CGraphPoint>& points, std::size_t b, std::int32_t& l, std::int32_t& h) const
+    {
+        l = std::numeric_limits<std::int32_t>::max();
+        h = std::numeric_limits<std::int32_t>::min();
+        for (std::size_t i = b * kFan; i < std::min(size, (b + 1) * kFan); ++i)
+            if (points[i].y >= 0) {
+                l = std::min(l, points[i].y);
+                h = std::max(h, points[i].y);
+            }
+    }
+
     void Build(const std::vector<CGraphPoint>& points)
     {
         constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
@@ -238,13 +270,9 @@ struct ColumnIndex {
         std::vector<std::int32_t> lo;
         std::vector<std::int32_t> hi;
         for (std::size_t b = 0; b * kFan < size; ++b) {
-            std::int32_t l = std::numeric_limits<std::int32_t>::max();
-            std::int32_t h = kNone;
-            for (std::size_t i = b * kFan; i < std::min(size, (b + 1) * kFan); ++i)
-                if (points[i].y >= 0) {
-                    l = std::min(l, points[i].y);
-                    h = std::max(h, points[i].y);
-                }
+            std::int32_t l = 0;
+            std::int32_t h = 0;
+            BucketRange(points, b, l, h);
             lo.push_back(l);
             hi.push_back(h);
         }
@@ -263,6 +291,53 @@ struct ColumnIndex {
         }
         low.push_back(std::move(lo));
         high.push_back(std::move(hi));
+    }
+
+    // After the points [from, to) changed in place: the x carried over the
+    // gaps after them, the buckets over them and the levels above those. An
+    // index that is out of order already is built again (a change may have
+    // put it in order).
+    void Update(const std::vector<CGraphPoint>& points, std::size_t from, std::size_t to)
+    {
+        if (from >= to)
+            return;
+        if (!ordered) {
+            Build(points);
+            return;
+        }
+        constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+        std::int32_t last = from > 0 ? x[from - 1] : kNone;
+        std::size_t end = from;
+        for (std::size_t i = from; i < size; ++i) {
+            if (points[i].y >= 0) {
+                ordered = ordered && points[i].x >= last;
+                last = points[i].x;
+            }
+            // Past the changed points the x stay as they were from the
+            // first one that still carries its own.
+            if (i >= to && x[i] == last)
+                break;
+            x[i] = last;
+            end = i + 1;
+        }
+        for (std::size_t b = from / kFan; b * kFan < end; ++b)
+            bucketX[b] = x[b * kFan];
+        std::size_t lo = from / kFan;
+        std::size_t hi = (to - 1) / kFan;
+        for (std::size_t b = lo; b <= hi; ++b)
+            BucketRange(points, b, low[0][b], high[0][b]);
+        for (std::size_t level = 1; level < low.size(); ++level) {
+            lo /= kFan;
+            hi /= kFan;
+            const std::vector<std::int32_t>& below = low[level - 1];
+            for (std::size_t b = lo; b <= hi; ++b) {
+                const auto first = std::ptrdiff_t(b * kFan);
+                const auto last = std::ptrdiff_t(std::min(below.size(), (b + 1) * kFan));
+                low[level][b] = *std::min_element(below.begin() + first, below.begin() + last);
+                high[level][b] =
+                    *std::max_element(high[level - 1].begin() + first, high[level - 1].begin() + last);
+            }
+        }
     }
 
     // Lowest and highest y of the points [from, to), gaps left out: single
@@ -342,10 +417,15 @@ const ColumnIndex* IndexOf(const CGraphTrace& trace, int channel)
 {
     const auto& points = trace.Points(channel);
     ColumnIndex& index = CacheOf(trace).indexes[std::size_t(channel)];
-    if (index.data == points.data() && index.size == points.size() && index.revision == trace.Revision() &&
-        index.data)
+    const bool same = index.data && index.data == points.data() && index.size == points.size();
+    if (same && index.revision == trace.Revision())
         return &index;
-    index.Build(points);
+    // A live graph changes a few points between paints: those are mended.
+    const CGraphTrace::ChangedPoints changed = trace.TakeChanges(channel);
+    if (same && !changed.whole)
+        index.Update(points, changed.from, changed.to);
+    else
+        index.Build(points);
     index.revision = trace.Revision();
     return &index;
 }
@@ -360,6 +440,7 @@ StrokeMemo& MemoOf(const CGraphTrace& trace)
 void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points, const ColumnIndex& index)
 {
     const std::size_t n = points.size();
+    const bool dense = n >= ColumnIndex::kFan * std::size_t(std::max(reducer.Columns(), 1));
     std::size_t i = 0;
     while (i < n) {
         if (points[i].y < 0) {
@@ -368,12 +449,17 @@ void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points,
             continue;
         }
         const int key = reducer.KeyOfX(points[i].x);
+        // In a dense channel a column holds many points: its last x is
+        // worked out once and the search compares x alone; in a sparse one
+        // that costs more than mapping the few x the search meets.
+        const std::int32_t lastX = dense ? reducer.LastXOfKey(key) : 0;
+        auto beyond = [&](std::int32_t x) { return dense ? x > lastX : reducer.KeyOfX(x) > key; };
         // The column ends near where it starts: gallop forward over the
         // buckets' first points, then halve, then look inside the one
         // bucket (a few cache lines instead of a search over the channel).
         auto firstBeyond = [&](const std::vector<std::int32_t>& xs, std::size_t lo, std::size_t hi) {
             for (std::size_t step = 1; lo + step < hi; step *= 2) {
-                if (reducer.KeyOfX(xs[lo + step]) > key) {
+                if (beyond(xs[lo + step])) {
                     hi = lo + step;
                     break;
                 }
@@ -382,7 +468,7 @@ void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points,
             lo = std::min(lo, hi);
             while (lo < hi) {
                 const std::size_t mid = lo + (hi - lo) / 2;
-                if (reducer.KeyOfX(xs[mid]) > key)
+                if (beyond(xs[mid]))
                     hi = mid;
                 else
                     lo = mid + 1;
@@ -393,7 +479,7 @@ void FeedIndexed(ColumnReducer& reducer, const std::vector<CGraphPoint>& points,
         const std::size_t lo = std::max(i + 1, (bucket - 1) * ColumnIndex::kFan);
         const std::size_t hi = std::min(n, bucket * ColumnIndex::kFan);
         std::size_t first = lo;
-        while (first < hi && reducer.KeyOfX(index.x[first]) <= key)
+        while (first < hi && !beyond(index.x[first]))
             ++first;
         const std::size_t end = first;
         // The next column most likely takes as many points as this one:
@@ -517,7 +603,7 @@ void CGraphPainter::DrawTrace(const CGraphTrace& trace, int x0, int y0, int x1, 
             reducer.Seed(*starts[k]);
         continuous = true;
         // Short channels are cheaper to walk than to index.
-        if (g_useColumnIndex && channels[k]->size() > std::size_t(4 * std::max(m_clip.Width(), 64))) {
+        if (g_useColumnIndex && kx > 0 && channels[k]->size() > std::size_t(4 * std::max(m_clip.Width(), 64))) {
             const ColumnIndex* index = IndexOf(trace, int(k));
             if (index->ordered) {
                 FeedIndexed(reducer, *channels[k], *index);

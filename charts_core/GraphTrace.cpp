@@ -27,6 +27,30 @@ std::atomic<std::uint64_t> g_revisions{0};
 void CGraphTrace::Touch()
 {
     m_revision = g_revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_changes.channels = {};
+}
+
+void CGraphTrace::TouchPoint(int channel, int index)
+{
+    m_revision = g_revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+    ChangedPoints& c = m_changes.channels[std::size_t(channel)];
+    if (c.whole)
+        return;
+    const std::size_t i = std::size_t(index);
+    if (c.from == c.to) {
+        c.from = i;
+        c.to = i + 1;
+    } else {
+        c.from = std::min(c.from, i);
+        c.to = std::max(c.to, i + 1);
+    }
+}
+
+CGraphTrace::ChangedPoints CGraphTrace::TakeChanges(int channel) const
+{
+    if (channel < 0 || channel >= kChannels)
+        return {};
+    return std::exchange(m_changes.channels[std::size_t(channel)], ChangedPoints{false, 0, 0});
 }
 
 CGraphTrace::CGraphTrace(QString name, QString unit, QString group, std::uint32_t colour, float defaultMaximum,
@@ -142,7 +166,7 @@ void CGraphTrace::SetPoint(int channel, int index, platform::CTime time, double 
         value = std::fabs(value);
     m_points[std::size_t(channel)][std::size_t(index)] = {XOf(time), YOf(value)};
     m_gapFlag = false;
-    Touch();
+    TouchPoint(channel, index);
 }
 
 void CGraphTrace::SetGap(int channel, int index, bool flag)
@@ -152,14 +176,14 @@ void CGraphTrace::SetGap(int channel, int index, bool flag)
     m_points[std::size_t(channel)][std::size_t(index)] = CGraphPoint{};
     if (flag)
         m_gapFlag = true;
-    Touch();
+    TouchPoint(channel, index);
 }
 
 void CGraphTrace::SetHoldPoint(int channel, int index, platform::CTime time)
 {
     if (!ValidSlot(channel, index))
         return;
-    Touch();
+    TouchPoint(channel, index);
     auto& slot = m_points[std::size_t(channel)][std::size_t(index)];
     slot = CGraphPoint{};
     if (m_gapFlag)

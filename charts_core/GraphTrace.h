@@ -117,11 +117,26 @@ public:
     CGraphTracePaintCache* PaintCache() const { return m_paintCache.cache.get(); }
     void SetPaintCache(std::unique_ptr<CGraphTracePaintCache> cache) const { m_paintCache.cache = std::move(cache); }
 
+    // Which points of a channel changed since the last TakeChanges of that
+    // channel: the indexes [from, to) (none when equal), or the whole
+    // channel (new room, new scale, new time base, rolled or thinned out).
+    // A drawing cache that follows the trace takes them to mend itself
+    // instead of reading every point again; until the first take, and in a
+    // copy of the trace, the whole channel counts as changed.
+    struct ChangedPoints {
+        bool whole = true;
+        std::size_t from = 0;
+        std::size_t to = 0;
+    };
+    ChangedPoints TakeChanges(int channel) const;
+
 private:
     std::int32_t XOf(platform::CTime time) const;
     std::int32_t YOf(double value) const;
     bool ValidSlot(int channel, int index) const;
+    // A change of every point, or of one point only.
     void Touch();
+    void TouchPoint(int channel, int index);
 
     QString m_name;
     QString m_unit;
@@ -157,4 +172,17 @@ private:
         ~PaintCacheSlot() = default;
     };
     mutable PaintCacheSlot m_paintCache;
+    // Goes with the paint cache: a copy starts with every channel changed.
+    struct ChangeSlot {
+        std::array<ChangedPoints, kChannels> channels{};
+        ChangeSlot() = default;
+        ChangeSlot(const ChangeSlot&) {}
+        ChangeSlot& operator=(const ChangeSlot&)
+        {
+            channels = {};
+            return *this;
+        }
+        ~ChangeSlot() = default;
+    };
+    mutable ChangeSlot m_changes;
 };

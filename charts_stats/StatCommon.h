@@ -38,6 +38,7 @@ public:
             m_report(percent);
     }
     bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    const std::atomic<bool>* CancelFlag() const { return m_cancel; }
 
 private:
     std::function<void(int)> m_report;

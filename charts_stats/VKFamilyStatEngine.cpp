@@ -9,7 +9,6 @@ namespace charts::stats {
 
 namespace {
 
-constexpr int kPowerChannels = 28;
 constexpr int kClassChannel = 20; // + phase: P of samples with Q >= 0; + 4 + phase: Q < 0
 
 int StateOf(bool applicable, BOOL valid)
@@ -146,6 +145,8 @@ void CVKFamilyStatEngine::BeginRecord(CTime t)
 
 void CVKFamilyStatEngine::Voltage(int k, float value)
 {
+    if (!m_levels)
+        return;
     const float nominal = (k < 3 ? m_settings.nominalVoltage : m_settings.nominalVoltageLine) * m_units.voltage;
     m_uMean[k].Add(value, m_minute);
     m_uMinMax[k].Add(value, m_t);
@@ -157,6 +158,8 @@ void CVKFamilyStatEngine::Voltage(int k, float value)
 
 void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
 {
+    if (!m_levels)
+        return;
     if (m_minute)
         m_uMean[k].CloseInterval();
     if (countsAsDrop)
@@ -165,11 +168,15 @@ void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
 
 void CVKFamilyStatEngine::VoltageLow(int k, float value)
 {
+    if (!m_levels)
+        return;
     m_u10[k].Add(value);
 }
 
 void CVKFamilyStatEngine::Current(int k, float value)
 {
+    if (!m_levels)
+        return;
     m_iMean[k].Add(value, m_minute);
     m_iMinMax[k].Add(value, m_t);
     m_win.currents.Set(std::size_t(k), value);
@@ -177,18 +184,24 @@ void CVKFamilyStatEngine::Current(int k, float value)
 
 void CVKFamilyStatEngine::CurrentMissing(int k)
 {
+    if (!m_levels)
+        return;
     if (m_minute)
         m_iMean[k].CloseInterval();
 }
 
 void CVKFamilyStatEngine::CurrentLimits(int k, float value)
 {
+    if (!m_levels)
+        return;
     m_iHalf[k].Add(value);
     m_iNominal[k].Add(value);
 }
 
 void CVKFamilyStatEngine::Thd(int k, float percent)
 {
+    if (!m_levels)
+        return;
     m_thdMean[k].Add(percent, m_minute);
     m_thdMax[k].AddMax(percent, m_t);
     m_win.thd.Set(std::size_t(k), percent);
@@ -196,6 +209,8 @@ void CVKFamilyStatEngine::Thd(int k, float percent)
 
 void CVKFamilyStatEngine::ThdMissing(int k)
 {
+    if (!m_levels)
+        return;
     if (m_minute)
         m_thdMean[k].CloseInterval();
 }
@@ -220,23 +235,31 @@ void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
 
 void CVKFamilyStatEngine::ActivePower(int phase, float p)
 {
+    if (!m_powers)
+        return;
     FeedPower(p >= 0.0f ? 4 * kPImport + phase : 4 * kPExport + phase, std::fabs(p));
     m_win.powers.valid[std::size_t(4 * kPImport + phase)] = m_win.powers.valid[std::size_t(4 * kPExport + phase)] = TRUE;
 }
 
 void CVKFamilyStatEngine::ReactivePower(int phase, float q)
 {
+    if (!m_powers)
+        return;
     FeedPower(q >= 0.0f ? 4 * kQImport + phase : 4 * kQExport + phase, std::fabs(q));
     m_win.powers.valid[std::size_t(4 * kQImport + phase)] = m_win.powers.valid[std::size_t(4 * kQExport + phase)] = TRUE;
 }
 
 void CVKFamilyStatEngine::ApparentPower(int phase, float s)
 {
+    if (!m_powers)
+        return;
     FeedPower(4 * kS + phase, std::fabs(s));
 }
 
 void CVKFamilyStatEngine::PowerMissing(int phase)
 {
+    if (!m_powers)
+        return;
     if (!m_minute)
         return;
     for (int type = 0; type < 5; ++type)
@@ -245,12 +268,16 @@ void CVKFamilyStatEngine::PowerMissing(int phase)
 
 void CVKFamilyStatEngine::ActiveByClass(int phase, float p, float q)
 {
+    if (!m_powers)
+        return;
     m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 0 : 4) + phase), 0.0f);
     m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 4 : 0) + phase), p);
 }
 
 void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float s, bool means)
 {
+    if (!m_powers)
+        return;
     const float pf = Pf(p, q);
     const int kind = q < 0.0f ? 1 : 0;
     const int own = 4 * kind + phase;
@@ -268,6 +295,8 @@ void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float s, bool
 
 void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegative)
 {
+    if (!m_powers)
+        return;
     const int kind = qNegative ? 1 : 0;
     const int own = 2 * phase + kind;
     const int other = 2 * phase + 1 - kind;
@@ -280,6 +309,8 @@ void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegative)
 
 void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
 {
+    if (!m_levels)
+        return;
     float unbalance = 0.0f;
     if (!ComputeVoltageUnbalance(u12, u23, u31, unbalance)) {
         UnbalanceMissing();
@@ -291,6 +322,8 @@ void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
 
 void CVKFamilyStatEngine::UnbalanceMissing()
 {
+    if (!m_levels)
+        return;
     if (m_minute)
         m_unbMean.CloseInterval();
 }
@@ -299,18 +332,38 @@ void CVKFamilyStatEngine::EndRecord()
 {
     const bool w1 = m_core.WindowFilled(m_t, m_settings.window1);
     const bool w2 = m_core.WindowFilled(m_t, m_settings.window2);
-    std::array<float, kPowerChannels> avg{};
-    std::array<BOOL, kPowerChannels> ok{};
-    if (!m_win.EndRecord(m_t, w1, w2, avg, ok))
+    if (m_levels)
+        m_win.AddLevelSamples(m_t, w1);
+    if (!m_powers)
         return;
+    m_win.powers.Add(m_t, w2);
+    if (!w2)
+        return;
+    // Only the class channels and the reactive powers make the window's
+    // power factors: the other averages are not worked out every record.
+    const CStatAverages& window = m_win.powers.window;
     for (int k = 0; k < 4; ++k) {
         for (int kind = 0; kind < 2; ++kind) {
             const int p = kClassChannel + 4 * kind + k;
             const int q = 4 * (kind == 0 ? kQImport : kQExport) + k;
-            if (ok[p] && ok[q] && !(avg[p] == 0.0f && avg[q] == 0.0f))
-                m_pfWindow[4 * kind + k].Add(Pf(avg[p], avg[q]), m_t);
+            float avgP = 0.0f, avgQ = 0.0f;
+            BOOL okP = FALSE, okQ = FALSE;
+            window.GetAverage(p, avgP, okP);
+            window.GetAverage(q, avgQ, okQ);
+            if (okP && okQ && !(avgP == 0.0f && avgQ == 0.0f))
+                m_pfWindow[4 * kind + k].Add(Pf(avgP, avgQ), m_t);
         }
     }
+}
+
+void CVKFamilyStatEngine::MergePowers(CVKStatResult& levels, const CVKStatResult& powers)
+{
+    levels.powers = powers.powers;
+    levels.powerAboveHalf = powers.powerAboveHalf;
+    levels.powerAboveNominal = powers.powerAboveNominal;
+    levels.powerFactors = powers.powerFactors;
+    levels.displacement = powers.displacement;
+    levels.energies = powers.energies;
 }
 
 void CVKFamilyStatEngine::Finish(CVKStatResult& out, CTime end, const Applicable& a)

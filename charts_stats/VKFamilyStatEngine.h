@@ -68,13 +68,17 @@ struct CAnalyserWindows {
     // second window is filled.
     bool EndRecord(CTime t, bool w1, bool w2, std::array<float, P>& averages, std::array<BOOL, P>& present)
     {
-        voltages.Add(t, w1);
-        currents.Add(t, w1);
-        thd.Add(t, w1);
+        AddLevelSamples(t, w1);
         powers.Add(t, w2);
         if (w2)
             powers.window.GetAverages(averages.data(), present.data());
         return w2;
+    }
+    void AddLevelSamples(CTime t, bool w1)
+    {
+        voltages.Add(t, w1);
+        currents.Add(t, w1);
+        thd.Add(t, w1);
     }
 };
 
@@ -105,7 +109,20 @@ public:
     enum PowerType { kPImport = 0, kPExport = 1, kQImport = 2, kQExport = 3, kS = 4 };
     static constexpr int kSum = 3; // phase index of the three-phase value
 
-    CVKFamilyStatEngine(CVKFamilyStatSettings& settings, Units units) : m_settings(settings), m_units(units) {}
+    // Which quantities an engine takes: a run may be split in two engines
+    // that walk the same records side by side, one for the voltages,
+    // currents, distortion and unbalance, the other for the powers, power
+    // factors and energies (MergePowers puts their results together); each
+    // leaves the other's accumulators empty.
+    enum class Part { All, Levels, Powers };
+
+    CVKFamilyStatEngine(CVKFamilyStatSettings& settings, Units units, Part part = Part::All)
+        : m_settings(settings), m_units(units), m_levels(part != Part::Powers), m_powers(part != Part::Levels)
+    {
+    }
+    // The fields the powers engine of a split run worked out, into the
+    // result of the levels engine.
+    static void MergePowers(CVKStatResult& levels, const CVKStatResult& powers);
 
     CStatEngineCore& Core() { return m_core; }
     CVKFamilyStatSettings& Settings() { return m_settings; }
@@ -147,6 +164,8 @@ private:
 
     CVKFamilyStatSettings& m_settings;
     Units m_units;
+    bool m_levels;
+    bool m_powers;
     CStatEngineCore m_core;
     CTime m_t;
     BOOL m_minute = FALSE;

@@ -4,7 +4,10 @@
 #include "charts_stats/StatWalk.h"
 #include "charts_stats/VKFamilyStatEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace charts::stats {
 
@@ -27,8 +30,8 @@ public:
     using Result = CVKStatResult;
     static constexpr bool kBlockKinds = true;
 
-    CVKStatEngine(CVKStatSettings& settings, float ratioU, float ratioI)
-        : m_core(settings, {10.0f, 3200.0f, 320000.0f}), m_ratioU(ratioU), m_ratioI(ratioI)
+    CVKStatEngine(CVKStatSettings& settings, float ratioU, float ratioI, Engine::Part part = Engine::Part::All)
+        : m_core(settings, {10.0f, 3200.0f, 320000.0f}, part), m_ratioU(ratioU), m_ratioI(ratioI)
     {
     }
 
@@ -341,12 +344,51 @@ void CVKStatEngine::Finish(Result& out, CTime end)
 
 } // namespace
 
-std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
-                                               const ProgressFn& progress)
+std::vector<CVKStatResult> ComputeVKStatisticsInOneWalk(CVKArchivData& data, CVKStatSettings& settings,
+                                                        const ProgressFn& progress)
 {
     CopyDisplayUnits(data, settings);
     CVKStatEngine engine(settings, data.GetRatioU(), data.GetRatioI());
     return CStatWalk<CVKStatEngine>(std::as_const(data).Window(), engine, progress).Run();
+}
+
+std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
+                                               const ProgressFn& progress)
+{
+    CopyDisplayUnits(data, settings);
+    const CArchivWindow& window = std::as_const(data).Window();
+    // Each record feeds some two hundred accumulators: the voltages and the
+    // powers take their halves on two threads, each walking the records and
+    // decoding them itself (the records are only read). The powers half
+    // fills a copy of the settings, with the same defaults as the real ones.
+    CVKStatSettings powersSettings = settings;
+    CVKStatEngine levels(settings, data.GetRatioU(), data.GetRatioI(), Engine::Part::Levels);
+    CVKStatEngine powers(powersSettings, data.GetRatioU(), data.GetRatioI(), Engine::Part::Powers);
+    std::vector<CVKStatResult> powerResults;
+    std::exception_ptr failure;
+    std::thread second([&] {
+        try {
+            const ProgressFn quiet([](int) {}, progress.CancelFlag());
+            powerResults = CStatWalk<CVKStatEngine>(window, powers, quiet).Run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    std::vector<CVKStatResult> results;
+    try {
+        results = CStatWalk<CVKStatEngine>(window, levels, progress).Run();
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    // Both walks cut the same segments: they read the same settings records.
+    const std::size_t n = std::min(results.size(), powerResults.size());
+    for (std::size_t i = 0; i < n; ++i)
+        Engine::MergePowers(results[i], powerResults[i]);
+    return results;
 }
 
 } // namespace charts::stats

@@ -6,10 +6,16 @@
 
 void CStatAverages::Init(int channels, int window, CTime lastTime)
 {
-    m_channels.assign(std::size_t(std::max(channels, 0)), Channel());
+    const std::size_t n = std::size_t(std::max(channels, 0));
+    m_sum.assign(n, 0.0);
+    m_count.assign(n, 0);
+    m_smallest.assign(n, Extreme());
+    m_largest.assign(n, Extreme());
     m_window = window;
     m_last = lastTime.GetTime();
     m_times.clear();
+    m_values.clear();
+    m_valid.clear();
     m_head = 0;
     m_size = 0;
 }
@@ -18,28 +24,81 @@ void CStatAverages::Init(int channels, int window, CTime lastTime)
 void CStatAverages::Push(std::int64_t time)
 {
     if (m_size == m_times.size()) {
+        const std::size_t n = m_sum.size();
         const std::size_t capacity = std::max<std::size_t>(16, m_times.size() * 2);
         const std::size_t mask = m_times.size() - 1;
         std::vector<std::int64_t> times(capacity);
-        for (std::size_t i = 0; i < m_size; ++i)
-            times[i] = m_times[(m_head + i) & mask];
-        m_times = std::move(times);
-        for (Channel& ch : m_channels) {
-            std::vector<Slot> ring(capacity);
-            for (std::size_t i = 0; i < m_size; ++i)
-                ring[i] = ch.ring[(m_head + i) & mask];
-            ch.ring = std::move(ring);
+        std::vector<float> values(capacity * n);
+        std::vector<unsigned char> valid(capacity * n);
+        for (std::size_t i = 0; i < m_size; ++i) {
+            const std::size_t from = (m_head + i) & mask;
+            times[i] = m_times[from];
+            std::copy_n(m_values.begin() + std::ptrdiff_t(from * n), n, values.begin() + std::ptrdiff_t(i * n));
+            std::copy_n(m_valid.begin() + std::ptrdiff_t(from * n), n, valid.begin() + std::ptrdiff_t(i * n));
         }
+        m_times = std::move(times);
+        m_values = std::move(values);
+        m_valid = std::move(valid);
         m_head = 0;
     }
     ++m_size;
     m_times[Back()] = time;
 }
 
+void CStatAverages::Append(std::size_t slot, const float* values, const BOOL* valid)
+{
+    const std::size_t n = m_sum.size();
+    float* row = m_values.data() + slot * n;
+    unsigned char* flags = m_valid.data() + slot * n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool ok = valid[i] != FALSE;
+        if (ok) {
+            m_sum[i] += values[i];
+            ++m_count[i];
+        }
+        row[i] = values[i];
+        flags[i] = ok ? 1 : 0;
+    }
+}
+
+void CStatAverages::AppendEmpty(std::size_t slot)
+{
+    const std::size_t n = m_sum.size();
+    std::fill_n(m_values.begin() + std::ptrdiff_t(slot * n), n, 0.0f);
+    std::fill_n(m_valid.begin() + std::ptrdiff_t(slot * n), n, 0);
+}
+
+void CStatAverages::UpdateExtremes(std::int64_t time)
+{
+    const int half = int(m_size / 2);
+    for (std::size_t i = 0; i < m_sum.size(); ++i) {
+        const int count = m_count[i];
+        if (!(count > half))
+            continue;
+        const double sum = m_sum[i];
+        Extreme& smallest = m_smallest[i];
+        Extreme& largest = m_largest[i];
+        // Most averages fall between the extremes already seen. A float
+        // times a count up to 2^29 is exact in a double, so these tests
+        // decide, without the division, that the rounded average can beat
+        // neither extreme: sum >= low * count means sum / count >= low
+        // however it rounds.
+        const bool mayBeLower = !smallest.set || sum < double(smallest.value) * count;
+        const bool mayBeHigher = !largest.set || sum > double(largest.value) * count;
+        if (!mayBeLower && !mayBeHigher)
+            continue;
+        const float average = float(sum / count);
+        if (!smallest.set || average < smallest.value)
+            smallest = {CTime(CTime::time_type(time)), average, TRUE};
+        if (!largest.set || average > largest.value)
+            largest = {CTime(CTime::time_type(time)), average, TRUE};
+    }
+}
+
 bool CStatAverages::AnyExtremePossible() const
 {
-    return std::any_of(m_channels.begin(), m_channels.end(),
-                       [this](const Channel& ch) { return ch.count > int(m_size / 2); });
+    const int half = int(m_size / 2);
+    return std::any_of(m_count.begin(), m_count.end(), [half](int count) { return count > half; });
 }
 
 void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time, BOOL trackExtremes)
@@ -64,49 +123,44 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
         }
         m_last += step;
         Push(m_last);
-        for (Channel& ch : m_channels) {
-            Append(ch, 0.0f, FALSE);
-            if (trackExtremes)
-                UpdateExtremes(ch, m_last);
-        }
+        AppendEmpty(Back());
+        if (trackExtremes)
+            UpdateExtremes(m_last);
     }
 
     // Drop what has left the window, in the order it came.
+    const std::size_t n = m_sum.size();
     std::size_t drop = 0;
     const std::size_t mask = m_times.size() - 1;
     while (drop < m_size && m_times[(m_head + drop) & mask] < threshold)
         ++drop;
-    if (drop > 0) {
-        for (Channel& ch : m_channels) {
-            for (std::size_t i = 0; i < drop; ++i) {
-                const Slot& s = ch.ring[(m_head + i) & mask];
-                if (s.valid) {
-                    ch.sum -= s.value;
-                    --ch.count;
-                }
+    for (std::size_t k = 0; k < drop; ++k) {
+        const std::size_t slot = (m_head + k) & mask;
+        const float* row = m_values.data() + slot * n;
+        const unsigned char* flags = m_valid.data() + slot * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (flags[i]) {
+                m_sum[i] -= row[i];
+                --m_count[i];
             }
         }
+    }
+    if (drop > 0) {
         m_head = (m_head + drop) & mask;
         m_size -= drop;
     }
 
     Push(t);
-    for (std::size_t i = 0; i < m_channels.size(); ++i) {
-        Channel& ch = m_channels[i];
-        Append(ch, values[i], valid[i] ? TRUE : FALSE);
-        if (trackExtremes)
-            UpdateExtremes(ch, t);
-    }
+    Append(Back(), values, valid);
+    if (trackExtremes)
+        UpdateExtremes(t);
     m_last = t;
 }
 
 void CStatAverages::GetAverages(float* averages, BOOL* present) const
 {
-    for (std::size_t i = 0; i < m_channels.size(); ++i) {
-        const Channel& ch = m_channels[i];
-        averages[i] = ch.count > 0 ? float(ch.sum / ch.count) : float(kNoValue);
-        present[i] = ch.count > int(m_size / 2);
-    }
+    for (std::size_t i = 0; i < m_sum.size(); ++i)
+        GetAverage(int(i), averages[i], present[i]);
 }
 
 // ---- CStatMean ----

@@ -31,56 +31,44 @@ public:
     // without any) and whether more than half of the window's samples carry a
     // value.
     void GetAverages(float* averages, BOOL* present) const;
+    // The same for one channel.
+    void GetAverage(int channel, float& average, BOOL& present) const
+    {
+        const std::size_t i = std::size_t(channel);
+        average = m_count[i] > 0 ? float(m_sum[i] / m_count[i]) : float(kNoValue);
+        present = m_count[i] > int(m_size / 2);
+    }
 
-    int GetChannelCount() const { return int(m_channels.size()); }
-    const Extreme& GetSmallest(int channel) const { return m_channels.at(std::size_t(channel)).smallest; }
-    const Extreme& GetLargest(int channel) const { return m_channels.at(std::size_t(channel)).largest; }
+    int GetChannelCount() const { return int(m_sum.size()); }
+    const Extreme& GetSmallest(int channel) const { return m_smallest.at(std::size_t(channel)); }
+    const Extreme& GetLargest(int channel) const { return m_largest.at(std::size_t(channel)); }
 
 private:
     // Every channel takes a sample at the same times, so the times are kept
-    // once; each channel keeps its values in a ring in step with them.
-    struct Slot {
-        float value;
-        BOOL valid;
-    };
-    struct Channel {
-        double sum = 0.0;
-        int count = 0;
-        std::vector<Slot> ring;
-        Extreme smallest;
-        Extreme largest;
-    };
-
+    // once, and a sample's values of all channels lie side by side: a record
+    // touches one row of the ring, not one ring per channel. Each channel's
+    // sum still takes its values one by one in the order they came, so the
+    // averages do not depend on the layout.
     void Push(std::int64_t time);
-    // These two run for every channel of every record: inline.
-    void Append(Channel& ch, float value, BOOL valid)
-    {
-        if (valid) {
-            ch.sum += value;
-            ++ch.count;
-        }
-        ch.ring[Back()] = {value, valid};
-    }
-    void UpdateExtremes(Channel& ch, std::int64_t time) const
-    {
-        if (!(ch.count > int(m_size / 2)))
-            return;
-        const float average = float(ch.sum / ch.count);
-        if (!ch.smallest.set || average < ch.smallest.value)
-            ch.smallest = {CTime(CTime::time_type(time)), average, TRUE};
-        if (!ch.largest.set || average > ch.largest.value)
-            ch.largest = {CTime(CTime::time_type(time)), average, TRUE};
-    }
+    // The sample `slot` of the ring; its channels' sums take it.
+    void Append(std::size_t slot, const float* values, const BOOL* valid);
+    void AppendEmpty(std::size_t slot);
+    void UpdateExtremes(std::int64_t time);
     bool AnyExtremePossible() const;
     std::size_t Back() const { return (m_head + m_size - 1) & (m_times.size() - 1); }
 
     int m_interval = 2;
     int m_window = 0;
     std::int64_t m_last = 0;
-    std::vector<Channel> m_channels;
-    // The ring of sample times: a power of two long, m_size in use from
-    // m_head on.
+    std::vector<double> m_sum;
+    std::vector<int> m_count;
+    std::vector<Extreme> m_smallest;
+    std::vector<Extreme> m_largest;
+    // The ring of samples: a power of two long, m_size in use from m_head
+    // on; row r of the values and flags holds sample r of every channel.
     std::vector<std::int64_t> m_times;
+    std::vector<float> m_values;
+    std::vector<unsigned char> m_valid;
     std::size_t m_head = 0;
     std::size_t m_size = 0;
 };

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -264,9 +265,11 @@ public:
     // list starts afresh); `progress` follows the load in per cent. A
     // `windowSpan` above 0 makes the graphs' time axis the window the user
     // chose (from `windowStart`), else it runs over the loaded blocks.
+    // `source`, when given, reads the blocks instead of the file (blocks
+    // the caller holds already, as ReadBlock gave them).
     int LoadWindowGraphs(int firstBlock, int blockCount, CArchivEventList* events = nullptr,
                          const std::function<void(int)>& progress = {}, platform::CTime windowStart = {},
-                         int windowSpan = 0);
+                         int windowSpan = 0, const CArchivGraphFeed::BlockReader& source = {});
     // The graph series keep their registration but lose their points, and
     // the stage lists are emptied: a new file, other write lists, a closed
     // live window or a mode without graphs.
@@ -277,7 +280,7 @@ public:
     void CollectEvents(CArchivEventList& out);
     // The events of a block read by the record walk; the running sample count
     // belongs to this object and starts again with `reset`.
-    void CollectBlockEvents(const CArchivRecordList& block, CArchivEventList& out, BOOL reset);
+    void CollectBlockEvents(std::span<const CArchivRecord> block, CArchivEventList& out, BOOL reset);
     void QueueMessage(int id, int value);
     // Queues only when the text differs from the last one queued.
     void QueueMessageIfNew(int id, int value);

@@ -78,7 +78,7 @@ void CArchivData::ResetGraphTimeBase(int span)
 
 int CArchivData::LoadWindowGraphs(int firstBlock, int blockCount, CArchivEventList* events,
                                   const std::function<void(int)>& progress, platform::CTime windowStart,
-                                  int windowSpan)
+                                  int windowSpan, const CArchivGraphFeed::BlockReader& source)
 {
     int slotCount = 0;
     {
@@ -96,8 +96,11 @@ int CArchivData::LoadWindowGraphs(int firstBlock, int blockCount, CArchivEventLi
         observer.block = [this, events](const CArchivRecordList& block, bool first) {
             CollectBlockEvents(block, *events, first ? TRUE : FALSE);
         };
-    const bool ok = m_graphFeed.LoadWindow([this](int slot, CArchivRecordList& out) { return ReadBlock(slot, out) != 0; },
-                                           firstBlock, blockCount, slotCount, observer, windowStart, windowSpan);
+    const CArchivGraphFeed::BlockReader fromFile = [this](int slot, CArchivRecordList& out) {
+        return ReadBlock(slot, out) != 0;
+    };
+    const bool ok = m_graphFeed.LoadWindow(source ? source : fromFile, firstBlock, blockCount, slotCount, observer,
+                                           windowStart, windowSpan);
     if (blockCount > 0 && m_graphFeed.Span() > 0)
         SetGraphWindow(m_graphFeed.Origin(), m_graphFeed.Span());
     return ok ? 1 : 0;

@@ -155,7 +155,7 @@ void CArchivData::CollectEvents(CArchivEventList& out)
     recordsPending = 0;
 }
 
-void CArchivData::CollectBlockEvents(const CArchivRecordList& block, CArchivEventList& out, BOOL reset)
+void CArchivData::CollectBlockEvents(std::span<const CArchivRecord> block, CArchivEventList& out, BOOL reset)
 {
     if (reset) {
         out.clear();

@@ -2,7 +2,7 @@
 
 namespace archive {
 
-void AppendEvents(const CArchivRecordList& records, CArchivEventList& out, int& count)
+void AppendEvents(std::span<const CArchivRecord> records, CArchivEventList& out, int& count)
 {
     for (const CArchivRecord& r : records) {
         if (r.IsEvent())

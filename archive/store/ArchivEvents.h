@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // An entry of the event lists handed to panels and documents: a record of
@@ -23,7 +24,7 @@ namespace archive {
 
 // Appends the event records of `records` with their sample index, counting
 // the data records in `count`.
-void AppendEvents(const CArchivRecordList& records, CArchivEventList& out, int& count);
+void AppendEvents(std::span<const CArchivRecord> records, CArchivEventList& out, int& count);
 
 // The end-of-lists entry.
 CArchivEventItem SeparatorItem(std::uint32_t time, int count);

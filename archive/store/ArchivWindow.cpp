@@ -44,6 +44,10 @@ int CArchivWindow::Load(const BlockSource& read, std::vector<int> blockSlots, pl
         const std::size_t first = records.size();
         if (!read(slot, records))
             ok = 0;
+        // Blocks are alike: room for all of them as large as the first,
+        // rather than moving a long window's records again and again.
+        if (first == 0 && ringSlots.size() > 1)
+            records.reserve(records.size() * ringSlots.size() + ringSlots.size());
         int rows = 0;
         for (std::size_t i = first; i < records.size(); ++i)
             rows += IsRow(records[i]) && InWindow(records[i].time) ? 1 : 0;

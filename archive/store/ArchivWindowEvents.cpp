@@ -17,8 +17,7 @@ void CollectWindowEvents(CArchivData& data, const CArchivWindow& window, CArchiv
             b + 1 < blocks ? std::min(window.blockFirstRecord[b + 1], window.records.size()) : window.records.size();
         if (from >= to)
             continue;
-        const CArchivRecordList block(window.records.begin() + std::ptrdiff_t(from),
-                                      window.records.begin() + std::ptrdiff_t(to));
+        const std::span<const CArchivRecord> block(window.records.data() + from, to - from);
         // The first block read starts the count of measurements again.
         data.CollectBlockEvents(block, out, out.empty() ? TRUE : FALSE);
     }

@@ -88,10 +88,10 @@ void GetHarmonics(const char* p, int thdOffset, int harmonicOffset, CVKHarmonicB
     }
 }
 
-QByteArray ToImage(const CVKAktData& v)
+// The full record of the values into `p` (kFullRecordSize bytes).
+void WriteImage(const CVKAktData& v, char* p)
 {
-    QByteArray out(CVKArchivData::kFullRecordSize, '\0');
-    char* p = out.data();
+    std::memset(p, 0, std::size_t(CVKArchivData::kFullRecordSize));
     p[kState] = char(v.GetFaultState());
     for (int k = 0; k < 3; ++k) {
         Put16(p + kU + 2 * k, v.GetU(k));
@@ -109,14 +109,19 @@ QByteArray ToImage(const CVKAktData& v)
     p[kFlags] = char(v.GetPowerLayout());
     PutHarmonics(p, kThdU, kHarmonicsU, v.GetVoltageHarmonics());
     PutHarmonics(p, kThdI, kHarmonicsI, v.GetCurrentHarmonics());
+}
+
+QByteArray ToImage(const CVKAktData& v)
+{
+    QByteArray out(CVKArchivData::kFullRecordSize, Qt::Uninitialized);
+    WriteImage(v, out.data());
     return out;
 }
 
 // The byte after the flags byte of the instrument's values (its change
 // counter) is not archived and keeps what `v` held.
-void FromImage(const QByteArray& image, CVKAktData& v)
+void FromImage(const char* p, CVKAktData& v)
 {
-    const char* p = image.constData();
     v.SetFaultState(std::int8_t(p[kState]));
     for (int k = 0; k < 3; ++k) {
         v.SetU(k, Get16(p + kU + 2 * k));
@@ -181,7 +186,7 @@ int CVKArchivData::DecodeFullRecord(CVKAktData& values, const CArchivRecord& rec
 {
     if (record.data.size() != kFullRecordSize)
         return 0;
-    FromImage(record.data, values);
+    FromImage(record.data.constData(), values);
     return 1;
 }
 
@@ -193,7 +198,9 @@ int CVKArchivData::DecodeDeltaRecord(CVKAktData& values, const CArchivRecord& re
     const char* p = record.data.constData();
     const std::uint32_t masks[3] = {archive::ReadU32(p + size - 12), archive::ReadU32(p + size - 8),
                                     archive::ReadU32(p + size - 4)};
-    QByteArray image = ToImage(values);
+    // Every measurement of a walk comes here: the image stays on the stack.
+    char image[kFullRecordSize];
+    WriteImage(values, image);
     qsizetype at = 0;
     for (const Field& f : Fields()) {
         if (!(masks[f.mask] & (1u << f.bit)))
@@ -202,7 +209,7 @@ int CVKArchivData::DecodeDeltaRecord(CVKAktData& values, const CArchivRecord& re
         // nothing.
         if (at + f.size > size - kMaskBytes)
             return 0;
-        std::memcpy(image.data() + f.offset, p + at, std::size_t(f.size));
+        std::memcpy(image + f.offset, p + at, std::size_t(f.size));
         at += f.size;
     }
     FromImage(image, values);

@@ -154,6 +154,30 @@ int CVKFamilyArchivData::NextRecord()
     return 0;
 }
 
+bool CVKFamilyArchivData::WalkTimes(std::vector<std::uint32_t>& times, int& firstIndex) const
+{
+    // The records FirstRecord and NextRecord stand on, in their order.
+    int ordinal = 0;
+    std::size_t i = 0;
+    for (; i < window.records.size(); ++i) {
+        const std::uint8_t type = window.records[i].type;
+        if (type == kRecordFull)
+            break;
+        if (type == kRecordChanged)
+            ++ordinal;
+    }
+    if (i == window.records.size())
+        return false;
+    firstIndex = ordinal;
+    times.clear();
+    for (; i < window.records.size(); ++i) {
+        const CArchivRecord& r = window.records[i];
+        if (r.type == kRecordFull || r.type == kRecordChanged)
+            times.push_back(r.time);
+    }
+    return true;
+}
+
 CTime CVKFamilyArchivData::GetCurrentRecordTime() const
 {
     // The window may have been loaded again since the walk stood there.

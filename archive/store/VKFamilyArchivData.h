@@ -48,6 +48,10 @@ public:
     // when the window holds no full measurement record to start from).
     virtual int FirstRecord();
     virtual int NextRecord();
+    // The times of every record the walk stands on from FirstRecord to its
+    // end, and the walk index of the first, without decoding one; false
+    // (nothing changed) when the window holds no full measurement record.
+    bool WalkTimes(std::vector<std::uint32_t>& times, int& firstIndex) const;
     // Position of the current measurement record in the window's records;
     // -1 before a walk.
     int GetCurrentRecordPosition() const { return m_walkPos; }

@@ -9,6 +9,7 @@
 // by CSV_EXPORT_BENCH_DIR, where they stay (vk-1d.vk, vk-7d.vk, vk-30d.vk,
 // vk-365d.vk) for timing `archivetool csv` on them; a file already there is
 // used as it is.
+#include "bench/support/VKMinuteArchive.h"
 #include "charts_data/ArchiveCsvExport.h"
 
 #include <QDir>
@@ -27,82 +28,15 @@ namespace {
 
 using platform::CTime;
 
-constexpr int kPerBlock = 60;
-constexpr int kInterval = 60;
-
-CVKConfig Config()
-{
-    CVKConfig c;
-    c.SetVtPrimary(400);
-    c.SetVoltageWord(100);
-    c.SetCtRatioDword(100);
-    c.SetConnection(CVKConfig::Star);
-    return c;
-}
-
-CVKAktData Values(int i)
-{
-    CVKAktData v;
-    v.SetFrequencyCode(BYTE(128 + i % 3));
-    v.SetTemperatureCode(BYTE(100 + i % 4));
-    for (int k = 0; k < 3; ++k) {
-        const int wobble = (i * 7 + k * 13) % 50;
-        v.SetU(k, WORD(2280 + wobble));
-        v.SetULine(k, WORD(3960 + wobble));
-        v.SetI(k, std::int16_t(3000 + 10 * wobble));
-        v.SetPF(k, std::int8_t(90 + wobble % 10));
-        v.SetCos(k, std::int8_t(95 - wobble % 7));
-        v.SetP(k, (1900 + wobble) * 3200);
-        v.SetQ(k, (wobble % 2 ? 500 : -300) * 3200);
-        v.SetS(k, 2300 * 3200);
-        v.GetVoltageHarmonics().SetThdCode(k, BYTE(4 + wobble % 3));
-        v.GetCurrentHarmonics().SetThdCode(k, BYTE(10 + wobble % 5));
-    }
-    return v;
-}
-
 QString Folder()
 {
-    static const QString folder = [] {
-        const QByteArray kept = qgetenv("CSV_EXPORT_BENCH_DIR");
-        if (!kept.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(kept));
-            return QString::fromLocal8Bit(kept);
-        }
-        static QTemporaryDir temporary;
-        return temporary.path();
-    }();
+    static const QString folder = benchsupport::BenchFolder("CSV_EXPORT_BENCH_DIR");
     return folder;
 }
 
-// The archive of `days` days of 1-minute records from 1.1.2024, each block
-// opening with the settings, as the measurement thread writes them.
 QString ArchiveOf(int days)
 {
-    const QString base = QDir(Folder()).filePath(QStringLiteral("vk-%1d").arg(days));
-    const QString path = base + QStringLiteral(".vk");
-    if (QFileInfo::exists(path))
-        return path;
-    auto now = std::make_shared<std::atomic<std::uint32_t>>(CTime(2024, 1, 1, 0, 0, 0).GetTime());
-    CVKArchivData writer;
-    writer.SetTimeSource([now] { return CTime(now->load()); });
-    const int records = days * 1440;
-    if (writer.Create(days * 86400, kPerBlock, kInterval, base, QStringLiteral(".vk"), TRUE, TRUE,
-                      QStringLiteral("Hala")) != 1)
-        return {};
-    for (int i = 0; i < records; ++i) {
-        if (i % kPerBlock == 0)
-            writer.AddConfigRecord(Config());
-        now->fetch_add(kInterval);
-        writer.AddMeasurementRecord(Values(i));
-        if ((i + 1) % kPerBlock == 0 || i + 1 == records) {
-            const int mode = writer.EndBlock(FALSE, TRUE, kInterval);
-            if (writer.Flush(FALSE, mode, QStringLiteral("Hala")) != 1)
-                return {};
-        }
-    }
-    writer.Close();
-    return path;
+    return benchsupport::MinuteArchive(Folder(), days);
 }
 
 // Seconds of one export of the whole file, as `archivetool csv` makes it;

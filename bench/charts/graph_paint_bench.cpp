@@ -1,12 +1,16 @@
 // Painting a full-HD graph window with three traces: the cost must not grow
 // with the number of points (the traces are reduced to pixel columns), so
-// 1,000,000 points per trace may cost at most 1.5 times what 10,000 do.
+// 1,000,000 points per trace may cost at most 1.2 times what 10,000 do for
+// a repaint, and at most twice as much for a scrolled window or the first
+// paint after a point changed (the ratios are printed at the end).
+#include "bench/support/RatioReporter.h"
 #include "tests/charts/graph_sample.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -115,19 +119,6 @@ void BM_FirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPaint)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Keeps the time of each run to report the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,14 +127,24 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto small = reporter.times.find("BM_PaintGraph/10000");
-    const auto large = reporter.times.find("BM_PaintGraph/1000000");
-    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0) {
-        const double ratio = large->second / small->second;
-        std::printf("paint 1920x1080, 3 traces: 10,000 points %.2f ms, 1,000,000 points %.2f ms, ratio %.2f (goal <= 1.5)\n",
-                    small->second, large->second, ratio);
+    // Each kind of paint with a million points against ten thousand.
+    const struct {
+        const char* name;
+        const char* what;
+        double goal;
+    } kinds[] = {{"BM_PaintGraph", "steady", 1.2}, {"BM_ScrollPaint", "scroll", 2.0}, {"BM_FirstPaint", "first paint", 2.0}};
+    for (const auto& kind : kinds) {
+        const auto small = reporter.times.find(std::string(kind.name) + "/10000");
+        const auto large = reporter.times.find(std::string(kind.name) + "/1000000");
+        if (small == reporter.times.end() || large == reporter.times.end() || small->second <= 0)
+            continue;
+        // On a busy machine the processor time is the steadier figure.
+        const double cpu = reporter.cpuTimes[large->first] / std::max(reporter.cpuTimes[small->first], 1e-9);
+        std::printf("%s 1920x1080, 3 traces: 10,000 points %.2f ms, 1,000,000 points %.2f ms, ratio %.2f, of "
+                    "processor time %.2f (goal <= %.1f)\n",
+                    kind.what, small->second, large->second, large->second / small->second, cpu, kind.goal);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,8 @@
 // Statistics of one year of 1-minute VK records (525,600 records): records
-// per second (the goal is at least 1,000,000) and the memory the run takes
-// besides the loaded window.
+// per second against a plain decoding pass over the same records, and the
+// memory the run takes besides the loaded window.
 #include "archive/store/VKArchivData.h"
+#include "bench/support/RatioReporter.h"
 #include "charts_stats/VKStatistics.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 
@@ -123,7 +125,10 @@ long PeakRssKiB()
     return -1;
 }
 
-void BM_VKStatisticsOfAYear(benchmark::State& state)
+// `compute`: the statistics as the panel runs them (two threads), or on one
+// thread alone (the engine's own cost per record).
+template <auto compute>
+void VKStatisticsOfAYear(benchmark::State& state)
 {
     const auto data = YearOfMinutes();
     std::size_t extraPeak = 0;
@@ -135,7 +140,7 @@ void BM_VKStatisticsOfAYear(benchmark::State& state)
         settings.filled = 1;
         int lastPercent = 0;
         const auto results =
-            charts::stats::ComputeVKStatistics(*data, settings, [&lastPercent](int p) { lastPercent = p; });
+            compute(*data, settings, [&lastPercent](int p) { lastPercent = p; });
         extraPeak = std::max(extraPeak, g_peak.load() - before);
         segments = results.size();
         benchmark::DoNotOptimize(results.data());
@@ -154,8 +159,56 @@ void BM_VKStatisticsOfAYear(benchmark::State& state)
         recordBytes += std::size_t(archive::kRecordHeadSize) + std::size_t(r.data.size());
     state.counters["archive_records_MiB"] = double(recordBytes) / (1 << 20);
 }
+void BM_VKStatisticsOfAYear(benchmark::State& state)
+{
+    VKStatisticsOfAYear<&charts::stats::ComputeVKStatistics>(state);
+}
 BENCHMARK(BM_VKStatisticsOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VKStatisticsOfAYearInOneWalk(benchmark::State& state)
+{
+    VKStatisticsOfAYear<&charts::stats::ComputeVKStatisticsInOneWalk>(state);
+}
+BENCHMARK(BM_VKStatisticsOfAYearInOneWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plain decoding pass over the same records: each measurement decoded
+// into the values, as the statistics' walk must at least do. The statistics
+// should take at most 1.5 times as long (the "vs_decoding" figure at the end)
+// unless they reach 3,000,000 records a second.
+void BM_VKDecodeAYear(benchmark::State& state)
+{
+    const auto data = YearOfMinutes();
+    const CArchivRecordList& records = data->Window().records;
+    for (auto _ : state) {
+        CVKAktData values;
+        std::uint32_t sum = 0;
+        for (const CArchivRecord& r : records) {
+            if (r.type == kRecordFull && CVKArchivData::DecodeFullRecord(values, r))
+                sum += values.GetU(0);
+            else if (r.type == kRecordChanged && CVKArchivData::DecodeDeltaRecord(values, r))
+                sum += values.GetU(0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["records_per_s"] =
+        benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VKDecodeAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto stats = reporter.times.find("BM_VKStatisticsOfAYear/real_time");
+    const auto decoding = reporter.times.find("BM_VKDecodeAYear/real_time");
+    if (stats != reporter.times.end() && decoding != reporter.times.end() && decoding->second > 0) {
+        std::printf("statistics of a year %.1f ms (%.2f M records/s), decoding alone %.1f ms: vs_decoding %.2f "
+                    "(goal <= 1.5, or at least 3 M records/s)\n",
+                    stats->second, kRecords / stats->second / 1e3, decoding->second, stats->second / decoding->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

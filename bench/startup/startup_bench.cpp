@@ -5,7 +5,8 @@
 // figure to watch (the "vs_minimal" counter, when the minimal program ran
 // first); the goal is 2 at most, with 200 instruments as with none. And
 // process start to the first poll with 10, 100 and 1000 instruments, which
-// should grow no more than linearly.
+// should grow no more than linearly. The programs run offscreen unless the
+// benchmark is started with QT_QPA_PLATFORM set (xcb and a DISPLAY: under X).
 #include "e2e/RecordingRun.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,17 @@ const e2e::FamilySpec kPolledVK{"VK", sim::Family::VK, 2, ".vk", 0x3A, 130};
 
 // The minimal program's median start, once it was timed.
 std::optional<double> g_minimalSeconds;
+
+// The probe, and the platform the benchmark itself was given (under X:
+// QT_QPA_PLATFORM=xcb with DISPLAY set), offscreen otherwise.
+QStringList StartEnvironment()
+{
+    QStringList environment{QStringLiteral("QORIN_STARTUP_PROBE=1")};
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        environment << QStringLiteral("QT_QPA_PLATFORM=") + platform;
+    return environment;
+}
 
 double Median(std::vector<double> values)
 {
@@ -51,7 +63,7 @@ std::optional<double> TimeStart(benchmark::State& state, const QString& program,
             return std::nullopt;
         }
         const auto start = std::chrono::steady_clock::now();
-        if (!run.Start(error, program, {QStringLiteral("QORIN_STARTUP_PROBE=1")})) {
+        if (!run.Start(error, program, StartEnvironment())) {
             state.SkipWithError(error.toStdString().c_str());
             return std::nullopt;
         }

@@ -7,9 +7,10 @@ namespace cfb {
 // that data runs stay long and the FAT reads in few pieces). A large file
 // takes up to 256 at a time (128 KiB, describing 16 MiB): its data runs
 // then outlast the write batch, so a large stream is written, and kept by
-// the page cache, in pieces of the batch's size.
-Status CompoundFile::Impl::growFat() {
-  std::size_t count = std::clamp<std::size_t>(fatLocs.size() / 4, 1, 256);
+// the page cache, in pieces of the batch's size. `wanted` asks for at least
+// that many (within the same bound) for sectors known to be needed.
+Status CompoundFile::Impl::growFat(std::size_t wanted) {
+  std::size_t count = std::clamp<std::size_t>(std::max(fatLocs.size() / 4, wanted), 1, 256);
   const std::uint64_t base = fat.size();
   if (base + std::uint64_t(count) * eps + 2 > kMaxRegSect) count = 1;
   if (base + std::uint64_t(count) * eps + 2 > kMaxRegSect) return Error(Errc::too_large, "no more sectors");
@@ -141,19 +142,19 @@ Result<std::size_t> CompoundFile::Impl::readAt(std::uint32_t id, std::uint64_t o
   const std::uint32_t u = unit(mini);
   const std::uint32_t* chain = x.chain.data();
   const std::uint64_t last = (off + n - 1) / u;
-  // One read per run of units that follow each other in the file. Runs a
-  // few sectors apart are not joined into one call with the gap read into
-  // scratch: measured, that saved nothing (a call costs about what copying a
-  // few KiB does), while finding the runs, a compare per unit, was a visible
-  // part of a read from the page cache (3% of a megabyte). A read-only file
-  // found them once with its chain and looks them up; a writable one, whose
-  // chains change under every write, compares.
+  // The runs of units that follow each other in the file, each a piece to
+  // read. Finding them, a compare per unit, was a visible part of a read
+  // from the page cache (3% of a megabyte): a read-only file found them once
+  // with its chain and looks them up; a writable one, whose chains change
+  // under every write, compares.
   std::uint64_t idx = off / u;
   std::size_t skip = std::size_t(off % u);
-  std::size_t done = 0;
+  std::size_t planned = 0;
+  std::vector<ReadPiece>& pieces = readPieces;
+  pieces.clear();
   const std::vector<std::uint32_t>& runs = x.runStarts;
   auto nextRun = std::upper_bound(runs.begin(), runs.end(), idx);
-  while (done < n) {
+  while (planned < n) {
     std::uint64_t end = idx + 1;
     if (mini) {
       while (end <= last && unitOff(true, chain[end]) == unitOff(true, chain[end - 1]) + u) ++end;
@@ -162,13 +163,48 @@ Result<std::size_t> CompoundFile::Impl::readAt(std::uint32_t id, std::uint64_t o
     } else {
       while (end <= last && chain[end] == chain[end - 1] + 1) ++end;
     }
-    const std::size_t runLen = std::size_t(std::min<std::uint64_t>((end - idx) * u - skip, n - done));
-    CFB_TRY(preadAll(unitOff(mini, chain[idx]) + skip, buf + done, runLen));
-    done += runLen;
+    const std::size_t runLen = std::size_t(std::min<std::uint64_t>((end - idx) * u - skip, n - planned));
+    pieces.push_back({unitOff(mini, chain[idx]) + skip, runLen});
+    planned += runLen;
     idx = end;
     skip = 0;
   }
+  CFB_TRY(readPiecesInto(pieces, buf));
   return n;
+}
+
+// A small stream lies in short runs among other streams' sectors (the blocks
+// of an archive, written one by one between its header's copies), in and out
+// of file order: a read call for each run cost more than the few KiB between
+// them (a call is dear under a hypervisor). A read of at most a span's size
+// whose runs lie within one span is read with one call through a scratch
+// buffer; any other read (a large stream's long runs) takes a call per run.
+Status CompoundFile::Impl::readPiecesInto(const std::vector<ReadPiece>& pieces, std::uint8_t* buf) {
+  constexpr std::uint64_t kJoinSpan = 65536;
+  if (pieces.size() > 1) {
+    std::uint64_t low = pieces.front().off, high = 0, total = 0;
+    for (const ReadPiece& p : pieces) {
+      low = std::min(low, p.off);
+      high = std::max(high, p.off + p.len);
+      total += p.len;
+    }
+    if (high - low <= kJoinSpan && total <= kJoinSpan) {
+      readScratch.resize(std::size_t(high - low));
+      CFB_TRY(preadAll(low, readScratch.data(), readScratch.size()));
+      std::size_t done = 0;
+      for (const ReadPiece& p : pieces) {
+        std::memcpy(buf + done, readScratch.data() + (p.off - low), p.len);
+        done += p.len;
+      }
+      return {};
+    }
+  }
+  std::size_t done = 0;
+  for (const ReadPiece& p : pieces) {
+    CFB_TRY(preadAll(p.off, buf + done, p.len));
+    done += p.len;
+  }
+  return {};
 }
 
 // Writes data into the stream's existing units, copying on write where the
@@ -227,6 +263,14 @@ Status CompoundFile::Impl::writeZeros(std::uint32_t id, std::uint64_t off, std::
 Status CompoundFile::Impl::extendChain(std::uint32_t id, bool mini, std::uint64_t size) {
   Entry& x = e[id];
   const std::uint64_t need = (size + unit(mini) - 1) / unit(mini);
+  // The FAT sectors a long extension needs are made before its first
+  // sector is taken: grown a few at a time as the chain went, they would
+  // cut the head of a large stream into short runs, which cost a read call
+  // each and stay in the page cache in small pieces.
+  while (!mini && x.chain.size() < need && freeReg.size() < need - x.chain.size()) {
+    const std::uint64_t missing = need - x.chain.size() - freeReg.size();
+    CFB_TRY(growFat(std::size_t(std::min<std::uint64_t>((missing + eps - 2) / (eps - 1), 256))));
+  }
   while (x.chain.size() < need) {
     auto s = allocUnit(mini);
     if (!s) return s.error();

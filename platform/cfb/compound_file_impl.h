@@ -302,7 +302,7 @@ class CompoundFile::Impl {
   // ---- allocation --------------------------------------------------------
   // Adds FAT sectors (several at once in a larger file, placed together so
   // that data runs stay long and the FAT reads in few pieces).
-  Status growFat();
+  Status growFat(std::size_t wanted = 1);
   Result<std::uint32_t> allocReg();
   Result<std::uint32_t> allocMini();
 
@@ -315,6 +315,14 @@ class CompoundFile::Impl {
 
   // ---- stream content ------------------------------------------------------
   Result<std::size_t> readAt(std::uint32_t id, std::uint64_t off, std::uint8_t* buf, std::size_t len);
+  // A piece of a stream's bytes in the file, and what a read plans.
+  struct ReadPiece {
+    std::uint64_t off;
+    std::size_t len;
+  };
+  Status readPiecesInto(const std::vector<ReadPiece>& pieces, std::uint8_t* buf);
+  std::vector<ReadPiece> readPieces;     // reused by every read
+  std::vector<std::uint8_t> readScratch; // likewise
 
   // Writes data into the stream's existing units, copying on write where the
   // committed file still uses the bytes.

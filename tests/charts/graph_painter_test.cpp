@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -54,6 +55,22 @@ CGraphTrace TraceOf(const std::vector<CGraphPoint>& points)
             trace.SetPoint(0, int(i), origin + platform::CTimeSpan(points[i].x), 15001.0 - points[i].y);
     }
     return trace;
+}
+
+// The trace drawn over the whole graph on a small canvas, through the
+// column index or point by point.
+QImage DrawWhole(const CGraphTrace& trace, bool indexed)
+{
+    CGraphPainter::UseColumnIndex(indexed);
+    Canvas c;
+    {
+        CGraphPainter painter(c.painter.get(), &c.font, &c.font);
+        painter.SetViewport(20, 20, 380, 280, 0, 0, 1000, 1000);
+        painter.DrawTrace(trace, 0, 0, 1000, 1000);
+    }
+    c.End();
+    CGraphPainter::UseColumnIndex(true);
+    return c.image;
 }
 
 } // namespace
@@ -297,6 +314,52 @@ TEST(GraphPainter, IndexedAndWalkedTracesLookTheSame)
         EXPECT_EQ(draw(true, x0, x1), draw(false, x0, x1)) << x0 << ".." << x1;
 }
 
+TEST(GraphPainter, AnIndexMendedAfterChangedPointsDrawsAsTheWalk)
+{
+    // A live graph changes points between paints: the kept index follows
+    // each kind of change (a new value, a new gap, a gap filled, points out
+    // of time order, changes in two places, the first and the last point)
+    // and draws what walking every point draws.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> value(1, 15000);
+    const int n = 50000;
+    std::vector<CGraphPoint> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back(i % 5003 < 4 ? CGraphPoint{} : CGraphPoint{int(std::int64_t(i) * 30000 / n), value(random)});
+    CGraphTrace trace = TraceOf(points);
+    const CTime origin(1000000);
+    auto xOf = [&](int i) { return origin + platform::CTimeSpan(std::int64_t(i) * 30000 / n); };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a new value", [&] { trace.SetPoint(0, 777, xOf(777), 14990.0); }},
+        {"a new gap", [&] { trace.SetGap(0, 20000, false); }},
+        {"a gap filled", [&] { trace.SetPoint(0, 5004, xOf(5004), 3.0); }},
+        {"a run of gaps before points", [&] {
+             for (int i = 30000; i < 30040; ++i)
+                 trace.SetGap(0, i, false);
+         }},
+        {"a point before its predecessor", [&] { trace.SetPoint(0, 40000, xOf(100), 7000.0); }},
+        {"the point put back in order", [&] { trace.SetPoint(0, 40000, xOf(40000), 7000.0); }},
+        {"two places far apart", [&] {
+             trace.SetPoint(0, 12, xOf(12), 1.0);
+             trace.SetPoint(0, 45000, xOf(45000), 15000.0);
+         }},
+        {"the first and the last point", [&] {
+             trace.SetGap(0, 0, false);
+             trace.SetPoint(0, n - 1, xOf(n - 1), 9000.0);
+         }},
+        {"a hold point", [&] { trace.SetHoldPoint(0, 30010, xOf(30010)); }},
+    };
+    (void)DrawWhole(trace, true);
+    for (const auto& c : changes) {
+        c.change();
+        const QImage mended = DrawWhole(trace, true);
+        EXPECT_EQ(mended, DrawWhole(trace, false)) << c.what;
+    }
+}
+
 TEST(GraphPainter, EachTraceOwnsTheIndexItIsDrawnThrough)
 {
     std::mt19937 random(9);
@@ -307,18 +370,7 @@ TEST(GraphPainter, EachTraceOwnsTheIndexItIsDrawnThrough)
             points.push_back(CGraphPoint{int(std::int64_t(i) * 30000 / 40000), value(random)});
         return points;
     };
-    auto draw = [](const CGraphTrace& trace, bool indexed) {
-        CGraphPainter::UseColumnIndex(indexed);
-        Canvas c;
-        {
-            CGraphPainter painter(c.painter.get(), &c.font, &c.font);
-            painter.SetViewport(20, 20, 380, 280, 0, 0, 1000, 1000);
-            painter.DrawTrace(trace, 0, 0, 1000, 1000);
-        }
-        c.End();
-        CGraphPainter::UseColumnIndex(true);
-        return c.image;
-    };
+    const auto draw = DrawWhole;
     // Traces come and go in the same storage: each is drawn from its own
     // points, through an index it carries itself and that goes with it.
     std::optional<CGraphTrace> slot;

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <deque>
+#include <random>
 #include <vector>
 
 namespace {
@@ -328,6 +334,152 @@ TEST_F(StatAveragesTest, ZeroIntervalDoesNotLoop)
     Add(2, 1);
     Add(50, 2);
     EXPECT_FLOAT_EQ(Average(), 2);
+}
+
+// The averages as they were first worked out, one ring per channel and a
+// division per channel and sample: the window's sums, presence and extremes
+// must come out the same to the last bit however the samples are laid out
+// and whichever divisions are left out.
+class ReferenceAverages {
+public:
+    void Init(int channels, int window, CTime lastTime)
+    {
+        m_channels.assign(std::size_t(channels), Channel());
+        m_window = window;
+        m_last = lastTime.GetTime();
+        m_times.clear();
+    }
+    void SetInterval(int seconds) { m_interval = seconds < 1 ? 1 : seconds; }
+
+    void AddSample(const float* values, const BOOL* valid, std::int64_t t, bool track)
+    {
+        const std::int64_t threshold = t - m_window;
+        const std::int64_t step = m_interval;
+        while (m_last + step + 2 < t) {
+            const bool possible = std::any_of(m_channels.begin(), m_channels.end(), [this](const Channel& ch) {
+                return ch.count > int(m_times.size() / 2);
+            });
+            if (m_last + step < threshold && !(track && possible)) {
+                const std::int64_t skip =
+                    std::min((threshold - m_last - 1) / step, (t - 2 - m_last - 1) / step);
+                if (skip > 0) {
+                    m_last += skip * step;
+                    continue;
+                }
+            }
+            m_last += step;
+            m_times.push_back(m_last);
+            for (Channel& ch : m_channels) {
+                ch.ring.push_back({0.0f, false});
+                if (track)
+                    Update(ch, m_last);
+            }
+        }
+        while (!m_times.empty() && m_times.front() < threshold) {
+            m_times.pop_front();
+            for (Channel& ch : m_channels) {
+                if (ch.ring.front().second) {
+                    ch.sum -= ch.ring.front().first;
+                    --ch.count;
+                }
+                ch.ring.pop_front();
+            }
+        }
+        m_times.push_back(t);
+        for (std::size_t i = 0; i < m_channels.size(); ++i) {
+            Channel& ch = m_channels[i];
+            if (valid[i]) {
+                ch.sum += values[i];
+                ++ch.count;
+            }
+            ch.ring.push_back({values[i], valid[i] != FALSE});
+            if (track)
+                Update(ch, t);
+        }
+        m_last = t;
+    }
+
+    struct Channel {
+        double sum = 0.0;
+        int count = 0;
+        std::deque<std::pair<float, bool>> ring;
+        CStatAverages::Extreme smallest;
+        CStatAverages::Extreme largest;
+    };
+    const Channel& At(std::size_t i) const { return m_channels[i]; }
+    bool Present(std::size_t i) const { return m_channels[i].count > int(m_times.size() / 2); }
+
+private:
+    void Update(Channel& ch, std::int64_t time) const
+    {
+        if (!(ch.count > int(m_times.size() / 2)))
+            return;
+        const float average = float(ch.sum / ch.count);
+        if (!ch.smallest.set || average < ch.smallest.value)
+            ch.smallest = {CTime(CTime::time_type(time)), average, TRUE};
+        if (!ch.largest.set || average > ch.largest.value)
+            ch.largest = {CTime(CTime::time_type(time)), average, TRUE};
+    }
+
+    int m_interval = 2;
+    int m_window = 0;
+    std::int64_t m_last = 0;
+    std::vector<Channel> m_channels;
+    std::deque<std::int64_t> m_times;
+};
+
+TEST_F(StatAveragesTest, LongRunsMatchTheAveragesWorkedOutOneByOne)
+{
+    // Readings on a 0.1 grid (so that averages tie and repeat), some
+    // without a value, a channel that stays level, gaps, record intervals
+    // that change, and extremes tracked only once the window is full.
+    constexpr int kChannels = 5;
+    for (const int window : {60, 900}) {
+        std::mt19937 random(20240101u + unsigned(window));
+        CStatAverages fast;
+        ReferenceAverages slow;
+        fast.Init(kChannels, window, t0);
+        slow.Init(kChannels, window, t0);
+        std::int64_t t = t0.GetTime();
+        int interval = 60;
+        for (int n = 0; n < 20000; ++n) {
+            if (random() % 997 == 0) {
+                interval = std::array{1, 2, 15, 60}[random() % 4];
+                fast.SetInterval(interval);
+                slow.SetInterval(interval);
+            }
+            t += interval;
+            if (random() % 211 == 0)
+                t += std::int64_t(random() % 5000);
+            float values[kChannels];
+            BOOL valid[kChannels];
+            for (int c = 0; c < kChannels; ++c) {
+                const int tenths = c == 4 ? 2300 : 2300 + int(random() % 41) - 20 + (n / 500) % 7 * (c - 2);
+                values[c] = float(tenths) * 0.1f * (c == 3 ? -1.0f : 1.0f);
+                valid[c] = random() % 13 != 0 ? TRUE : FALSE;
+            }
+            const bool track = n > 30;
+            fast.AddSample(values, valid, CTime(CTime::time_type(t)), track ? TRUE : FALSE);
+            slow.AddSample(values, valid, t, track);
+            float averages[kChannels];
+            BOOL present[kChannels];
+            fast.GetAverages(averages, present);
+            for (std::size_t c = 0; c < std::size_t(kChannels); ++c) {
+                const auto& ref = slow.At(c);
+                const float expected = ref.count > 0 ? float(ref.sum / ref.count) : float(kNoValue);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(averages[c]), std::bit_cast<std::uint32_t>(expected))
+                    << "window " << window << " sample " << n << " channel " << c;
+                ASSERT_EQ(present[c] != FALSE, slow.Present(c)) << n;
+                for (const auto& [got, want] : {std::pair{fast.GetSmallest(int(c)), ref.smallest},
+                                                std::pair{fast.GetLargest(int(c)), ref.largest}}) {
+                    ASSERT_EQ(got.set, want.set) << n;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.value), std::bit_cast<std::uint32_t>(want.value))
+                        << "window " << window << " sample " << n << " channel " << c;
+                    ASSERT_EQ(got.time, want.time) << n;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -489,6 +489,65 @@ TEST(CfbRoundTrip, ReadsAtOffsetsAcrossScatteredSectors) {
   }
 }
 
+// Small streams grown piece by piece beside each other and beside a large
+// one: their mini sectors lie in runs scattered over the file, near and far,
+// in and out of file order. Every read gives the stream's bytes exactly and
+// leaves the buffer past them alone, through a file and a memory image.
+TEST(CfbRoundTrip, SmallStreamsReadExactlyAcrossScatteredMiniSectors) {
+  TempDir dir;
+  const auto path = dir.file("mini.cfb");
+  std::vector<std::uint8_t> one, two;
+  {
+    auto f = mustCreate(path);
+    ASSERT_NE(f, nullptr);
+    auto s1 = f->createStream(f->root(), "s1");
+    auto s2 = f->createStream(f->root(), "s2");
+    auto big = f->createStream(f->root(), "big");
+    ASSERT_TRUE(s1.ok() && s2.ok() && big.ok());
+    std::uint64_t bigSize = 0;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+      const auto p1 = pattern(97 + 13 * (i % 5), 300 + i), p2 = pattern(61 + 7 * (i % 3), 400 + i);
+      ASSERT_OK(s1->writeAt(one.size(), p1));
+      one.insert(one.end(), p1.begin(), p1.end());
+      ASSERT_OK(s2->writeAt(two.size(), p2));
+      two.insert(two.end(), p2.begin(), p2.end());
+      // Now and then the large stream takes the sectors in between.
+      const std::size_t grow = i % 4 == 0 ? 20000 : i % 4 == 2 ? 512 : 0;
+      ASSERT_OK(big->writeAt(bigSize, pattern(grow, 500 + i)));
+      bigSize += grow;
+    }
+    ASSERT_LT(one.size(), 4096u);
+    ASSERT_LT(two.size(), 4096u);
+    ASSERT_OK(f->close());
+  }
+  const auto bytes = cfbtest::readFile(path);
+  auto fromFile = mustOpen(path, OpenMode::ReadOnly);
+  auto fromMemory = CompoundFile::openMemory(bytes);
+  ASSERT_NE(fromFile, nullptr);
+  ASSERT_TRUE(fromMemory.ok());
+  for (CompoundFile* f : {fromFile.get(), fromMemory->get()}) {
+    for (const auto& [name, whole] : {std::pair{"s1", one}, std::pair{"s2", two}}) {
+      auto stream = f->openStream(f->root(), name);
+      ASSERT_TRUE(stream.ok());
+      for (std::uint64_t off : {0u, 1u, 63u, 64u, 500u, 1999u}) {
+        for (std::size_t len : {1u, 64u, 700u, 5000u}) {
+          std::vector<std::uint8_t> buf(len + 8, 0xEE);
+          auto n = stream->readAt(off, std::span(buf).first(len));
+          ASSERT_TRUE(n.ok());
+          const std::size_t expected = off >= whole.size() ? 0 : std::min<std::size_t>(len, whole.size() - off);
+          ASSERT_EQ(*n, expected) << name << " at " << off;
+          EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + std::ptrdiff_t(expected),
+                                 whole.begin() + std::ptrdiff_t(std::min<std::uint64_t>(off, whole.size()))))
+              << name << " at " << off << " + " << len;
+          EXPECT_TRUE(std::all_of(buf.begin() + std::ptrdiff_t(expected), buf.end(),
+                                  [](std::uint8_t b) { return b == 0xEE; }))
+              << name << " at " << off << " + " << len;
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // A stream whose chain steps over other streams' sectors by every kind of
