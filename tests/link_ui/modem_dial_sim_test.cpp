@@ -73,11 +73,17 @@ TEST(ModemDialSim, BusyNumberShowsObsazenoUntilOk)
     EXPECT_EQ(rig.SimModem().dials, 1);
     EXPECT_FALSE(rig.SimModem().OffHook());
 
+    // The line's last texts reach the dialog as messages, after the line
+    // has let go of it.
+    EXPECT_TRUE(PumpUntil([] {
+        const CModemDialDlg* shown = OpenDialog();
+        return shown && shown->ButtonText() == QStringLiteral("OK");
+    }));
     CModemDialDlg* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Spojení s modemem"));
     EXPECT_EQ(dialog->StatusText(), QStringLiteral("Obsazeno."));
-    EXPECT_EQ(dialog->ButtonText(), QStringLiteral("OK"));
+    ASSERT_EQ(dialog->ButtonText(), QStringLiteral("OK")) << "a click on \"Storno\" would wait for ever";
     ClickButton(dialog);
     EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }
