@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 class CIden;
 class CPristroj;
 
@@ -45,6 +49,13 @@ public:
     virtual void QueueConfigRecord(const Config& config) = 0;
     virtual void QueueEvent(const QString& text) = 0;
 };
+
+// Each request once in turn, then the failed ones again, and what still
+// failed a third time. `after(pass, index, ok)` runs after every try (pass
+// 0..2), where a group makes its pauses. True when every request succeeded
+// at last; `succeeded`, when given, tells which did.
+bool RunPasses(const std::vector<std::function<bool()>>& requests,
+               const std::function<void(int, std::size_t, bool)>& after, std::vector<bool>* succeeded = nullptr);
 
 // What the real entries' adapters share.
 QString EntrySettingsFolder(const CPristroj& entry);

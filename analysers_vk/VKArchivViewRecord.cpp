@@ -4,7 +4,7 @@
 
 namespace analysers_vk {
 
-using namespace recordbytes;
+using namespace platform::recordbytes;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysers_vk/VKRecordBytes.h"
+#include "platform/RecordBytes.h"
 
 #include <QByteArray>
 
@@ -33,7 +33,7 @@ protected:
     // The layout, then (from a block longer than 20 bytes) the placement
     // with the family's tabs, each part whole or not at all; false when the
     // placement was not read.
-    bool ReadLayout(recordbytes::Reader& reader, qsizetype size, std::initializer_list<int*> tabs);
+    bool ReadLayout(platform::recordbytes::Reader& reader, qsizetype size, std::initializer_list<int*> tabs);
 };
 
 // The VK archive view's own record: the layout, the values panel's three

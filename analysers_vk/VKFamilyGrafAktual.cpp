@@ -1,6 +1,6 @@
 #include "analysers_vk/VKFamilyGrafAktual.h"
 
-#include "analysers_vk/VKRecordBytes.h"
+#include "platform/RecordBytes.h"
 
 #include "archive_docs/ArchivDocBase.h"
 #include "archive/store/ArchivData.h"
@@ -500,7 +500,7 @@ void CVKFamilyGrafAktual::DrawGraph(CGraphPainter& painter, const Layout& layout
 
 QByteArray CVKFamilyGrafAktual::ArchiveRecord() const
 {
-    using namespace recordbytes;
+    using namespace platform::recordbytes;
     QByteArray out;
     PutInt(out, m_isOdbDod);
     PutInt(out, m_isSpinac);
@@ -539,7 +539,7 @@ bool CVKFamilyGrafAktual::ApplyArchiveRecord(const QByteArray& record)
 {
     if (!m_data)
         return false;
-    recordbytes::Reader r(record);
+    platform::recordbytes::Reader r(record);
     int odbDod = 0, spinac = 0, offLine = 0, typ = 0, count = 0, autoFlag = 0;
     const std::size_t n = std::size_t(QuantityCount());
     std::vector<int> colours(n, 0), shown(n, 0);

@@ -2,7 +2,7 @@
 
 namespace analysers_vk {
 
-using namespace recordbytes;
+using namespace platform::recordbytes;
 
 QByteArray CVKRArchivViewRecord::Write() const
 {

@@ -2,43 +2,29 @@
 
 #include "platform/Cp1250.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace analysers_vk {
 
 bool RunGroupPasses(const std::vector<std::function<bool()>>& requests, const std::function<void()>& yield,
                     std::vector<bool>* succeeded)
 {
-    std::vector<bool> done(requests.size(), false);
-    for (int pass = 0; pass < 3; ++pass) {
-        for (std::size_t i = 0; i < requests.size(); ++i) {
-            if (done[i])
-                continue;
-            done[i] = requests[i]();
-            if (!done[i] && yield)
+    return RunPasses(
+        requests,
+        [&yield](int, std::size_t, bool ok) {
+            if (!ok && yield)
                 yield();
-        }
-    }
-    if (succeeded)
-        *succeeded = done;
-    return std::all_of(done.begin(), done.end(), [](bool d) { return d; });
+        },
+        succeeded);
 }
 
 QString ModemTextOf(const ModemBlock& block)
 {
-    const auto* begin = reinterpret_cast<const char*>(block.data());
-    const void* zero = std::memchr(begin, 0, block.size() - 1);
-    const qsizetype length = zero ? static_cast<const char*>(zero) - begin : qsizetype(block.size() - 1);
-    return platform::FromCp1250(begin, length);
+    return platform::FromCp1250Field(block.data(), qsizetype(block.size()) - 1);
 }
 
 ModemBlock ModemBlockOf(const QString& text)
 {
-    ModemBlock block{};
-    const QByteArray bytes = platform::ToCp1250(text);
-    const std::size_t n = std::min<std::size_t>(std::size_t(bytes.size()), block.size() - 1);
-    std::memcpy(block.data(), bytes.constData(), n);
+    ModemBlock block;
+    platform::ToCp1250Field(block.data(), qsizetype(block.size()), qsizetype(block.size()) - 1, text);
     return block;
 }
 

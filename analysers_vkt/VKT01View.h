@@ -35,7 +35,8 @@ public:
     bool ZoomAllowed() const override { return m_graphReady != 0; }
 
 protected:
-    // Hooks of the derived views, called as the Parts of the form need them.
+    // Hooks of the derived views: the first data shown, a scenario chosen on
+    // the front panel, the instrument's settings asked for.
     virtual void OnFirstRefresh() {}
     virtual void OnScenarioChanged() {}
     virtual void OnSettingsRequested() {}

@@ -87,9 +87,7 @@ void VKTRecordFields::FromRecord(const CVKTStatus& status, const CVKTNoteBook* n
     name.clear();
     if (notebook) {
         const auto& text = notebook->GetText2();
-        const char* begin = reinterpret_cast<const char*>(text.data());
-        const void* zero = std::memchr(begin, 0, text.size());
-        name = platform::FromCp1250(begin, zero ? static_cast<const char*>(zero) - begin : qsizetype(text.size()));
+        name = platform::FromCp1250Field(text.data(), qsizetype(text.size()));
     }
 }
 

@@ -24,12 +24,7 @@ struct CVKTSettings {
     QString modem;
 };
 
-// Each request once in turn, then the failed ones again, and what still
-// failed a third time. `after(pass, index, ok)` runs after every try (pass
-// 0..2), where the group makes its pauses. True when every request
-// succeeded at last; `succeeded`, when given, tells which did.
-bool RunPasses(const std::vector<std::function<bool()>>& requests,
-               const std::function<void(int, std::size_t, bool)>& after, std::vector<bool>* succeeded = nullptr);
+using analysers_vk::RunPasses;
 
 QString ModemTextOf(const ModemBlock& block);
 ModemBlock ModemBlockOf(const QString& text);

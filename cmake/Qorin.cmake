@@ -1,5 +1,13 @@
 # Shared build rules: warnings, sanitizers, and folder-per-library helpers.
 
+# The library folders in their order: each uses only itself and those before
+# it. The build adds them in this order and a test (tests/layers) holds every
+# library's includes to it. (res is no library: the string table includes
+# its data.)
+set(QORIN_LIBRARY_FOLDERS
+    platform/cfb platform model charts_core archive/store charts_stats link charts_data platform/ui archive_docs
+    link_ui charts controls shell controllers analysers_vk analysers_vkt app)
+
 function(qorin_add_subdirectory_if_exists dir)
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
     add_subdirectory(${dir})
@@ -272,3 +280,32 @@ macro(_qorin_test_program program program_sources program_labels program_timeout
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_properties_file}")
 endmacro()
+
+# The benchmark programs below `dir` (the executables that link Google
+# Benchmark), found rather than listed so that a new one is not left out:
+# the target `benchmarks` builds them, and benchmarks.txt in the build
+# folder names their files for bench/run-smallest.
+function(qorin_collect_benchmarks dir)
+  set(programs "")
+  set(folders "${dir}")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(type STREQUAL "EXECUTABLE" AND libs AND "benchmark::benchmark" IN_LIST libs)
+        list(APPEND programs ${target})
+      endif()
+    endforeach()
+  endwhile()
+  add_custom_target(benchmarks)
+  set(files "")
+  foreach(program IN LISTS programs)
+    add_dependencies(benchmarks ${program})
+    string(APPEND files "$<TARGET_FILE:${program}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/benchmarks.txt" CONTENT "${files}")
+endfunction()

@@ -1,5 +1,6 @@
 #include "link/CommandsVKT.h"
 
+#include "link/AnalyserCodes.h"
 #include "link/LinkManager.h"
 
 #include "model/AktData.h"
@@ -12,26 +13,9 @@
 
 #include <vector>
 
-namespace {
+using namespace commands::analyser;
 
-constexpr BYTE kSetTime = 0x10;
-constexpr BYTE kGetTime = 0x11;
-constexpr BYTE kSyncClock = 0x12;
-constexpr BYTE kReadStatus = 0x14;
-constexpr BYTE kReadNoteBook = 0x1F;
-constexpr BYTE kWriteNoteBook = 0x20;
-constexpr BYTE kWriteStatus = 0x23;
-constexpr BYTE kReadConfig = 0x26;
-constexpr BYTE kWriteConfig = 0x27;
-constexpr BYTE kReadInstallation = 0x28;
-constexpr BYTE kWriteInstallation = 0x29;
-constexpr BYTE kReadOutputs = 0x30;
-constexpr BYTE kWriteOutputs = 0x31;
-constexpr BYTE kReadTariff = 0x32;
-constexpr BYTE kWriteTariff = 0x33;
-constexpr BYTE kReadEnergy = 0x34;
-constexpr BYTE kResetEnergy = 0x35;
-constexpr BYTE kReadValues = 0x3A;
+namespace {
 
 constexpr int kClockImage = 7;
 // The byte behind the seconds in the synchronisation request.

@@ -307,204 +307,267 @@ void FetchVKTMeterReading(CPristroj& entry, CMeterStep::Fetched& f, int clockDev
         readTariff();
 }
 
-BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
-{
-    auto& archiv = static_cast<CVKTArchivData&>(*entry.GetArchivData());
-    CArchivIntervalClock& clock = archiv.IntervalClock();
-    // A negative interval code keeps the meter out of the archive.
-    if (clock.Get() < 0 || clock.IsBeforeNextTime())
-        return 1;
-    bool newBlock = entry.m_meterStep->GetKnown().blockDue;
-    KnownOnExit leave(*entry.m_meterStep, [&archiv] { return archiv.GetPendingMeterRecord() != nullptr; });
-    const int clockDeviation = f.clockDeviation;
-
-    CVKTETarif tariff;
-    bool haveTariff = false;
-    const auto readTariff = [&] {
-        haveTariff = f.vktTariff.has_value();
-        if (haveTariff)
-            tariff = *f.vktTariff;
-        return haveTariff;
-    };
-    // A block that a store before found due and left for this call begins
-    // under the tariff read for it.
-    if (newBlock && !readTariff()) {
-        leave.known.blockDue = true;
-        return 0;
+// One store of a VKT meter reading, in the order a reader checks it: the
+// reading of the instant that has come and its meter period, the instant
+// the clock found missed, the tariff a block to begin needs, then the
+// write. A step that answers false ends the store with nothing written;
+// the thread fetches again for its next call.
+class VKTMeterStore {
+public:
+    VKTMeterStore(CPristroj& entry, const CMeterStep::Fetched& f)
+        : m_entry(entry), m_f(f), m_archiv(static_cast<CVKTArchivData&>(*entry.GetArchivData())),
+          m_clock(m_archiv.IntervalClock()), m_newBlock(entry.m_meterStep->GetKnown().blockDue),
+          m_leave(*entry.m_meterStep, [this] { return m_archiv.GetPendingMeterRecord() != nullptr; })
+    {
     }
 
-    // The reading of the instant that has come, kept pending until stored.
-    const auto readCurrent = [&]() -> bool {
-        if (!f.vktCurrent)
-            return false;
-        const CVKTEDataRec& reading = *f.vktCurrent;
-        if (!clock.IsStartSet())
-            StartMeterClock(archiv, entry.m_prepisovat);
-        if (reading.GetResetTime() != archiv.GetMeterPeriodTime()) {
-            // The meter was reset: its readings from now on go into a block
-            // of their own.
-            newBlock = true;
-            if (reading.GetResetTime() > clock.GetStart())
-                clock.SetStart(reading.GetResetTime());
-            if (!readTariff())
-                return false;
-            archiv.SetMeterPeriodTime(reading.GetResetTime());
+    BOOL Run()
+    {
+        // A block that a store before found due and left for this call
+        // begins under the tariff read for it.
+        if (m_newBlock && !TakeTariff()) {
+            m_leave.known.blockDue = true;
+            return 0;
         }
-        const CTime now = f.at;
-        if (clock.IsAtBoundary(now))
-            archiv.SetPendingMeterRecord(reading.GetData());
+        if (!m_archiv.GetPendingMeterRecord() && !m_clock.IsOverdue() && !TakeReading())
+            return 0;
+        if (!SettleMissedInstant())
+            return 0;
+        if (!OpenStream())
+            return 0;
+        WriteHeldReadings();
+        BOOL stored = WriteMissedInstant();
+        if (!m_clock.IsOverdue())
+            stored = WritePendingReading(stored);
+        if (!m_failed && m_archiv.HeldMeterRecords().empty() && !m_newBlock && m_index.GetBlockCount() > 0
+            && m_index.GetLastKey() == m_archiv.GetMeterPeriodTime()) {
+            m_leave.known.blockStands = true;
+            m_leave.known.period = m_archiv.GetMeterPeriodTime();
+            m_leave.known.file = m_archiv.GetFilePath();
+        }
+        EndMeterWrite(m_entry, m_archiv, m_stream, m_failed);
+        return stored;
+    }
+
+private:
+    // The tariff: the one the thread read with this reading, if any.
+    bool TakeTariff()
+    {
+        m_haveTariff = m_f.vktTariff.has_value();
+        if (m_haveTariff)
+            m_tariff = *m_f.vktTariff;
+        return m_haveTariff;
+    }
+
+    // The period: the reading of the instant that has come, kept pending
+    // until stored. A meter reset shows as a new meter period, whose
+    // readings go into a block of their own.
+    bool TakeReading()
+    {
+        if (!m_f.vktCurrent)
+            return false;
+        const CVKTEDataRec& reading = *m_f.vktCurrent;
+        if (!m_clock.IsStartSet())
+            StartMeterClock(m_archiv, m_entry.m_prepisovat);
+        if (reading.GetResetTime() != m_archiv.GetMeterPeriodTime()) {
+            m_newBlock = true;
+            if (reading.GetResetTime() > m_clock.GetStart())
+                m_clock.SetStart(reading.GetResetTime());
+            if (!TakeTariff())
+                return false;
+            m_archiv.SetMeterPeriodTime(reading.GetResetTime());
+        }
+        const CTime now = m_f.at;
+        if (m_clock.IsAtBoundary(now))
+            m_archiv.SetPendingMeterRecord(reading.GetData());
         else
-            archiv.DropPendingMeterRecord();
+            m_archiv.DropPendingMeterRecord();
 
         // Only an instrument clock known to be in step may say that an
         // instant went by unrecorded.
-        if (entry.m_synchronizovat && clockDeviation == 0) {
-            clock.CheckOverdue();
-            archiv.SetPendingMeterTime(now);
+        if (m_entry.m_synchronizovat && m_f.clockDeviation == 0) {
+            m_clock.CheckOverdue();
+            m_archiv.SetPendingMeterTime(now);
         } else {
-            archiv.SetPendingMeterTime(now);
-            clock.ClearOverdue();
+            m_archiv.SetPendingMeterTime(now);
+            m_clock.ClearOverdue();
         }
         return true;
-    };
-    if (!archiv.GetPendingMeterRecord() && !clock.IsOverdue() && !readCurrent())
-        return 0;
+    }
 
-    CVKTEData totals;
-    bool usable = false;
-    if (clock.IsOverdue()) {
-        if (f.vktTotalsNumber != clock.GetRecordNumber()) {
+    // The missed instants: an overdue clock's instant goes in with the
+    // registers the thread read for it, or is given up.
+    bool SettleMissedInstant()
+    {
+        if (!m_clock.IsOverdue())
+            return true;
+        if (m_f.vktTotalsNumber != m_clock.GetRecordNumber()) {
             // Not asked for this instant (the reading just taken showed it
             // missed): the thread asks with its next call, which begins the
             // block of a period found now with that instant.
-            leave.known.blockDue = newBlock;
-            return 0;
+            m_leave.known.blockDue = m_newBlock;
+            return false;
         }
-        if (f.vktTotals) {
-            totals = *f.vktTotals;
-            usable = clock.IsAtBoundary(totals.GetTime()) != 0;
-        } else {
-            // The missed instant is asked for again until a newer one than
-            // the instant the pending reading (or the missed one itself)
-            // belongs to has come; then it is given up, so that waiting for
-            // it never keeps the newer instants from being read.
-            const CVKTEData* pending = archiv.GetPendingMeterRecord();
-            const CTime awaited = pending ? InstantAtOrBefore(clock, pending->GetTime()) : clock.NextTime();
-            if (InstantAtOrBefore(clock, clock.Now()) <= awaited)
-                return 0;
-            clock.AdvanceStart();
-            if (clock.CheckOverdue())
-                return 0;
-            // Giving up must not cost the instant that has just come as well.
-            if (!archiv.GetPendingMeterRecord() && (!readCurrent() || clock.IsOverdue()))
-                return 0;
+        if (m_f.vktTotals) {
+            if (m_clock.IsAtBoundary(m_f.vktTotals->GetTime()))
+                m_missed = *m_f.vktTotals;
+            return true;
         }
+        // The missed instant is asked for again until a newer one than the
+        // instant the pending reading (or the missed one itself) belongs to
+        // has come; then it is given up, so that waiting for it never keeps
+        // the newer instants from being read.
+        const CVKTEData* pending = m_archiv.GetPendingMeterRecord();
+        const CTime awaited = pending ? InstantAtOrBefore(m_clock, pending->GetTime()) : m_clock.NextTime();
+        if (InstantAtOrBefore(m_clock, m_clock.Now()) <= awaited)
+            return false;
+        m_clock.AdvanceStart();
+        if (m_clock.CheckOverdue())
+            return false;
+        // Giving up must not cost the instant that has just come as well.
+        return m_archiv.GetPendingMeterRecord() || (TakeReading() && !m_clock.IsOverdue());
     }
 
-    std::unique_ptr<CArchivStream> stream;
-    CVKTBexorIndex index;
-    bool refused = false;
-    if (!archiv.OpenOrCreateBexorStream(stream, index, &refused) && !refused)
-        return 0;
-    // A stream the disk would not make fails as a write: the reading is
-    // held and the clock goes on.
-    bool failed = refused;
-
-    if (!failed && !newBlock && archiv.GetMeterPeriodTime() != index.GetLastKey()) {
-        // The block of the current period was never begun (its start
-        // failed, or the file changed).
-        newBlock = true;
-        clock.SetStartBefore(clock.Now());
-        if (!readTariff()) {
-            archiv.ReleaseStream(stream);
-            return 0;
+    // The file's stream, and the tariff for a period whose block was never
+    // begun (its start failed, or the file changed). A stream the disk
+    // would not make fails as a write: the reading is held and the clock
+    // goes on.
+    bool OpenStream()
+    {
+        bool refused = false;
+        if (!m_archiv.OpenOrCreateBexorStream(m_stream, m_index, &refused) && !refused)
+            return false;
+        m_failed = refused;
+        if (!m_failed && !m_newBlock && m_archiv.GetMeterPeriodTime() != m_index.GetLastKey()) {
+            m_newBlock = true;
+            m_clock.SetStartBefore(m_clock.Now());
+            if (!TakeTariff()) {
+                m_archiv.ReleaseStream(m_stream);
+                return false;
+            }
+            m_clock.CheckOverdue();
         }
-        clock.CheckOverdue();
+        return true;
     }
 
-    // Readings the disk did not take go first, each into the block of its
-    // period (begun for it in a file that has none yet), and nothing newer
-    // goes before them.
-    const float multiplier = archiv.GetRatioU() * archiv.GetRatioI();
-    auto& held = archiv.HeldMeterRecords();
-    std::size_t caughtUp = 0;
-    for (; !failed && caughtUp < held.size(); ++caughtUp) {
-        const auto& [period, reading] = held[caughtUp];
-        if (index.GetBlockCount() > 0 && index.GetLastKey() == period) {
-            failed = !index.AppendEntry(*stream, reading);
-        } else {
-            if (!haveTariff && !readTariff())
+    float Multiplier() const { return m_archiv.GetRatioU() * m_archiv.GetRatioI(); }
+
+    // The write, first: readings the disk did not take go first, each into
+    // the block of its period (begun for it in a file that has none yet),
+    // and nothing newer goes before them.
+    void WriteHeldReadings()
+    {
+        auto& held = m_archiv.HeldMeterRecords();
+        std::size_t caughtUp = 0;
+        for (; !m_failed && caughtUp < held.size(); ++caughtUp) {
+            const auto& [period, reading] = held[caughtUp];
+            if (m_index.GetBlockCount() > 0 && m_index.GetLastKey() == period) {
+                m_failed = !m_index.AppendEntry(*m_stream, reading);
+            } else {
+                if (!m_haveTariff && !TakeTariff())
+                    break;
+                m_failed = !m_index.AppendBlock(*m_stream, m_tariff, Multiplier(), DWORD(m_clock.Get()), period,
+                                                &reading);
+            }
+            if (m_failed)
                 break;
-            failed = !index.AppendBlock(*stream, tariff, multiplier, DWORD(clock.Get()), period, &reading);
         }
-        if (failed)
-            break;
+        held.erase(held.begin(), held.begin() + std::ptrdiff_t(caughtUp));
+        m_behind = !held.empty();
+        if (!m_behind && m_newBlock && m_index.GetBlockCount() > 0
+            && m_index.GetLastKey() == m_archiv.GetMeterPeriodTime())
+            m_newBlock = false; // a held reading began the period's block
     }
-    held.erase(held.begin(), held.begin() + std::ptrdiff_t(caughtUp));
-    // In order: what is newer waits behind them.
-    const bool behind = !held.empty();
-    if (!behind && newBlock && index.GetBlockCount() > 0 && index.GetLastKey() == archiv.GetMeterPeriodTime())
-        newBlock = false; // a held reading began the period's block
 
-    // Begins the period's block (with `entry` first, when given) or adds
-    // `entry` to it.
-    const auto store = [&](const CVKTEData* entry) -> BOOL {
-        if (failed || behind)
+    // Begins the period's block (with `reading` first, when given) or adds
+    // `reading` to it; nothing while older readings wait or after a failed
+    // write.
+    BOOL Store(const CVKTEData* reading)
+    {
+        if (m_failed || m_behind)
             return 0;
-        if (newBlock) {
-            const BOOL begun = index.AppendBlock(*stream, tariff, multiplier, DWORD(clock.Get()),
-                                                 archiv.GetMeterPeriodTime(), entry);
+        if (m_newBlock) {
+            const BOOL begun = m_index.AppendBlock(*m_stream, m_tariff, Multiplier(), DWORD(m_clock.Get()),
+                                                   m_archiv.GetMeterPeriodTime(), reading);
             if (begun)
-                newBlock = false;
-            failed = !begun;
+                m_newBlock = false;
+            m_failed = !begun;
             return begun;
         }
-        if (!entry)
+        if (!reading)
             return 0;
-        failed = !index.AppendEntry(*stream, *entry);
-        return !failed;
-    };
+        m_failed = !m_index.AppendEntry(*m_stream, *reading);
+        return !m_failed;
+    }
 
-    BOOL stored = 0;
-    if (clock.IsOverdue()) {
-        if (usable || newBlock)
-            stored = store(usable ? &totals : nullptr);
-        if (!usable || stored) {
-            clock.AdvanceStart();
-            clock.CheckOverdue();
+    // The write, then: the missed instant's registers, when they belong to
+    // it; the clock goes past the instant unless they could not be stored.
+    BOOL WriteMissedInstant()
+    {
+        if (!m_clock.IsOverdue())
+            return 0;
+        BOOL stored = 0;
+        if (m_missed || m_newBlock)
+            stored = Store(m_missed ? &*m_missed : nullptr);
+        if (!m_missed || stored) {
+            m_clock.AdvanceStart();
+            m_clock.CheckOverdue();
         }
+        return stored;
     }
-    if (!clock.IsOverdue() && (archiv.GetPendingMeterRecord() || newBlock)) {
-        const CVKTEData* pending = archiv.GetPendingMeterRecord();
-        stored = store(pending);
-        const bool hold = pending && !stored && (failed || behind);
-        if (hold) {
-            // The disk did not take it: held, it goes into its period's
-            // block later while the clock goes on to the instants after it.
-            held.push_back({archiv.GetMeterPeriodTime(), *pending});
+
+    // The write, last: the pending reading of the instant that has come
+    // (or the new period's empty block); `stored` is what went before.
+    BOOL WritePendingReading(BOOL stored)
+    {
+        const CVKTEData* pending = m_archiv.GetPendingMeterRecord();
+        if (pending || m_newBlock) {
+            stored = Store(pending);
+            const bool hold = pending && !stored && (m_failed || m_behind);
+            if (hold) {
+                // The disk did not take it: held, it goes into its period's
+                // block later while the clock goes on to the instants after it.
+                m_archiv.HeldMeterRecords().push_back({m_archiv.GetMeterPeriodTime(), *pending});
+            }
+            if (!pending || stored || hold) {
+                // A reading stored late still stands for its own instant: the
+                // instants after it stay due.
+                m_clock.SetStart(pending ? InstantAtOrBefore(m_clock, pending->GetTime()) : m_clock.Now());
+                m_clock.ClearOverdue();
+                m_archiv.DropPendingMeterRecord();
+            }
         }
-        if (!pending || stored || hold) {
-            // A reading stored late still stands for its own instant: the
-            // instants after it stay due.
-            clock.SetStart(pending ? InstantAtOrBefore(clock, pending->GetTime()) : clock.Now());
-            clock.ClearOverdue();
-            archiv.DropPendingMeterRecord();
+        if (!m_archiv.GetPendingMeterRecord() && m_clock.Now() > m_clock.NextTime()) {
+            // The instant was missed and cannot be fetched later: wait for the
+            // next one rather than have the thread ask again and again. An
+            // instant whose minute is still running is read yet.
+            m_clock.SetStartBefore(m_clock.Now());
         }
+        return stored;
     }
-    if (!clock.IsOverdue() && !archiv.GetPendingMeterRecord() && clock.Now() > clock.NextTime()) {
-        // The instant was missed and cannot be fetched later: wait for the
-        // next one rather than have the thread ask again and again. An
-        // instant whose minute is still running is read yet.
-        clock.SetStartBefore(clock.Now());
-    }
-    if (!failed && held.empty() && !newBlock && index.GetBlockCount() > 0
-        && index.GetLastKey() == archiv.GetMeterPeriodTime()) {
-        leave.known.blockStands = true;
-        leave.known.period = archiv.GetMeterPeriodTime();
-        leave.known.file = archiv.GetFilePath();
-    }
-    EndMeterWrite(entry, archiv, stream, failed);
-    return stored;
+
+    CPristroj& m_entry;
+    const CMeterStep::Fetched& m_f;
+    CVKTArchivData& m_archiv;
+    CArchivIntervalClock& m_clock;
+    bool m_newBlock; // the store begins a block of the current meter period
+    KnownOnExit m_leave;
+    CVKTETarif m_tariff;
+    bool m_haveTariff = false;
+    std::optional<CVKTEData> m_missed; // the missed instant's registers, when they belong to it
+    std::unique_ptr<CArchivStream> m_stream;
+    CVKTBexorIndex m_index;
+    bool m_failed = false; // a write failed, or the disk would not make the stream
+    bool m_behind = false; // held readings still wait: nothing newer goes in
+};
+
+BOOL StoreVKTMeterRecord(CPristroj& entry, const CMeterStep::Fetched& f)
+{
+    const CArchivIntervalClock& clock = static_cast<CVKTArchivData&>(*entry.GetArchivData()).IntervalClock();
+    // A negative interval code keeps the meter out of the archive.
+    if (clock.Get() < 0 || clock.IsBeforeNextTime())
+        return 1;
+    return VKTMeterStore(entry, f).Run();
 }
 
 } // namespace

@@ -201,20 +201,20 @@ public:
     BYTE GetFaultState() const { return m_faultState; }
     void SetFaultState(BYTE v) { m_faultState = v; }
 
-    const CAktPhase* GetPhase(int i) const { return Part(m_phases, i); }
-    CAktPhase* GetPhase(int i) { return Part(m_phases, i); }
-    const CAktOddHarmonics* GetOddHarmonics(int c) const { return Part(m_odd, c); }
-    CAktOddHarmonics* GetOddHarmonics(int c) { return Part(m_odd, c); }
-    const CAktEvenHarmonics* GetEvenHarmonics(int c) const { return Part(m_even, c); }
-    CAktEvenHarmonics* GetEvenHarmonics(int c) { return Part(m_even, c); }
-    const CAktWave* GetWave(int c) const { return Part(m_waves, c); }
-    CAktWave* GetWave(int c) { return Part(m_waves, c); }
+    const CAktPhase* GetPhase(int i) const { return Present(m_phases, i); }
+    CAktPhase* GetPhase(int i) { return Present(m_phases, i); }
+    const CAktOddHarmonics* GetOddHarmonics(int c) const { return Present(m_odd, c); }
+    CAktOddHarmonics* GetOddHarmonics(int c) { return Present(m_odd, c); }
+    const CAktEvenHarmonics* GetEvenHarmonics(int c) const { return Present(m_even, c); }
+    CAktEvenHarmonics* GetEvenHarmonics(int c) { return Present(m_even, c); }
+    const CAktWave* GetWave(int c) const { return Present(m_waves, c); }
+    CAktWave* GetWave(int c) { return Present(m_waves, c); }
     const CAktExtra* GetExtra() const { return m_extra ? &*m_extra : nullptr; }
 
 private:
     struct Slot;
     template <class Array>
-    static auto Part(Array& parts, int n) -> decltype(&*parts[0])
+    static auto Present(Array& parts, int n) -> decltype(&*parts[0])
     {
         return n >= 0 && n < int(parts.size()) && parts[std::size_t(n)] ? &*parts[std::size_t(n)] : nullptr;
     }

@@ -17,23 +17,6 @@ constexpr int kWordsB = 90;
 constexpr int kLastDword = 98;
 constexpr int kTail = 102;
 
-// Text of a slot: up to its first zero byte, at most the whole slot.
-QString SlotText(const BYTE* slot, int size)
-{
-    const void* zero = std::memchr(slot, 0, std::size_t(size));
-    const int length = zero ? int(static_cast<const BYTE*>(zero) - slot) : size;
-    return platform::FromCp1250(reinterpret_cast<const char*>(slot), length);
-}
-
-// A text into a slot of size bytes: at most limit bytes of it, then zeros.
-void PutSlotText(BYTE* slot, int size, int limit, const QString& text)
-{
-    const QByteArray bytes = platform::ToCp1250(text);
-    const int n = int(bytes.size() < limit ? bytes.size() : limit);
-    std::memset(slot, 0, std::size_t(size));
-    std::memcpy(slot, bytes.constData(), std::size_t(n));
-}
-
 } // namespace
 
 void CVKNoteBook::Serialize(SerialArchive& ar)
@@ -73,7 +56,7 @@ BOOL CVKNoteBook::FromRawPage(int n, const BYTE* image)
     if (n < 1 || n >= kPageCount)
         return FALSE;
     for (int j = 0; j < 4; ++j)
-        m_lines[4 * (n - 1) + j] = SlotText(image + j * kLineBytes, kLineBytes);
+        m_lines[4 * (n - 1) + j] = platform::FromCp1250Field(image + j * kLineBytes, kLineBytes);
     return TRUE;
 }
 
@@ -86,18 +69,18 @@ BOOL CVKNoteBook::ToRawPage(int n, BYTE* image) const
     if (n < 1 || n >= kPageCount)
         return FALSE;
     for (int j = 0; j < 4; ++j)
-        PutSlotText(image + j * kLineBytes, kLineBytes, kLineBytes, m_lines[4 * (n - 1) + j]);
+        platform::ToCp1250Field(image + j * kLineBytes, kLineBytes, kLineBytes, m_lines[4 * (n - 1) + j]);
     return TRUE;
 }
 
 QString CVKNoteBook::GetRecordName() const
 {
-    return SlotText(m_header, kNameBytes + 1);
+    return platform::FromCp1250Field(m_header, kNameBytes + 1);
 }
 
 void CVKNoteBook::SetRecordName(const QString& name)
 {
-    PutSlotText(m_header, kNameBytes + 1, kNameBytes, name);
+    platform::ToCp1250Field(m_header, kNameBytes + 1, kNameBytes, name);
 }
 
 QString CVKNoteBook::GetLine(int i) const

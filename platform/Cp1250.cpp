@@ -1,6 +1,8 @@
 #include "platform/Cp1250.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -72,6 +74,20 @@ QByteArray ToCp1250(const QString& text)
     }
     out.truncate(n);
     return out;
+}
+
+QString FromCp1250Field(const void* field, qsizetype size)
+{
+    const auto* begin = static_cast<const char*>(field);
+    const void* zero = std::memchr(begin, 0, std::size_t(size));
+    return FromCp1250(begin, zero ? static_cast<const char*>(zero) - begin : size);
+}
+
+void ToCp1250Field(void* field, qsizetype size, qsizetype limit, const QString& text)
+{
+    const QByteArray bytes = ToCp1250(text);
+    std::memset(field, 0, std::size_t(size));
+    std::memcpy(field, bytes.constData(), std::size_t(std::min(bytes.size(), limit)));
 }
 
 } // namespace platform

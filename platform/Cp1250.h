@@ -16,6 +16,13 @@ QString FromCp1250(const QByteArray& bytes);
 // Characters the code page cannot carry become '?'.
 QByteArray ToCp1250(const QString& text);
 
+// A fixed text field of an instrument's or a file's record: the text runs to
+// the field's first zero byte, or fills the field when it holds none.
+QString FromCp1250Field(const void* field, qsizetype size);
+// `text` into a field of `size` bytes: at most `limit` bytes of it, then
+// zeros to the field's end.
+void ToCp1250Field(void* field, qsizetype size, qsizetype limit, const QString& text);
+
 // One character; returns '?' for characters the code page cannot carry.
 char ToCp1250Char(char16_t c);
 char16_t FromCp1250Char(unsigned char b);

@@ -90,10 +90,10 @@ QString FormatTm(const std::tm& tm, const QString& format)
             continue;
         }
         bool noPad = false;
-        QChar spec = format[++i];
-        if (spec == u'#' && i + 1 < format.size()) {
+        QChar conversion = format[++i];
+        if (conversion == u'#' && i + 1 < format.size()) {
             noPad = true;
-            spec = format[++i];
+            conversion = format[++i];
         }
         // Digits go straight into the text: a long export formats a time
         // for every row.
@@ -113,7 +113,7 @@ QString FormatTm(const std::tm& tm, const QString& format)
             while (n > 0)
                 out += QChar(digits[--n]);
         };
-        switch (spec.unicode()) {
+        switch (conversion.unicode()) {
         case 'd': num(tm.tm_mday, 2); break;
         case 'm': num(tm.tm_mon + 1, 2); break;
         case 'y': num(tm.tm_year % 100, 2); break;
@@ -128,7 +128,7 @@ QString FormatTm(const std::tm& tm, const QString& format)
         default: {
             // Names and the remaining fields: the C library in the "C" locale.
             char buf[128];
-            const char f[3] = {'%', char(spec.toLatin1()), 0};
+            const char f[3] = {'%', char(conversion.toLatin1()), 0};
             const std::size_t n = std::strftime(buf, sizeof buf, f, &tm);
             out += QString::fromLatin1(buf, qsizetype(n));
             break;

@@ -746,6 +746,11 @@ std::intptr_t CMainFrame::OnDataReady(std::uintptr_t wParam, std::intptr_t lPara
     return 0;
 }
 
+bool CMainFrame::WriteTurnDue() const
+{
+    return m_writeTimer->isActive();
+}
+
 void CMainFrame::WriteNextHandOver()
 {
     // An instrument whose write is under way further down this stack (its

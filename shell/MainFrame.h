@@ -105,6 +105,8 @@ public:
     std::intptr_t OnLiveFrames(std::uintptr_t wParam, std::intptr_t lParam);
     // Blocks handed over and not yet written.
     bool HasBlocksToWrite() const { return !m_handedOver.empty(); }
+    // A turn of the loop is due to write the next of them.
+    bool WriteTurnDue() const;
 
     // The recent-file entries of the File menu, newest first.
     void SetRecentFiles(const QStringList& paths);

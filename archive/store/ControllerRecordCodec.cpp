@@ -6,7 +6,7 @@ namespace archive::controller {
 
 namespace {
 
-std::uint16_t FieldValue(const void* values, const FieldSpec& f)
+std::uint16_t FieldValue(const void* values, const FieldLayout& f)
 {
     const auto* p = static_cast<const unsigned char*>(values) + f.offset;
     if (f.width == 1)
@@ -16,7 +16,7 @@ std::uint16_t FieldValue(const void* values, const FieldSpec& f)
     return v;
 }
 
-void SetFieldValue(void* values, const FieldSpec& f, std::uint16_t v)
+void SetFieldValue(void* values, const FieldLayout& f, std::uint16_t v)
 {
     auto* p = static_cast<unsigned char*>(values) + f.offset;
     if (f.width == 1)
@@ -25,7 +25,7 @@ void SetFieldValue(void* values, const FieldSpec& f, std::uint16_t v)
         std::memcpy(p, &v, sizeof v);
 }
 
-void AppendField(QByteArray& out, const void* values, const FieldSpec& f)
+void AppendField(QByteArray& out, const void* values, const FieldLayout& f)
 {
     const std::uint16_t v = FieldValue(values, f);
     if (f.width == 1)
@@ -34,15 +34,15 @@ void AppendField(QByteArray& out, const void* values, const FieldSpec& f)
         AppendU16(out, v);
 }
 
-std::uint16_t ReadField(const char* p, const FieldSpec& f)
+std::uint16_t ReadField(const char* p, const FieldLayout& f)
 {
     return f.width == 1 ? std::uint16_t(static_cast<unsigned char>(*p)) : ReadU16(p);
 }
 
-int FullSize(std::span<const FieldSpec> fields)
+int FullSize(std::span<const FieldLayout> fields)
 {
     int size = 0;
-    for (const FieldSpec& f : fields)
+    for (const FieldLayout& f : fields)
         size += f.width;
     return size;
 }
@@ -61,22 +61,22 @@ std::uint16_t ReadU16(const char* p)
     return std::uint16_t(b[0] | b[1] << 8);
 }
 
-QByteArray PackFull(const void* values, std::span<const FieldSpec> fields)
+QByteArray PackFull(const void* values, std::span<const FieldLayout> fields)
 {
     QByteArray out;
     out.reserve(FullSize(fields));
-    for (const FieldSpec& f : fields)
+    for (const FieldLayout& f : fields)
         AppendField(out, values, f);
     return out;
 }
 
-QByteArray PackChanged(const void* values, const void* previous, std::span<const FieldSpec> fields, int count,
+QByteArray PackChanged(const void* values, const void* previous, std::span<const FieldLayout> fields, int count,
                        std::uint64_t& mask)
 {
     QByteArray out;
     mask = 0;
     for (int k = 0; k < count && std::size_t(k) < fields.size(); ++k) {
-        const FieldSpec& f = fields[std::size_t(k)];
+        const FieldLayout& f = fields[std::size_t(k)];
         if (FieldValue(values, f) == FieldValue(previous, f))
             continue;
         AppendField(out, values, f);
@@ -85,7 +85,7 @@ QByteArray PackChanged(const void* values, const void* previous, std::span<const
     return out;
 }
 
-int ChangedSize(std::span<const FieldSpec> fields, int count, std::uint64_t mask)
+int ChangedSize(std::span<const FieldLayout> fields, int count, std::uint64_t mask)
 {
     int size = 0;
     for (int k = 0; k < count && std::size_t(k) < fields.size(); ++k) {
@@ -95,18 +95,18 @@ int ChangedSize(std::span<const FieldSpec> fields, int count, std::uint64_t mask
     return size;
 }
 
-bool UnpackFull(const char* data, std::size_t size, void* values, std::span<const FieldSpec> fields)
+bool UnpackFull(const char* data, std::size_t size, void* values, std::span<const FieldLayout> fields)
 {
     if (size != std::size_t(FullSize(fields)))
         return false;
-    for (const FieldSpec& f : fields) {
+    for (const FieldLayout& f : fields) {
         SetFieldValue(values, f, ReadField(data, f));
         data += f.width;
     }
     return true;
 }
 
-bool UnpackChanged(const char* data, std::size_t size, void* values, std::span<const FieldSpec> fields, int count,
+bool UnpackChanged(const char* data, std::size_t size, void* values, std::span<const FieldLayout> fields, int count,
                    std::uint64_t mask)
 {
     if (size != std::size_t(ChangedSize(fields, count, mask)))
@@ -114,7 +114,7 @@ bool UnpackChanged(const char* data, std::size_t size, void* values, std::span<c
     for (int k = 0; k < count && std::size_t(k) < fields.size(); ++k) {
         if (!(mask & (std::uint64_t(1) << k)))
             continue;
-        const FieldSpec& f = fields[std::size_t(k)];
+        const FieldLayout& f = fields[std::size_t(k)];
         SetFieldValue(values, f, ReadField(data, f));
         data += f.width;
     }

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 using platform::CTime;
-using archive::controller::FieldSpec;
+using archive::controller::FieldLayout;
 
 namespace {
 
@@ -18,15 +18,15 @@ constexpr int kPowerCategory = 4;
 constexpr std::int16_t kNoSignedCurrent = 32767;
 constexpr WORD kNoWord = 0xFFFF;
 
-#define DUSKAR_FIELD(name) FieldSpec{offsetof(DuskarAktFields, name), int(sizeof(DuskarAktFields::name))}
-#define DUSKAR_ENTRY(name, i) FieldSpec{offsetof(DuskarAktFields, name) + (i), 1}
+#define DUSKAR_FIELD(name) FieldLayout{offsetof(DuskarAktFields, name), int(sizeof(DuskarAktFields::name))}
+#define DUSKAR_ENTRY(name, i) FieldLayout{offsetof(DuskarAktFields, name) + (i), 1}
 #define DUSKAR_NINE(name)                                                                                        \
     DUSKAR_ENTRY(name, 0), DUSKAR_ENTRY(name, 1), DUSKAR_ENTRY(name, 2), DUSKAR_ENTRY(name, 3),                  \
         DUSKAR_ENTRY(name, 4), DUSKAR_ENTRY(name, 5), DUSKAR_ENTRY(name, 6), DUSKAR_ENTRY(name, 7),              \
         DUSKAR_ENTRY(name, 8)
 
 // Payload order; field k is bit k of mask A (k < 32) or bit k - 32 of mask B.
-constexpr std::array<FieldSpec, DuskarArchivTraits::kFieldCount> kFields = {
+constexpr std::array<FieldLayout, DuskarArchivTraits::kFieldCount> kFields = {
     DUSKAR_FIELD(cosPhi),        DUSKAR_FIELD(word0),          DUSKAR_FIELD(word1),    DUSKAR_FIELD(model),
     DUSKAR_FIELD(ctWord),        DUSKAR_FIELD(freqCode),       DUSKAR_FIELD(current),  DUSKAR_FIELD(word18),
     DUSKAR_FIELD(activeCurrent), DUSKAR_FIELD(reactiveCurrent), DUSKAR_FIELD(word1E),  DUSKAR_FIELD(thdUCode),
@@ -59,7 +59,7 @@ QString PowerPrefix(int multiplier)
 
 } // namespace
 
-std::span<const FieldSpec> DuskarArchivTraits::FieldTable()
+std::span<const FieldLayout> DuskarArchivTraits::FieldTable()
 {
     return kFields;
 }

@@ -17,7 +17,7 @@ struct DuskarArchivTraits {
     static constexpr int kChangedFieldCount = 46;
     static constexpr int kMaskBytes = 6;
     static QString Extension() { return QStringLiteral(".dsk"); }
-    static std::span<const archive::controller::FieldSpec> FieldTable();
+    static std::span<const archive::controller::FieldLayout> FieldTable();
     // Every quantity without a value.
     static CDuskarAktData NoValues();
 };

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 using platform::CTime;
-using archive::controller::FieldSpec;
+using archive::controller::FieldLayout;
 
 namespace {
 
@@ -14,11 +14,11 @@ constexpr int kInstrumentType = QorinArchivTraits::kInstrumentType;
 constexpr int kCurrentCategory = 1;
 constexpr std::int16_t kNoSignedCurrent = 32767;
 
-#define QORIN_FIELD(name) FieldSpec{offsetof(QorinAktFields, name), int(sizeof(QorinAktFields::name))}
-#define QORIN_HARMONIC(i) FieldSpec{offsetof(QorinAktFields, harmonicCode) + (i), 1}
+#define QORIN_FIELD(name) FieldLayout{offsetof(QorinAktFields, name), int(sizeof(QorinAktFields::name))}
+#define QORIN_HARMONIC(i) FieldLayout{offsetof(QorinAktFields, harmonicCode) + (i), 1}
 
 // Payload order; field k is bit k of the changed-fields mask.
-constexpr std::array<FieldSpec, QorinArchivTraits::kFieldCount> kFields = {
+constexpr std::array<FieldLayout, QorinArchivTraits::kFieldCount> kFields = {
     QORIN_FIELD(cosPhi),    QORIN_FIELD(word0),   QORIN_FIELD(word1),           QORIN_FIELD(model),
     QORIN_FIELD(ctWord),    QORIN_FIELD(byte8),   QORIN_FIELD(current),         QORIN_FIELD(word11),
     QORIN_FIELD(activeCurrent), QORIN_FIELD(reactiveCurrent), QORIN_FIELD(word17), QORIN_FIELD(thdCode),
@@ -39,7 +39,7 @@ double PrimaryAmperes(int value, double ratio)
 
 } // namespace
 
-std::span<const FieldSpec> QorinArchivTraits::FieldTable()
+std::span<const FieldLayout> QorinArchivTraits::FieldTable()
 {
     return kFields;
 }

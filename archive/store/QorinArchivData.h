@@ -16,7 +16,7 @@ struct QorinArchivTraits {
     static constexpr int kChangedFieldCount = kFieldCount;
     static constexpr int kMaskBytes = 4;
     static QString Extension() { return QStringLiteral(".qor"); }
-    static std::span<const archive::controller::FieldSpec> FieldTable();
+    static std::span<const archive::controller::FieldLayout> FieldTable();
     static CQorinAktData NoValues() { return CQorinAktData(); }
 };
 

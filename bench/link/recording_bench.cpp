@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 using Wall = std::chrono::system_clock;
 
 // Firmware whose values the program polls.
-const e2e::FamilySpec kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
+const e2e::FamilyTraits kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
 constexpr int kIntervalSeconds = 1;
 // The program's pause between one measurement thread's start and the next.
 constexpr double kStartPauseSeconds = 0.5;

@@ -20,9 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const e2e::FamilySpec kVK{"VK", sim::Family::VK, 2, ".vk", 0x3A};
+const e2e::FamilyTraits kVK{"VK", sim::Family::VK, 2, ".vk", 0x3A};
 // Firmware whose values the program polls (an older one only takes settings).
-const e2e::FamilySpec kPolledVK{"VK", sim::Family::VK, 2, ".vk", 0x3A, 130};
+const e2e::FamilyTraits kPolledVK{"VK", sim::Family::VK, 2, ".vk", 0x3A, 130};
 
 // The minimal program's median start, once it was timed.
 std::optional<double> g_minimalSeconds;

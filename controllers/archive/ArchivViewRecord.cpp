@@ -1,77 +1,25 @@
 #include "controllers/archive/ArchivViewRecord.h"
 
-#include <QtEndian>
-
-#include <cstring>
+#include "platform/RecordBytes.h"
 
 namespace controllers {
 
-namespace {
-
-class Writer {
-public:
-    void Int(int value)
-    {
-        char bytes[4];
-        qToLittleEndian<qint32>(value, bytes);
-        m_data.append(bytes, 4);
-    }
-    void Blob(float value)
-    {
-        Int(4);
-        quint32 bits = 0;
-        std::memcpy(&bits, &value, 4);
-        Int(int(bits));
-    }
-    QByteArray m_data;
-};
-
-class Reader {
-public:
-    explicit Reader(const QByteArray& data) : m_data(data) {}
-    bool Int(int& out)
-    {
-        if (m_pos + 4 > m_data.size())
-            return false;
-        out = qFromLittleEndian<qint32>(m_data.constData() + m_pos);
-        m_pos += 4;
-        return true;
-    }
-    // A blob of exactly four bytes; any other length is not a value of ours.
-    bool Blob(float& out)
-    {
-        const qsizetype start = m_pos;
-        int length = 0;
-        if (!Int(length) || length != 4 || m_pos + 4 > m_data.size()) {
-            m_pos = start;
-            return false;
-        }
-        std::memcpy(&out, m_data.constData() + m_pos, 4);
-        m_pos += 4;
-        return true;
-    }
-
-private:
-    const QByteArray& m_data;
-    qsizetype m_pos = 0;
-};
-
-} // namespace
+using namespace platform::recordbytes;
 
 QByteArray CArchivViewRecord::Write(bool duskar) const
 {
-    Writer w;
+    QByteArray out;
     for (int value : {isAlarm, isData, isGraf, prickaX, prickaY, x, y, cx, cy, showCommand})
-        w.Int(value);
+        PutInt(out, value);
     if (duskar)
-        w.Int(tab);
-    w.Blob(statU);
-    w.Blob(statP);
-    w.Blob(statQ);
-    w.Int(statSecond);
-    w.Int(statFirst);
-    w.Int(statEighth);
-    return w.m_data;
+        PutInt(out, tab);
+    PutBlob(out, statU);
+    PutBlob(out, statP);
+    PutBlob(out, statQ);
+    PutInt(out, statSecond);
+    PutInt(out, statFirst);
+    PutInt(out, statEighth);
+    return out;
 }
 
 CArchivViewRecord CArchivViewRecord::Read(const QByteArray& block, bool duskar)

@@ -22,7 +22,7 @@ const Panel kPanels[4] = {
 
 } // namespace
 
-CControllerGeneralPage::CControllerGeneralPage(const QString& caption, const CDisplaySettingsForm::Spec& spec,
+CControllerGeneralPage::CControllerGeneralPage(const QString& caption, const CDisplaySettingsForm::Contents& contents,
                                                std::vector<CDisplaySettingsForm::Defaults> defaults,
                                                const char* section, const QString& prefix, int type, QWidget* parent)
     : CGeneralSettingsFamilyPage(caption, parent),
@@ -32,7 +32,7 @@ CControllerGeneralPage::CControllerGeneralPage(const QString& caption, const CDi
       m_type(type)
 {
     auto* layout = new QVBoxLayout(this);
-    m_form = new CDisplaySettingsForm(spec, this);
+    m_form = new CDisplaySettingsForm(contents, this);
     layout->addWidget(m_form);
     auto* panels = new QGroupBox(QStringLiteral("Výchozí zobrazované panely"), this);
     auto* row = new QHBoxLayout(panels);

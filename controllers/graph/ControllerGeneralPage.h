@@ -29,7 +29,7 @@ public:
 protected:
     // `section` the family's general section, its categories stored under
     // `prefix` for instrument `type`.
-    CControllerGeneralPage(const QString& caption, const CDisplaySettingsForm::Spec& spec,
+    CControllerGeneralPage(const QString& caption, const CDisplaySettingsForm::Contents& contents,
                            std::vector<CDisplaySettingsForm::Defaults> defaults, const char* section,
                            const QString& prefix, int type, QWidget* parent);
 

@@ -43,9 +43,9 @@ QString Number(double v)
 
 constexpr float kBig = 2147483648.0f;
 
-CDisplaySettingsForm::Spec MakeQorin(bool page)
+CDisplaySettingsForm::Contents MakeQorin(bool page)
 {
-    CDisplaySettingsForm::Spec s;
+    CDisplaySettingsForm::Contents s;
     s.type = 1;
     // In the order of the graph's curves: cos, THD, RMS, active, reactive.
     s.quantities = {{1016, 1105, "cos"},
@@ -63,9 +63,9 @@ CDisplaySettingsForm::Spec MakeQorin(bool page)
     return s;
 }
 
-CDisplaySettingsForm::Spec MakeDuskar(bool page)
+CDisplaySettingsForm::Contents MakeDuskar(bool page)
 {
-    CDisplaySettingsForm::Spec s;
+    CDisplaySettingsForm::Contents s;
     s.type = 5;
     s.quantities = {{1045, 1180, "cos:"},  {1046, 1181, page ? "U:" : "Ueff:"}, {1047, 1182, "f:"},
                     {1063, 1198, "Pac:"},  {1064, 1199, "Pre:"},  {1065, 1200, "dPre:"},
@@ -92,17 +92,17 @@ CDisplaySettingsForm::Spec MakeDuskar(bool page)
 
 } // namespace
 
-const CDisplaySettingsForm::Spec& CDisplaySettingsForm::QorinSpec(bool page)
+const CDisplaySettingsForm::Contents& CDisplaySettingsForm::QorinContents(bool page)
 {
-    static const Spec dialog = MakeQorin(false);
-    static const Spec general = MakeQorin(true);
+    static const Contents dialog = MakeQorin(false);
+    static const Contents general = MakeQorin(true);
     return page ? general : dialog;
 }
 
-const CDisplaySettingsForm::Spec& CDisplaySettingsForm::DuskarSpec(bool page)
+const CDisplaySettingsForm::Contents& CDisplaySettingsForm::DuskarContents(bool page)
 {
-    static const Spec dialog = MakeDuskar(false);
-    static const Spec general = MakeDuskar(true);
+    static const Contents dialog = MakeDuskar(false);
+    static const Contents general = MakeDuskar(true);
     return page ? general : dialog;
 }
 
@@ -212,7 +212,8 @@ void CDisplaySettingsForm::WriteDefaults(platform::Settings& settings, const pla
     WriteCategories(settings, section, prefix, values.categories);
 }
 
-CDisplaySettingsForm::CDisplaySettingsForm(const Spec& spec, QWidget* parent) : QWidget(parent), m_spec(spec)
+CDisplaySettingsForm::CDisplaySettingsForm(const Contents& contents, QWidget* parent)
+    : QWidget(parent), m_contents(contents)
 {
     auto remember = [this](int id, QWidget* w) {
         w->setObjectName(QString::number(id));
@@ -220,26 +221,26 @@ CDisplaySettingsForm::CDisplaySettingsForm(const Spec& spec, QWidget* parent) : 
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* quantities = new QGroupBox(QString::fromUtf8(spec.quantitiesTitle), this);
+    auto* quantities = new QGroupBox(QString::fromUtf8(contents.quantitiesTitle), this);
     auto* grid = new QGridLayout(quantities);
-    const int n = int(spec.quantities.size());
+    const int n = int(contents.quantities.size());
     m_colours.assign(std::size_t(n), 0);
     std::vector<int> groupOf(std::size_t(n), -1);
-    for (int g = 0; g < int(spec.groups.size()); ++g)
-        for (int m : spec.groups[std::size_t(g)].members)
+    for (int g = 0; g < int(contents.groups.size()); ++g)
+        for (int m : contents.groups[std::size_t(g)].members)
             groupOf[std::size_t(m)] = g;
-    std::vector<int> rowInGroup(spec.groups.size(), 1);
-    for (int g = 0; g < int(spec.groups.size()); ++g) {
-        auto* box = new QCheckBox(QString::fromUtf8(spec.groups[std::size_t(g)].title), quantities);
+    std::vector<int> rowInGroup(contents.groups.size(), 1);
+    for (int g = 0; g < int(contents.groups.size()); ++g) {
+        auto* box = new QCheckBox(QString::fromUtf8(contents.groups[std::size_t(g)].title), quantities);
         box->setTristate(true);
-        remember(spec.groups[std::size_t(g)].box, box);
+        remember(contents.groups[std::size_t(g)].box, box);
         grid->addWidget(box, 0, g * 3, 1, 3);
         connect(box, &QCheckBox::clicked, this, [this, g] { OnGroupClicked(g); });
         m_groupBoxes.push_back(box);
         m_groupStates.push_back(0);
     }
     for (int i = 0; i < n; ++i) {
-        const Quantity& q = spec.quantities[std::size_t(i)];
+        const Quantity& q = contents.quantities[std::size_t(i)];
         auto* label = new QLabel(QString::fromUtf8(q.label), quantities);
         auto* swatch = new QWidget(quantities);
         swatch->setFixedSize(24, 14);
@@ -259,22 +260,22 @@ CDisplaySettingsForm::CDisplaySettingsForm(const Spec& spec, QWidget* parent) : 
         m_swatches.push_back(swatch);
     }
     layout->addWidget(quantities);
-    m_stages = new QCheckBox(QString::fromUtf8(spec.stagesText), this);
-    remember(spec.stagesBox, m_stages);
+    m_stages = new QCheckBox(QString::fromUtf8(contents.stagesText), this);
+    remember(contents.stagesBox, m_stages);
     m_importExport = new QCheckBox(QStringLiteral("Zobrazení import/export"), this);
     remember(1029, m_importExport);
     layout->addWidget(m_stages);
     layout->addWidget(m_importExport);
 
-    auto* ranges = new QGroupBox(QString::fromUtf8(spec.rangesTitle), this);
+    auto* ranges = new QGroupBox(QString::fromUtf8(contents.rangesTitle), this);
     auto* rangeGrid = new QGridLayout(ranges);
     auto* minLabel = new QLabel(QStringLiteral("min"), ranges);
     auto* maxLabel = new QLabel(QStringLiteral("max"), ranges);
     rangeGrid->addWidget(minLabel, 0, 1);
     rangeGrid->addWidget(maxLabel, 0, 2);
     m_rangeLabels = {minLabel, maxLabel};
-    for (int r = 0; r < int(spec.ranges.size()); ++r) {
-        const Range& range = spec.ranges[std::size_t(r)];
+    for (int r = 0; r < int(contents.ranges.size()); ++r) {
+        const Range& range = contents.ranges[std::size_t(r)];
         auto* label = new QLabel(QString::fromUtf8(range.label), ranges);
         auto* unit = new QLabel(QString::fromUtf8(range.unit), ranges);
         auto* lo = new QLineEdit(ranges);
@@ -294,7 +295,7 @@ CDisplaySettingsForm::CDisplaySettingsForm(const Spec& spec, QWidget* parent) : 
     }
     m_auto = new QCheckBox(QStringLiteral("Určit rozsah automaticky"), ranges);
     remember(1087, m_auto);
-    rangeGrid->addWidget(m_auto, int(spec.ranges.size()) + 1, 0, 1, 4);
+    rangeGrid->addWidget(m_auto, int(contents.ranges.size()) + 1, 0, 1, 4);
     connect(m_auto, &QCheckBox::toggled, this, [this] { EnableRanges(); });
     layout->addWidget(ranges);
     EnableRanges();
@@ -316,11 +317,11 @@ void CDisplaySettingsForm::SetValues(const Values& v)
     }
     m_stages->setChecked(v.stages != 0);
     m_importExport->setChecked(v.importExport != 0);
-    for (std::size_t r = 0; r < m_spec.ranges.size(); ++r) {
+    for (std::size_t r = 0; r < m_contents.ranges.size(); ++r) {
         float lo = 0, hi = 0;
         if (!v.categories.GetRange(int(r), lo, hi))
-            CScaleCategories(m_spec.type).GetRange(int(r), lo, hi);
-        const bool cosine = m_spec.ranges[r].cosine;
+            CScaleCategories(m_contents.type).GetRange(int(r), lo, hi);
+        const bool cosine = m_contents.ranges[r].cosine;
         m_min[r]->setText(Number(cosine ? -double(lo) : double(lo)));
         m_max[r]->setText(Number(cosine ? 2.0 - double(hi) : double(hi)));
     }
@@ -339,11 +340,11 @@ CDisplaySettingsForm::Values CDisplaySettingsForm::GetValues() const
     }
     v.stages = m_stages->isChecked() ? 1 : 0;
     v.importExport = m_importExport->isChecked() ? 1 : 0;
-    v.categories = CScaleCategories(m_spec.type);
-    for (std::size_t r = 0; r < m_spec.ranges.size(); ++r) {
+    v.categories = CScaleCategories(m_contents.type);
+    for (std::size_t r = 0; r < m_contents.ranges.size(); ++r) {
         const double lo = m_min[r]->text().toDouble();
         const double hi = m_max[r]->text().toDouble();
-        const bool cosine = m_spec.ranges[r].cosine;
+        const bool cosine = m_contents.ranges[r].cosine;
         v.categories.SetRange(int(r), float(cosine ? -lo : lo), float(cosine ? 2.0 - hi : hi));
     }
     v.categories.SetAuto(m_auto->isChecked());
@@ -352,8 +353,8 @@ CDisplaySettingsForm::Values CDisplaySettingsForm::GetValues() const
 
 bool CDisplaySettingsForm::Validate()
 {
-    for (std::size_t r = 0; r < m_spec.ranges.size(); ++r) {
-        const Range& range = m_spec.ranges[r];
+    for (std::size_t r = 0; r < m_contents.ranges.size(); ++r) {
+        const Range& range = m_contents.ranges[r];
         const QString name = platform::LoadString(range.nameId);
         bool okMin = false, okMax = false;
         const float lo = m_min[r]->text().toFloat(&okMin);
@@ -413,7 +414,7 @@ void CDisplaySettingsForm::OnGroupClicked(int group)
     // A mixed group counts as off: a click shows all its members.
     const bool show = m_groupStates[std::size_t(group)] != 1;
     m_updating = true;
-    for (int m : m_spec.groups[std::size_t(group)].members)
+    for (int m : m_contents.groups[std::size_t(group)].members)
         m_boxes[std::size_t(m)]->setChecked(show);
     m_updating = false;
     OnQuantityToggled();
@@ -421,9 +422,9 @@ void CDisplaySettingsForm::OnGroupClicked(int group)
 
 void CDisplaySettingsForm::UpdateGroups()
 {
-    for (std::size_t g = 0; g < m_spec.groups.size(); ++g) {
+    for (std::size_t g = 0; g < m_contents.groups.size(); ++g) {
         int on = 0;
-        const auto& members = m_spec.groups[g].members;
+        const auto& members = m_contents.groups[g].members;
         for (int m : members)
             on += m_boxes[std::size_t(m)]->isChecked();
         const int state = on == 0 ? 0 : on == int(members.size()) ? 1 : 2;

@@ -48,7 +48,8 @@ public:
         float low, high;
         bool cosine; // the power factor's row: signed form and the cosine rule
     };
-    struct Spec {
+    // What the form shows for a family, in the dialog or on the general page.
+    struct Contents {
         int type; // instrument type of the categories (1 Qorin, 5 Duskar)
         std::vector<Quantity> quantities;
         std::vector<Group> groups;
@@ -58,8 +59,8 @@ public:
         const char* quantitiesTitle;
         const char* rangesTitle;
     };
-    static const Spec& QorinSpec(bool page);
-    static const Spec& DuskarSpec(bool page);
+    static const Contents& QorinContents(bool page);
+    static const Contents& DuskarContents(bool page);
 
     // A quantity's values in a family's general section and their defaults.
     struct Defaults {
@@ -81,7 +82,7 @@ public:
         CScaleCategories categories;
     };
 
-    CDisplaySettingsForm(const Spec& spec, QWidget* parent = nullptr);
+    CDisplaySettingsForm(const Contents& contents, QWidget* parent = nullptr);
 
     void SetValues(const Values& values);
     // The boxes and colours; the categories from the edits (valid only after
@@ -128,7 +129,7 @@ private:
     void OnRangeLeft(QLineEdit* edit);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    const Spec& m_spec;
+    const Contents& m_contents;
     std::vector<QCheckBox*> m_boxes;
     std::vector<QWidget*> m_swatches;
     std::vector<std::uint32_t> m_colours;

@@ -11,7 +11,7 @@ using Q = CQuantityGraphWnd;
 } // namespace
 
 CDisplayedQuantitiesDlg::CDisplayedQuantitiesDlg(QWidget* parent)
-    : CGraphQuantitiesDlg(CDisplaySettingsForm::QorinSpec(false), CDisplaySettingsForm::QorinDefaults(),
+    : CGraphQuantitiesDlg(CDisplaySettingsForm::QorinContents(false), CDisplaySettingsForm::QorinDefaults(),
                           "Obecne nastaveni", QStringLiteral("qorin"), 1, true, parent)
 {
 }

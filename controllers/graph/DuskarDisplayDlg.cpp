@@ -17,7 +17,7 @@ std::vector<CDisplaySettingsForm::Defaults> DialogDefaults()
 } // namespace
 
 CDuskarDisplayDlg::CDuskarDisplayDlg(QWidget* parent)
-    : CGraphQuantitiesDlg(CDisplaySettingsForm::DuskarSpec(false), DialogDefaults(), "Obecne nastaveni Duskar",
+    : CGraphQuantitiesDlg(CDisplaySettingsForm::DuskarContents(false), DialogDefaults(), "Obecne nastaveni Duskar",
                           QStringLiteral("duskar"), 5, false, parent)
 {
 }

@@ -1,54 +1,10 @@
 #include "controllers/graph/GraphBlock.h"
 
-#include <QtEndian>
-
-#include <cstring>
+#include "platform/RecordBytes.h"
 
 namespace controllers {
 
-namespace {
-
-void PutInt(QByteArray& out, std::uint32_t value)
-{
-    char bytes[4];
-    qToLittleEndian<quint32>(value, bytes);
-    out.append(bytes, 4);
-}
-
-class BlockReader {
-public:
-    explicit BlockReader(const QByteArray& data) : m_data(data) {}
-    bool Int(std::uint32_t& out)
-    {
-        if (m_pos + 4 > m_data.size())
-            return false;
-        out = qFromLittleEndian<quint32>(m_data.constData() + m_pos);
-        m_pos += 4;
-        return true;
-    }
-    bool Int(int& out)
-    {
-        std::uint32_t v = 0;
-        if (!Int(v))
-            return false;
-        out = int(v);
-        return true;
-    }
-    bool Bytes(char* out, qsizetype size)
-    {
-        if (size < 0 || m_pos + size > m_data.size())
-            return false;
-        std::memcpy(out, m_data.constData() + m_pos, std::size_t(size));
-        m_pos += size;
-        return true;
-    }
-
-private:
-    const QByteArray& m_data;
-    qsizetype m_pos = 0;
-};
-
-} // namespace
+using namespace platform::recordbytes;
 
 QByteArray CControllerGraphBlock::Write(bool shownFirst) const
 {
@@ -64,11 +20,8 @@ QByteArray CControllerGraphBlock::Write(bool shownFirst) const
     PutInt(out, std::uint32_t(autoFlag));
     if (!categories.empty()) {
         PutInt(out, std::uint32_t(categories.size() * 4));
-        for (float f : categories) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            PutInt(out, bits);
-        }
+        for (float f : categories)
+            PutFloat(out, f);
     }
     PutInt(out, std::uint32_t(gridQuantity));
     PutInt(out, std::uint32_t(grid));
@@ -78,7 +31,7 @@ QByteArray CControllerGraphBlock::Write(bool shownFirst) const
 CControllerGraphBlock CControllerGraphBlock::Read(const QByteArray& block, int curveCount, bool shownFirst)
 {
     CControllerGraphBlock b;
-    BlockReader r(block);
+    Reader r(block);
     if (!r.Int(b.importExport) || !r.Int(b.showStages))
         return b;
     for (int i = 0; i < curveCount; ++i) {
@@ -101,14 +54,9 @@ CControllerGraphBlock CControllerGraphBlock::Read(const QByteArray& block, int c
         if (!r.Int(length) || length != count * 4)
             return b;
         values.resize(std::size_t(count));
-        if (!r.Bytes(reinterpret_cast<char*>(values.data()), length))
-            return b;
-        for (float& f : values) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            bits = qFromLittleEndian(bits);
-            std::memcpy(&f, &bits, 4);
-        }
+        for (float& f : values)
+            if (!r.Float(f))
+                return b;
     }
     b.autoFlag = autoFlag;
     b.categories = std::move(values);

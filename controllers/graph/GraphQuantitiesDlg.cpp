@@ -10,7 +10,7 @@
 
 namespace controllers {
 
-CGraphQuantitiesDlg::CGraphQuantitiesDlg(const CDisplaySettingsForm::Spec& spec,
+CGraphQuantitiesDlg::CGraphQuantitiesDlg(const CDisplaySettingsForm::Contents& contents,
                                          std::vector<CDisplaySettingsForm::Defaults> defaults, const char* section,
                                          const QString& prefix, int type, bool keepImportExport, QWidget* parent)
     : QDialog(parent),
@@ -22,7 +22,7 @@ CGraphQuantitiesDlg::CGraphQuantitiesDlg(const CDisplaySettingsForm::Spec& spec,
 {
     setWindowTitle(QStringLiteral("Zobrazené veličiny"));
     auto* layout = new QVBoxLayout(this);
-    m_form = new CDisplaySettingsForm(spec, this);
+    m_form = new CDisplaySettingsForm(contents, this);
     layout->addWidget(m_form);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("1"));

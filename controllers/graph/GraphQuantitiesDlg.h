@@ -28,8 +28,9 @@ protected:
     // `defaults` and the categories (`prefix`, instrument `type`) in the
     // general section `section`; `keepImportExport`: "Výchozí" leaves the
     // import/export box as it is.
-    CGraphQuantitiesDlg(const CDisplaySettingsForm::Spec& spec, std::vector<CDisplaySettingsForm::Defaults> defaults,
-                        const char* section, const QString& prefix, int type, bool keepImportExport, QWidget* parent);
+    CGraphQuantitiesDlg(const CDisplaySettingsForm::Contents& contents,
+                        std::vector<CDisplaySettingsForm::Defaults> defaults, const char* section, const QString& prefix,
+                        int type, bool keepImportExport, QWidget* parent);
 
     // The graph's curves and options into the form; false, and the dialog
     // is not to be shown, without a store bound.

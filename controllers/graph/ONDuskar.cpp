@@ -3,7 +3,7 @@
 namespace controllers {
 
 CONDuskar::CONDuskar(QWidget* parent)
-    : CControllerGeneralPage(QStringLiteral("Qorin 1xxx"), CDisplaySettingsForm::DuskarSpec(true),
+    : CControllerGeneralPage(QStringLiteral("Qorin 1xxx"), CDisplaySettingsForm::DuskarContents(true),
                              CDisplaySettingsForm::DuskarDefaults(), "Obecne nastaveni Duskar", QStringLiteral("duskar"),
                              5, parent)
 {

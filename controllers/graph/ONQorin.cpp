@@ -3,7 +3,7 @@
 namespace controllers {
 
 CONQorin::CONQorin(QWidget* parent)
-    : CControllerGeneralPage(QStringLiteral("Qorin xxx"), CDisplaySettingsForm::QorinSpec(true),
+    : CControllerGeneralPage(QStringLiteral("Qorin xxx"), CDisplaySettingsForm::QorinContents(true),
                              CDisplaySettingsForm::QorinDefaults(), "Obecne nastaveni", QStringLiteral("qorin"), 1,
                              parent)
 {

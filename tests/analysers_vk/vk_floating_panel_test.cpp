@@ -4,6 +4,7 @@
 #include "archive/store/VKArchivData.h"
 #include "link/Pristroj.h"
 #include "platform/Settings.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,8 +128,13 @@ TEST_F(VKFloatingPanel, RightClickShowsOneMenuInBothModes)
         choices = {choice};
         menus = 0;
         QTest::mouseClick(frame->windowHandle(), Qt::RightButton, {}, on->mapTo(frame, at));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // What the click posted is delivered (a second menu would come up
+        // now), then the menus are gone.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return menus > 0 && !QApplication::activePopupWidget();
+        }));
         return menus;
     };
     // A spot of the values with no field of its own under it.

@@ -1,3 +1,4 @@
+#include "LivePanesKept.h"
 #include "ViewMenu.h"
 #include "charts/LiveGraphPrint.h"
 #include "analysers_vk/VK01Doc.h"
@@ -425,22 +426,7 @@ TEST_F(VKLiveView, NewDataFillsTheValuesPanelAndSavesTheState)
     platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
     EXPECT_TRUE(view->Values()->FieldText(1021).startsWith(QStringLiteral("240")));
 
-    view->TogglePane(CVKPaneLayout::kAlarmsBit);
-    EXPECT_EQ(view->PaneMask(), 3);
-    EXPECT_EQ(view->RatioY(), 544);
-    Close(view);
-
-    platform::Settings settings;
-    const platform::SettingsSection section({QStringLiteral("pristroje"), QStringLiteral("Rozvodna")});
-    EXPECT_EQ(settings.GetProfileInt(section, QStringLiteral("isAlarm"), -5), 0);
-    EXPECT_EQ(settings.GetProfileInt(section, QStringLiteral("isGraf"), -5), 1);
-    EXPECT_EQ(settings.GetProfileInt(section, QStringLiteral("prickaY"), -5), 544);
-
-    // Opened again, it restores the stored panes.
-    CVKAktMer* again = Open();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->PaneMask(), 3);
-    Close(again);
+    ExpectTheAlarmsPaneStaysOffWhenOpenedAgain(view, entry->m_nazev, [this] { return Open(); }, &Close);
 }
 
 // Each value field's box shows its quantity's graph colour while the graph

@@ -1,6 +1,7 @@
 // The VKR live window: each relayed measurement into the values dialog and
 // the front panel, panes from the family defaults or the instrument's key,
 // and the state kept once it has shown data.
+#include "LivePanesKept.h"
 #include "ViewMenu.h"
 #include "analysers_vk/VKRGrafAktual.h"
 #include "analysers_vk/VKR01Doc.h"
@@ -93,20 +94,7 @@ TEST_F(VKRLiveView, NewDataFillsTheValuesAndSavesTheState)
     EXPECT_EQ(view->Values()->ConnectionType(), CVKRConfig::Aron);
     EXPECT_FALSE(view->Values()->Field(1027)->isEnabled());
 
-    view->TogglePane(CVKPaneLayout::kAlarmsBit);
-    EXPECT_EQ(view->PaneMask(), 3);
-    Close(view);
-
-    platform::Settings settings;
-    const platform::SettingsSection section({QStringLiteral("pristroje"), QStringLiteral("Rozvodna")});
-    EXPECT_EQ(settings.GetProfileInt(section, QStringLiteral("isAlarm"), -5), 0);
-    EXPECT_EQ(settings.GetProfileInt(section, QStringLiteral("isGraf"), -5), 1);
-    EXPECT_EQ(settings.GetProfileInt(section, QStringLiteral("prickaY"), -5), 544);
-
-    CVKRAktMer* again = Open();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->PaneMask(), 3);
-    Close(again);
+    ExpectTheAlarmsPaneStaysOffWhenOpenedAgain(view, entry->m_nazev, [this] { return Open(); }, &Close);
 }
 
 TEST_F(VKRLiveView, WithoutAKeyThePanesComeFromTheFamilyDefaults)

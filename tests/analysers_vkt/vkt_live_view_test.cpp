@@ -1,6 +1,7 @@
 // The VKT live window: document, panes, new data, the per-instrument
 // layout, the graph of current values and the displayed-quantities dialog.
 #include "VKTTestValues.h"
+#include "analysers_vk/LivePanesKept.h"
 #include "charts/LiveGraphPrint.h"
 
 #include "analysers_vkt/VKT01Doc.h"
@@ -105,19 +106,8 @@ TEST_F(VKTLiveView, NewDataFillsValuesAndPanelAndKeepsTheLayout)
     platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
     EXPECT_EQ(view->Values()->FieldText(1023), QStringLiteral("50.03"));
 
-    view->TogglePane(CVKT01View::Layout::kAlarmsBit);
-    EXPECT_EQ(view->PaneMask(), 3);
-    EXPECT_EQ(view->RatioY(), 544);
-    Close(view);
-    EXPECT_EQ(Stored("isAlarm"), 0);
-    EXPECT_EQ(Stored("isGraf"), 1);
-    EXPECT_EQ(Stored("prickaY"), 544);
+    ExpectTheAlarmsPaneStaysOffWhenOpenedAgain(view, entry->m_nazev, [this] { return Open(); }, &Close);
     EXPECT_NE(Stored("tab1"), -5);
-
-    CVKTAktMer* again = Open();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->PaneMask(), 3);
-    Close(again);
 }
 
 TEST_F(VKTLiveView, WithoutAKeyThePanesComeFromTheVKTSectionAndNothingIsStoredBeforeData)

@@ -50,7 +50,7 @@ QString RecordingRun::ArchivePath(const QString& name) const
     return {};
 }
 
-ServedValues& RecordingRun::AddInstrument(const FamilySpec& family, const QString& name, std::uint8_t address,
+ServedValues& RecordingRun::AddInstrument(const FamilyTraits& family, const QString& name, std::uint8_t address,
                                           int line)
 {
     auto served = std::make_unique<ServedValues>();

@@ -17,7 +17,7 @@
 namespace e2e {
 
 // One family as the program and the simulator know it.
-struct FamilySpec {
+struct FamilyTraits {
     const char* name;
     sim::Family family;
     int type;               // the program's instrument type
@@ -63,7 +63,7 @@ public:
 
     // Before Start: an instrument at `address` of line `line` registered as
     // `name`.
-    ServedValues& AddInstrument(const FamilySpec& family, const QString& name, std::uint8_t address, int line = 0);
+    ServedValues& AddInstrument(const FamilyTraits& family, const QString& name, std::uint8_t address, int line = 0);
     // Before Prepare: a value of the instrument's settings other than the
     // run's own (say "zobrazovat" 1 for its live window).
     void SetInstrumentValue(const QString& name, const QString& value, int number);
@@ -98,7 +98,7 @@ public:
 
 private:
     struct Entry {
-        FamilySpec family;
+        FamilyTraits family;
         QString name;
         std::uint8_t address;
         int line;

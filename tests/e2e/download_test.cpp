@@ -19,11 +19,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::FamilySpec;
+using e2e::FamilyTraits;
 using platform::CTime;
 using e2e::RecordingRun;
 
-const FamilySpec kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
+const FamilyTraits kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
 
 // The minutes of the data records in every archive file of `folder`, with
 // the number of files that held any.

@@ -18,10 +18,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::FamilySpec;
+using e2e::FamilyTraits;
 using e2e::RecordingRun;
 
-const FamilySpec kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
+const FamilyTraits kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
 
 // The program in a user and mount namespace of its own, its data folder a
 // small tmpfs that a file in the control folder fills to the last byte. The

@@ -29,16 +29,16 @@
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::FamilySpec;
+using e2e::FamilyTraits;
 using e2e::RecordingRun;
 using e2e::ServedValues;
 
-const FamilySpec kQorin{"Qorin", sim::Family::Qorin, CPristroj::kQorin, ".qor", 0x30};
-const FamilySpec kDuskar{"Duskar", sim::Family::Duskar, CPristroj::kDuskar, ".dsk", 0x30};
+const FamilyTraits kQorin{"Qorin", sim::Family::Qorin, CPristroj::kQorin, ".qor", 0x30};
+const FamilyTraits kDuskar{"Duskar", sim::Family::Duskar, CPristroj::kDuskar, ".dsk", 0x30};
 // The VK program measures firmware 115 on.
-const FamilySpec kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
-const FamilySpec kVKR{"VKR", sim::Family::VKR, CPristroj::kVKR, ".vkr", 0x3A};
-const FamilySpec kVKT{"VKT", sim::Family::VKT, CPristroj::kVKT, ".vkt", 0x3A};
+const FamilyTraits kVK{"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130};
+const FamilyTraits kVKR{"VKR", sim::Family::VKR, CPristroj::kVKR, ".vkr", 0x3A};
+const FamilyTraits kVKT{"VKT", sim::Family::VKT, CPristroj::kVKT, ".vkt", 0x3A};
 
 // Generous: a loaded machine may take long to start the program and to
 // poll; nothing here depends on how long.
@@ -325,14 +325,14 @@ void ExpectVKTValues(const QString& path, const CArchivRecordList& stored, const
     archive.Close();
 }
 
-class RecordingTest : public ::testing::TestWithParam<FamilySpec> {};
+class RecordingTest : public ::testing::TestWithParam<FamilyTraits> {};
 
 // One instrument: it records, goes silent for a while (an outage record),
 // comes back, and SIGTERM ends the program with every measurement served
 // before the signal in the archive.
 TEST_P(RecordingTest, EveryServedMeasurementIsStoredAndAnOutageIsRecorded)
 {
-    const FamilySpec family = GetParam();
+    const FamilyTraits family = GetParam();
     RecordingRun run;
     ASSERT_TRUE(run.Valid());
     ServedValues& served = run.AddInstrument(family, QStringLiteral("Hala"), 1);

@@ -22,10 +22,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::FamilySpec;
+using e2e::FamilyTraits;
 using e2e::RecordingRun;
 
-const FamilySpec kFamilies[] = {
+const FamilyTraits kFamilies[] = {
     {"Qorin", sim::Family::Qorin, CPristroj::kQorin, ".qor", 0x30},
     {"Duskar", sim::Family::Duskar, CPristroj::kDuskar, ".dsk", 0x30},
     {"VK", sim::Family::VK, CPristroj::kVK, ".vk", 0x3A, 130},
@@ -65,7 +65,7 @@ TEST(ShutDownTest, SignalWithEveryFamilysLiveWindowOpenEndsNormally)
     std::vector<e2e::ServedValues*> served;
     QStringList names;
     std::uint8_t address = 1;
-    for (const FamilySpec& family : kFamilies) {
+    for (const FamilyTraits& family : kFamilies) {
         const QString name = QString::fromLatin1(family.name) + QStringLiteral(" živě");
         served.push_back(&run.AddInstrument(family, name, address++));
         run.SetInstrumentValue(name, QStringLiteral("zobrazovat"), 1);

@@ -17,10 +17,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::FamilySpec;
+using e2e::FamilyTraits;
 using e2e::RecordingRun;
 
-const FamilySpec kQorin{"Qorin", sim::Family::Qorin, CPristroj::kQorin, ".qor", 0x30};
+const FamilyTraits kQorin{"Qorin", sim::Family::Qorin, CPristroj::kQorin, ".qor", 0x30};
 
 TEST(StartUpLineTest, SilentInstrumentsOnTheLineLeaveTheLiveOneItsIntervals)
 {

@@ -249,7 +249,9 @@ TEST_F(ControlTest, FailedImportLeavesTheTasksLastDownload)
 
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard list(tasks.ListLock());
-        return handOvers.load() > 0 && task->m_failures > 0;
+        // Counted up to the retry limit, where the count starts again and
+        // the task is marked in error.
+        return handOvers.load() > 0 && (task->m_failures > 0 || task->m_error);
     }));
     std::lock_guard list(tasks.ListLock());
     EXPECT_EQ(task->m_lastTime, lastRun);

@@ -83,7 +83,7 @@ TEST(ModemDialSim, BusyNumberShowsObsazenoUntilOk)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Spojení s modemem"));
     EXPECT_EQ(dialog->StatusText(), QStringLiteral("Obsazeno."));
-    EXPECT_EQ(dialog->ButtonText(), QStringLiteral("OK"));
+    ASSERT_EQ(dialog->ButtonText(), QStringLiteral("OK")) << "a click on \"Storno\" would wait for ever";
     ClickButton(dialog);
     EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }

@@ -155,7 +155,7 @@ TEST_F(HandOverTest, EventIsSetEvenWhenTheWriteFails)
     EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("Data přístroje Linka se nepodařilo zapsat")));
     frame.OnDataReady(reinterpret_cast<std::uintptr_t>(device), mode);
     ASSERT_TRUE(written());
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(); // a second notice would show now
     EXPECT_EQ(boxes.Requests().size(), 1u);
 }
 
@@ -327,9 +327,20 @@ protected:
         while (!done && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         thread.join();
-        // Turns enough for the write timer to fire again.
-        for (int turn = 0; turn < 5; ++turn)
+        // The write timer gets its turn (with a question open it finds the
+        // instrument's write under way and leaves the block queued).
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
             QCoreApplication::processEvents();
+            return !frame->WriteTurnDue();
+        }));
+    }
+    // Waits for the boxes shown to reach `count`.
+    static bool BoxesShown(const ui::ScriptedMessageBoxes& boxes, std::size_t count)
+    {
+        return testsupport::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return boxes.Requests().size() >= count;
+        });
     }
     void WriteHandedOver()
     {
@@ -415,8 +426,7 @@ TEST_F(RolloverTest, NoStopsTheRecordingAndFreesTheQueue)
     WriteHandedOver();
     HandOver(4);
     WriteHandedOver();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents(); // the posted notice
+    EXPECT_TRUE(BoxesShown(boxes, 2)); // the posted notice
 
     EXPECT_EQ(archive->GetQueuedBlockCount(), 0);
     EXPECT_EQ(Bytes(second), before);
@@ -445,8 +455,7 @@ TEST_F(RolloverTest, AFullDiskAtTheDayChangeKeepsTheRecordingAndItsBlocks)
     WriteHandedOver();
     HandOver(4);
     WriteHandedOver();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents(); // the posted notice
+    EXPECT_TRUE(BoxesShown(boxes, 1)); // the posted notice
 
     EXPECT_EQ(archive->GetQueuedBlockCount(), 2);
     EXPECT_TRUE(archive->RefusedNewFile().isEmpty());
@@ -458,9 +467,8 @@ TEST_F(RolloverTest, AFullDiskAtTheDayChangeKeepsTheRecordingAndItsBlocks)
     full = false;
     HandOver(5);
     WriteHandedOver();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
     EXPECT_EQ(archive->GetQueuedBlockCount(), 0);
+    QCoreApplication::sendPostedEvents(); // a notice posted meanwhile would show now
     EXPECT_EQ(boxes.Requests().size(), 1u);
     archive->Close();
     disk.Restore();
@@ -496,11 +504,15 @@ TEST_F(HandOverTest, MeasurementsGivenUpAtTheStopAreToldWithTheirCountAndFile)
         if (exiting)
             host.SetExiting();
         archive->StopArchive(TRUE);
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
         if (exiting) {
+            QCoreApplication::sendPostedEvents(); // a box posted would show now
             EXPECT_TRUE(boxes.Requests().empty()) << "a box posted after the last turn of the event loop";
             host.ShowLossesAtExit();
+        } else {
+            EXPECT_TRUE(testsupport::WaitUntil([&] {
+                QCoreApplication::processEvents();
+                return !boxes.Requests().empty();
+            }));
         }
         full = false;
         ASSERT_EQ(boxes.Requests().size(), 1u);
@@ -521,8 +533,10 @@ TEST_F(HandOverTest, MeterReadingsNotWrittenAreToldAsBlocksAre)
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
     const QString waiting = QStringLiteral("Data elektroměru přístroje Linka se nepodařilo zapsat do archivu x.");
     host.NotifyNotWritten(waiting);
-    for (int turn = 0; turn < 5; ++turn)
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
         QCoreApplication::processEvents();
+        return !boxes.Requests().empty();
+    }));
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(boxes.Requests()[0].text, waiting);
 
@@ -536,8 +550,7 @@ TEST_F(HandOverTest, MeterReadingsNotWrittenAreToldAsBlocksAre)
     meter->HeldMeterReadings().resize(3);
     host.SetExiting();
     meter.reset();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(); // a box posted would show now
     EXPECT_EQ(boxes.Requests().size(), 1u) << "a box posted after the last turn of the event loop";
     host.ShowLossesAtExit();
     ASSERT_EQ(boxes.Requests().size(), 2u);

@@ -297,7 +297,13 @@ TEST_F(ScheduledDownloadSimTest, StatusWithoutNewestTimeImportsNothing)
     const QString archive = dir.filePath(QStringLiteral("hala.vk"));
     const CTime before = Task().m_lastTime;
     StartControl();
-    ASSERT_TRUE(RunUntil([&] { return Task().m_failures > 0 || QFile::exists(archive); }));
+    // Failed runs count up to the retry limit, where the count starts again
+    // and the task is marked in error: either shows the failed run, however
+    // seldom the loop gets to look.
+    ASSERT_TRUE(RunUntil([&] {
+        const CTask task = Task();
+        return task.m_failures > 0 || task.m_error || QFile::exists(archive);
+    }));
     StopControl();
     EXPECT_FALSE(QFile::exists(archive));
     EXPECT_EQ(Task().m_lastTime, before);

@@ -66,7 +66,8 @@ TEST_F(ScheduledVKTPeriodFilesTest, EachDayFileHoldsExactlyTheRecordsOfItsDay)
         [&] {
             QCoreApplication::processEvents();
             const CTask task = Task();
-            return !task.m_running && (task.m_lastTime == newest || task.m_failures > 0 || !boxes.Requests().empty());
+            return !task.m_running
+                   && (task.m_lastTime == newest || task.m_failures > 0 || task.m_error || !boxes.Requests().empty());
         },
         240000))
         << "running " << Task().m_running;
@@ -125,7 +126,8 @@ TEST_F(ScheduledVKTNothingOfTheRecordingTest, TheTaskMovesOnWithoutABoxOrARetry)
         [&] {
             QCoreApplication::processEvents();
             const CTask task = Task();
-            return !task.m_running && (task.m_lastTime != last || task.m_failures > 0 || !boxes.Requests().empty());
+            return !task.m_running
+                   && (task.m_lastTime != last || task.m_failures > 0 || task.m_error || !boxes.Requests().empty());
         },
         240000));
     // A retry would come within a second or two: none comes.

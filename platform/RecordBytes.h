@@ -3,22 +3,29 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <cstdint>
 #include <cstring>
 
-// The little-endian 32-bit fields of the records the VK windows keep in an
-// archive's settings stream. A read never goes past the end of the block.
-namespace analysers_vk::recordbytes {
+// The little-endian 32-bit fields of the records the windows keep in an
+// archive's settings stream (their layout, graph and statistics choices). A
+// read never goes past the end of the block.
+namespace platform::recordbytes {
 
-inline void PutInt(QByteArray& out, int value)
+inline void PutInt(QByteArray& out, std::int32_t value)
 {
     char bytes[4];
     qToLittleEndian<qint32>(value, bytes);
     out.append(bytes, 4);
 }
 
+inline void PutInt(QByteArray& out, std::uint32_t value)
+{
+    PutInt(out, std::int32_t(value));
+}
+
 inline void PutFloat(QByteArray& out, float value)
 {
-    int bits = 0;
+    std::int32_t bits = 0;
     std::memcpy(&bits, &value, 4);
     PutInt(out, bits);
 }
@@ -34,7 +41,7 @@ class Reader {
 public:
     explicit Reader(const QByteArray& data) : m_data(data) {}
 
-    bool Int(int& out)
+    bool Int(std::int32_t& out)
     {
         if (m_pos + 4 > m_data.size())
             return false;
@@ -42,9 +49,17 @@ public:
         m_pos += 4;
         return true;
     }
+    bool Int(std::uint32_t& out)
+    {
+        std::int32_t v = 0;
+        if (!Int(v))
+            return false;
+        out = std::uint32_t(v);
+        return true;
+    }
     bool Float(float& out)
     {
-        int bits = 0;
+        std::int32_t bits = 0;
         if (!Int(bits))
             return false;
         std::memcpy(&out, &bits, 4);
@@ -53,7 +68,7 @@ public:
     // A block whose length is not 4 is not a value of ours.
     bool Blob(float& out)
     {
-        int length = 0;
+        std::int32_t length = 0;
         return Int(length) && length == 4 && Float(out);
     }
 
@@ -62,4 +77,4 @@ private:
     qsizetype m_pos = 0;
 };
 
-} // namespace analysers_vk::recordbytes
+} // namespace platform::recordbytes
