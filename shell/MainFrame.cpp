@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "archive_docs/ArchivDocBase.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivHost.h"
 #include "archive/store/ArchivSettingsCheck.h"
@@ -56,10 +57,6 @@ struct HelpRange {
     int last;
     int topic;
 };
-
-// The instrument commands of a live window's own menu that the
-// "Vybraný přístroj" bar carries as its buttons.
-constexpr int kMeasurementBarCommands[] = {32136, 40029, 32232, 32236, 32227, 32230, 32231, 40006, 40030};
 
 QAction* FindMenuCommand(const QMenu& menu, int id)
 {
@@ -532,7 +529,7 @@ void CMainFrame::SyncMenuButtons(const QMenu& menu)
         (*it)->deleteLater();
         it = m_menuButtons.erase(it);
     }
-    for (int id : kMeasurementBarCommands) {
+    for (int id : instrument::BarCommands()) {
         const QAction* item = FindMenuCommand(menu, id);
         // The window's document may have put the command on the bar itself.
         if (!item || WindowAction(id))
