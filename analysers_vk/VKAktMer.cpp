@@ -5,6 +5,7 @@
 #include "analysers_vk/VKHodnotyDlg.h"
 #include "analysers_vk/VKPristrojPlochaFrm.h"
 #include "archive/store/VKArchivData.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "archive/store/VKDisplayValues.h"
 #include "charts/GraphWnd.h"
 #include "charts/PanelEventList.h"
@@ -155,45 +156,33 @@ void CVKAktMer::FillMenu(QMenu& menu)
     if (!doc)
         return;
     menu.addSeparator();
-    if (CPristroj* entry = Pristroj()) {
-        ui::WithCommandId(
-            menu.addAction(QStringLiteral("Plovoucí okno...\tCtrl+N"), this, [entry] { OpenVKPanel(*entry); }), 32141);
-        ui::WithCommandId(menu.addAction(QStringLiteral("Vypnout plovoucí okno"), this,
-                              [entry] {
-                                  CloseVKPanel(*entry);
-                                  entry->m_onp = 0;
-                              }),
-            32145)
-            ->setEnabled(FindVKPanel(*entry) != nullptr);
+    CPristroj* entry = Pristroj();
+    instrument::CCommandMenu commands(menu, instrument::kVK, this,
+                                      {.panelOpen = entry && FindVKPanel(*entry) != nullptr,
+                                       .energyMeter = doc->EnergyMeterEnabled(),
+                                       .currentFile = doc->OpenCurrentFileEnabled(),
+                                       .archiveToOpen = doc->OpenByInstrumentEnabled()});
+    using namespace instrument::cmd;
+    if (entry) {
+        commands.Add(kFloatingPanel, [entry] { OpenVKPanel(*entry); });
+        commands.Add(kCloseFloatingPanel, [entry] {
+            CloseVKPanel(*entry);
+            entry->m_onp = 0;
+        });
     }
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Nastavení &přístroje..."), this, [doc, this] { doc->OnSettings(this); }), 32136);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Nastavení času ..."), this, [doc, this] { doc->OnTime(this); }), 40027);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Informace o přístroji"), this, [doc, this] { doc->OnInfo(this); }), 40029);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("&Elektroměr ..."), this, [doc, this] { doc->OnEnergyMeter(this); }), 32215)
-        ->setEnabled(doc->EnergyMeterEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Profily ..."), this,
-                          [this] {
-                              if (CPristroj* entry = Pristroj())
-                                  charts::OpenProfileSettings(this, *entry);
-                          }),
-        40005);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Otevřít aktuální soubor"), this, [doc] { doc->OnOpenCurrentFile(); }), 32232)
-        ->setEnabled(doc->OpenCurrentFileEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevřít předchozí soubor"), this,
-                          [doc, this] { doc->OnOpenPreviousFile(this); }),
-        32236);
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevři soubor dle přístroje ..."), this,
-                          [doc, this] { doc->OnOpenByInstrument(this); }),
-        32231)
-        ->setEnabled(doc->OpenByInstrumentEnabled());
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Přijmout &data"), this, [doc, this] { doc->OnReceiveData(this); }), 40030);
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Nezobrazovat\tCtrl+Z"), this, [doc] { doc->OnHide(); }), 32137);
+    commands.Add(kSettings, [doc, this] { doc->OnSettings(this); });
+    commands.Add(kTime, [doc, this] { doc->OnTime(this); });
+    commands.Add(kInfo, [doc, this] { doc->OnInfo(this); });
+    commands.Add(kEnergyMeter, [doc, this] { doc->OnEnergyMeter(this); });
+    commands.Add(kProfiles, [this] {
+        if (CPristroj* entry = Pristroj())
+            charts::OpenProfileSettings(this, *entry);
+    });
+    commands.Add(kOpenCurrentFile, [doc] { doc->OnOpenCurrentFile(); });
+    commands.Add(kOpenPreviousFile, [doc, this] { doc->OnOpenPreviousFile(this); });
+    commands.Add(kOpenByVKInstrument, [doc, this] { doc->OnOpenByInstrument(this); });
+    commands.Add(kReceiveData, [doc, this] { doc->OnReceiveData(this); });
+    commands.Add(kHide, [doc] { doc->OnHide(); });
 }
 
 void AddVKLiveTemplate(ui::CDocManager& manager)

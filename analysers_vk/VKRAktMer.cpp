@@ -5,6 +5,7 @@
 #include "analysers_vk/VKRHodnotyDlg.h"
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "analysers_vk/VKRPristrojPlochaFrm.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "archive/store/VKRArchivData.h"
 #include "archive/store/VKRDisplayValues.h"
 #include "charts/PanelEventList.h"
@@ -84,33 +85,25 @@ void CVKRAktMer::FillMenu(QMenu& menu)
     if (!doc)
         return;
     menu.addSeparator();
-    if (CPristroj* entry = Pristroj()) {
-        ui::WithCommandId(
-            menu.addAction(QStringLiteral("Plovoucí okno...\tCtrl+N"), this, [entry] { OpenVKRPanel(*entry); }), 32141);
-        ui::WithCommandId(menu.addAction(QStringLiteral("Vypnout plovoucí okno"), this,
-                              [entry] {
-                                  CloseVKRPanel(*entry);
-                                  entry->m_onp = 0;
-                              }),
-            32145)
-            ->setEnabled(IsVKRPanelOpen(*entry));
+    CPristroj* entry = Pristroj();
+    instrument::CCommandMenu commands(menu, instrument::kVKR, this,
+                                      {.panelOpen = entry && IsVKRPanelOpen(*entry),
+                                       .currentFile = doc->OpenCurrentFileEnabled(),
+                                       .archiveToOpen = doc->OpenByInstrumentEnabled()});
+    using namespace instrument::cmd;
+    if (entry) {
+        commands.Add(kFloatingPanel, [entry] { OpenVKRPanel(*entry); });
+        commands.Add(kCloseFloatingPanel, [entry] {
+            CloseVKRPanel(*entry);
+            entry->m_onp = 0;
+        });
     }
-    ui::WithCommandId(menu.addAction(QStringLiteral("Nastavení &přístroje..."), this,
-                          [doc, this] { doc->OnInstrumentSettings(this); }),
-        32136);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Informace o přístroji"), this, [doc, this] { doc->OnInfo(this); }), 40029);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Otevřít aktuální soubor"), this, [doc] { doc->OnOpenCurrentFile(); }), 32232)
-        ->setEnabled(doc->OpenCurrentFileEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevřít předchozí soubor"), this,
-                          [doc, this] { doc->OnOpenPreviousFile(this); }),
-        32236);
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevři soubor dle přístroje ..."), this,
-                          [doc, this] { doc->OnOpenByInstrument(this); }),
-        32230)
-        ->setEnabled(doc->OpenByInstrumentEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Nezobrazovat\tCtrl+Z"), this, [doc] { doc->OnHide(); }), 32137);
+    commands.Add(kSettings, [doc, this] { doc->OnInstrumentSettings(this); });
+    commands.Add(kInfo, [doc, this] { doc->OnInfo(this); });
+    commands.Add(kOpenCurrentFile, [doc] { doc->OnOpenCurrentFile(); });
+    commands.Add(kOpenPreviousFile, [doc, this] { doc->OnOpenPreviousFile(this); });
+    commands.Add(kOpenByVKRInstrument, [doc, this] { doc->OnOpenByInstrument(this); });
+    commands.Add(kHide, [doc] { doc->OnHide(); });
 }
 
 void AddVKRLiveTemplate(ui::CDocManager& manager)

@@ -8,6 +8,7 @@
 #include "analysers_vkt/VKTVlnySource.h"
 #include "archive/store/VKTArchivData.h"
 #include "archive/store/VKTDisplayValues.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "charts/PanelEventList.h"
 #include "charts/ProfileSettingsDlg.h"
 #include "controls/common/PanelControl.h"
@@ -162,46 +163,31 @@ void CVKTAktMer::FillMenu(QMenu& menu)
     CPristroj* entry = Pristroj();
     if (!doc || !entry)
         return;
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Přijímané veličiny ..."), this, &CVKTAktMer::OnReceivedQuantities), 40002)
-        ->setEnabled(ReceivedQuantitiesEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Vlny ..."), this, &CVKTAktMer::OnWaveforms), 40004);
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Profily ..."), this,
-                          [entry, this] { charts::OpenProfileSettings(this, *entry); }),
-        40005);
+    instrument::CCommandMenu commands(menu, instrument::kVKT, this,
+                                      {.panelOpen = FindVKTPanel(*entry) != nullptr,
+                                       .currentFile = doc->OpenCurrentFileEnabled(),
+                                       .archiveToOpen = doc->OpenByInstrumentEnabled(),
+                                       .receivedQuantities = ReceivedQuantitiesEnabled()});
+    using namespace instrument::cmd;
+    commands.Add(kReceivedQuantities, [this] { OnReceivedQuantities(); });
+    commands.Add(kWaveforms, [this] { OnWaveforms(); });
+    commands.Add(kProfiles, [entry, this] { charts::OpenProfileSettings(this, *entry); });
     menu.addSeparator();
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Plovoucí okno...\tCtrl+N"), this, [entry] { OpenVKTPanel(*entry); }), 32141);
-    ui::WithCommandId(menu.addAction(QStringLiteral("Vypnout plovoucí okno"), this,
-                          [entry] {
-                              CloseVKTPanel(*entry);
-                              entry->m_onp = 0;
-                          }),
-        32145)
-        ->setEnabled(FindVKTPanel(*entry) != nullptr);
+    commands.Add(kFloatingPanel, [entry] { OpenVKTPanel(*entry); });
+    commands.Add(kCloseFloatingPanel, [entry] {
+        CloseVKTPanel(*entry);
+        entry->m_onp = 0;
+    });
     menu.addSeparator();
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevři soubor dle přístroje ..."), this,
-                          [doc, this] { doc->OnOpenByInstrument(this); }),
-        40006)
-        ->setEnabled(doc->OpenByInstrumentEnabled());
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Otevřít aktuální soubor"), this, [doc] { doc->OnOpenCurrentFile(); }), 32232)
-        ->setEnabled(doc->OpenCurrentFileEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevřít předchozí soubor"), this,
-                          [doc, this] { doc->OnOpenPreviousVKTFile(this); }),
-        32236);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Přijmout &data"), this, [doc, this] { doc->OnReceiveData(this); }), 40030);
-    ui::WithCommandId(menu.addAction(QStringLiteral("Nastavení &přístroje..."), this,
-                          [doc, this] { doc->OnInstrumentSettings(this); }),
-        32136);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("&Elektroměr ..."), this, [doc, this] { doc->OnElectricityMeter(this); }), 32215);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Nastavení času ..."), this, [doc, this] { doc->OnTime(this); }), 40027);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Informace o přístroji"), this, [doc, this] { doc->OnInfo(this); }), 40029);
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Skrýt\tCtrl+S"), this, [doc] { doc->OnHide(); }), 32137);
+    commands.Add(kOpenByVKTInstrument, [doc, this] { doc->OnOpenByInstrument(this); });
+    commands.Add(kOpenCurrentFile, [doc] { doc->OnOpenCurrentFile(); });
+    commands.Add(kOpenPreviousFile, [doc, this] { doc->OnOpenPreviousVKTFile(this); });
+    commands.Add(kReceiveData, [doc, this] { doc->OnReceiveData(this); });
+    commands.Add(kSettings, [doc, this] { doc->OnInstrumentSettings(this); });
+    commands.Add(kEnergyMeter, [doc, this] { doc->OnElectricityMeter(this); });
+    commands.Add(kTime, [doc, this] { doc->OnTime(this); });
+    commands.Add(kInfo, [doc, this] { doc->OnInfo(this); });
+    commands.Add(kHide, [doc] { doc->OnHide(); });
 }
 
 void AddVKTLiveTemplate(ui::CDocManager& manager)

@@ -2,6 +2,7 @@
 
 #include "archive_docs/ArchivDocHooks.h"
 #include "archive_docs/ArchivNavigator.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 
@@ -28,9 +29,9 @@ inline constexpr int kPageForward = 32167;
 inline constexpr int kRecordBack = 32195;
 inline constexpr int kGoStart = 32193;
 inline constexpr int kPageBack = 32194;
-inline constexpr int kSettings = 32136;
+inline constexpr int kSettings = instrument::cmd::kSettings;
 inline constexpr int kNextFile = 32237;
-inline constexpr int kPreviousFile = 32236;
+inline constexpr int kPreviousFile = instrument::cmd::kOpenPreviousFile;
 inline constexpr int kMeter = 32225;
 inline constexpr int kPatch = 32223;
 // Page count that stands for the end (and, negative, the start) of the file.

@@ -1,9 +1,9 @@
 #include "shell/MainFrame.h"
 
 #include "archive_docs/ArchivDocBase.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivHost.h"
-#include "archive/store/ArchivSettingsCheck.h"
 #include "charts/ArchivToolBar.h"
 #include "link/Pristroj.h"
 #include "platform/Settings.h"
@@ -19,6 +19,7 @@
 #include "shell/AppTasks.h"
 #include "shell/CloseWindows.h"
 #include "shell/GeneralSettings.h"
+#include "shell/HandOverWriter.h"
 #include "shell/MavexApp.h"
 #include "shell/PristrojeDlg.h"
 #include "shell/WaitCursor.h"
@@ -43,7 +44,6 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -57,10 +57,6 @@ struct HelpRange {
     int last;
     int topic;
 };
-
-// The instrument commands of a live window's own menu that the
-// "Vybraný přístroj" bar carries as its buttons.
-constexpr int kMeasurementBarCommands[] = {32136, 40029, 32232, 32236, 32227, 32230, 32231, 40006, 40030};
 
 QAction* FindMenuCommand(const QMenu& menu, int id)
 {
@@ -152,10 +148,14 @@ CMainFrame::CMainFrame(CDeviceRegistry::InstrumentList& devices, CGeneralSetting
     statusBar()->showMessage(QString());
     RegisterHandlers();
     connect(MdiArea(), &QMdiArea::subWindowActivated, this, [this] { RebuildWindowCommands(); });
-    m_writeTimer = new QTimer(this);
-    m_writeTimer->setSingleShot(true);
-    m_writeTimer->setInterval(0);
-    connect(m_writeTimer, &QTimer::timeout, this, &CMainFrame::WriteNextHandOver);
+    // Posted: a box shown while a block is written would hold up that
+    // instrument's writes for as long as it stays open.
+    m_handOverWriter = std::make_unique<CHandOverWriter>(
+        [this](std::uintptr_t wParam) { return DeviceFromParam(wParam); },
+        [this](const QString& text) {
+            ui::PostMessageBox({this, text, platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
+                                ui::MsgIcon::Warning});
+        });
     // The buttons follow their commands' state while the program idles, as
     // the frame's tool bars always have.
     m_commandTimer = new QTimer(this);
@@ -560,7 +560,7 @@ void CMainFrame::SyncMenuButtons(const QMenu& menu)
         m_keeper.Discard(*it);
         it = m_menuButtons.erase(it);
     }
-    for (int id : kMeasurementBarCommands) {
+    for (int id : instrument::BarCommands()) {
         const QAction* item = FindMenuCommand(menu, id);
         // The window's document may have put the command on the bar itself.
         if (!item || WindowAction(id))
@@ -734,85 +734,18 @@ std::intptr_t CMainFrame::OnDataReady(std::uintptr_t wParam, std::intptr_t lPara
     // Threads that end their blocks at the same second are all released
     // before any block is written: written here, the last of a hundred
     // would wait out every other write, give up and miss its next poll.
-    // One archive a turn of the loop, so the window answers meanwhile.
-    const auto queued = std::find_if(m_handedOver.begin(), m_handedOver.end(),
-                                     [wParam](const auto& waiting) { return waiting.first == wParam; });
-    if (queued != m_handedOver.end())
-        queued->second = std::max(queued->second, int(lParam));
-    else
-        m_handedOver.emplace_back(wParam, int(lParam));
-    if (!m_writeTimer->isActive())
-        m_writeTimer->start();
+    m_handOverWriter->HandOver(wParam, int(lParam));
     return 0;
 }
 
 bool CMainFrame::WriteTurnDue() const
 {
-    return m_writeTimer->isActive();
+    return m_handOverWriter->WriteTurnDue();
 }
 
-void CMainFrame::WriteNextHandOver()
+bool CMainFrame::HasBlocksToWrite() const
 {
-    // An instrument whose write is under way further down this stack (its
-    // question box runs the event loop) waits its turn: its blocks stay
-    // queued in its archive, and that write takes them along once answered.
-    const auto next = std::find_if(m_handedOver.begin(), m_handedOver.end(),
-                                   [this](const auto& waiting) { return !m_writing.contains(waiting.first); });
-    if (next == m_handedOver.end())
-        return;
-    const auto [wParam, mode] = *next;
-    m_handedOver.erase(next);
-    if (!m_handedOver.empty())
-        m_writeTimer->start();
-    // Gone meanwhile: its blocks went with it.
-    CPristroj* device = DeviceFromParam(wParam);
-    CArchivData* archive = device ? device->GetArchivData() : nullptr;
-    if (!archive)
-        return;
-    m_writing.insert(wParam);
-    const bool written = WriteHandOver(*device, *archive, mode);
-    m_writing.erase(wParam);
-    if (!m_handedOver.empty() && !m_writeTimer->isActive())
-        m_writeTimer->start();
-    if (written) {
-        m_flushFailed.erase(device);
-        m_refusedFile.erase(device);
-    }
-}
-
-bool CMainFrame::WriteHandOver(CPristroj& device, CArchivData& archive, int mode)
-{
-    for (int attempt = 0; attempt < kFlushAttempts; ++attempt) {
-        if (archive.Flush(!device.m_prepisovat, mode, device.m_nazev))
-            return true;
-        if (const QString refused = archive.RefusedNewFile(); !refused.isEmpty()) {
-            // As when the archive cannot be had at start-up: the instrument
-            // measures on without recording; the blocks meant for the
-            // refused file were given up rather than kept for ever. Blocks
-            // handed over before the thread took that are given up quietly.
-            if (std::exchange(m_refusedFile[&device], refused) != refused) {
-                archive.Host().Notify(
-                    archive::CannotRecordNotice(device.m_nazev, refused, archive.RefusedNewFileDeclined()));
-                device.PostSettings(FALSE);
-            }
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    // The block stays queued and goes with the next hand-over; the user
-    // learns once per run of failures that the archive is behind. Posted:
-    // a box shown here would hold up this instrument's writes for as long
-    // as it stays open.
-    const int queuedBlocks = archive.GetQueuedBlockCount();
-    qWarning("%s: %d archive block(s) not written", qPrintable(device.m_nazev), queuedBlocks);
-    if (queuedBlocks > 0 && m_flushFailed.insert(&device).second)
-        ui::PostMessageBox({this,
-                            QStringLiteral("Data přístroje %1 se nepodařilo zapsat do archivu %2.\n"
-                                           "Zůstávají v paměti a zapíší se při dalším pokusu.")
-                                .arg(device.m_nazev, QDir::toNativeSeparators(archive.GetWritePath())),
-                            platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok,
-                            ui::MsgIcon::Warning});
-    return false;
+    return m_handOverWriter->HasBlocksToWrite();
 }
 
 std::intptr_t CMainFrame::OnQuarterHour(std::uintptr_t wParam, std::intptr_t lParam)

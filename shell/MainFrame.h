@@ -13,12 +13,14 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 class CArchivData;
 class CGeneralSettings;
+class CHandOverWriter;
 class QTimer;
 namespace ui {
 class CCommandTarget;
@@ -66,7 +68,6 @@ public:
         kSheetPrint = 40003,
     };
 
-    static constexpr int kFlushAttempts = 4;
     static constexpr const char* kBarStateSection = "StavHlavnihoOkna2";
 
     // `devices` and `settings` belong to the application and outlive the
@@ -104,7 +105,7 @@ public:
     std::intptr_t OnQuarterHour(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnLiveFrames(std::uintptr_t wParam, std::intptr_t lParam);
     // Blocks handed over and not yet written.
-    bool HasBlocksToWrite() const { return !m_handedOver.empty(); }
+    bool HasBlocksToWrite() const;
     // A turn of the loop is due to write the next of them.
     bool WriteTurnDue() const;
 
@@ -189,20 +190,7 @@ private:
     CArchivToolBar* m_dataControlBar = nullptr;
     QToolBar* m_graphBar = nullptr;
     std::map<int, QAction*> m_actions;
-    // Instruments whose last hand-over could not be written.
-    std::set<const CPristroj*> m_flushFailed;
-    // Instruments told that their recording stopped at a refused new file,
-    // with that file.
-    std::map<const CPristroj*, QString> m_refusedFile;
-    // The instruments whose handed-over blocks wait for the disk, oldest
-    // first, each with the strongest block action it was handed.
-    std::vector<std::pair<std::uintptr_t, int>> m_handedOver;
-    // The instruments whose hand-over is being written now.
-    std::set<std::uintptr_t> m_writing;
-    QTimer* m_writeTimer = nullptr;
-    void WriteNextHandOver();
-    // True when the instrument's waiting blocks went to its archive.
-    bool WriteHandOver(CPristroj& device, CArchivData& archive, int mode);
+    std::unique_ptr<CHandOverWriter> m_handOverWriter;
     struct WindowCommand {
         QAction* action;
         int id;

@@ -2,6 +2,7 @@
 
 #include "archive/store/DuskarArchivData.h"
 #include "archive/store/QorinArchivData.h"
+#include "archive_docs/InstrumentCommands.h"
 #include "charts/PanelEventList.h"
 #include "controllers/graph/DuskarGraphWnd.h"
 #include "controllers/graph/QuantityGraphWnd.h"
@@ -326,30 +327,20 @@ void CControllerAktMer::FillMenu(QMenu& menu)
     if (!doc)
         return;
     menu.addSeparator();
+    instrument::CCommandMenu commands(
+        menu, instrument::kController, this,
+        {.currentFile = doc->OpenCurrentFileEnabled(), .archiveToOpen = CMavexApp::OpenByInstrumentEnabled()});
+    using namespace instrument::cmd;
     if (CPristroj* entry = Pristroj())
-        ui::WithCommandId(
-            menu.addAction(QStringLiteral("Plovoucí okno..."), this, [entry] { OpenControllerPanel(*entry); }), 32141);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Nastavení &přístroje..."), this, [doc, this] { doc->OnSettings(this); }), 32136);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Statistika s&pínání..."), this, [doc, this] { doc->OnSwitchStatistics(this); }),
-        32211);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Speciální &funkce..."), this, [doc, this] { doc->OnSpecialFunctions(this); }),
-        32212);
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Otevřít aktuální soubor"), this, [doc] { doc->OnOpenCurrentFile(); }), 32232)
-        ->setEnabled(doc->OpenCurrentFileEnabled());
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevřít předchozí soubor"), this,
-                          [doc, this] { doc->OnOpenPreviousFile(this); }),
-        32236);
-    ui::WithCommandId(menu.addAction(QStringLiteral("Otevři soubor dle přístroje ..."), this,
-                          [doc, this] { doc->OnOpenByInstrument(this); }),
-        32227)
-        ->setEnabled(CMavexApp::OpenByInstrumentEnabled());
-    ui::WithCommandId(
-        menu.addAction(QStringLiteral("Informace o přístroji"), this, [doc, this] { doc->OnInfo(this); }), 40029);
-    ui::WithCommandId(menu.addAction(QStringLiteral("&Nezobrazovat\tCtrl+Z"), this, [doc] { doc->OnHide(); }), 32137);
+        commands.Add(kFloatingPanel, [entry] { OpenControllerPanel(*entry); });
+    commands.Add(kSettings, [doc, this] { doc->OnSettings(this); });
+    commands.Add(kSwitchStatistics, [doc, this] { doc->OnSwitchStatistics(this); });
+    commands.Add(kSpecialFunctions, [doc, this] { doc->OnSpecialFunctions(this); });
+    commands.Add(kOpenCurrentFile, [doc] { doc->OnOpenCurrentFile(); });
+    commands.Add(kOpenPreviousFile, [doc, this] { doc->OnOpenPreviousFile(this); });
+    commands.Add(kOpenByControllerInstrument, [doc, this] { doc->OnOpenByInstrument(this); });
+    commands.Add(kInfo, [doc, this] { doc->OnInfo(this); });
+    commands.Add(kHide, [doc] { doc->OnHide(); });
 }
 
 void CControllerAktMer::OnQuantities()
