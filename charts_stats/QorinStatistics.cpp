@@ -10,7 +10,10 @@ namespace charts::stats {
 namespace {
 
 constexpr int kNoKey = 0x7FFF;          // no required power factor in force
-constexpr std::int16_t kNoWord = 0x7FFF; // no current value
+constexpr std::int16_t kNoWord = 0x7FFF; // no active or reactive current
+// No effective current: the marker the records and every other display of
+// them know. 0x7FFF is a current of 8.19 A there, and is one here too.
+constexpr WORD kNoCurrent = 0xFFFF;
 constexpr double kRawAmpere = 0.00025;  // one unit of the current words
 constexpr float kThdNoValue = 850.0f;
 
@@ -187,7 +190,7 @@ void CQorinStatEngine::AddRecord(const CArchivRecord& rec)
 
 void CQorinStatEngine::AddCurrents(CTime t, BOOL minute, bool w1, double r)
 {
-    const bool present = m_values.current != WORD(kNoWord);
+    const bool present = m_values.current != kNoCurrent;
     const float current = present ? float(m_values.current * r) : 0.0f;
     if (present) {
         const float v = current;

@@ -88,10 +88,17 @@ void CMereni::Pause(int ms)
     WaitForMessage(Host().PauseMs(ms));
 }
 
-void CMereni::PauseUntil(std::int64_t second)
+void CMereni::PauseUntil(std::int64_t steadyMs)
 {
-    const std::int64_t left = second * 1000 - Host().NowMs() + kDueMarginMs;
+    const std::int64_t left = steadyMs - Host().MonotonicMs() + kDueMarginMs;
     Pause(int(std::clamp<std::int64_t>(left, kMinIdleTickMs, kIdleTickMs)));
+}
+
+void CMereni::SetOrigin(CTime origin)
+{
+    m_tOrigin = origin;
+    const std::int64_t steady = Host().MonotonicMs();
+    m_clockOffsetMs = Host().NowMs() - steady;
 }
 
 void CMereni::EndThread()
@@ -168,19 +175,26 @@ bool CMereni::OnIdle(long)
         Pause(1000);
         return true;
     }
+    // The polls fall due on the steady clock: setting the computer's clock
+    // neither holds them back nor makes them all missed at once.
+    const std::int64_t steady = Host().MonotonicMs();
+    if (FollowClockSetting(steady))
+        return true;
     const std::int64_t n = a->GetBlockRecordCount();
     const std::int64_t interval = e->m_intervalMereni;
-    const std::int64_t now = Now().GetTime();
-    const std::int64_t origin = m_tOrigin.GetTime();
+    // The origin on the steady clock. A poll is due once the second after
+    // its due second has begun, as the whole seconds of the records count,
+    // and missed once the second after its grace has begun.
+    const std::int64_t origin = std::int64_t(m_tOrigin.GetTime()) * 1000 - m_clockOffsetMs;
     // A poll whose due second has just begun finds the line soonest: a
     // coarser look could lose most of the grace before the poll even asks
     // for the line, which silent instruments on it may hold for long.
-    if (now <= origin + n * interval) {
-        PauseUntil(origin + n * interval + 1);
+    if (steady < origin + (n * interval + 1) * 1000) {
+        PauseUntil(origin + (n * interval + 1) * 1000);
         return true;
     }
     const auto slack = std::int64_t(std::trunc((double(n) + m_fGrace.load()) * double(interval) + 0.5));
-    if (now > origin + slack) {
+    if (steady >= origin + (slack + 1) * 1000) {
         QString text;
         if (m_nFailedPolls == 0) {
             text = Text(mereni_texts::kTimeLimit);
@@ -199,7 +213,7 @@ bool CMereni::OnIdle(long)
     const int s = m_nFailScore;
     if (s > 10 && m_nFailedPolls != 0) {
         // No poll until this one is missed.
-        PauseUntil(origin + slack + 1);
+        PauseUntil(origin + (slack + 1) * 1000);
         return true;
     }
     if (s > 25)
@@ -266,16 +280,7 @@ void CMereni::FinishPoll()
     const bool complete = (e->m_zaznamenavat && !e->m_prepisovat && a->IsPeriodDue(e->m_intervalPrepisovani, interval))
                           || unsigned(a->GetBlockRecordCount()) >= unsigned(perBlock);
     if (complete) {
-        if (e->m_zaznamenavat) {
-            const int action = a->EndBlock(!e->m_prepisovat, TRUE, interval);
-            // A block still waiting keeps its stronger action: the store
-            // writes every waiting block with the next hand-over.
-            m_nBlockAction = m_bHandOverPending ? std::max(m_nBlockAction, action) : action;
-            m_bHandOverPending = 1;
-        } else {
-            a->EndBlock(!e->m_prepisovat, FALSE, interval);
-        }
-        ExpectFullRecord();
+        TakeEndedBlock(a->EndBlock(!e->m_prepisovat, e->m_zaznamenavat ? TRUE : FALSE, interval));
         m_tOrigin = CTime(m_tOrigin.GetTime() + CTime::time_type(perBlock) * CTime::time_type(interval));
         if (e->m_zobrazovat)
             PublishLiveFrames();
@@ -285,6 +290,64 @@ void CMereni::FinishPoll()
             Host().PostToApplication(platform::WM_LIVE_FRAMES, entry, 0);
         Host().PostToApplication(platform::WM_APP_NEW_DATA, entry, 0);
     }
+    if (m_bHandOverPending && HandOver())
+        m_bHandOverPending = 0;
+}
+
+void CMereni::TakeEndedBlock(int action)
+{
+    CPristroj* e = m_pPristroj;
+    if (e && e->m_zaznamenavat) {
+        // A block still waiting keeps its stronger action: the store
+        // writes every waiting block with the next hand-over.
+        m_nBlockAction = m_bHandOverPending ? std::max(m_nBlockAction, action) : action;
+        m_bHandOverPending = 1;
+    }
+    ExpectFullRecord();
+}
+
+bool CMereni::FollowClockSetting(std::int64_t steadyMs)
+{
+    CPristroj* e = m_pPristroj;
+    const std::int64_t moved = Host().NowMs() - steadyMs - m_clockOffsetMs;
+    // Forward within the grace of a poll the schedule still holds: the
+    // poll due comes a little early and none is counted missed.
+    const std::int64_t grace =
+        std::int64_t(std::trunc(double(m_fGrace.load()) * double(e->m_intervalMereni) + 0.5)) * 1000;
+    if (moved > -kClockBackMs && moved <= std::max<std::int64_t>(grace, 1000))
+        return false;
+    RestartAtNewTime(moved);
+    return true;
+}
+
+// The records, blocks and files carry the computer's time, so the recording
+// goes on from the new time as a resumed one does: the block being filled
+// ends, a new one begins on the block grid of the new time, and one event
+// tells by how much the clock moved. Nothing is polled twice or counted
+// missed for it, and the blocks before stay where they are in the ring.
+void CMereni::RestartAtNewTime(std::int64_t movedMs)
+{
+    CPristroj* e = m_pPristroj;
+    CArchivData* a = Archiv();
+    const int interval = e->m_intervalMereni;
+    const std::int64_t seconds = (movedMs + (movedMs < 0 ? -500 : 500)) / 1000;
+    qCDebug(lcMereni, "%s: the computer's clock moved by %lld s", qPrintable(e->m_nazev), static_cast<long long>(seconds));
+    if (const int action = a->RestartAtNewTime(!e->m_prepisovat, e->m_zaznamenavat ? TRUE : FALSE,
+                                               e->m_intervalZapisovani, interval))
+        TakeEndedBlock(action);
+    else
+        ExpectFullRecord();
+    SetOrigin(a->GetMarkerTime(interval));
+    QueueRecord(Text(mereni_texts::kClockChanged)
+                    .arg(seconds > 0 ? QStringLiteral("+%1").arg(seconds) : QString::number(seconds)),
+                kRecordState);
+    // The instrument's clock follows the computer's again soon, not a
+    // synchronisation period after the old time.
+    OnTimeHook();
+    if (e->m_zobrazovat)
+        ResetGraphTimeBase();
+    PublishToGraphs();
+    Host().PostToApplication(platform::WM_APP_NEW_DATA, reinterpret_cast<std::uintptr_t>(e), 0);
     if (m_bHandOverPending && HandOver())
         m_bHandOverPending = 0;
 }
@@ -579,7 +642,7 @@ int CMereni::Activate(CPristroj* e, Event* event, BOOL starterOpensDocument, BOO
         return 0;
     }
     if (CArchivData* a = Archiv())
-        m_tOrigin = a->GetMarkerTime(interval);
+        SetOrigin(a->GetMarkerTime(interval));
     if (event)
         event->Set();
     return 1;
@@ -674,7 +737,7 @@ int CMereni::ControlRecording(int mask)
     if (geometry && e->m_prepisovat) {
         a->ResizeRing(e->m_intervalPrepisovani, e->m_intervalZapisovani, interval);
         StartNewFile(!oldOverwrite, oldRecord);
-        m_tOrigin = a->GetMarkerTime(interval);
+        SetOrigin(a->GetMarkerTime(interval));
         PublishToGraphs();
     }
     if ((mask & 0x400) || (geometry && !e->m_prepisovat) || (mask & 0x100)) {
@@ -706,7 +769,7 @@ void CMereni::BeginArchive(const char* note)
     if (e->m_zobrazovat)
         ResetGraphTimeBase();
     PublishToGraphs();
-    m_tOrigin = Archiv()->GetMarkerTime(interval);
+    SetOrigin(Archiv()->GetMarkerTime(interval));
     QueueRecord(Text(note).arg(interval), kRecordState);
 }
 

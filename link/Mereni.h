@@ -39,12 +39,20 @@ public:
     virtual bool PostMessageBox(const QString& caption, const QString& text, bool information,
                                 std::function<void()> closed) = 0;
     virtual platform::CTime Now() { return platform::CTime::GetCurrentTime(); }
-    // The same clock in milliseconds since 1970, so that a thread can wake
-    // when its poll falls due rather than on a whole-second tick.
+    // The same clock in milliseconds since 1970.
     virtual std::int64_t NowMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+    // Milliseconds of a steady clock, which no setting of the computer's
+    // clock moves: the thread's waits follow it, and comparing it with
+    // NowMs tells a clock that was set from time that passed.
+    virtual std::int64_t MonotonicMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
     // The real length of a pause of `ms`; tests shorten them.
@@ -97,6 +105,10 @@ public:
     static constexpr int kIdleTickMs = 1000;
     static constexpr int kMinIdleTickMs = 20;
     static constexpr int kDueMarginMs = 10;
+    // The computer's clock set back by this much or more, or forward by
+    // more than the grace of a poll, is a new time for the recording, not
+    // time that passed. Less is the jitter of a time service's corrections.
+    static constexpr int kClockBackMs = 1000;
 
     // The thread works in `env`: its host, the thread factories and the
     // counters shared with the other measurement threads.
@@ -157,9 +169,9 @@ protected:
     platform::CTime Now() const { return Host().Now(); }
     // A pause that a message cuts short.
     void Pause(int ms);
-    // A pause until the whole-second clock reads `second`, within the idle
+    // A pause until the steady clock reads `steadyMs`, within the idle
     // tick's bounds.
-    void PauseUntil(std::int64_t second);
+    void PauseUntil(std::int64_t steadyMs);
     void AddFailScore(int value) { m_nFailScore += value; }
     void SetGrace(float grace) { m_fGrace = grace; }
     // Up to three tries 100 ms apart; a failed try adds adds[try].
@@ -194,6 +206,18 @@ protected:
     BOOL SendQuarterHour(std::intptr_t lParam, platform::CTime due = platform::CTime());
 
 private:
+    // The poll schedule starts anew at `origin`, in the computer's time as
+    // it reads now.
+    void SetOrigin(platform::CTime origin);
+    // True when the computer's clock, against the steady clock at
+    // `steadyMs`, was set further than the schedule can follow since it was
+    // taken; the recording then went on from the new time.
+    bool FollowClockSetting(std::int64_t steadyMs);
+    // The clock moved by `movedMs` (back when negative).
+    void RestartAtNewTime(std::int64_t movedMs);
+    // The block the store ended (`action`, what the hand-over must do with
+    // it) waits for the hand-over, with any still waiting.
+    void TakeEndedBlock(int action);
     int CreateArchive();
     // A new archive file for the records from now on: the live graphs start
     // over with it and the archive tells why (`note`, with the interval).
@@ -221,7 +245,11 @@ private:
     void ShowRefusal();
 
     std::shared_ptr<CLinkEnvironment> m_env;
+    // The origin in the computer's time, and that clock less the steady
+    // clock when the origin was taken: the schedule runs on the steady clock
+    // from there.
     platform::CTime m_tOrigin;
+    std::int64_t m_clockOffsetMs = 0;
     // The archive file a paused recording wrote into, for its resumption.
     QString m_resumeFile;
     std::atomic<int> m_bStop{0};
@@ -247,6 +275,8 @@ inline constexpr char kIntervalChanged[] = "Změna intervalu zaznamenávání.(%
 inline constexpr char kRecordingStarted[] = "Začátek záznamu dat.(%1 s)";
 inline constexpr char kRecordingEnded[] = "Záznam dat ukončen.";
 inline constexpr char kNewFile[] = "Založen nový soubor.(%1 s)";
+// With the signed difference: "(+3600 s)", "(-120 s)".
+inline constexpr char kClockChanged[] = "Změna systémového času.(%1 s)";
 inline constexpr char kFileError[] = "Chyba při operaci se souborem - zápis do souboru zastaven\n(pristroj: %1)";
 inline constexpr char kStartUp[] = "Náběh přístroje.";
 inline constexpr char kRecognition[] = "Probíhá automatické rozpoznávání připojení.";

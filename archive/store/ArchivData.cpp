@@ -300,6 +300,33 @@ int CArchivData::ChangeBlockGeometry(int recordsPerBlock, int interval, BOOL new
     return 1;
 }
 
+int CArchivData::RestartAtNewTime(BOOL newFilePerPeriod, BOOL recordToFile, int recordsPerBlock, int interval)
+{
+    bool collecting = false;
+    {
+        std::lock_guard list(listLock);
+        collecting = !lists[std::size_t(currentList)].empty();
+    }
+    // A block that holds nothing yet is not worth a slot: it starts again.
+    const int mode = collecting ? EndBlock(newFilePerPeriod, recordToFile, interval) : 0;
+    ClearGraphData();
+    std::lock_guard queue(queueLock);
+    std::lock_guard list(listLock);
+    for (int i = 0; i < int(lists.size()); ++i)
+        if (i != currentList)
+            lists[std::size_t(i)].clear();
+    if (!collecting) {
+        std::lock_guard ring(ringLock);
+        if (recordToFile && header)
+            header->slotTable[std::size_t(writeSlot)] = NextBlockStart(interval).GetTime();
+        needConfigRecord = 1;
+        needFullRecord = 1;
+        UpdateWalkRing(interval);
+    }
+    AlignBlockStartLocked(recordsPerBlock, interval);
+    return mode;
+}
+
 void CArchivData::StopArchive(BOOL keepData)
 {
     DrainAndClose();

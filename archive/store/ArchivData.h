@@ -98,6 +98,13 @@ public:
     int EndBlock(BOOL newFilePerPeriod, BOOL recordToFile, int lead);
     int ChangeBlockGeometry(int recordsPerBlock, int interval, BOOL newFilePerPeriod, BOOL recordToFile,
                             const QString& instrument);
+    // The computer's clock was set: the block being collected ends as
+    // `EndBlock` ends it (its result; 0 when it held nothing and no block
+    // ended), and the next one starts on the block grid of the new time, as
+    // a recording's first block does. The lists of the blocks before leave
+    // memory (they are handed over already) and with them the live graphs'
+    // points, whose axis cannot hold two time lines.
+    int RestartAtNewTime(BOOL newFilePerPeriod, BOOL recordToFile, int recordsPerBlock, int interval);
     void ResizeRing(int total, int recordsPerBlock, int interval);
     void StopArchive(BOOL keepData);
     // Queues the start marker of a block aligned to the hour grid of the

@@ -84,32 +84,35 @@ void SetCells(Image& image, std::uint32_t a, std::uint32_t b, std::uint32_t c, s
     image.cells = {a, b, c, d};
 }
 
-// `value` right-aligned into the cells from `from` on, `decimals` digits
-// behind the point; zeros before the digit in front of the point are blank.
-// Dashes when it does not fit.
-void PutNumber(Image& image, long long value, int from, int decimals)
+// `value` right-aligned into cells first..last, the point after cell
+// `point`. Digits behind the point are always shown; in front of it zeros
+// before the first digit are blank, but for the one just before the point
+// when `unitZero` ("0.51"). Without a point the last cell shows its digit.
+// Dashes and no point when it does not fit.
+void PutNumber(Image& image, long long value, int first, int last, int point, bool unitZero)
 {
     long long limit = 1;
-    for (int i = from; i < 4; ++i)
+    for (int i = first; i <= last; ++i)
         limit *= 10;
     if (value < 0 || value >= limit) {
-        for (int i = from; i < 4; ++i)
+        for (int i = first; i <= last; ++i)
             image.cells[std::size_t(i)] = Image::kDash;
-        image.decimals = 0;
+        image.point = Image::kNoPoint;
         return;
     }
-    for (int i = 3; i >= from; --i) {
-        const bool leading = value == 0 && i < 3 - decimals;
+    const int front = point == Image::kNoPoint ? last : point;
+    for (int i = last; i >= first; --i) {
+        const bool leading = value == 0 && (i < front || (i == front && point != Image::kNoPoint && !unitZero));
         image.cells[std::size_t(i)] = leading ? Image::kBlank : std::uint32_t(value % 10);
         value /= 10;
     }
-    image.decimals = decimals;
+    image.point = point;
 }
 
 void PutDashes(Image& image)
 {
     SetCells(image, Image::kBlank, Image::kDash, Image::kDash, Image::kDash);
-    image.decimals = 0;
+    image.point = Image::kNoPoint;
 }
 
 void PutPowerFactor(Image& image, std::int8_t cosPhi)
@@ -125,7 +128,7 @@ void PutPowerFactor(Image& image, std::int8_t cosPhi)
         SetCells(image, v < 0 ? Image::kDash : Image::kBlank, 0, std::uint32_t(std::abs(v) / 10),
                  std::uint32_t(std::abs(v) % 10));
     }
-    image.decimals = 2;
+    image.point = 1;
 }
 
 // Selector 1 of both families: its lamp, and the power factor unless a
@@ -142,9 +145,9 @@ void PutAmperes(Image& image, double amperes)
 {
     const long long hundredths = std::llround(amperes * 100);
     if (hundredths < 1000)
-        PutNumber(image, hundredths, 1, 2);
+        PutNumber(image, hundredths, 1, 3, 1, true);
     else
-        PutNumber(image, std::llround(amperes), 1, 0);
+        PutNumber(image, std::llround(amperes), 1, 3, Image::kNoPoint, true);
 }
 
 // Steps 1 to 6: what does not depend on the selector. True when the image
@@ -224,7 +227,8 @@ bool PanelCommon(Image& image, const PanelFamily& family, BYTE state, BYTE flags
 }
 
 // A value scaled by tens until it fills three digits (at most three
-// steps); the steps place the decimal point.
+// steps); the steps place the decimal point that many cells from the right
+// (230 V "230", 51.0 A "51.0", 0.51 A ".510").
 void PutScaled(Image& image, double value)
 {
     int steps = 0;
@@ -232,7 +236,7 @@ void PutScaled(Image& image, double value)
         value *= 10;
         ++steps;
     }
-    PutNumber(image, std::llround(value), 0, steps);
+    PutNumber(image, std::llround(value), 0, 3, steps == 0 ? Image::kNoPoint : 3 - steps, false);
 }
 
 } // namespace
@@ -375,7 +379,7 @@ CControllerPanelImage FormatQorinPanel(const CQorinAktData& v, int state, int se
             return;
         image.cells[0] = firstCell;
         if (noValue) {
-            PutNumber(image, -1, 1, 0);
+            PutNumber(image, -1, 1, 3, Image::kNoPoint, true);
             return;
         }
         PutAmperes(image, std::fabs(field * 0.00025 * ratio));
@@ -395,7 +399,7 @@ CControllerPanelImage FormatQorinPanel(const CQorinAktData& v, int state, int se
         const double thd = v.GetThdI();
         if (thd < 840) {
             image.cells[0] = Image::kBlank;
-            PutNumber(image, std::llround(thd), 1, 0);
+            PutNumber(image, std::llround(thd), 1, 3, Image::kNoPoint, true);
         } else {
             PutDashes(image);
         }
@@ -422,8 +426,9 @@ CControllerPanelImage FormatQorinPanel(const CQorinAktData& v, int state, int se
             break;
         const double h = v.GetHarmonicI(selector - 31);
         if (measurable && h < 19.5) {
-            image.cells[0] = Image::kBlank;
-            PutNumber(image, std::llround(h * 10), 1, 1);
+            // Tenths of a percent for the point after cell 1: " 4.7 ".
+            PutNumber(image, std::llround(h * 10), 0, 2, 1, true);
+            image.cells[3] = Image::kBlank;
         } else {
             PutDashes(image);
         }
@@ -443,7 +448,7 @@ CControllerPanelImage FormatDuskarPanel(const CDuskarAktData& v, int state, int 
         return image;
     auto noValue = [&image] {
         SetCells(image, Image::kDash, Image::kBlank, Image::kBlank, Image::kBlank);
-        image.decimals = 0;
+        image.point = Image::kNoPoint;
     };
     switch (selector) {
     case 1:

@@ -24,8 +24,14 @@ struct CControllerPanelImage {
     static constexpr std::uint32_t kU = 21;
     static constexpr std::uint32_t kP = 22;
 
+    // The decimal point stands after cell 0, 1 or 2, or nowhere. The
+    // controls differ in where they can put it: the Duskar panel after any
+    // of the three, the Qorin panel only after cell 1, so the Qorin cells
+    // are laid out for that place.
+    static constexpr int kNoPoint = 3;
+
     std::array<std::uint32_t, 4> cells{kBlank, kBlank, kBlank, kBlank};
-    int decimals = 0;        // digits behind the decimal point; 0: no point
+    int point = kNoPoint;
     std::uint32_t lamps = 0; // bits 0-13 stages, the others by family
     // Bit 0: the cells show a state symbol or mode word; bits 1 and 2: bits 1
     // and 3 of the flag byte.

@@ -106,6 +106,9 @@ public:
             return start;
         return start + std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - m_started).count();
     }
+    // The program clock is the only time here: while it stands before Run(),
+    // no time passes for the threads either.
+    std::int64_t MonotonicMs() override { return NowMs(); }
     bool WaitEvent(platform::Event& event, int timeoutMs) override
     {
         const bool set = event.Wait(timeoutMs);

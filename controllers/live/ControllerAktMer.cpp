@@ -382,7 +382,9 @@ bool FeedControllerPanel(controls::CPanelControl* panel, CArchivData* data, bool
     panel->Invoke(kPismeno2, {int(image.cells[1])});
     panel->Invoke(kPismeno3, {int(image.cells[2])});
     panel->Invoke(kPismeno4, {int(image.cells[3])});
-    panel->Invoke(kTecka, {image.decimals != 0});
+    // The Duskar control takes the point's place, the Qorin control whether
+    // its one point (after cell 1) is lit.
+    panel->Invoke(kTecka, {duskar ? QVariant(image.point) : QVariant(image.point == 1)});
     panel->Invoke(kSvetlo, {qlonglong(image.lamps)});
     const CControllerPanelRules::Alternative alt =
         duskar ? CControllerPanelRules::Alternative{} : CControllerPanelRules::QorinAlternative(menu);

@@ -171,6 +171,23 @@ TEST(QorinStatValues, MissingOrZeroPartsGiveNoPowerFactor)
     }
 }
 
+// The effective current's marker of no value is 0xFFFF, as the list and
+// the values pane read it; 0x7FFF is 8.19 A on the secondary like any
+// other current.
+TEST(QorinStatValues, OnlyTheCurrentsMarkerIsNoCurrent)
+{
+    const CQorinStatResult none = Steady(QorinValues(0xFFFF, 3600, 1200), Nominal());
+    EXPECT_EQ(none.currentAverageValid, 0);
+    EXPECT_EQ(none.currentExtremesValid, 0);
+    EXPECT_FLOAT_EQ(none.currentAbove50, 0.0f);
+    EXPECT_EQ(none.powerAverageValid[0], 1);
+
+    const CQorinStatResult full = Steady(QorinValues(0x7FFF, 3600, 1200), Nominal());
+    ASSERT_EQ(full.currentExtremesValid, 1);
+    EXPECT_NEAR(full.currentMax, 32767 * 20 * 0.00025, 1e-3);
+    EXPECT_NEAR(full.currentAverage, 32767 * 20 * 0.00025, 1e-3);
+}
+
 TEST(QorinStatValues, AbsentThdLeavesItsFieldsWhileTheCurrentFills)
 {
     for (const CQorinAktData& v : {QorinValues(4000, 3600, 1200, 255), QorinValues(800, 720, 240)}) {

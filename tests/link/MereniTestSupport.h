@@ -4,6 +4,9 @@
 #include "support/WaitUntil.h"
 
 #include "archive/store/ArchivData.h"
+#include "archive/store/ArchivHeader.h"
+#include "archive/store/ArchivRecord.h"
+#include "archive/store/CfbArchivStorage.h"
 #include "link/Mereni.h"
 #include "platform/Cp1250.h"
 
@@ -33,7 +36,9 @@ struct Box {
 // entry's hand-over event and writes the block, or ignores the message, or
 // is missing), the application thread's messages and the boxes recorded,
 // and a clock that moves only with the thread's pauses (autoAdvance) or
-// when told.
+// when told. Time that passes moves the computer's clock and the steady
+// clock together; SetClock moves the computer's clock alone, as a user or a
+// time service setting it does.
 class FakeMereniHost : public IMereniHost {
 public:
     enum class Window { Take, Ignore, Missing };
@@ -77,8 +82,9 @@ public:
         boxes.push_back({caption, text, std::move(closed)});
         return true;
     }
-    platform::CTime Now() override { return platform::CTime(platform::CTime::time_type(nowMs.load() / 1000)); }
-    std::int64_t NowMs() override { return nowMs.load(); }
+    platform::CTime Now() override { return platform::CTime(platform::CTime::time_type(NowMs() / 1000)); }
+    std::int64_t NowMs() override { return nowMs.load() + clockSetMs.load(); }
+    std::int64_t MonotonicMs() override { return nowMs.load(); }
     int PauseMs(int ms) override
     {
         {
@@ -99,6 +105,8 @@ public:
     }
 
     void Advance(int seconds) { nowMs += std::int64_t(seconds) * 1000; }
+    // The computer's clock set by `seconds` (back when negative).
+    void SetClock(int seconds) { clockSetMs += std::int64_t(seconds) * 1000; }
 
     std::vector<Sent> Sends(platform::MessageId id)
     {
@@ -160,6 +168,8 @@ public:
     std::atomic<int> waitCapMs{2000};
     // 15 January 2024 10:00:02 in Prague.
     std::atomic<std::int64_t> nowMs{std::int64_t(platform::CTime(2024, 1, 15, 10, 0, 2).GetTime()) * 1000};
+    // How far the computer's clock was set away from the time that passed.
+    std::atomic<std::int64_t> clockSetMs{0};
 
 private:
     std::mutex m_lock;
@@ -207,6 +217,36 @@ inline int CountType(CArchivData& data, int type)
     for (const CArchivRecord& r : ListsAccess::All(data))
         n += r.type == type ? 1 : 0;
     return n;
+}
+
+struct StoredBlock {
+    int slot = 0;
+    std::uint32_t start = 0;
+    CArchivRecordList records;
+};
+
+// The blocks of an archive in slot order, as a reader that shares nothing
+// with the recorder finds them on disk.
+inline std::vector<StoredBlock> StoredBlocks(const QString& path)
+{
+    std::vector<StoredBlock> blocks;
+    auto storage = archive::OpenCfbReadOnly(path);
+    QByteArray bytes;
+    CArchivHeader header;
+    if (!storage || storage->ReadStream("hlavicka", bytes) != archive::StorageStatus::Ok
+        || archive::DecodeHeader(bytes, header) != archive::HeaderDecode::Ok) {
+        ADD_FAILURE() << "no readable archive at " << path.toStdString();
+        return blocks;
+    }
+    for (std::size_t slot = 0; slot < header.slotTable.size(); ++slot) {
+        if (header.slotTable[slot] == 0)
+            continue;
+        StoredBlock block{int(slot), header.slotTable[slot], {}};
+        EXPECT_EQ(storage->ReadStream(archive::SlotStreamName(int(slot)), bytes), archive::StorageStatus::Ok) << slot;
+        EXPECT_TRUE(archive::DecodeBlock(bytes, block.records)) << "block " << slot << " is damaged";
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }
 
 // Waits (really) until `done` holds, up to `limitMs`.

@@ -69,28 +69,15 @@ private:
 // a reader that shares nothing with the recorder finds them on disk.
 std::vector<std::uint32_t> StoredDataTimes(const QString& path)
 {
+    std::vector<StoredBlock> blocks = StoredBlocks(path);
+    std::sort(blocks.begin(), blocks.end(), [](const StoredBlock& a, const StoredBlock& b) {
+        return std::pair(a.start, a.slot) < std::pair(b.start, b.slot);
+    });
     std::vector<std::uint32_t> times;
-    auto storage = archive::OpenCfbReadOnly(path);
-    QByteArray bytes;
-    CArchivHeader header;
-    if (!storage || storage->ReadStream("hlavicka", bytes) != archive::StorageStatus::Ok
-        || archive::DecodeHeader(bytes, header) != archive::HeaderDecode::Ok) {
-        ADD_FAILURE() << "no readable archive at " << path.toStdString();
-        return times;
-    }
-    std::vector<std::pair<std::uint32_t, int>> blocks;
-    for (std::size_t slot = 0; slot < header.slotTable.size(); ++slot)
-        if (header.slotTable[slot] != 0)
-            blocks.emplace_back(header.slotTable[slot], int(slot));
-    std::sort(blocks.begin(), blocks.end());
-    for (const auto& [start, slot] : blocks) {
-        CArchivRecordList records;
-        EXPECT_EQ(storage->ReadStream(archive::SlotStreamName(slot), bytes), archive::StorageStatus::Ok) << slot;
-        EXPECT_TRUE(archive::DecodeBlock(bytes, records)) << "block " << slot << " is damaged";
-        for (const CArchivRecord& record : records)
+    for (const StoredBlock& block : blocks)
+        for (const CArchivRecord& record : block.records)
             if (record.IsData())
                 times.push_back(record.time);
-    }
     return times;
 }
 

@@ -233,6 +233,8 @@ public:
     explicit ProgramTime(const CTime& now) : m_now(now) {}
     CTime Now() override { return m_now; }
     std::int64_t NowMs() override { return std::int64_t(m_now.GetTime()) * 1000; }
+    // The fixture's moves are time that passes, never a clock set.
+    std::int64_t MonotonicMs() override { return NowMs(); }
 
 private:
     const CTime& m_now;

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 QORIN_SCREENS(ControllerWindows)
@@ -31,13 +33,35 @@ QORIN_SCREENS(ControllerWindows)
         auto entry = std::make_unique<CPristroj>(QStringLiteral("COM1"), 1, shot.scratchDir(), FALSE, family.type);
         entry->m_nazev = QString::fromUtf8(family.name);
         entry->m_merit = 0;
+        // Regulating on a 500/5 A transformer (the Duskar's voltage on a
+        // 400 ratio): 51.0 A, 92.0 kV, a power factor of 0.92.
         if (auto* qorin = dynamic_cast<CQorinArchivData*>(entry->GetArchivData())) {
             CQorinAktData values;
             values.model = 3;
+            values.ctWord = 0x8000 | 100;
+            values.current = 2040;
+            values.activeCurrent = 1877;
+            values.reactiveCurrent = 800;
+            values.cosPhi = 92;
+            values.thdCode = 12;
+            const BYTE harmonics[] = {47, 55, 6, 3, 2, 1};
+            std::copy(std::begin(harmonics), std::end(harmonics), values.harmonicCode);
+            values.state = 0x06;
             screens::FeedLiveMinutes(*qorin, 30, [&](int) { return values; });
         } else if (auto* duskar = dynamic_cast<CDuskarArchivData*>(entry->GetArchivData())) {
             CDuskarAktData values;
             values.model = 44;
+            values.ctWord = 0x8000 | 100;
+            values.vtCode = 40;
+            values.freqCode = 78;
+            values.current = 2040;
+            values.activeCurrent = 1877;
+            values.reactiveCurrent = 800;
+            values.cosPhi = 92;
+            values.voltage = 2300;
+            values.voltageP = 2300;
+            values.temperature = 31;
+            values.state = 0x06;
             screens::FeedLiveMinutes(*duskar, 30, [&](int) { return values; });
         } else {
             shot.fail(QStringLiteral("controller entry without its archive data"));

@@ -85,14 +85,16 @@ void controllerShows(CPanelControl& c, std::initializer_list<int> text, int teck
 
 QORIN_SCREENS(Controls)
 {
-    const auto controllerOff = [](CPanelControl& c) { controllerShows(c, {18, 18, 18, 18}, 0, 0); };
-    shoot(shot, {ControlFactory::QorinDialog, QStringLiteral("CQorinDialogCtrl"), controllerOff,
+    // Dark: no point (the Qorin's flag off, the Duskar's place 3).
+    const auto qorinOff = [](CPanelControl& c) { controllerShows(c, {18, 18, 18, 18}, 0, 0); };
+    const auto duskarOff = [](CPanelControl& c) { controllerShows(c, {18, 18, 18, 18}, 3, 0); };
+    shoot(shot, {ControlFactory::QorinDialog, QStringLiteral("CQorinDialogCtrl"), qorinOff,
                  [](CPanelControl& c) {
                      // cos 0.98 inductive, stages 1-5 and 8 switched in, manual mode.
                      controllerShows(c, {18, 0, 9, 8}, 1, 0x1F | 1 << 7 | 1 << 14 | 1 << 17 | 1 << 20);
                  },
                  QPoint(400, 460)});
-    shoot(shot, {ControlFactory::DuskarDialog, QStringLiteral("CDuskarDialogCtrl"), controllerOff,
+    shoot(shot, {ControlFactory::DuskarDialog, QStringLiteral("CDuskarDialogCtrl"), duskarOff,
                  [](CPanelControl& c) {
                      // 231 V on a seven-stage model: stages 1-3 and 7 in.
                      controllerShows(c, {2, 3, 1, 28}, -1, 0x7 | 1 << 6 | 1 << 16 | 1 << 19, 1);

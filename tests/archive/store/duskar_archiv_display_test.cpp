@@ -105,30 +105,30 @@ TEST(DuskarArchivDisplay, FrontPanelImage)
         int state;
         int selector;
         Cells cells;
-        int decimals;
+        int point; // the cell the decimal point follows, 3 none
         std::uint32_t lamps; // besides the stage lamps of 0x0003
     };
     const Case cases[] = {
-        {"no data yet", [](CDuskarAktData&) {}, 0, 1, {B, D, D, D}, 0, 0},
-        {"power factor", [](CDuskarAktData&) {}, 1, 1, {B, 0, 9, 5}, 2, 1u << 14},
-        {"P=0 is always P", [](CDuskarAktData& v) { v.state = 0x13; }, 1, 1, {B, 22, 15, 0}, 0, 1u << 14},
-        {"flag lamps", [](CDuskarAktData& v) { v.flags = 0x35; }, 1, 9, {B, B, B, B}, 0,
+        {"no data yet", [](CDuskarAktData&) {}, 0, 1, {B, D, D, D}, 3, 0},
+        {"power factor", [](CDuskarAktData&) {}, 1, 1, {B, 0, 9, 5}, 1, 1u << 14},
+        {"P=0 is always P", [](CDuskarAktData& v) { v.state = 0x13; }, 1, 1, {B, 22, 15, 0}, 3, 1u << 14},
+        {"flag lamps", [](CDuskarAktData& v) { v.flags = 0x35; }, 1, 9, {B, B, B, B}, 3,
          (1u << 17) | (1u << 18) | (1u << 20) | (1u << 21)},
-        {"manual mode lamp", [](CDuskarAktData& v) { v.state = 0x0F; }, 1, 9, {B, B, B, B}, 0, 1u << 19},
-        {"current 1 A", [](CDuskarAktData&) {}, 1, 2, {B, 1, 0, 0}, 2, 1u << 15},
-        {"current 0.05 A", [](CDuskarAktData& v) { v.current = 200; }, 1, 2, {0, 0, 5, 0}, 3, 1u << 15},
-        {"current 2500 A", [](CDuskarAktData& v) { v.ctWord = 0x8000 | 2500; }, 1, 2, {2, 5, 0, 0}, 0, 1u << 15},
-        {"current without value", [](CDuskarAktData& v) { v.current = 0xFFFF; }, 1, 2, {D, B, B, B}, 0, 1u << 15},
-        {"voltage 230 V", [](CDuskarAktData&) {}, 1, 3, {B, 2, 3, 0}, 0, 1u << 16},
-        {"voltage 92 kV", [](CDuskarAktData& v) { v.vtCode = 40; }, 1, 3, {B, 9, 2, 0}, 1, 1u << 16},
-        {"voltage without value", [](CDuskarAktData& v) { v.voltage = -1; }, 1, 3, {D, B, B, B}, 0, 1u << 16},
+        {"manual mode lamp", [](CDuskarAktData& v) { v.state = 0x0F; }, 1, 9, {B, B, B, B}, 3, 1u << 19},
+        {"current 1 A", [](CDuskarAktData&) {}, 1, 2, {B, 1, 0, 0}, 1, 1u << 15},
+        {"current 0.05 A", [](CDuskarAktData& v) { v.current = 200; }, 1, 2, {B, 0, 5, 0}, 0, 1u << 15},
+        {"current 2500 A", [](CDuskarAktData& v) { v.ctWord = 0x8000 | 2500; }, 1, 2, {2, 5, 0, 0}, 3, 1u << 15},
+        {"current without value", [](CDuskarAktData& v) { v.current = 0xFFFF; }, 1, 2, {D, B, B, B}, 3, 1u << 15},
+        {"voltage 230 V", [](CDuskarAktData&) {}, 1, 3, {B, 2, 3, 0}, 3, 1u << 16},
+        {"voltage 92 kV", [](CDuskarAktData& v) { v.vtCode = 40; }, 1, 3, {B, 9, 2, 0}, 2, 1u << 16},
+        {"voltage without value", [](CDuskarAktData& v) { v.voltage = -1; }, 1, 3, {D, B, B, B}, 3, 1u << 16},
     };
     for (const Case& c : cases) {
         CDuskarAktData v = Values();
         c.set(v);
         const CControllerPanelImage image = archive::controller::FormatDuskarPanel(v, c.state, c.selector);
         EXPECT_EQ(image.cells, c.cells) << c.what;
-        EXPECT_EQ(image.decimals, c.decimals) << c.what;
+        EXPECT_EQ(image.point, c.point) << c.what;
         EXPECT_EQ(image.lamps, c.lamps | (c.state == 0 ? 0u : 0x0003u)) << c.what;
     }
 }

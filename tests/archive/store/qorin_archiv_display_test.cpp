@@ -98,40 +98,40 @@ TEST(QorinArchivDisplay, FrontPanelImage)
         int state;
         int selector;
         Cells cells;
-        int decimals;
+        int point; // the cell the decimal point follows, 3 none
         std::uint32_t lamps; // besides the stage lamps of 0x2005
         std::uint32_t result;
     };
     const Case cases[] = {
-        {"no data yet", [](CQorinAktData&) {}, 0, 1, {B, D, D, D}, 0, 0, 1},
-        {"power factor", [](CQorinAktData&) {}, 1, 1, {B, 0, 9, 5}, 2, 1u << 14, 0},
-        {"negative power factor", [](CQorinAktData& v) { v.cosPhi = -45; }, 1, 1, {D, 0, 4, 5}, 2, 1u << 14, 0},
-        {"power factor one", [](CQorinAktData& v) { v.cosPhi = 100; }, 1, 1, {B, 1, 0, 0}, 2, 1u << 14, 0},
-        {"power factor none", [](CQorinAktData& v) { v.cosPhi = 127; }, 1, 1, {B, D, D, D}, 0, 1u << 14, 0},
-        {"U=0 stays on the power factor", [](CQorinAktData& v) { v.state = 0x43; }, 1, 1, {B, 21, 15, 0}, 0,
+        {"no data yet", [](CQorinAktData&) {}, 0, 1, {B, D, D, D}, 3, 0, 1},
+        {"power factor", [](CQorinAktData&) {}, 1, 1, {B, 0, 9, 5}, 1, 1u << 14, 0},
+        {"negative power factor", [](CQorinAktData& v) { v.cosPhi = -45; }, 1, 1, {D, 0, 4, 5}, 1, 1u << 14, 0},
+        {"power factor one", [](CQorinAktData& v) { v.cosPhi = 100; }, 1, 1, {B, 1, 0, 0}, 1, 1u << 14, 0},
+        {"power factor none", [](CQorinAktData& v) { v.cosPhi = 127; }, 1, 1, {B, D, D, D}, 3, 1u << 14, 0},
+        {"U=0 stays on the power factor", [](CQorinAktData& v) { v.state = 0x43; }, 1, 1, {B, 21, 15, 0}, 3,
          1u << 14, 1},
-        {"P=0", [](CQorinAktData& v) { v.state = 0x13; }, 1, 1, {B, 22, 15, 0}, 0, 1u << 14, 1},
-        {"automatic mode word", [](CQorinAktData& v) { v.state = 0; }, 1, 1, {10, 11, 12, 13}, 0, 0, 1},
-        {"AP", [](CQorinAktData& v) { v.state = 2; }, 1, 2, {B, B, 10, 22}, 0, 0, 1},
-        {"AC from the data state", [](CQorinAktData&) {}, 0x14, 2, {B, B, 10, 16}, 0, 0, 1},
-        {"manual mode lamp", [](CQorinAktData& v) { v.state = 0x0F; }, 1, 2, {B, 1, 0, 0}, 2,
+        {"P=0", [](CQorinAktData& v) { v.state = 0x13; }, 1, 1, {B, 22, 15, 0}, 3, 1u << 14, 1},
+        {"automatic mode word", [](CQorinAktData& v) { v.state = 0; }, 1, 1, {10, 11, 12, 13}, 3, 0, 1},
+        {"AP", [](CQorinAktData& v) { v.state = 2; }, 1, 2, {B, B, 10, 22}, 3, 0, 1},
+        {"AC from the data state", [](CQorinAktData&) {}, 0x14, 2, {B, B, 10, 16}, 3, 0, 1},
+        {"manual mode lamp", [](CQorinAktData& v) { v.state = 0x0F; }, 1, 2, {B, 1, 0, 0}, 1,
          (1u << 15) | (1u << 20), 0},
-        {"current in hundredths", [](CQorinAktData& v) { v.current = 200; }, 1, 2, {B, 0, 0, 5}, 2, 1u << 15, 0},
-        {"current in whole amperes", [](CQorinAktData& v) { v.ctWord = 0x8000 | 100; }, 1, 2, {B, 1, 0, 0}, 0,
+        {"current in hundredths", [](CQorinAktData& v) { v.current = 200; }, 1, 2, {B, 0, 0, 5}, 1, 1u << 15, 0},
+        {"current in whole amperes", [](CQorinAktData& v) { v.ctWord = 0x8000 | 100; }, 1, 2, {B, 1, 0, 0}, 3,
          1u << 15, 0},
-        {"current beyond the cells", [](CQorinAktData& v) { v.ctWord = 0x8000 | 2000; }, 1, 2, {B, D, D, D}, 0,
+        {"current beyond the cells", [](CQorinAktData& v) { v.ctWord = 0x8000 | 2000; }, 1, 2, {B, D, D, D}, 3,
          1u << 15, 0},
-        {"THD", [](CQorinAktData&) {}, 1, 3, {B, B, 2, 0}, 0, 1u << 16, 0},
-        {"THD of a small current", [](CQorinAktData& v) { v.current = 999; }, 1, 3, {B, D, D, D}, 0, 1u << 16, 0},
-        {"negative active current", [](CQorinAktData& v) { v.activeCurrent = -400; }, 1, 21, {20, 0, 1, 0}, 2,
+        {"THD", [](CQorinAktData&) {}, 1, 3, {B, B, 2, 0}, 3, 1u << 16, 0},
+        {"THD of a small current", [](CQorinAktData& v) { v.current = 999; }, 1, 3, {B, D, D, D}, 3, 1u << 16, 0},
+        {"negative active current", [](CQorinAktData& v) { v.activeCurrent = -400; }, 1, 21, {20, 0, 1, 0}, 1,
          (1u << 15) | (1u << 21), 0},
-        {"capacitive reactive current", [](CQorinAktData&) {}, 1, 22, {16, 0, 0, 3}, 2, 1u << 15, 0},
-        {"inductive reactive current", [](CQorinAktData& v) { v.reactiveCurrent = 400; }, 1, 22, {19, 0, 1, 0}, 2,
+        {"capacitive reactive current", [](CQorinAktData&) {}, 1, 22, {16, 0, 0, 3}, 1, 1u << 15, 0},
+        {"inductive reactive current", [](CQorinAktData& v) { v.reactiveCurrent = 400; }, 1, 22, {19, 0, 1, 0}, 1,
          1u << 15, 0},
-        {"harmonic 5", [](CQorinAktData&) {}, 1, 36, {B, B, 1, 5}, 1, 1u << 16, 0},
-        {"harmonic beyond the cells", [](CQorinAktData& v) { v.harmonicCode[0] = 200; }, 1, 31, {B, D, D, D}, 0,
+        {"harmonic 5", [](CQorinAktData&) {}, 1, 36, {B, 1, 5, B}, 1, 1u << 16, 0},
+        {"harmonic beyond the cells", [](CQorinAktData& v) { v.harmonicCode[0] = 200; }, 1, 31, {B, D, D, D}, 3,
          1u << 16, 0},
-        {"flag lamps", [](CQorinAktData& v) { v.flags = 0x3F; }, 1, 0, {B, B, B, B}, 0,
+        {"flag lamps", [](CQorinAktData& v) { v.flags = 0x3F; }, 1, 0, {B, B, B, B}, 3,
          (1u << 17) | (1u << 18) | (1u << 21) | (1u << 22), 6},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST(QorinArchivDisplay, FrontPanelImage)
         c.set(v);
         const CControllerPanelImage image = archive::controller::FormatQorinPanel(v, c.state, c.selector);
         EXPECT_EQ(image.cells, c.cells) << c.what;
-        EXPECT_EQ(image.decimals, c.decimals) << c.what;
+        EXPECT_EQ(image.point, c.point) << c.what;
         const std::uint32_t stages = c.state == 0 ? 0 : 0x2005;
         EXPECT_EQ(image.lamps, c.lamps | stages) << c.what;
         EXPECT_EQ(image.result, c.result) << c.what;

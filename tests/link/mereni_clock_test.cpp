@@ -1,0 +1,191 @@
+// The computer's clock set while an instrument records: set back, polling
+// goes on; set forward, the skipped time is no outage of the instrument.
+// Either way the recording goes on from the new time in a block of its own,
+// with one event that tells by how much the clock moved, and nothing
+// recorded before is lost.
+#include "LinkTestSupport.h"
+#include "MereniTestSupport.h"
+
+#include "archive/store/ArchivRecord.h"
+
+#include <optional>
+#include <set>
+
+using namespace mereni_test;
+using platform::CTime;
+using sim::Family;
+using sim::Instrument;
+
+namespace {
+
+bool IsClockEvent(const CArchivRecord& r)
+{
+    return r.type == kRecordState && RecordText(r).startsWith(QString::fromUtf8("Změna systémového času."));
+}
+
+class ClockTest : public MereniTest, public linktest::SimLine {
+protected:
+    static constexpr int kInterval = 2;
+    static constexpr int kPerBlock = 5;
+
+    void SetUp() override
+    {
+        MereniTest::SetUp();
+        env->SetLinkManager(&manager);
+        CMereni::RegisterFactories(*env);
+        Instrument controller(Family::Qorin, 1);
+        controller.blocks[0x30][32] = 6; // regulating: its values are stored
+        StartLine({controller}, 0);
+    }
+    ~ClockTest() override { env->SetLinkManager(nullptr); }
+
+    // A controller recording into a ring of 22 blocks of 10 s.
+    std::unique_ptr<CPristroj> StartRecording()
+    {
+        auto entry = MakeEntry(CPristroj::kQorin, port);
+        entry->m_intervalMereni = kInterval;
+        entry->m_intervalZapisovani = kPerBlock;
+        entry->m_intervalPrepisovani = 200;
+        entry->m_prepisovat = 1;
+        mhost.autoAdvance = true;
+        EXPECT_TRUE(entry->StartThread(platform::WM_DEVICE_ACTIVATE_RECORD));
+        EXPECT_EQ(entry->m_merit, 1) << entry->GetErrorText().toStdString();
+        return entry;
+    }
+    // Time goes on until the next block is handed over, and stands there.
+    void StandAtHandOver()
+    {
+        mhost.standAtHandOver = true;
+        ASSERT_TRUE(WaitFor([&] { return !mhost.autoAdvance; }));
+    }
+};
+
+// Set back two minutes or an hour, or forward an hour or a day, while
+// recording: the next request reaches the instrument within a few intervals
+// of the steady clock, the archive gets one event with the difference and a
+// block that begins at the new time, no outage record, and every
+// measurement from before the clock was set stays. A second's jitter
+// forward is no setting, and neither is the local time's change to winter
+// time (the clock counts seconds of universal time).
+TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
+{
+    struct Case {
+        const char* name;
+        int seconds;
+        int pollsIntoBlock; // measurements in the block being filled
+        const char* event; // none: the recording just goes on
+        CTime start; // none: where the clock is
+    };
+    const Case cases[] = {
+        {"back two minutes as a block begins", -120, 0, "Změna systémového času.(-120 s)", {}},
+        {"back an hour within a block", -3600, 2, "Změna systémového času.(-3600 s)", {}},
+        {"forward an hour as a block begins", 3600, 0, "Změna systémového času.(+3600 s)", {}},
+        {"forward a day within a block", 86400, 1, "Změna systémového času.(+86400 s)", {}},
+        {"a second forward", 1, 1, nullptr, {}},
+        {"over the change to winter time", 0, 0, nullptr, CTime(2024, 10, 27, 2, 59, 30, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.start.GetTime() != 0)
+            mhost.nowMs = std::int64_t(c.start.GetTime()) * 1000 - mhost.clockSetMs;
+        std::unique_ptr<CPristroj> entry = StartRecording();
+        ASSERT_EQ(entry->m_merit, 1);
+        CArchivData& archiv = *entry->GetArchivData();
+        const QString path = archiv.GetFilePath();
+        ASSERT_TRUE(WaitFor([&] { return mhost.Sends(platform::WM_DATA_READY).size() >= 2; }));
+        ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
+        for (int poll = 0; poll < c.pollsIntoBlock; ++poll) {
+            const std::uint32_t newest = archiv.GetNewestDataTime().GetTime();
+            mhost.Advance(kInterval);
+            ASSERT_TRUE(WaitFor([&] { return archiv.GetNewestDataTime().GetTime() > newest; }));
+        }
+        const std::uint32_t newestBefore = archiv.GetNewestDataTime().GetTime();
+        const std::size_t handedBefore = mhost.Sends(platform::WM_DATA_READY).size();
+        std::set<std::uint32_t> measuredBefore;
+        for (const CArchivRecord& r : ListsAccess::All(archiv))
+            if (r.IsData())
+                measuredBefore.insert(r.time);
+
+        // The next request waits on the line, and time with it, while the
+        // test reads the steady clock.
+        log.HoldWrites();
+        mhost.SetClock(c.seconds);
+        const CTime::time_type setTo = mhost.Now().GetTime();
+        const std::int64_t setAtMs = mhost.MonotonicMs();
+        mhost.autoAdvance = true;
+        const bool requested = WaitFor([&] { return log.HeldWrites() == 1; });
+        const std::int64_t requestedAfterMs = mhost.MonotonicMs() - setAtMs;
+        log.ReleaseWrites();
+        ASSERT_TRUE(requested) << "no request after the clock was set";
+        EXPECT_LE(requestedAfterMs, std::int64_t(3 * kInterval) * 1000)
+            << "polling held back by the setting of the clock";
+        // New measurements stamped with the new time.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<CArchivRecord> records = ListsAccess::All(archiv);
+            return std::count_if(records.begin(), records.end(), [&](const CArchivRecord& r) {
+                       return r.IsData() && r.time >= setTo && !measuredBefore.count(r.time);
+                   }) >= 2;
+        })) << "no measurement at the new time";
+        ASSERT_TRUE(WaitFor([&] { return mhost.Sends(platform::WM_DATA_READY).size() >= handedBefore + 2; }));
+        ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
+        entry.reset();
+        mhost.Clear();
+
+        // The ring has not wrapped: its slots are in the order written.
+        const std::vector<StoredBlock> blocks = StoredBlocks(path);
+        std::vector<const CArchivRecord*> events;
+        // Measured before the clock was set, in the order stored: from the
+        // activation's event on.
+        const QString activation = QString::fromUtf8(mereni_texts::kActivated).arg(kInterval);
+        std::optional<std::uint32_t> activated;
+        std::vector<std::uint32_t> before;
+        int outages = 0;
+        int eventBlock = -1; // index into blocks
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            for (const CArchivRecord& r : blocks[b].records) {
+                outages += r.type == kRecordError ? 1 : 0;
+                if (IsClockEvent(r)) {
+                    events.push_back(&r);
+                    eventBlock = int(b);
+                }
+                if (r.type == kRecordState && RecordText(r) == activation)
+                    activated = r.time;
+                if (activated && r.IsData() && r.time >= *activated && r.time <= newestBefore)
+                    before.push_back(r.time);
+            }
+        }
+        EXPECT_EQ(outages, 0) << "a setting of the clock recorded as an outage";
+        // What was measured before the clock was set is all there, from
+        // the first measurement on, every interval, once.
+        EXPECT_FALSE(before.empty()) << "the blocks measured before the clock was set are gone";
+        if (!before.empty()) {
+            EXPECT_LE(std::int64_t(before.front()), std::int64_t(*activated) + 3 * kInterval);
+            EXPECT_EQ(before.back(), newestBefore);
+        }
+        for (std::size_t i = 1; i < before.size(); ++i) {
+            EXPECT_GT(before[i], before[i - 1]) << i;
+            EXPECT_LT(before[i] - before[i - 1], std::uint32_t(2 * kInterval)) << "a gap after " << before[i - 1];
+        }
+        if (!c.event) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        EXPECT_EQ(events.size(), 1u);
+        if (events.size() != 1)
+            continue;
+        EXPECT_EQ(RecordText(*events[0]), QString::fromUtf8(c.event));
+        EXPECT_GE(events[0]->time, setTo);
+        // The event opens a block that starts at the new time and holds
+        // only what was measured since.
+        const StoredBlock& fresh = blocks[std::size_t(eventBlock)];
+        EXPECT_GE(fresh.start, setTo);
+        EXPECT_LE(fresh.start, setTo + kInterval + 1);
+        for (const CArchivRecord& r : fresh.records) {
+            if (r.IsData()) {
+                EXPECT_GE(r.time, setTo);
+            }
+        }
+    }
+}
+
+} // namespace
