@@ -58,7 +58,7 @@ TEST_F(StoreTest, VKRWalkAndRowsFromAWrittenFile)
     EXPECT_EQ(rows[0][1], QStringLiteral("232.0"));
     EXPECT_EQ(rows[7][1], QStringLiteral("-N-"));
     EXPECT_EQ(rows[7][2], QStringLiteral("-N-"));
-    EXPECT_EQ(rows[0][2], QStringLiteral("1.2")); // THDU3,1 code 112
+    EXPECT_EQ(rows[0][2], QStringLiteral("1.1")); // THDU3,1 code 112: 1.12 %
 }
 
 class VKRRows : public ::testing::Test {
