@@ -12,6 +12,7 @@
 #include "analysers_vk/VKPristrojPlochaFrm.h"
 #include "analysers_vk/VKSeznamDlg.h"
 #include "archive/store/VKArchivData.h"
+#include "archive/store/VKCodesTestSupport.h"
 #include "link/MereniVK.h"
 #include "model/VKAktData.h"
 #include "model/VKConfig.h"
@@ -51,48 +52,16 @@ struct Served {
     displaytable::FieldRows dialog;
 };
 
-void Phases(CVKAktData& v, std::array<WORD, 3> u, std::array<WORD, 3> uLine, std::array<std::int16_t, 3> i)
-{
-    for (int k = 0; k < 3; ++k) {
-        v.SetU(k, u[std::size_t(k)]);
-        v.SetULine(k, uLine[std::size_t(k)]);
-        v.SetI(k, i[std::size_t(k)]);
-    }
-}
-
-void Factors(CVKAktData& v, std::array<std::int8_t, 3> pf, std::array<std::int8_t, 3> cos)
-{
-    for (int k = 0; k < 3; ++k) {
-        v.SetPF(k, pf[std::size_t(k)]);
-        v.SetCos(k, cos[std::size_t(k)]);
-    }
-}
-
-void Powers(CVKAktData& v, std::array<std::int32_t, 3> p, std::array<std::int32_t, 3> q, std::array<std::int32_t, 3> s)
-{
-    for (int k = 0; k < 3; ++k) {
-        v.SetP(k, p[std::size_t(k)]);
-        v.SetQ(k, q[std::size_t(k)]);
-        v.SetS(k, s[std::size_t(k)]);
-    }
-}
-
-void Distortion(CVKAktData& v, std::array<BYTE, 3> u, std::array<BYTE, 3> i)
-{
-    for (int k = 0; k < 3; ++k) {
-        v.GetVoltageHarmonics().SetThdCode(k, u[std::size_t(k)]);
-        v.GetCurrentHarmonics().SetThdCode(k, i[std::size_t(k)]);
-    }
-}
-
-constexpr WORD kNoU = CVKAktData::kNoVoltage;
-constexpr std::int16_t kNoI = CVKAktData::kNoCurrent;
-constexpr std::int8_t kNoF = CVKAktData::kNoFactor;
-constexpr std::int32_t kNoP = CVKAktData::kNoPower;
-constexpr BYTE kNo = CVKAktData::kNoCode;
-
-// Power codes are 1/320000 W at ratio 1.
-constexpr std::int32_t Watts(double w) { return std::int32_t(w * 320000); }
+using vktest::Distortion;
+using vktest::Factors;
+using vktest::kNo;
+using vktest::kNoF;
+using vktest::kNoI;
+using vktest::kNoP;
+using vktest::kNoU;
+using vktest::Phases;
+using vktest::Powers;
+using vktest::Watts;
 
 const Served kServed[] = {
     // Secondary values (ratios 1): U "%0.1f" V, I "%0.3f" A, powers "%0.0f" W.

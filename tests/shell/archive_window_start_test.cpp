@@ -2,11 +2,9 @@
 // by the family's writer, opened as the program opens it, shows its first
 // record as the start of the range on every tab, and that range confirmed as
 // it stands is taken. The controllers' values pane says the same start.
-#include "ShellTestSupport.h"
+#include "ArchiveDocumentTest.h"
 
 #include "analysers_vkt/VKTTestValues.h"
-#include "app/Families.h"
-#include "archive_docs/ArchivDocBase.h"
 #include "archive/store/DuskarArchivData.h"
 #include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivTestSupport.h"
@@ -18,12 +16,10 @@
 #include "model/QorinAktData.h"
 #include "model/QorinConfig.h"
 #include "model/VKTConfig.h"
-#include "platform/ui/DocTemplate.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QTabBar>
@@ -130,39 +126,14 @@ const Family kFamilies[] = {
      }},
 };
 
-class ArchiveWindowStart : public shelltest::StoreTest, public ::testing::WithParamInterface<Family> {
+class ArchiveWindowStart : public shelltest::ArchiveDocumentTest, public ::testing::WithParamInterface<Family> {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        for (const CFamilyDescriptor& family : families.All())
-            if (family.addTemplates)
-                family.addTemplates(program);
-    }
-    void TearDown() override
-    {
-        if (document)
-            document->OnCloseDocument();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        StoreTest::TearDown();
-    }
-
     // Opens the file as the program does; its range bar, null without one.
     CGraphRangeBar* Open(const QString& file)
     {
-        document = qobject_cast<CArchivDocBase*>(program.OpenDocumentFile(dir.filePath(file), true));
-        if (!document || !document->FirstView())
-            return nullptr;
-        QWidget* view = document->FirstView();
-        view->resize(1100, 700);
-        view->show();
-        QApplication::processEvents();
-        return view->findChild<CGraphRangeBar*>();
+        QWidget* view = OpenWindow(file);
+        return view ? view->findChild<CGraphRangeBar*>() : nullptr;
     }
-
-    const CFamilyList families{ProgramFamilies()};
-    ui::CDocManager program;
-    CArchivDocBase* document = nullptr;
 };
 
 std::string Text(CTime t)
