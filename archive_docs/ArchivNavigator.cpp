@@ -98,6 +98,17 @@ void CArchivNavigator::GetWindow(CTime& start, CTime& end) const
     end = At(Seconds(m_windowStart) + m_windowLength);
 }
 
+void CArchivNavigator::GetShownRange(CTime& start, CTime& end) const
+{
+    GetWindow(start, end);
+    // A window is placed by blocks and by spans chosen on the tool bar,
+    // which may begin before its first record.
+    int lo = 0;
+    int hi = 0;
+    if (RecordRange(lo, hi))
+        start = CTime(m_recordTimes[std::size_t(lo)]);
+}
+
 std::vector<int> CArchivNavigator::WindowSlots() const
 {
     std::vector<int> blockSlots;

@@ -46,6 +46,9 @@ public:
     // Start of the oldest block and time of the newest record.
     void GetFileRange(platform::CTime& start, platform::CTime& end) const;
     void GetWindow(platform::CTime& start, platform::CTime& end) const;
+    // The window as the range bar shows it: from its first record (from
+    // where it was placed when it holds none) to its end.
+    void GetShownRange(platform::CTime& start, platform::CTime& end) const;
     // Non-zero when the blocks of the new window could be read.
     int SetWindow(platform::CTime start, platform::CTime end);
     int SetZoom(int position, int zoom);

@@ -39,16 +39,19 @@ CProfileSettingsValues ProfileSettingsValues(const CProfileStatus& status, CTime
     for (int k = 0; k < CProfileStatus::kEntries; ++k) {
         const auto i = std::size_t(k);
         const CTime maxTime = status.GetMaximumTime(k);
-        const bool hasMax = maxTime.GetTime() != 0;
+        const bool hasMax = IsDate(maxTime);
         v.maximumValue[i] = hasMax ? QString::asprintf("%0.3f", double(status.GetMaximumValue(k))) : none;
         v.maximumTime[i] = hasMax ? maxTime.Format(QStringLiteral("%d.%m.%y %H:%M")) : none;
         const CTime dayTime = status.GetDayTime(k);
-        const bool hasDay = dayTime.GetTime() != 0;
+        const bool hasDay = IsDate(dayTime);
         v.selectedValue[i] = hasDay ? QString::asprintf("%0.3f", double(status.GetDayValue(k))) : none;
         v.selectedTime[i] = hasDay ? dayTime.Format(QStringLiteral("%H:%M")) : none;
     }
-    v.selectedDay = status.GetFlagD() == 1 ? status.GetSelectedDay().Format(QStringLiteral("%d.%m.%y")) : none;
-    v.resetTime = status.GetResetTime().Format(QStringLiteral("%d.%m.%y %H:%M:%S"));
+    v.selectedDay = status.GetFlagD() == 1 && IsDate(status.GetSelectedDay())
+                        ? status.GetSelectedDay().Format(QStringLiteral("%d.%m.%y"))
+                        : none;
+    v.resetTime = IsDate(status.GetResetTime()) ? status.GetResetTime().Format(QStringLiteral("%d.%m.%y %H:%M:%S"))
+                                                : none;
 
     const CTime reference = status.GetCurrentDate();
     const auto on = [&](int year) {
@@ -58,8 +61,10 @@ CProfileSettingsValues ProfileSettingsValues(const CProfileStatus& status, CTime
     if (v.dayToSelect.GetTime() < now.GetTime())
         v.dayToSelect = on(now.GetYear() + 1);
 
-    v.canDownloadSelected = status.GetFlagD() == 1;
-    v.canDownloadMaximum = status.GetFlagC() == 1 || status.GetFlagC() == 2;
+    // A profile without a day has nothing to download (the download would
+    // only say so).
+    v.canDownloadSelected = status.GetFlagD() == 1 && HasProfileDay(status, false);
+    v.canDownloadMaximum = (status.GetFlagC() == 1 || status.GetFlagC() == 2) && HasProfileDay(status, true);
     return v;
 }
 

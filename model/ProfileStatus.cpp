@@ -62,16 +62,19 @@ void CProfileStatus::FromRawVK(const BYTE* p)
     // Currents are in 0.0003125 A at ratio 1.
     const double scale = 0.0003125 * CVKConfig::GetCtRatio(GetDword(p + 76));
 
+    // An instrument without profiles answers zeros: a month of 0 is no
+    // time, so the entry is as absent as one marked 0xFF.
     const auto entry = [p, scale](int timeOffset, int valueOffset, bool sum, float& value, CTime& time,
                                   std::int32_t& present) {
         const WORD word = GetWord(p + valueOffset);
-        present = p[timeOffset + 1] != 0xFF && word != (sum ? 0xFFFF : 0x7FFF) ? 1 : 0;
+        const CTime at = BcdToTime(p + timeOffset);
+        present = p[timeOffset + 1] != 0xFF && word != (sum ? 0xFFFF : 0x7FFF) ? HasTime(at) : 0;
         if (!present) {
             time = CTime();
             return;
         }
         value = float((sum ? double(word) : double(std::int16_t(word))) * scale);
-        time = BcdToTime(p + timeOffset);
+        time = at;
     };
     for (std::size_t k = 0; k < 3; ++k) {
         entry(int(6 + 6 * k), int(30 + 2 * k), false, m_dayValue[k], m_dayTime[k], m_dayPresent[k]);
@@ -80,12 +83,17 @@ void CProfileStatus::FromRawVK(const BYTE* p)
     entry(24, 36, true, m_dayValue[3], m_dayTime[3], m_dayPresent[3]);
     entry(56, 68, true, m_maxValue[3], m_maxTime[3], m_maxPresent[3]);
 
-    m_currentDate = p[1] == 0xFF ? CTime::GetCurrentTime() + CTimeSpan(1, 0, 0, 0) : BcdToTime(p);
+    const CTime currentDate = BcdToTime(p);
+    m_currentDate = p[1] == 0xFF || !HasTime(currentDate) ? CTime::GetCurrentTime() + CTimeSpan(1, 0, 0, 0)
+                                                          : currentDate;
     m_resetTime = BcdToTime(p + 70);
-    m_flagD = p[98] != 0xFF ? 1 : 0;
+    // A profile exists only on a day that is a date.
+    const CTime selectedDay = BcdToTime(p + 97);
+    m_flagD = p[98] != 0xFF && HasTime(selectedDay) ? 1 : 0;
     if (m_flagD)
-        m_selectedDay = BcdToTime(p + 97);
-    m_flagC = p[104] != 0xFF ? 1 : 0;
+        m_selectedDay = selectedDay;
+    const CTime timeC = BcdToTime(p + 103);
+    m_flagC = p[104] != 0xFF && HasTime(timeC) ? 1 : 0;
     if (m_flagC)
-        m_timeC = BcdToTime(p + 103);
+        m_timeC = timeC;
 }

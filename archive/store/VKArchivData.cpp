@@ -276,6 +276,10 @@ void CVKArchivData::AddIdenRecord(const CIden& iden)
     std::lock_guard list(listLock);
     {
         std::lock_guard settings(settingsLock);
+        // The live window's screens and model name follow the model the
+        // measurement met, as an archive window's follow the one its walk
+        // reads.
+        modelIndex = iden.GetVKModelIndex();
         m_variantBit2 = iden.HasVariantBit2() ? 1 : 0;
         const int bit0 = iden.HasVariantBit0() ? 1 : 0;
         if (bit0 != m_variantBit0) {

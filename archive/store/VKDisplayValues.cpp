@@ -13,7 +13,6 @@ const QString kMissing = QStringLiteral("--");
 // Panel markers of a missing value, by quantity.
 constexpr float kPanelNoVoltage = -1e17f;
 constexpr float kPanelNoFactor = -2.0f;
-constexpr float kPanelNoLineVoltage = -1.0f;
 constexpr float kPanelNoPower = -1e12f;
 constexpr float kPanelNoThd = -1.0f;
 constexpr float kPanelNoTotalFactor = 2.0f;
@@ -230,7 +229,9 @@ CVKPanelValues PanelValues(const CVKAktData& v, int newData, const CVKDisplaySet
             o = factor(v.GetPF(k));
             break;
         case 3:
-            o = v.GetULine(k) == CVKAktData::kNoVoltage ? kPanelNoLineVoltage : float(v.GetULine(k) * vt * 0.1);
+            // The panel shows magnitudes: a missing line voltage marked -1
+            // would read 1 V. It is out of range like a missing phase voltage.
+            o = v.GetULine(k) == CVKAktData::kNoVoltage ? kPanelNoVoltage : float(v.GetULine(k) * vt * 0.1);
             break;
         case 4:
             o = factor(v.GetCos(k));

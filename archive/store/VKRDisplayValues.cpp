@@ -58,16 +58,22 @@ bool Counted(int phase, int connectionType)
 
 namespace archive::vkr {
 
+// The code in hundredths of a per cent to tenths, rounded once, half up: a
+// half added before the format rounds again would show 2.50 % as "2.6".
 QString ThdText(std::int16_t code)
 {
-    return NoCode(code) ? kMissing : FormatArchivNumber(QStringLiteral("%0.1f"), (code + 5) * 0.01);
+    if (NoCode(code))
+        return kMissing;
+    const double tenths = std::floor((code + 5) / 10.0);
+    return FormatArchivNumber(QStringLiteral("%0.1f"), tenths / 10.0);
 }
 
 // A 16-bit no-value code is no frequency or temperature either; read as a
-// number it would show -327.67.
+// number it would show -327.67. The code is shown as it is, in hundredths:
+// half a hundredth added to it would show 50.00 Hz as "50.01".
 QString HundredthsText(std::int16_t code)
 {
-    return NoCode(code) ? kMissing : FormatArchivNumber(kTwoDecimals, (code + 0.5) * 0.01);
+    return NoCode(code) ? kMissing : FormatArchivNumber(kTwoDecimals, code / 100.0);
 }
 
 QString CosPhiText(std::int16_t a)

@@ -93,7 +93,7 @@ void CVKTArchivData::TakeFormattingFrom(const CVKTArchivData& source)
     m_voltageMultiplier = source.m_voltageMultiplier;
     m_powerFormat = source.m_powerFormat;
     m_powerMultiplier = source.m_powerMultiplier;
-    m_modelIndex = source.m_modelIndex;
+    m_modelIndex = source.m_modelIndex.load();
 }
 
 void CVKTArchivData::ApplyRatios(const Ratios& r)
@@ -244,6 +244,9 @@ void CVKTArchivData::AddIdenRecord(const CIden& iden)
 {
     QByteArray image(CIden::kImageSize, '\0');
     iden.ToRaw(reinterpret_cast<BYTE*>(image.data()));
+    // The live windows name the model the measurement met, as an archive
+    // window names the one its walk reads.
+    m_modelIndex = iden.GetVKTModelIndex();
     const CTime now = Now();
     std::lock_guard list(listLock);
     CurrentListLocked().push_back({now.GetTime(), kRecordIden, std::move(image)});

@@ -104,7 +104,7 @@ public:
     platform::CTime GetCurrentTime() const { return m_currentTime; }
     // The values of the current record.
     const CAktData& GetCurrentValues() const { return m_last; }
-    int GetModelIndex() const { return m_modelIndex; }
+    int GetModelIndex() const { return m_modelIndex.load(); }
     int GetConfigAt(CVKTConfig& out) const;
     int GetIdenAt(CIden& out) const;
     int GetStatusRecord(CVKTStatus& out) const;
@@ -245,7 +245,9 @@ private:
     std::optional<std::size_t> m_currentPos;
     platform::CTime m_currentTime;
     std::optional<CVKTStatus> m_walkStatus;
-    int m_modelIndex = CIden::kUnknownModelIndex;
+    // The recorder's thread sets it from the identification it queues, the
+    // walk from the one it reads; the windows read it.
+    std::atomic<int> m_modelIndex{CIden::kUnknownModelIndex};
     archive::TArchivRowCursor<RowState, Ratios> m_rows;
 
     IArchivSeriesRegistry* m_series = &SeriesRegistry();

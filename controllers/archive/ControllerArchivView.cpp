@@ -65,12 +65,18 @@ typename List::Columns AllColumns()
 
 // The store's texts of the window (file, block start, recording start,
 // current record) in the places of a live instrument's status texts.
-CPristrojStatusTexts WindowStatus(const QStringList& texts)
+// The record texts of an archive window: the file, the start of the
+// current record's block, the window's start and the current record's time.
+// A store read from a file never recorded: its recording start is no time,
+// the window's first record is where what the window shows starts.
+CPristrojStatusTexts WindowStatus(const QStringList& texts, const CArchivNavigator& navigator)
 {
     CPristrojStatusTexts status;
     status.archive = texts.value(0);
     status.ringFull = texts.value(1);
-    status.ringStart = texts.value(2);
+    platform::CTime start, end;
+    navigator.GetShownRange(start, end);
+    status.ringStart = start.Format(QStringLiteral("%d.%m %H:%M"));
     status.newest = texts.value(3);
     return status;
 }
@@ -406,7 +412,7 @@ void CControllerArchivView::FillValuesPane()
         int state = 0;
         data.GetLatestValues(values, state);
         auto* pane = static_cast<CQorinHodnotyDlg*>(m_values);
-        const CPristrojStatusTexts status = WindowStatus(data.GetWindowTexts());
+        const CPristrojStatusTexts status = WindowStatus(data.GetWindowTexts(), m_document->Navigator());
         pane->Fill(archive::controller::FormatQorinValues(values, current ? 1 : state), &status);
         pane->m_recordGroup = true;
         pane->SetLegend(*static_cast<CQuantityGraphWnd*>(m_graph));
@@ -424,7 +430,7 @@ void CControllerArchivView::FillValuesPane()
         pane->SetVoltageUnits(scales.voltage.multiplier);
         pane->SetCurrentUnits(scales.current.multiplier);
         pane->SetPowerUnits(scales.power.multiplier);
-        const CPristrojStatusTexts status = WindowStatus(data.GetWindowTexts());
+        const CPristrojStatusTexts status = WindowStatus(data.GetWindowTexts(), m_document->Navigator());
         pane->Fill(archive::controller::FormatDuskarValues(values, current ? 1 : state, scales), &status);
         pane->m_recordGroup = true;
         pane->SetLegend(*static_cast<CDuskarGraphWnd*>(m_graph));
@@ -453,7 +459,7 @@ void CControllerArchivView::SetRangeFromFile()
 void CControllerArchivView::SetLimitsFromWindow()
 {
     platform::CTime start, end;
-    m_document->Navigator().GetWindow(start, end);
+    m_document->Navigator().GetShownRange(start, end);
     m_rangeBar->SetLimits(start, end);
 }
 

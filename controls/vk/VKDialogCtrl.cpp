@@ -245,12 +245,19 @@ QString CVKDialogCtrl::lineText(int line) const
         return {};
     if (q == 5 && line == 2)
         return {};
-    QString text = QLatin1String(kLineLabels[q][line]);
-    const int g = vk::pointSlot(m_display.point, line);
+    return QLatin1String(kLineLabels[q][line]) + windowText(line) + unitText(q, line, m_display.prefix);
+}
+
+QString CVKDialogCtrl::windowText(int window) const
+{
+    QString text;
+    if (window < 0 || window > 2)
+        return text;
+    const int g = vk::pointSlot(m_display.point, window);
     for (int pos = 0; pos < 4; ++pos) {
         if (g > 0 && pos == 4 - g)
             text += QLatin1Char('.');
-        const int code = m_display.windows[static_cast<std::size_t>(line)][static_cast<std::size_t>(pos)];
+        const int code = m_display.windows[static_cast<std::size_t>(window)][static_cast<std::size_t>(pos)];
         if (code <= 9)
             text += QChar(u'0' + code);
         else if (code == vk::CodeL)
@@ -260,7 +267,14 @@ QString CVKDialogCtrl::lineText(int line) const
         else if (code == vk::CodeMinus)
             text += QLatin1Char('-');
     }
-    return text + unitText(q, line, m_display.prefix);
+    return text;
+}
+
+QStringList CVKDialogCtrl::shownText() const
+{
+    static const char* const prefixes[3] = {"", "k", "M"};
+    return {windowText(0), windowText(1), windowText(2),
+            QLatin1String(prefixes[std::clamp(m_display.prefix, 0, 2)])};
 }
 
 void CVKDialogCtrl::drawGraphicText()

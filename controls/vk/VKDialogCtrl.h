@@ -8,6 +8,10 @@ namespace controls {
 
 class CVKDialogCtrl : public CPanelControl {
     Q_OBJECT
+    // What the three windows show (digits, marks and the point; blanks
+    // left out) and the unit prefix ("", "k", "M"), for a host that reads
+    // the display without the plugin's classes.
+    Q_PROPERTY(QStringList shownText READ shownText)
 public:
     enum DispId : int { DispidScenar = 1, DispidIsAron = 2, DispidSetUdaje = 3 };
     enum EventId : int { EventChangeScenar = 1, EventZmcSettings = 2, EventZmcList = 3 };
@@ -43,6 +47,9 @@ public:
     static int unitKind(int screen);
     // The text of a graphic-display line as it is written.
     QString lineText(int line) const;
+    // A window's digits and marks with its point, blanks left out.
+    QString windowText(int window) const;
+    QStringList shownText() const;
 
 signals:
     void changeScenar(int newScenar);

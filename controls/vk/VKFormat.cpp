@@ -12,11 +12,20 @@ using Window = std::array<std::uint8_t, 4>;
 constexpr Window kOutOfRange{CodeBlank, CodeMinus, CodeMinus, CodeMinus};
 constexpr Window kDashes{CodeMinus, CodeMinus, CodeMinus, CodeMinus};
 
-// Rounds half up. The instrument's own rule added 0.5 * 10^-p after scaling
-// by 10^p, which for p > 0 truncated instead of rounding.
+// Rounds half up.
 long long roundScaled(double v, int p)
 {
     return static_cast<long long>(std::floor(v * std::pow(10.0, p) + 0.5));
+}
+
+// The digits of a voltage or current as the instrument's own display gives
+// them: scaled by 10^p, 0.5 * 10^-p added and the rest cut off. With decimals
+// shown that cuts the last digit rather than rounding it (87.67 kV reads
+// 87.6); the half of the last place keeps a value a float holds just below
+// its digits (23.4 as 23.39999) from losing one.
+long long cutScaled(double v, int p)
+{
+    return static_cast<long long>(std::floor(v * std::pow(10.0, p) + 0.5 * std::pow(10.0, -p)));
 }
 
 // Positions 1-3 from n; a fourth digit goes to position 0 when it is free,
@@ -89,14 +98,14 @@ void magnitude(Display& d, const std::array<float, 3>& values)
         Window& w = *pw;
         if (m < 1.0) {
             d.point = 3;
-            fillDigits(w, roundScaled(v[k], 3));
+            fillDigits(w, cutScaled(v[k], 3));
             if (w[0] == CodeBlank)
                 w[0] = 0;
         } else if (m >= 1e6) {
             fillDigits(w, std::min(roundScaled(v[k] / 1000.0, 0), 9999LL));
         } else {
             const double shown = d.prefix == PrefixKilo ? v[k] / 1000.0 : v[k];
-            fillDigits(w, roundScaled(shown, d.point));
+            fillDigits(w, cutScaled(shown, d.point));
         }
         blankLeading(w, d.point);
     }

@@ -251,4 +251,35 @@ void CVKRDialogCtrl::mouseReleaseEvent(QMouseEvent* event)
     drawLeds(false);
 }
 
+QStringList CVKRDialogCtrl::shownText() const
+{
+    QStringList lines;
+    for (std::size_t row = 0; row < 3; ++row) {
+        QString text;
+        if (m_rowBlink[row])
+            text += QLatin1Char('~');
+        const bool point = m_display.rowPoint[row];
+        for (int pos = 0; pos < 3; ++pos) {
+            if (point && pos == 3 - m_display.point)
+                text += QLatin1Char('.');
+            const int code = m_display.rows[row][static_cast<std::size_t>(pos)];
+            if (code <= 9)
+                text += QChar(u'0' + code);
+            else if (code == vkr::CodeA)
+                text += QLatin1Char('A');
+            else if (code == vkr::CodeC)
+                text += QLatin1Char('c');
+            else if (code == vkr::CodeMinus)
+                text += QLatin1Char('-');
+        }
+        if (point && m_display.pointBlink[row])
+            text += QLatin1Char('!');
+        lines << text;
+    }
+    lines << (m_display.multiplier == 1000 ? QStringLiteral("k")
+              : m_display.multiplier == 1000000 ? QStringLiteral("M")
+                                               : QString());
+    return lines;
+}
+
 } // namespace controls

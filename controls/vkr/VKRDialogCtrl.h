@@ -8,6 +8,11 @@ namespace controls {
 
 class CVKRDialogCtrl : public CPanelControl {
     Q_OBJECT
+    // What the three rows show (digits, marks and the lit point; blanks
+    // left out; "~" before a blinking row, "!" after a blinking point) and
+    // the prefix LED ("", "k", "M"), for a host that reads the display
+    // without the plugin's classes.
+    Q_PROPERTY(QStringList shownText READ shownText)
 public:
     enum DispId : int { DispidScenar = 1, DispidTyp = 2, DispidSetUdaje = 3 };
     enum EventId : int { EventChangeScenar = 1 };
@@ -26,6 +31,7 @@ public:
     void SetUdaje(float okno1, float okno2, float okno3);
 
     const vkr::Display& display() const { return m_display; }
+    QStringList shownText() const;
     bool darkPhase() const { return m_dark; }
     // Whether the LED is lit now (blinking ones are dark in the dark phase).
     bool ledLit(int led) const;

@@ -245,4 +245,33 @@ void CVKTDialogCtrl::mouseReleaseEvent(QMouseEvent* event)
     releaseAnalyserKey(event, kKeys);
 }
 
+QStringList CVKTDialogCtrl::shownText() const
+{
+    QStringList lines;
+    for (int w = 0; w < vkt::Display::Windows; ++w) {
+        QString text;
+        bool blinking = false;
+        bool signBlinks = false;
+        for (int c = 0; c < 4; ++c) {
+            const vkt::Cell& cell = m_display.cell(w, c);
+            blinking = blinking || cell.digitState != vkt::Steady;
+            signBlinks = signBlinks || (cell.point && cell.pointState != vkt::Steady && cell.digitState == vkt::Steady);
+            if (cell.code <= 9)
+                text += QChar(u'0' + cell.code);
+            else if (cell.code == vkt::GlyphMinus)
+                text += QLatin1Char('-');
+            else if (cell.code == vkt::GlyphC)
+                text += QLatin1Char('c');
+            if (cell.point)
+                text += QLatin1Char('.');
+        }
+        lines << (blinking ? QStringLiteral("~") : QString()) + text + (signBlinks ? QStringLiteral("!") : QString());
+    }
+    const auto prefix = [this](int kilo, int mega) {
+        return controlLedOn(kilo) ? QStringLiteral("k") : controlLedOn(mega) ? QStringLiteral("M") : QString();
+    };
+    lines << prefix(LedUpperKilo, LedUpperMega) << prefix(LedLowerKilo, LedLowerMega);
+    return lines;
+}
+
 } // namespace controls

@@ -12,6 +12,12 @@ namespace controls {
 
 class CVKTDialogCtrl : public CPanelControl {
     Q_OBJECT
+    // What the four windows show (digits, marks and the point; blank cells
+    // left out; "~" before a blinking window, "!" after a window whose point
+    // blinks as the sign of a negative value) and the upper and lower
+    // prefix LEDs ("", "k", "M"), for a host that reads the display without
+    // the plugin's classes.
+    Q_PROPERTY(QStringList shownText READ shownText)
 public:
     enum DispId : int { DispidTyp = 1, DispidScenar = 2, DispidSetUdaje = 3 };
     enum EventId : int { EventChangeScenar = 1 };
@@ -31,6 +37,7 @@ public:
 
     int timerId() const { return m_timerId; }
     const vkt::Display& display() const { return m_display; }
+    QStringList shownText() const;
     int screenLedState(int led) const { return m_leds[static_cast<std::size_t>(led)].state; }
     // The screen LED is shown lit now.
     bool screenLedLit(int led) const;

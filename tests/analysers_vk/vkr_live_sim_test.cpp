@@ -23,20 +23,6 @@ using sim::Instrument;
 
 namespace {
 
-// The VKR thread driven from the test, without starting it.
-class DrivenVKR : public CVKRMereni {
-public:
-    explicit DrivenVKR(std::shared_ptr<CLinkEnvironment> env) : CVKRMereni(std::move(env)) {}
-    using CVKRMereni::Poll;
-    int Activate(CPristroj& entry)
-    {
-        platform::Event done(false, false);
-        const int result = CVKRMereni::Activate(&entry, &done, TRUE, FALSE);
-        EXPECT_TRUE(done.IsSet());
-        return result;
-    }
-};
-
 // 90 bytes of measured values: phase voltages `u` and a little above,
 // currents, line voltages, powers, no THD, 50 Hz, status clear.
 sim::Bytes ValuesImage(float u)
@@ -106,7 +92,7 @@ protected:
 TEST_F(VKRLiveSim, LiveWindowShowsWhatTheInstrumentServes)
 {
     Start();
-    DrivenVKR thread(env);
+    mereni_test::TDriven<CVKRMereni> thread(env);
     ASSERT_EQ(thread.Activate(*entry), 1);
     ASSERT_TRUE(thread.Poll(FALSE));
 

@@ -204,8 +204,8 @@ TEST_F(ProfileSettingsDlgTest, DownloadNamesTheFileAndKeepsAnExistingOneUnlessAl
     EXPECT_EQ(boxes.Requests()[1].text, QStringLiteral("Systémová chyba programu, nepodařilo se stáhnout profil !"));
 }
 
-// The flags claim a profile whose day the status does not give: the user is
-// told the instrument holds no data and nothing is fetched or named.
+// The flags claim a profile whose day the status does not give: its button
+// is not offered, and nothing is fetched or named.
 TEST_F(ProfileSettingsDlgTest, AProfileTheStatusDoesNotDateIsNotFetched)
 {
     const struct {
@@ -222,12 +222,10 @@ TEST_F(ProfileSettingsDlgTest, AProfileTheStatusDoesNotDateIsNotFetched)
         io.status = Status({}, {}, c.timeC, c.selectedDay, 1, 1, kMarch5, kMarch5);
         ASSERT_TRUE(dlg.Attach(&io)) << c.name;
         QWidget* button = dlg.Control(c.button);
-        ASSERT_TRUE(button->isEnabled()) << c.name;
+        EXPECT_FALSE(button->isEnabled()) << c.name;
         ui::ScriptedMessageBoxes boxes;
         QTest::mouseClick(static_cast<QPushButton*>(button), Qt::LeftButton);
-        ASSERT_EQ(boxes.Requests().size(), 1u) << c.name;
-        EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Přístroj neobsahuje data.")) << c.name;
-        EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("CHYBA")) << c.name;
+        EXPECT_TRUE(boxes.Requests().empty()) << c.name;
         EXPECT_TRUE(downloads.empty()) << c.name;
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());

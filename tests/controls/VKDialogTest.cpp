@@ -32,8 +32,10 @@ TEST(VKFormat, Rules)
         {"voltages: i = 2, no point", 0, {230.1f, 229.8f, 231.0f}, {B, 2, 3, 0}, {B, 2, 3, 0}, {B, 2, 3, 1}, 0, 0},
         {"23010: kilo, one decimal", 0, {23010.f, 0.f, 0.f}, {B, 2, 3, 0}, {B, B, 0, 0}, {B, B, 0, 0}, 1, 1},
         {"1e8 is out of range", 0, {1e8f, 230.f, 230.f}, {B, M, M, M}, {B, 2, 3, 0}, {B, 2, 3, 0}, 0, 0},
-        {"rounded, not truncated", 1, {23.46f, 5.04f, 0.f}, {B, 2, 3, 5}, {B, B, 5, 0}, {B, B, 0, 0}, 1, 0},
-        {"below one: three decimals", 1, {0.5f, 0.0126f, 0.f}, {0, 5, 0, 0}, {0, 0, 1, 3}, {0, 0, 0, 0}, 3, 0},
+        // The instrument's own display cuts the last digit, it does not round.
+        {"cut, not rounded", 1, {23.46f, 5.04f, 0.f}, {B, 2, 3, 4}, {B, B, 5, 0}, {B, B, 0, 0}, 1, 0},
+        {"a float just below its digits keeps them", 1, {23.4f, 0.7f, 0.f}, {B, 2, 3, 4}, {B, B, 0, 7}, {B, B, 0, 0}, 1, 0},
+        {"below one: three decimals", 1, {0.5f, 0.0126f, 0.f}, {0, 5, 0, 0}, {0, 0, 1, 2}, {0, 0, 0, 0}, 3, 0},
         {"1e7 or more counts as 9999000", 0, {2e7f, 0.f, 0.f}, {9, 9, 9, 9}, {B, B, B, 0}, {B, B, B, 0}, 0, 1},
         {"power factors", 2, {-0.98f, 1.01f, 1.01f}, {B, 0, 9, 8}, {B, M, M, M}, {B, M, M, M}, 2, 0},
         {"cos: C for negative", 4, {-0.5f, 0.87f, -1.0f}, {C, 0, 5, 0}, {B, 0, 8, 7}, {C, 0, 0, 0}, 2, 0},

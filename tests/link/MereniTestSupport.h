@@ -255,6 +255,22 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs = 20000)
     return testsupport::WaitUntil(done, limitMs);
 }
 
+// A family's measurement thread, not started: its activation and polls are
+// made by the test.
+template <class Thread>
+class TDriven : public Thread {
+public:
+    explicit TDriven(std::shared_ptr<CLinkEnvironment> env) : Thread(std::move(env)) {}
+    using Thread::Poll;
+    int Activate(CPristroj& entry)
+    {
+        platform::Event done(false, false);
+        const int result = Thread::Activate(&entry, &done, TRUE, FALSE);
+        EXPECT_TRUE(done.IsSet());
+        return result;
+    }
+};
+
 // The thread's environment: the entry host of PristrojTest, the fake
 // program host, the archives' clock on the fake time.
 class MereniTest : public pristrojtest::PristrojTest {

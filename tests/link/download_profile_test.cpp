@@ -11,6 +11,9 @@
 #include "model/VKTNoteBook.h"
 #include "tools/instrument_sim/SimArchive.h"
 
+#include <algorithm>
+#include <array>
+
 using namespace downloadtest;
 using sim::Family;
 
@@ -92,6 +95,14 @@ TEST_P(ProfileDownloadTest, WritesTheProfileFile)
             // The memory reads do not use the stream; a slow link streams.
             i.SetCommand(kVKArchiveBlock, VKProfileBlock);
             i.SetCommand(kVKArchiveStream, [](sim::Instrument&, const sim::Frame&) { return sim::Response::None(); });
+            // Both profiles held: the selected day and time C are dates (BCD
+            // year, month, day, hour, minute, second; bytes 97 and 103 of the
+            // status, the second reply starting at byte 24).
+            sim::Bytes& status = i.blocks[kProfileData];
+            const std::array<std::uint8_t, 6> day{0x24, 0x01, 0x14, 0x00, 0x00, 0x00};
+            const std::array<std::uint8_t, 6> timeC{0x24, 0x01, 0x15, 0x12, 0x00, 0x00};
+            std::copy(day.begin(), day.end(), status.begin() + (97 - 24));
+            std::copy(timeC.begin(), timeC.end(), status.begin() + (103 - 24));
         } else {
             sim::Bytes& status = i.blocks[kProfileData];
             status[80] = 1; // flag D: a selected profile is held
@@ -125,7 +136,8 @@ void Nothing(sim::Instrument&, CProfileDownloadJob&) {}
 void CallerSaysNoMaximum(sim::Instrument&, CProfileDownloadJob& job)
 {
     std::array<BYTE, CProfileStatus::kVKImageSize> image{};
-    image[98] = 0; // flag D set
+    const std::array<BYTE, 6> day{0x24, 0x01, 0x14, 0x00, 0x00, 0x00};
+    std::copy(day.begin(), day.end(), image.begin() + 97); // flag D set: a selected day
     image[104] = 0xFF; // flag C clear
     CProfileStatus status;
     status.FromRawVK(image.data());

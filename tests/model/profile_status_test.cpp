@@ -99,6 +99,26 @@ TEST(ProfileStatus, VKReplyDecodes)
     EXPECT_LE(st.GetCurrentDate(), CTime::GetCurrentTime() + CTimeSpan(1, 0, 0, 0));
 }
 
+// An analyser without profiles answers zeros: a month of 0 is no time, so
+// nothing is present and neither profile exists.
+TEST(ProfileStatus, AVKReplyOfZerosHoldsNoProfile)
+{
+    const std::vector<BYTE> zeros(CProfileStatus::kVKImageSize, 0);
+    CProfileStatus st;
+    const CTime before = CTime::GetCurrentTime();
+    st.FromRawVK(zeros.data());
+    for (int k = 0; k < CProfileStatus::kEntries; ++k) {
+        EXPECT_FALSE(st.IsDayPresent(k)) << k;
+        EXPECT_FALSE(st.IsMaximumPresent(k)) << k;
+        EXPECT_EQ(st.GetDayTime(k), CTime(0)) << k;
+        EXPECT_EQ(st.GetMaximumTime(k), CTime(0)) << k;
+    }
+    EXPECT_EQ(st.GetFlagD(), 0);
+    EXPECT_EQ(st.GetFlagC(), 0);
+    // The day offered is tomorrow, as when the analyser sends no date.
+    EXPECT_GE(st.GetCurrentDate(), before + CTimeSpan(1, 0, 0, 0));
+}
+
 TEST(ProfileStatus, StoredFormWithoutFlagsWhichFollowTheTimes)
 {
     const auto image = Image(kVKT);

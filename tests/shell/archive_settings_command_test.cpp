@@ -1,20 +1,16 @@
 // "Nastavení přístroje" in an archive window of the running program: the
 // family's read-only sheet with the settings stored in the archive, or the
 // message that they cannot be read.
-#include "ShellTestSupport.h"
+#include "ArchiveDocumentTest.h"
 
-#include "app/Families.h"
-#include "archive_docs/ArchivDocBase.h"
 #include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivTestSupport.h"
 #include "model/QorinAktData.h"
 #include "model/QorinConfig.h"
-#include "platform/ui/DocTemplate.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 
@@ -22,22 +18,12 @@ namespace {
 
 using platform::CTime;
 
-class ArchiveSettingsCommandTest : public shelltest::StoreTest {
+class ArchiveSettingsCommandTest : public shelltest::ArchiveDocumentTest {
 protected:
     void SetUp() override
     {
-        StoreTest::SetUp();
+        ArchiveDocumentTest::SetUp();
         clock.Set(CTime(2024, 3, 10, 10, 0, 0));
-        for (const CFamilyDescriptor& family : families.All())
-            if (family.addTemplates)
-                family.addTemplates(program);
-    }
-    void TearDown() override
-    {
-        if (document)
-            document->OnCloseDocument();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        StoreTest::TearDown();
     }
 
     // One block of five one-minute measurements; `settings` adds the
@@ -116,9 +102,6 @@ protected:
     }
 
     testsupport::FakeClock clock;
-    const CFamilyList families{ProgramFamilies()};
-    ui::CDocManager program;
-    CArchivDocBase* document = nullptr;
 };
 
 TEST_F(ArchiveSettingsCommandTest, TheFamilysReadOnlySheetShowsTheStoredSettings)

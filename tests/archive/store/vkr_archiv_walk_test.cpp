@@ -58,7 +58,7 @@ TEST_F(StoreTest, VKRWalkAndRowsFromAWrittenFile)
     EXPECT_EQ(rows[0][1], QStringLiteral("232.0"));
     EXPECT_EQ(rows[7][1], QStringLiteral("-N-"));
     EXPECT_EQ(rows[7][2], QStringLiteral("-N-"));
-    EXPECT_EQ(rows[0][2], QStringLiteral("1.2")); // THDU3,1 code 112
+    EXPECT_EQ(rows[0][2], QStringLiteral("1.1")); // THDU3,1 code 112: 1.12 %
 }
 
 class VKRRows : public ::testing::Test {
@@ -132,9 +132,9 @@ TEST_F(VKRRows, AnglesThdAndCodesWithoutValue)
     EXPECT_EQ(Cell(row, 11), QStringLiteral("L+0.00"));
     EXPECT_EQ(Cell(row, 12), QStringLiteral("C-0.00"));
     EXPECT_EQ(Cell(row, 13), QStringLiteral("L-0.00"));
-    EXPECT_EQ(Cell(row, 26), QStringLiteral("1.3"));
+    EXPECT_EQ(Cell(row, 26), QStringLiteral("1.2")); // 1.23 % rounded once
     EXPECT_EQ(Cell(row, 30), QStringLiteral("--"));
-    EXPECT_EQ(Cell(row, 9), QStringLiteral("50.00"));
+    EXPECT_EQ(Cell(row, 9), QStringLiteral("49.99")); // the hundredths as served
     EXPECT_EQ(Cell(row, 10), QStringLiteral("--"));
     v.SetAngle(0, -100);
     v.SetAngle(1, CVKRAktData::kNoValue16);

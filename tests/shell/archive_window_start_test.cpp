@@ -1,0 +1,203 @@
+// The range bar of an archive window, for every family: an archive recorded
+// by the family's writer, opened as the program opens it, shows its first
+// record as the start of the range on every tab, and that range confirmed as
+// it stands is taken. The controllers' values pane says the same start.
+#include "ArchiveDocumentTest.h"
+
+#include "analysers_vkt/VKTTestValues.h"
+#include "archive/store/DuskarArchivData.h"
+#include "archive/store/QorinArchivData.h"
+#include "archive/store/VKArchivTestSupport.h"
+#include "archive/store/VKTArchivData.h"
+#include "charts/ArchivRangeBar.h"
+#include "controllers/archive/ControllerArchivView.h"
+#include "controllers/values/ValuesDlgBase.h"
+#include "model/DuskarAktData.h"
+#include "model/QorinAktData.h"
+#include "model/QorinConfig.h"
+#include "model/VKTConfig.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedMessageBoxes.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QFocusEvent>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+using platform::CTime;
+
+// Blocks of five one-minute measurements; the recording starts at 10:07:20,
+// off any quarter hour, so that no block start can pass for the first record.
+const CTime kStart(2024, 3, 10, 10, 7, 20);
+constexpr int kBlocks = 3;
+constexpr int kRecords = 5;
+
+struct Family {
+    const char* name;
+    const char* file;
+    // The three tabs, or two where the family has no statistics.
+    int tabs;
+    // The values pane has the record texts ("Záznam od:").
+    bool recordTexts;
+    std::function<void(testsupport::FakeClock&, const QString& base)> record;
+};
+
+// `Writer` records the blocks through its family's writer on `clock`.
+template <class Writer, class Settings, class Values>
+void RecordWith(testsupport::FakeClock& clock, const QString& base, const QString& ending, Settings settings,
+                Values values)
+{
+    Writer writer;
+    writer.SetTimeSource(clock.Source());
+    ASSERT_EQ(writer.Create(3600, kRecords, 60, base, ending, TRUE, TRUE, QStringLiteral("Linka")), 1);
+    for (int b = 0; b < kBlocks; ++b) {
+        settings(writer);
+        for (int i = 0; i < kRecords; ++i) {
+            clock.Advance(60);
+            writer.AddMeasurementRecord(values(b * kRecords + i));
+        }
+        clock.Advance(1);
+        const int mode = writer.EndBlock(FALSE, TRUE, 60);
+        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+    }
+    ASSERT_TRUE(writer.WaitWriterIdle(10000));
+    writer.Close();
+}
+
+template <class Values>
+Values ControllerValues(WORD model)
+{
+    Values v;
+    v.model = model;
+    v.ctWord = 0x8000 | 20;
+    v.current = 4000;
+    v.cosPhi = 93;
+    v.state = 0x06;
+    return v;
+}
+
+void PrintTo(const Family& family, std::ostream* os)
+{
+    *os << family.name;
+}
+
+const Family kFamilies[] = {
+    {"Qorin", "linka.qor", 3, true,
+     [](testsupport::FakeClock& clock, const QString& base) {
+         RecordWith<CQorinArchivData>(
+             clock, base, CQorinArchivData::Extension(),
+             [](CQorinArchivData& w) {
+                 CConfig config;
+                 config.ctRatio = 20;
+                 w.AddConfigRecord(config);
+             },
+             [](int) { return ControllerValues<CQorinAktData>(3); });
+     }},
+    {"Duskar", "linka.dsk", 2, true,
+     [](testsupport::FakeClock& clock, const QString& base) {
+         RecordWith<CDuskarArchivData>(
+             clock, base, CDuskarArchivData::Extension(), [](CDuskarArchivData&) {},
+             [](int) { return ControllerValues<CDuskarAktData>(21); });
+     }},
+    {"VK", "linka.vk", 3, false,
+     [](testsupport::FakeClock& clock, const QString& base) {
+         RecordWith<CVKArchivData>(
+             clock, base, QStringLiteral(".vk"),
+             [](CVKArchivData& w) { w.AddConfigRecord(vktest::VKConfig(400, 100)); },
+             [](int i) { return vktest::VKValues(i); });
+     }},
+    {"VKR", "linka.vkr", 3, false,
+     [](testsupport::FakeClock& clock, const QString& base) {
+         RecordWith<CVKRArchivData>(
+             clock, base, QStringLiteral(".vkr"),
+             [](CVKRArchivData& w) { w.AddConfigRecord(vktest::VKRConfig(400, 100, CVKRConfig::Star)); },
+             [](int i) { return vktest::VKRValues(i); });
+     }},
+    {"VKT", "linka.vkt", 3, false,
+     [](testsupport::FakeClock& clock, const QString& base) {
+         RecordWith<CVKTArchivData>(
+             clock, base, CVKTArchivData::Extension(), [](CVKTArchivData& w) { w.AddConfigRecord(CVKTConfig()); },
+             [](int i) { return vkttest::MakeValues(0x1F, i); });
+     }},
+};
+
+class ArchiveWindowStart : public shelltest::ArchiveDocumentTest, public ::testing::WithParamInterface<Family> {
+protected:
+    // Opens the file as the program does; its range bar, null without one.
+    CGraphRangeBar* Open(const QString& file)
+    {
+        QWidget* view = OpenWindow(file);
+        return view ? view->findChild<CGraphRangeBar*>() : nullptr;
+    }
+};
+
+std::string Text(CTime t)
+{
+    return t.Format(QStringLiteral("%d.%m.%Y %H:%M:%S")).toStdString();
+}
+
+// What the bar shows as its start: its range and its time picker.
+CTime ShownStart(CGraphRangeBar* bar)
+{
+    CTime from, to;
+    bar->GetRange(from, to);
+    const auto* picker = static_cast<QDateTimeEdit*>(bar->Control(CGraphRangeBar::kFromTime));
+    EXPECT_EQ(picker->dateTime().toSecsSinceEpoch(), qint64(from.GetTime()));
+    return from;
+}
+
+TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsItStands)
+{
+    const Family& family = GetParam();
+    testsupport::FakeClock clock;
+    clock.Set(kStart);
+    family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)));
+    const CTime first(kStart.GetTime() + 60);
+
+    ui::ScriptedMessageBoxes boxes;
+    CGraphRangeBar* bar = Open(QString::fromLatin1(family.file));
+    ASSERT_NE(bar, nullptr);
+    auto* tabs = bar->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), family.tabs);
+    for (int tab : {1, 2, 0}) {
+        if (tab >= family.tabs)
+            continue;
+        SCOPED_TRACE(tab);
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        EXPECT_EQ(Text(ShownStart(bar)), Text(first));
+
+        // The user steps into the start and confirms it unchanged.
+        QWidget* picker = bar->Control(CGraphRangeBar::kFromTime);
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(picker, &in);
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(picker, &out);
+        ASSERT_FALSE(bar->Confirmed());
+        static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
+        EXPECT_TRUE(bar->Confirmed());
+        EXPECT_EQ(Text(ShownStart(bar)), Text(first));
+    }
+    for (const auto& request : boxes.Requests())
+        ADD_FAILURE() << request.text.toStdString();
+    if (family.recordTexts) {
+        auto* view = dynamic_cast<controllers::CControllerArchivView*>(document->FirstView());
+        ASSERT_NE(view, nullptr);
+        const auto* pane = dynamic_cast<controllers::CValuesDlgBase*>(view->ValuesPane());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->m_recordStart, first.Format(QStringLiteral("%d.%m %H:%M")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ArchiveWindowStart, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
