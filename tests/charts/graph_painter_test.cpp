@@ -494,22 +494,31 @@ TEST(GraphPainter, ChannelBarCaptionsKeepApartInTheirRows)
             writer.setPageSize(QPageSize(QPageSize::A4));
             QPainter p(&writer);
             line = QFontMetrics(label, &writer).height();
+            // A word in the label font itself: the height poppler gives a
+            // caption written in that font, whatever the face.
+            p.setFont(label);
+            p.drawText(0, line, QStringLiteral("Vzor"));
             CGraphPainter painter(&p, &label, &label);
             const std::array<CSwitchRows, 3> channels{};
             const int left = 12 * QFontMetrics(label, &writer).averageCharWidth();
             painter.DrawChannelBars(channels, {left, 2 * line, left + 20 * line, 2 * line + c.bandHeight}, 1000, 0, 1000);
         }
         std::vector<pdfcheck::Word> captions;
-        for (const pdfcheck::Word& w : pdfcheck::Words(pdf))
-            if (w.text != QStringLiteral("&gt;&gt;"))
+        double fullHeight = 0;
+        for (const pdfcheck::Word& w : pdfcheck::Words(pdf)) {
+            if (w.text == QStringLiteral("Vzor"))
+                fullHeight = w.yMax - w.yMin;
+            else if (w.text != QStringLiteral("&gt;&gt;"))
                 captions.push_back(w);
+        }
+        ASSERT_GT(fullHeight, 0);
         ASSERT_EQ(captions.size(), 5u); // U1, U4, I1, I4, Vstup from the top
         // The captions of a group's first and last row keep apart.
         pdfcheck::ExpectNoOverlappingWords({captions[0], captions[1]});
         pdfcheck::ExpectNoOverlappingWords({captions[2], captions[3]});
         for (const pdfcheck::Word& w : captions) {
             if (c.roomy) {
-                EXPECT_NEAR(w.yMax - w.yMin, line * 72.0 / c.dpi, 1.0) << w.text.toStdString();
+                EXPECT_NEAR(w.yMax - w.yMin, fullHeight, 0.5) << w.text.toStdString();
             }
         }
     }

@@ -203,9 +203,13 @@ TEST_F(ProfileViewTest, TheCursorStandsUnderTheTickOfItsTimeAndAClickOnATickSele
     CProfileDoc* doc = Open(vkPath);
     ASSERT_NE(doc, nullptr);
     CProfileView* view = ViewOf(doc);
-    view->resize(900, 600);
+    // Sized once shown: showing lays the view out to its frame, which would
+    // leave the graph at its smallest, too narrow for more than the ticks of
+    // the day's ends in a wide face.
     view->show();
+    view->resize(900, 600);
     CProfileGraphWnd* graph = view->Graph();
+    ASSERT_EQ(graph->width(), 900);
     QImage image = graph->RenderImage();
     CGraphRect plot = graph->PlotRect();
     // The axis runs over the plot: 00:00 at its left edge, 24:00 at its right.

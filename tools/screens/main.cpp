@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QList>
+#include <QRect>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace screens {
 namespace {
@@ -38,6 +43,59 @@ QString& group()
     return name;
 }
 
+// Where the widget and each widget in it stand and whether they show.
+QList<std::pair<QRect, bool>> Placement(const QWidget* widget)
+{
+    QList<std::pair<QRect, bool>> placement{{widget->geometry(), widget->isVisible()}};
+    for (const QWidget* child : widget->findChildren<QWidget*>())
+        placement.append({child->geometry(), child->isVisible()});
+    return placement;
+}
+
+// Counts the layout requests the widget and the widgets in it are sent.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget* widget) : m_widget(widget) { QCoreApplication::instance()->installEventFilter(this); }
+    ~LayoutRequests() override { QCoreApplication::instance()->removeEventFilter(this); }
+    LayoutRequests(const LayoutRequests&) = delete;
+    LayoutRequests& operator=(const LayoutRequests&) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+            && (watched == m_widget || m_widget->isAncestorOf(static_cast<QWidget*>(watched))))
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// A window's layouts settle over several passes of the event loop: a tool
+// bar shown on a line of its own gets that line in one pass and lays out its
+// slider and choices in the next; grabbed before that, they are missing.
+// Settled is a pass in which no layout was asked for and nothing moved,
+// showed or hid. False when that did not come within a generous bound.
+bool WaitForLayoutToSettle(QWidget* widget)
+{
+    LayoutRequests requests(widget);
+    QDeadlineTimer deadline(10000);
+    auto before = Placement(widget);
+    while (!deadline.hasExpired()) {
+        requests.count = 0;
+        QCoreApplication::processEvents();
+        auto after = Placement(widget);
+        if (requests.count == 0 && after == before)
+            return true;
+        before = std::move(after);
+    }
+    return false;
+}
+
 } // namespace
 
 Register::Register(const char* group, EntryFn fn)
@@ -55,8 +113,8 @@ void Shot::save(QWidget* widget, const QString& name)
     }
     widget->setAttribute(Qt::WA_DontShowOnScreen, true);
     widget->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    if (!WaitForLayoutToSettle(widget))
+        fail(name + QStringLiteral(": the layout did not settle"));
     saveImage(widget->grab().toImage(), name);
 }
 
