@@ -10,9 +10,11 @@
 #include "platform/WindowMessage.h"
 #include "shell/MainFrame.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 namespace {
 
@@ -33,6 +35,35 @@ protected:
         CTime end;
         Document()->Navigator().GetWindow(start, end);
         return qint64(end.GetTime()) - qint64(start.GetTime());
+    }
+    qint64 WindowStart() const
+    {
+        CTime start;
+        CTime end;
+        Document()->Navigator().GetWindow(start, end);
+        return qint64(start.GetTime());
+    }
+    // The combo's list opened with a click on the box, as the user opens it.
+    static bool OpenList(QComboBox* combo)
+    {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        if (!RunUntil([list] { return list->isVisible(); }, 5000))
+            return false;
+        // A release this soon after the list opened would be taken for the
+        // end of the click that opened it.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        return true;
+    }
+    // Row `row` of the opened list clicked.
+    static bool Pick(QComboBox* combo, int row)
+    {
+        if (!OpenList(combo))
+            return false;
+        QAbstractItemView* list = combo->view();
+        const QRect at = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+        return RunUntil([list] { return !list->isVisible(); }, 5000);
     }
 };
 
@@ -87,6 +118,72 @@ TEST_F(MainFrameArchiveBarTest, TheBarFollowsTheOpenedArchiveAndDrivesIt)
     platform::SendMessageTo(frame, platform::WM_ARCHIVE_SLIDER, 0, 2);
     EXPECT_EQ(WindowLength(), 1800);
     EXPECT_EQ(bar->Slider()->Position(), 0);
+}
+
+// The bar worked by hand: each choice picked with the mouse from the list it
+// opens, the slider moved from the keyboard. The window the document then
+// shows is the one the bar names: the span picked, the time picked, the
+// quarter hour the slider stands on, counted from 9:00, the file's first
+// quarter hour (its records run from 9:01 to 9:30).
+TEST_F(MainFrameArchiveBarTest, ChoicesPickedAndSliderMovedByHandPlaceTheWindowTheyName)
+{
+    CArchivToolBar* bar = frame->DataControlBar();
+    ASSERT_TRUE(app->OpenArchiveFile(dir.filePath(QStringLiteral("hala.vk"))));
+    QCoreApplication::processEvents();
+    ASSERT_NE(Document(), nullptr);
+    const qint64 nine = 1710061200;
+
+    // A quarter of an hour, then its second quarter.
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+    EXPECT_EQ(WindowLength(), 900);
+    EXPECT_EQ(bar->ZoomCombo()->currentText(), QStringLiteral("15min "));
+    ASSERT_GE(bar->TimeCombo()->count(), 3);
+    ASSERT_TRUE(Pick(bar->TimeCombo(), 1));
+    EXPECT_EQ(WindowStart(), nine + 900);
+    EXPECT_EQ(bar->TimeCombo()->currentIndex(), 1);
+    EXPECT_EQ(bar->Slider()->Position(), 1);
+    EXPECT_EQ(bar->Slider()->Range(), 3);
+
+    const struct {
+        Qt::Key key;
+        int position; // quarter hours after 9:00
+    } keys[] = {{Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_End, 2}, {Qt::Key_Left, 1}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        bar->Slider()->setFocus();
+        QTest::keyClick(bar->Slider(), k.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(WindowStart(), nine + 900 * k.position);
+        EXPECT_EQ(WindowLength(), 900);
+        EXPECT_EQ(bar->Slider()->Position(), k.position);
+        EXPECT_EQ(bar->TimeCombo()->currentIndex(), k.position);
+    }
+
+    // Half an hour from 9:15: no time of the list, shown as its own entry,
+    // which the opened list does not offer and which comes back when the
+    // list closes unpicked.
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 1));
+    EXPECT_EQ(WindowLength(), 1800);
+    EXPECT_EQ(WindowStart(), nine);
+    bar->Slider()->setFocus();
+    QTest::keyClick(bar->Slider(), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(WindowStart(), nine + 900);
+    const int times = bar->TimeCombo()->count();
+    const QString shown = bar->TimeCombo()->currentText();
+    EXPECT_EQ(bar->TimeCombo()->currentIndex(), times - 1);
+    ASSERT_TRUE(OpenList(bar->TimeCombo()));
+    EXPECT_EQ(bar->TimeCombo()->count(), times - 1);
+    QTest::keyClick(bar->TimeCombo()->view(), Qt::Key_Escape);
+    ASSERT_TRUE(RunUntil([bar] { return !bar->TimeCombo()->view()->isVisible(); }, 5000));
+    EXPECT_EQ(bar->TimeCombo()->count(), times);
+    EXPECT_EQ(bar->TimeCombo()->currentText(), shown);
+    EXPECT_EQ(WindowStart(), nine + 900);
+    // The same span picked again while the time is that entry: the document
+    // is told of no time choice and keeps the window at its own half hour.
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 1));
+    EXPECT_EQ(WindowLength(), 1800);
+    EXPECT_EQ(WindowStart(), nine);
 }
 
 } // namespace

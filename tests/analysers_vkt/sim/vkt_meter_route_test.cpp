@@ -203,6 +203,44 @@ TEST_P(VKTMeterRoute, TheScheduleAndIntervalSentAreTheOnesShown)
 INSTANTIATE_TEST_SUITE_P(Fields, VKTMeterRoute, ::testing::ValuesIn(kMeterRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The simulated analyser's reading as the dialog shows it. Register k of
+// the analyser's image holds 1000 + 37k + 0.25 (phase groups first, then
+// the tariff groups and the total), exports and capacitive energy held
+// negated; every maximum is 2000 W. An entry that is not recorded has no
+// transformer ratios: the energies are the analyser's own.
+TEST(VKTMeterRouteValues, TheDialogShowsTheAnalysersReading)
+{
+    VKTRoute route(SampleTariff());
+    const struct {
+        int id;
+        const char* text;
+    } shown[] = {
+        // tariffs 1..3: import, export, inductive, capacitive, PF
+        {1299, "1444.2500"}, {1303, "-1592.2500"}, {1307, "1740.2500"}, {1311, "-1888.2500"}, {1032, "-0.707"},
+        {1300, "1481.2500"}, {1304, "-1629.2500"}, {1308, "1777.2500"}, {1312, "-1925.2500"}, {1033, "-0.707"},
+        {1301, "1518.2500"}, {1305, "-1666.2500"}, {1309, "1814.2500"}, {1313, "-1962.2500"}, {1034, "-0.707"},
+        // their sums
+        {1302, "4443.7500"}, {1306, "-4887.7500"}, {1310, "5331.7500"}, {1314, "-5775.7500"}, {1035, "-0.707"},
+        // phases L1..L3
+        {1353, "1000.2500"}, {1356, "-1111.2500"}, {1359, "1222.2500"}, {1362, "-1333.2500"}, {1045, "-0.707"},
+        {1354, "1037.2500"}, {1357, "-1148.2500"}, {1360, "1259.2500"}, {1363, "-1370.2500"}, {1046, "-0.707"},
+        {1355, "1074.2500"}, {1358, "-1185.2500"}, {1361, "1296.2500"}, {1364, "-1407.2500"}, {1047, "-0.707"},
+        // the resets, the maxima and when they came
+        {1315, "01.01.24 00:00:00"}, {1316, "08.01.24 00:00:00"},
+        {1317, "2.0000"}, {1318, "2.0000"}, {1319, "2.0000"}, {1320, "2.0000"},
+        {1321, "10.01.24 08:15:00"}, {1322, "11.01.24 08:15:00"}, {1323, "12.01.24 08:15:00"},
+        {1324, "13.01.24 08:15:00"},
+    };
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    EXPECT_TRUE(route.Open("&Elektroměr ...", [&](QDialog& dialog) {
+        auto& meter = static_cast<CVKTElektromerDlg&>(dialog);
+        for (const auto& s : shown)
+            EXPECT_EQ(meter.ValueText(s.id).toStdString(), s.text) << s.id;
+        Control<QPushButton>(dialog, 2)->click();
+    }));
+    routetest::ExpectNoError(boxes);
+}
+
 // The meter window of the live window that the program measures and
 // records, opened from the live window's menu in the main window's menu
 // bar, as the user opens it: the menu's item chosen from the keyboard.
