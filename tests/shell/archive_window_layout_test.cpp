@@ -10,11 +10,16 @@
 #include "charts/GraphView.h"
 #include "charts/GraphWnd.h"
 #include "charts/StatPeriodDlg.h"
+#include "charts/StatQuantityTabs.h"
+#include "ModalDriver.h"
 #include "platform/ui/ChildFrame.h"
 #include "shell/MainFrame.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -131,6 +136,53 @@ TEST_P(StatisticsPeriodTest, FieldsStayReadableInTheSmallestWindow)
         for (std::size_t j = i + 1; j < fields.size(); ++j)
             EXPECT_FALSE(a->geometry().intersects(fields[j]->geometry()))
                 << a->objectName().toStdString() << " over " << fields[j]->objectName().toStdString();
+    }
+}
+
+// The period's settings button in the family's archive window opens the
+// family's own settings dialog; Storno leaves the statistics as they were,
+// OK has them computed again.
+TEST_P(StatisticsPeriodTest, SettingsButtonOpensTheFamilysDialogAndRecomputesOnlyAfterOk)
+{
+    const QString family = QString::fromLatin1(GetParam());
+    const QString name = WriteFamilyArchive();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(Open(name));
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(2));
+    auto* tabs = Window()->findChild<CStatQuantityTabs*>();
+    ASSERT_NE(tabs, nullptr);
+    const auto shown = [tabs]() -> const void* {
+        if (tabs->QorinResult())
+            return tabs->QorinResult();
+        if (tabs->VKTResult())
+            return tabs->VKTResult();
+        return tabs->Result();
+    };
+    ASSERT_NE(shown(), nullptr);
+    const char* dialogClass = family == QLatin1String("VKR")     ? "CStatSettingsDlg2"
+                              : family == QLatin1String("Qorin") ? "CQorinStatSettingsDlg"
+                                                                 : "CStatSettingsDlg";
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Storno");
+        const void* before = shown();
+        QToolButton* button = tabs->Period().SettingsButton();
+        ASSERT_TRUE(button->isVisible());
+        QString opened;
+        const bool came = shelltest::WithModal<QDialog>(
+            [button] { QTest::mouseClick(button, Qt::LeftButton); },
+            [&](QDialog& dialog) {
+                opened = QString::fromLatin1(dialog.metaObject()->className());
+                auto* box = dialog.findChild<QDialogButtonBox*>();
+                ASSERT_NE(box, nullptr);
+                QTest::mouseClick(box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+        ASSERT_TRUE(came);
+        EXPECT_EQ(opened, QLatin1String(dialogClass));
+        QCoreApplication::processEvents();
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_EQ(shown() != before, ok);
+        for (QLineEdit* edit : tabs->Period().findChildren<QLineEdit*>())
+            EXPECT_FALSE(edit->text().isEmpty()) << edit->objectName().toStdString();
     }
 }
 

@@ -15,8 +15,18 @@
 #include "shell/DeviceRegistry.h"
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
+#include "shell/ObecneNastaveni.h"
 #include "shell/PristrojeDlg.h"
+#include "shell/AddInstrumentDlg.h"
+#include "charts/ArchivRangeBar.h"
+#include "SheetSteps.h"
 #include "support/ScriptedMessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +58,24 @@ void ExpectReached(const CMainFrame& main, const QWidget& inside, const char* wh
                                       << "x" << shown.height();
     EXPECT_TRUE(screen.contains(shown)) << what << " at " << shown.x() << "," << shown.y() << " "
                                         << shown.width() << "x" << shown.height();
+}
+
+// A window of its own lies wholly on its screen, with each of `reach` shown
+// within it.
+void ExpectWhole(const QWidget& window, const std::vector<const QWidget*>& reach, const QString& what)
+{
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << what.toStdString() << " at " << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << "x" << frame.height();
+    for (const QWidget* control : reach) {
+        ASSERT_NE(control, nullptr) << what.toStdString();
+        EXPECT_TRUE(control->isVisible()) << what.toStdString();
+        const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+        EXPECT_TRUE(screen.contains(at)) << what.toStdString() << ": " << control->objectName().toStdString();
+        EXPECT_TRUE(window.rect().contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size())))
+            << what.toStdString() << ": " << control->objectName().toStdString();
+    }
 }
 
 class WindowPlacementTest : public shelltest::RunningProgramTest {
@@ -176,6 +204,99 @@ TEST_F(WindowPlacementTest, ALayoutOfALargerScreenComesBackOnThisOne)
         ExpectReached(*frame, *view->GetParentFrame(), "download window");
         ExpectReached(*frame, *view->Control(CDownloaderView::IdOk), "its OK");
     }));
+}
+
+} // namespace
+
+namespace {
+
+// On this small screen the instrument list, the add dialog it opens (with
+// its advanced part too), every page of the general settings and the
+// statistics settings of an archive window open whole, their buttons within
+// reach.
+TEST_F(WindowPlacementTest, TheShellsDialogsOpenWholeOnASmallScreen)
+{
+    AddAnalyser(0, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(false, [](CMavexApp::Environment& environment) {
+        environment.enumeratePorts = [] {
+            std::vector<CSerialPortInfo> list(2);
+            list[0].portName = QStringLiteral("ttyS0");
+            list[0].devicePath = QStringLiteral("/nonexistent/ttyS0");
+            list[0].description = QStringLiteral("Sériový port");
+            list[1].portName = QStringLiteral("ttyUSB0");
+            list[1].devicePath = QStringLiteral("/nonexistent/ttyUSB0");
+            list[1].usbProduct = QStringLiteral("ZRT VKT 44");
+            return list;
+        };
+    }));
+
+    QStringList handed;
+    shelltest::HandModals([this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [&](QWidget& window) {
+        handed << QString::fromLatin1(window.metaObject()->className());
+        if (auto* list = qobject_cast<CPristrojeDlg*>(&window)) {
+            std::vector<const QWidget*> buttons;
+            for (int id : {CPristrojeDlg::IdAdd, CPristrojeDlg::IdRemove, CPristrojeDlg::IdProperties,
+                           CPristrojeDlg::IdSettings, CPristrojeDlg::IdReceive, CPristrojeDlg::IdEnd})
+                buttons.push_back(list->Button(id));
+            buttons.push_back(list->List());
+            ExpectWhole(*list, buttons, QStringLiteral("instrument list"));
+            QTimer::singleShot(0, list, [list] {
+                QTest::mouseClick(list->Button(CPristrojeDlg::IdAdd), Qt::LeftButton);
+                QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+            });
+        } else if (auto* add = qobject_cast<CAddInstrumentDlg*>(&window)) {
+            QPushButton* ok = add->findChild<QPushButton*>(QStringLiteral("1"));
+            QPushButton* end = add->findChild<QPushButton*>(QStringLiteral("2"));
+            ExpectWhole(*add, {ok, end}, QStringLiteral("add dialog"));
+            auto* advanced = add->Control<QCheckBox>(CAddInstrumentDlg::IdAdvanced);
+            ASSERT_NE(advanced, nullptr);
+            QTest::mouseClick(advanced, Qt::LeftButton, {}, QPoint(8, advanced->height() / 2));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(advanced->isChecked());
+            ExpectWhole(*add, {ok, end}, QStringLiteral("add dialog, advanced"));
+            add->reject();
+        } else if (auto* other = qobject_cast<QDialog*>(&window)) {
+            ADD_FAILURE() << "unexpected " << window.windowTitle().toStdString();
+            other->reject();
+        }
+    });
+    EXPECT_EQ(handed, (QStringList{QStringLiteral("CPristrojeDlg"), QStringLiteral("CAddInstrumentDlg")}));
+    ASSERT_NO_FATAL_FAILURE(Activate());
+
+    const bool came = shelltest::WithModal<CObecneNastaveni>(
+        [this] { frame->Action(CMainFrame::kGeneralSettings)->trigger(); }, [](CObecneNastaveni& sheet) {
+            for (int i = 0; i < sheet.GetPageCount(); ++i) {
+                const QString caption = sheet.Tabs()->tabText(i);
+                EXPECT_EQ(shelltest::ClickTab(sheet, caption), caption);
+                ExpectWhole(sheet,
+                            {sheet.Button(ui::CPropertySheet::IdOk), sheet.Button(ui::CPropertySheet::IdCancel)},
+                            QStringLiteral("general settings, ") + caption);
+            }
+            shelltest::EndSheet(sheet, shelltest::Ending::Cancel);
+        });
+    EXPECT_TRUE(came);
+    ASSERT_NO_FATAL_FAILURE(Activate());
+
+    ASSERT_TRUE(app->OpenArchiveFile(dir.filePath(QStringLiteral("hala.vk"))));
+    QCoreApplication::processEvents();
+    ui::CChildFrame* window = frame->ActiveChildFrame();
+    ASSERT_NE(window, nullptr);
+    auto* modes = window->findChild<QTabBar*>(QString::number(CGraphRangeBar::kTab));
+    ASSERT_NE(modes, nullptr);
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(2).center());
+    QCoreApplication::processEvents();
+    auto* settings = window->findChild<QToolButton*>(QStringLiteral("32015"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    const bool statCame = shelltest::WithModal<QDialog>([settings] { settings->click(); }, [](QDialog& dialog) {
+        std::vector<const QWidget*> buttons;
+        for (QAbstractButton* button : dialog.findChildren<QPushButton*>())
+            buttons.push_back(button);
+        EXPECT_FALSE(buttons.empty());
+        ExpectWhole(dialog, buttons, QStringLiteral("statistics settings"));
+        dialog.reject();
+    });
+    EXPECT_TRUE(statCame);
 }
 
 } // namespace
