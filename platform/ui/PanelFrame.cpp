@@ -100,6 +100,10 @@ void CPanelFrame::PlaceInLowerRight(int size, bool byFrame)
     } else {
         setGeometry(QRect(corner, QSize(size, size)));
     }
+    // Its frame is known once shown: then the panel is brought wholly into
+    // the corner, as a panel brought back from there is, so that it comes
+    // back where it was left.
+    SetRestoredGeometry(this, geometry());
 }
 
 void CPanelFrame::LoadState(const QString& name)
