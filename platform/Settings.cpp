@@ -661,9 +661,12 @@ void RemoveLeftovers(const QString& file)
             unnamed << entry;
         }
     }
-    if (unnamed.isEmpty())
+    // A write killed midway leaves its lock behind; without one, no write
+    // was cut short and a name of this shape is the user's own copy.
+    const QString lockPath = info.absoluteFilePath() + QStringLiteral(".lock");
+    if (unnamed.isEmpty() || !QFileInfo::exists(lockPath))
         return;
-    QLockFile lock(info.absoluteFilePath() + QStringLiteral(".lock"));
+    QLockFile lock(lockPath);
     // Only a lock whose process is gone is taken over, never one held long.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
