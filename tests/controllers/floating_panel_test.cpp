@@ -51,9 +51,9 @@ TEST_F(ControllerFloatingPanel, FirstOpensInTheCornerThenWhereItWasLeft)
     OpenControllerPanel(*entry);
     CControllerPlochaFrm* frame = FindControllerPanel(*entry);
     ASSERT_NE(frame, nullptr);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(frame->size(), QSize(250, 250));
-    EXPECT_EQ(frame->pos(), QPoint(screen.width() - 250, screen.height() - 250));
+    // The panel's inside fills the lower right corner of the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(frame->geometry(), QRect(screen.right() - 249, screen.bottom() - 249, 250, 250));
     EXPECT_TRUE(frame->ShowsPanel());
     EXPECT_FALSE(frame->OnTop());
 
