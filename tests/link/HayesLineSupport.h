@@ -37,6 +37,7 @@ struct HayesLine {
         modem->SetGuardMs(20);
         started = started && modem->Start(error);
         EXPECT_TRUE(started) << error;
+        clock.settled = [m = modem.get()] { return m->Settled(); };
         QString devicePath = QString::fromStdString(modem->DevicePath());
         if (pluggable)
             devicePath = linkPath = dir.filePath(QStringLiteral("ttyUSBModem"));

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +24,11 @@ namespace modemtest {
 //
 // Hold stops time: a pause waits until Release, so a test can act within a
 // countdown however slowly the machine runs it.
+//
+// `settled`, where set, tells when the simulated modem has answered all it
+// was sent: time moves on only then (or after a real minute, when something
+// is wrong anyway), so that a loaded machine never makes the modem miss the
+// program's countdown.
 class SteppingClock : public linktest::FakeClock {
 public:
     void Hold()
@@ -52,7 +58,14 @@ public:
         now += seconds;
         wall += CTime::time_type(seconds);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20));
+        if (settled) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!settled() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
+
+    std::function<bool()> settled;
 
 private:
     std::int64_t m_ms = 0;

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,6 +130,19 @@ bool PtyHayesModem::InDataMode() const
     return m_mode == Mode::Data;
 }
 
+bool PtyHayesModem::Settled() const
+{
+    // The bytes waiting first, then the flag: bytes read in between were
+    // read with the flag already up.
+    int waiting = 0;
+    if (m_master >= 0 && ::ioctl(m_master, FIONREAD, &waiting) == 0 && waiting > 0)
+        return false;
+    if (m_hearing || m_dropRequested)
+        return false;
+    std::lock_guard lock(m_lock);
+    return !(m_mode == Mode::Data && m_pluses == 3);
+}
+
 void PtyHayesModem::Run()
 {
     std::uint8_t buf[512];
@@ -140,11 +154,13 @@ void PtyHayesModem::Run()
         }
         ::poll(fds, fds[1].fd >= 0 ? 2 : 1, 5);
         if (fds[0].revents & POLLIN) {
+            m_hearing = true;
             const ssize_t n = ::read(m_master, buf, sizeof buf);
             if (n > 0) {
                 std::lock_guard lock(m_lock);
                 FromProgram(buf, std::size_t(n));
             }
+            m_hearing = false;
         }
         std::lock_guard lock(m_lock);
         // The call may have ended (and its device closed) since the poll.

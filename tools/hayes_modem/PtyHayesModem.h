@@ -74,6 +74,11 @@ public:
     std::string LastNumber() const;
     bool InCall() const;   // off hook with a carrier (in data or command mode)
     bool InDataMode() const;
+    // Nothing the program sent is waiting to be heard or answered, and no
+    // escape or dropped carrier is still to be told. A test's clock holds
+    // its time until then, so that on a loaded machine the modem's answers
+    // never come after the program's countdown for them has run out.
+    bool Settled() const;
 
 private:
     enum class Mode { Command, Dialling, Data, OnlineCommand };
@@ -95,6 +100,7 @@ private:
     std::atomic<bool> m_deaf{false};
     std::atomic<bool> m_dropRequested{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_hearing{false}; // from the poll that saw the program's bytes until they are answered
 
     int m_master = -1;
     int m_slave = -1; // held so that the line stays up while the program has it closed
