@@ -5,12 +5,14 @@
 // modem heard (its command lines), what the dialogs and notices said, and
 // what the archive holds.
 #include "AppTestSupport.h"
+#include "DownloadRouteSupport.h"
 
 #include "app/Families.h"
 #include "archive/store/ArchivImport.h"
 #include "archive/store/VKArchivImport.h"
 #include "link/ModemLine.h"
 #include "link/ModemTestSupport.h"
+#include "link_ui/DownloaderView.h"
 #include "link_ui/ModemDialTestSupport.h"
 #include "link_ui/TransferProgressDlg.h"
 #include "platform/Settings.h"
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -38,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,23 +66,38 @@ bool Until(F done, int seconds = 120)
 }
 
 // Runs `trigger` (which opens a modal dialog of class T); `hand` is given
-// the dialog once it shows and closes it.
+// the dialog once it shows and closes it. A dialog that stays open after
+// the hand (its OK refused, e.g. a question answered otherwise than the
+// dialog needs) is closed after a generous bound and fails the step, where
+// it would otherwise keep the test waiting for ever.
 template <class T>
 bool WithModal(const std::function<void()>& trigger, const std::function<void(T&)>& hand)
 {
     bool handled = false;
+    bool stuck = false;
+    QPointer<T> shown;
+    QDeadlineTimer closing(QDeadlineTimer::Forever);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (handled) {
+            if (shown && shown->isVisible() && closing.hasExpired()) {
+                stuck = true;
+                shown->close();
+            }
+            return;
+        }
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (handled || !dialog || !dialog->isVisible())
+        if (!dialog || !dialog->isVisible())
             return;
         handled = true;
+        shown = dialog;
         hand(*dialog);
+        closing.setRemainingTime(60000);
     });
     timer.start(20);
     trigger();
     timer.stop();
-    return handled;
+    return handled && !stuck;
 }
 
 void Click(QWidget* widget)
@@ -357,6 +376,73 @@ TEST_F(HayesRouteTest, WithTheFlagTickedEachLostCallIsDialledAgainAndRecorded)
     EXPECT_EQ(story, (std::vector<QString>{QStringLiteral("D"), QStringLiteral("lost"), redial, QStringLiteral("D"),
                                            QStringLiteral("lost"), redial, QStringLiteral("D")}))
         << QStringList(story.begin(), story.end()).join(QLatin1Char('|')).toStdString();
+}
+
+// The line's flag clear: a call lost under the recording is told once,
+// with the line's name and number and how to dial again; nothing dials
+// by itself. Switching the measuring off and on in "Seznam přístrojů", as
+// the notice says, dials the number again and the recording goes on.
+TEST_F(HayesRouteTest, WithTheFlagClearTheLossIsToldOnceAndMeasuringAgainDials)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(true);
+    CPristroj* entry = Instrument();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(StoredAfter(0));
+    // The line's clock runs on, past any pause before a dial.
+    QTimer seconds;
+    QObject::connect(&seconds, &QTimer::timeout, [this] { clock.now += 1; });
+    seconds.start(100);
+
+    modem->DropCarrier();
+    ASSERT_TRUE(Until([&] { return Counts().drops == 1; }));
+    const QString lost = QStringLiteral("bylo přerušeno");
+    ASSERT_TRUE(Until([&] { return !shelltest::BoxesSaying(boxes, lost).isEmpty(); }));
+    // Polls go on failing for a while: still one notice, and no dial.
+    const CTime::time_type told = CTime::GetCurrentTime().GetTime();
+    ASSERT_TRUE(Until([&] { return CTime::GetCurrentTime().GetTime() > told + 3 * entry->m_intervalMereni; }));
+    const QStringList notices = shelltest::BoxesSaying(boxes, lost);
+    ASSERT_EQ(notices.size(), 1);
+    for (const QString& part : {LineName(), QString::fromLatin1(kNumber),
+                                QStringLiteral("vypnutím a zapnutím měření přístroje"),
+                                QStringLiteral("Při výpadku modemu se pokusit navázat spojení")})
+        EXPECT_TRUE(notices[0].contains(part)) << part.toStdString() << " in " << notices[0].toStdString();
+    EXPECT_EQ(Counts().dials, 1);
+    EXPECT_FALSE(modem->InCall());
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - Chyba."));
+
+    ToggleMeasuring();
+    ASSERT_TRUE(Until([&] { return !entry->m_merit && OpenDialog() == nullptr; }));
+    ToggleMeasuring();
+    const CTime::time_type again = CTime::GetCurrentTime().GetTime();
+    ASSERT_TRUE(StoredAfter(again)) << entry->GetErrorText().toStdString();
+    seconds.stop();
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial, kInit, kDial}));
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+    EXPECT_EQ(shelltest::BoxesSaying(boxes, lost).size(), 1);
+}
+
+// "Přijmout data" for the analyser on the line, which nobody measures: the
+// download dials, reads the memory over the call into the new file and,
+// done, escapes between guard times and hangs up.
+TEST_F(HayesRouteTest, AMemoryDownloadDialsAndHangsUp)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(false);
+    boxes.Answer(ui::MsgAnswer::Ok); // "Stisknutím tlačítka OK začne příjem dat ..."
+    CDownloaderView* view = shelltest::ReceiveFromInstrumentList(frame);
+    ASSERT_NE(view, nullptr) << shelltest::BoxesSaying(boxes, QString()).join(u'|').toStdString();
+    const QString file = static_cast<QLineEdit*>(view->Control(CDownloaderView::IdNewFile))->text();
+    ASSERT_TRUE(shelltest::FinishDownload(*view));
+    ASSERT_TRUE(Until([&] { return Counts().hangUps == 1 && OpenDialog() == nullptr; }));
+
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial, "ATH"}));
+    EXPECT_EQ(Counts().escapes, 1);
+    EXPECT_FALSE(modem->InCall());
+    const std::vector<Recorded> records = ReadArchive(file);
+    EXPECT_GT(std::count_if(records.begin(), records.end(), [](const Recorded& r) { return r.type == 'D'; }), 100)
+        << file.toStdString();
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
 }
 
 // "auto" in the add dialog dials; each way the dial fails to connect is
