@@ -772,12 +772,36 @@ int CModemPort::Dial(CLink& link, const QString& number)
     return DialAndWait(link, dialog.get(), device, number, automatic) == Outcome::Failed ? 0 : 1;
 }
 
+bool CModemPort::CarrierGoneUnread(ISerialPort& device)
+{
+    QByteArray waiting;
+    while (waiting.size() < 4096) {
+        const int count = std::min(device.BytesWaiting(), 256);
+        if (count <= 0)
+            break;
+        BYTE buf[256];
+        PortFault fault = PortFault::None;
+        const int got = device.Read(buf, count, fault);
+        if (got <= 0)
+            break;
+        waiting.append(reinterpret_cast<const char*>(buf), got);
+    }
+    return waiting.contains(kNoCarrier);
+}
+
 void CModemPort::EndCall()
 {
     std::shared_ptr<ISerialPort> device;
     {
         std::lock_guard lock(m_stateLock);
         device = m_device;
+    }
+    // A modem whose call is gone already (its "NO CARRIER" not yet read by
+    // a poll) is on hook in command mode: an escape and ATH would reach it
+    // as one bad command line, and each reply would be waited for in vain.
+    if (device && CarrierGoneUnread(*device)) {
+        device->Purge();
+        device.reset();
     }
     if (device) {
         // Back to command mode: the escape needs a second of silence on

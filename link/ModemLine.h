@@ -169,6 +169,9 @@ private:
 
     // The AT dialogue on the open device.
     static bool SendCommand(ISerialPort& device, const QByteArray& command);
+    // Reads what waits on the device; true when the modem told there that
+    // the call is gone.
+    static bool CarrierGoneUnread(ISerialPort& device);
     // Waits (within the device's read bounds) for a result code. With a
     // dialog the wait asks it for the user's cancel every round, and
     // `cancelled` tells that it ended so.

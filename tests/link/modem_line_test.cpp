@@ -6,6 +6,11 @@
 #include "link/SharedPort.h"
 #include "model/Iden.h"
 
+#include <QDeadlineTimer>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using modemtest::ModemRig;
@@ -300,6 +305,39 @@ TEST(ModemLine, CancelledHangUpKeepsTheCallForTheNextOpen)
     EXPECT_FALSE(rig.SimModem().OffHook());
     EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
     EXPECT_EQ(rig.manager.GetErrorText(id), QStringLiteral("Modem není připojený."));
+}
+
+// The carrier lost while nothing polled: the modem has said NO CARRIER and
+// gone on hook before the program read it. Ending the call then sends the
+// modem nothing (no escape, no ATH to wait on), and the line ends idle
+// with the call counted.
+TEST(ModemLine, HangingUpACallTheModemHasLostSendsItNothing)
+{
+    ModemRig rig;
+    ASSERT_TRUE(rig.started);
+    const DWORD id = rig.Register(1);
+    ASSERT_TRUE(rig.Open(id, 1));
+    const std::size_t heard = rig.SimModem().commands.size();
+    rig.clock.wall += 30;
+    rig.Script([](sim::ModemScript& s) { s.dropNow = true; });
+    const QDeadlineTimer deadline(30000);
+    while (rig.SimModem().OffHook() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(rig.SimModem().OffHook());
+
+    rig.dialog = modemtest::DialogLog{};
+    const std::int64_t before = rig.clock.now;
+    rig.manager.HangUpModem(*rig.modem);
+    const sim::HayesModem sim = rig.SimModem();
+    EXPECT_EQ(sim.commands.size(), heard);
+    EXPECT_EQ(sim.escapes, 0);
+    // The countdown the user sees, then no waits for replies.
+    EXPECT_LE(rig.clock.now - before, CModemPort::kHangUpCountdownSeconds + 2);
+    const ModemLineState state = rig.State();
+    EXPECT_EQ(state.lineState, IModemPort::kIdle);
+    EXPECT_GE(state.totalSeconds, DWORD(30));
+    CIden iden;
+    EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
 }
 
 } // namespace

@@ -1,0 +1,512 @@
+// The analyser behind a modem that is not the instrument simulator's own:
+// the separate Hayes modem (tools/hayes_modem) answers on a pseudo-terminal
+// and carries a connected call to the analyser's line. Everything goes
+// through the running program's windows, and the checks read what the
+// modem heard (its command lines), what the dialogs and notices said, and
+// what the archive holds.
+#include "AppTestSupport.h"
+#include "DownloadRouteSupport.h"
+
+#include "app/Families.h"
+#include "archive/store/ArchivImport.h"
+#include "archive/store/VKArchivImport.h"
+#include "link/ModemLine.h"
+#include "link/ModemTestSupport.h"
+#include "link_ui/DownloaderView.h"
+#include "link_ui/ModemDialTestSupport.h"
+#include "link_ui/TransferProgressDlg.h"
+#include "platform/Settings.h"
+#include "shell/AddInstrumentDlg.h"
+#include "shell/DeviceListCtrl.h"
+#include "shell/GeneralSettings.h"
+#include "shell/MainFrame.h"
+#include "shell/ObecneNastaveni.h"
+#include "shell/PristrojeDlg.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "tools/hayes_modem/PtyHayesModem.h"
+#include "tools/instrument_sim/PtySimulator.h"
+#include "tools/instrument_sim/SimArchive.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using modemdialtest::ClickButton;
+using modemdialtest::OpenDialog;
+
+constexpr char kNumber[] = "0412345678";
+const std::string kInit = CModemPort::kInitCommand;
+const std::string kDial = std::string("ATDT") + kNumber;
+
+template <class F>
+bool Until(F done, int seconds = 120)
+{
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Runs `trigger` (which opens a modal dialog of class T); `hand` is given
+// the dialog once it shows and closes it. A dialog that stays open after
+// the hand (its OK refused, e.g. a question answered otherwise than the
+// dialog needs) is closed after a generous bound and fails the step, where
+// it would otherwise keep the test waiting for ever.
+template <class T>
+bool WithModal(const std::function<void()>& trigger, const std::function<void(T&)>& hand)
+{
+    bool handled = false;
+    bool stuck = false;
+    QPointer<T> shown;
+    QDeadlineTimer closing(QDeadlineTimer::Forever);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (handled) {
+            if (shown && shown->isVisible() && closing.hasExpired()) {
+                stuck = true;
+                shown->close();
+            }
+            return;
+        }
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        handled = true;
+        shown = dialog;
+        hand(*dialog);
+        closing.setRemainingTime(60000);
+    });
+    timer.start(20);
+    trigger();
+    timer.stop();
+    return handled && !stuck;
+}
+
+void Click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+}
+
+// One record of the archive as the checks read it: 'D' a measurement,
+// otherwise the event's type and text.
+struct Recorded {
+    int type = 0;
+    QString text;
+};
+
+std::vector<Recorded> ReadArchive(const QString& path)
+{
+    std::vector<Recorded> records;
+    CVKDownloadArchivData reader;
+    if (!reader.OpenByPath(path) || !reader.OpenFirstBlock())
+        return records;
+    do {
+        for (const CArchivRecord& record : reader.CurrentBlock()) {
+            if (record.IsData())
+                records.push_back({'D', QString()});
+            else if (record.IsEvent())
+                records.push_back({record.type, archive::RecordText(record)});
+        }
+    } while (reader.ReadNextBlock());
+    return records;
+}
+
+class HayesRouteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::Settings::SetFileForTesting(dir.filePath(QStringLiteral("store.ini")));
+        platform::Settings store;
+        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"),
+                                 dir.filePath(QStringLiteral("data")));
+        sim::Instrument analyser(sim::Family::VK, 1);
+        sim::ServeDefaultMemory(analyser);
+        analyser.SetVersion(130);
+        line.AddInstrument(analyser);
+        std::string error;
+        ASSERT_TRUE(line.Start(error)) << error;
+        modem = std::make_unique<hayes::PtyHayesModem>(line.SlavePath());
+        // Within the real part of the program's guard times (SteppingClock).
+        modem->SetGuardMs(20);
+        ASSERT_TRUE(modem->Start(error)) << error;
+        pty = QString::fromStdString(modem->DevicePath());
+
+        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        // A serial port beside the modem: the general settings show the ports.
+        env.enumeratePorts = [] {
+            CSerialPortInfo port;
+            port.portName = QStringLiteral("ttyS0");
+            port.devicePath = QStringLiteral("/dev/ttyS0");
+            return std::vector<CSerialPortInfo>{port};
+        };
+        env.modemClock = &clock;
+        app = std::make_unique<CMavexApp>(env);
+        app->SetFamilies(CFamilyList(ProgramFamilies()));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        frame = app->MainFrame();
+        frame->show();
+        MarkLine();
+    }
+    void TearDown() override
+    {
+        shelltest::EndProgramAndLines(app, [this] {
+            if (modem)
+                modem->Stop();
+            line.Stop();
+        });
+        platform::Settings::SetFileForTesting(QString());
+    }
+
+    QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
+    hayes::PtyHayesModem::Counts Counts() const { return modem->GetCounts(); }
+
+    void InModems(const std::function<void(CTransferProgressDlg&)>& hand)
+    {
+        ASSERT_TRUE(WithModal<CTransferProgressDlg>([this] { frame->Action(CMainFrame::kModems)->trigger(); },
+                                                    [&](CTransferProgressDlg& dialog) {
+                                                        hand(dialog);
+                                                        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                                                            if (b->text() == QStringLiteral("Zavřít"))
+                                                                QMetaObject::invokeMethod(b, &QPushButton::click,
+                                                                                          Qt::QueuedConnection);
+                                                    }));
+    }
+    ModemStateTexts Shown()
+    {
+        ModemStateTexts shown;
+        InModems([&](CTransferProgressDlg& dialog) { shown = dialog.Shown(); });
+        return shown;
+    }
+    void MarkLine()
+    {
+        InModems([&](CTransferProgressDlg& dialog) {
+            auto* port = dialog.findChild<QComboBox*>(QString::number(CTransferProgressDlg::IdModemPort));
+            auto* onPort = dialog.findChild<QCheckBox*>(QString::number(CTransferProgressDlg::IdModemOnPort));
+            port->lineEdit()->selectAll();
+            QTest::keyClicks(port->lineEdit(), pty);
+            Click(onPort);
+            EXPECT_EQ(dialog.Tabs()->count(), 1);
+        });
+    }
+    // "Obecná nastavení", page "Společná nastavení": the line's "Při
+    // výpadku modemu se pokusit navázat spojení" ticked.
+    void TickConnectFlag()
+    {
+        ASSERT_TRUE(WithModal<CObecneNastaveni>(
+            [this] { frame->Action(CMainFrame::kGeneralSettings)->trigger(); }, [&](CObecneNastaveni& sheet) {
+                auto* tabs = sheet.Spolecne().Control<QTabBar>(1261);
+                ASSERT_NE(tabs, nullptr);
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == LineName())
+                        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+                auto* flag = sheet.Spolecne().Control<QCheckBox>(1026);
+                ASSERT_TRUE(flag->isEnabled());
+                ASSERT_FALSE(flag->isChecked());
+                Click(flag);
+                QMetaObject::invokeMethod(sheet.Button(ui::CPropertySheet::IdOk), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            }));
+        EXPECT_EQ(platform::Settings().GetProfileInt("modemy", LineName() + QStringLiteral("_nav"), 0), 1);
+    }
+    void ToggleMeasuring()
+    {
+        ASSERT_TRUE(WithModal<CPristrojeDlg>([this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); },
+                                             [](CPristrojeDlg& list) {
+                                                 CDeviceListCtrl* rows = list.List();
+                                                 const QRect cell = rows->visualRect(rows->model()->index(0, 1));
+                                                 QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                                                   cell.center());
+                                                 QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd),
+                                                                           &QPushButton::click, Qt::QueuedConnection);
+                                             }));
+    }
+    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand)
+    {
+        ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
+                                                 [&](CAddInstrumentDlg& dialog) {
+                                                     auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
+                                                     const int index = port->findData(LineName());
+                                                     ASSERT_GE(index, 0);
+                                                     port->setCurrentIndex(index);
+                                                     QTest::keyClicks(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone),
+                                                                      QString::fromLatin1(kNumber));
+                                                     auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
+                                                     address->selectAll();
+                                                     QTest::keyClicks(address, QStringLiteral("1"));
+                                                     hand(dialog);
+                                                 }));
+    }
+    // "Vodárna" added on the line, measured and recorded or not.
+    void AddAnalyser(bool measure)
+    {
+        InAddDialog([measure](CAddInstrumentDlg& dialog) {
+            auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
+            name->selectAll();
+            name->insert(QStringLiteral("Vodárna"));
+            auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
+            type->setCurrentIndex(type->findData(CPristroj::kVK));
+            for (int id : {CAddInstrumentDlg::IdMeasure, CAddInstrumentDlg::IdRecord}) {
+                auto* box = dialog.Control<QCheckBox>(id);
+                if (box->isChecked() != measure)
+                    Click(box);
+            }
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
+        });
+    }
+    CPristroj* Instrument() const { return shelltest::InstrumentNamed(*app, QStringLiteral("Vodárna")); }
+    // Measured and stored over a call, later than `after`.
+    bool StoredAfter(CTime::time_type after)
+    {
+        return Until([&] {
+            return modem->InDataMode() && OpenDialog() == nullptr
+                   && Instrument()->GetArchivData()->GetNewestDataTime().GetTime() > after;
+        });
+    }
+
+    QTemporaryDir dir;
+    sim::PtySimulator line;
+    std::unique_ptr<hayes::PtyHayesModem> modem;
+    QString pty;
+    modemtest::SteppingClock clock;
+    std::unique_ptr<CMavexApp> app;
+    CMainFrame* frame = nullptr;
+};
+
+// Dialled with the modem set up first and the number tone-dialled; the
+// connection dialog's "Ukončit spojení" escapes to commands between guard
+// times and hangs up.
+TEST_F(HayesRouteTest, DialsMeasuresAndHangsUpWithTheCommandsOfTheLine)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(true);
+    ASSERT_TRUE(StoredAfter(0)) << Instrument()->GetErrorText().toStdString();
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial}));
+    EXPECT_EQ(modem->LastNumber(), kNumber);
+    ModemStateTexts shown = Shown();
+    EXPECT_EQ(shown.state, QStringLiteral("Modem je spojen."));
+    EXPECT_EQ(shown.links, QStringLiteral("1"));
+    EXPECT_TRUE(shown.callAmount.endsWith(QStringLiteral(" kB")));
+
+    InModems([&](CTransferProgressDlg& dialog) {
+        auto* hangUp = dialog.findChild<QPushButton*>(QString::number(CTransferProgressDlg::IdHangUp));
+        ASSERT_TRUE(hangUp->isEnabled());
+        hangUp->click();
+        EXPECT_EQ(dialog.Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+        EXPECT_EQ(dialog.Shown().callAmount, QStringLiteral("--"));
+    });
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial, "ATH"}));
+    EXPECT_EQ(Counts().escapes, 1);
+    EXPECT_EQ(Counts().hangUps, 1);
+    EXPECT_FALSE(modem->InCall());
+    // The data folder's question is the only box.
+    EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("modem")).isEmpty());
+}
+
+// The line's flag ticked: the carrier lost twice under the recording; the
+// program sets the modem up and dials again by itself each time, the
+// recording goes on, and the archive tells each loss and each dial
+// between the measurements.
+TEST_F(HayesRouteTest, WithTheFlagTickedEachLostCallIsDialledAgainAndRecorded)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    TickConnectFlag();
+    AddAnalyser(true);
+    CPristroj* entry = Instrument();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(StoredAfter(0));
+    const QString recorded = entry->GetArchivData()->GetFilePath();
+    // The pauses before a new dial pass on the line's clock.
+    QTimer seconds;
+    QObject::connect(&seconds, &QTimer::timeout, [this] { clock.now += 1; });
+    seconds.start(100);
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        modem->DropCarrier();
+        ASSERT_TRUE(Until([&] { return Counts().drops == drop; }));
+        const CTime::time_type lost = CTime::GetCurrentTime().GetTime();
+        ASSERT_TRUE(StoredAfter(lost)) << entry->GetErrorText().toStdString();
+        EXPECT_EQ(Counts().dials, 1 + drop);
+        EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+    }
+    seconds.stop();
+    EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("bylo přerušeno")).isEmpty());
+    // The texts of a redial go in with the first poll it served: one poll
+    // more, and the measurements after them are stored too.
+    ASSERT_TRUE(StoredAfter(CTime::GetCurrentTime().GetTime() + 1));
+
+    ToggleMeasuring();
+    ASSERT_TRUE(Until([&] { return !entry->m_merit && Counts().hangUps == 1 && OpenDialog() == nullptr; }));
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial, kInit, kDial, kInit, kDial, "ATH"}));
+    EXPECT_FALSE(modem->InCall());
+
+    // Measurements, the loss, the dial that brought the call back,
+    // measurements again; twice.
+    const std::vector<Recorded> records = ReadArchive(recorded);
+    std::vector<QString> story;
+    for (const Recorded& r : records) {
+        const QString step = r.type == 'D' ? QStringLiteral("D") : r.text;
+        if (step.startsWith(QStringLiteral("Spojení s modemem bylo přerušeno")))
+            story.push_back(QStringLiteral("lost"));
+        else if (step.startsWith(QStringLiteral("Nové navázání spojení s modemem")))
+            story.push_back(step);
+        else if (step == QStringLiteral("D") && (story.empty() || story.back() != step))
+            story.push_back(step);
+    }
+    const QString redial = QStringLiteral("Nové navázání spojení s modemem (pokus 1): spojení navázáno.");
+    EXPECT_EQ(story, (std::vector<QString>{QStringLiteral("D"), QStringLiteral("lost"), redial, QStringLiteral("D"),
+                                           QStringLiteral("lost"), redial, QStringLiteral("D")}))
+        << QStringList(story.begin(), story.end()).join(QLatin1Char('|')).toStdString();
+}
+
+// The line's flag clear: a call lost under the recording is told once,
+// with the line's name and number and how to dial again; nothing dials
+// by itself. Switching the measuring off and on in "Seznam přístrojů", as
+// the notice says, dials the number again and the recording goes on.
+TEST_F(HayesRouteTest, WithTheFlagClearTheLossIsToldOnceAndMeasuringAgainDials)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(true);
+    CPristroj* entry = Instrument();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(StoredAfter(0));
+    // The line's clock runs on, past any pause before a dial.
+    QTimer seconds;
+    QObject::connect(&seconds, &QTimer::timeout, [this] { clock.now += 1; });
+    seconds.start(100);
+
+    modem->DropCarrier();
+    ASSERT_TRUE(Until([&] { return Counts().drops == 1; }));
+    const QString lost = QStringLiteral("bylo přerušeno");
+    ASSERT_TRUE(Until([&] { return !shelltest::BoxesSaying(boxes, lost).isEmpty(); }));
+    // Polls go on failing for a while: still one notice, and no dial.
+    const CTime::time_type told = CTime::GetCurrentTime().GetTime();
+    ASSERT_TRUE(Until([&] { return CTime::GetCurrentTime().GetTime() > told + 3 * entry->m_intervalMereni; }));
+    const QStringList notices = shelltest::BoxesSaying(boxes, lost);
+    ASSERT_EQ(notices.size(), 1);
+    for (const QString& part : {LineName(), QString::fromLatin1(kNumber),
+                                QStringLiteral("vypnutím a zapnutím měření přístroje"),
+                                QStringLiteral("Při výpadku modemu se pokusit navázat spojení")})
+        EXPECT_TRUE(notices[0].contains(part)) << part.toStdString() << " in " << notices[0].toStdString();
+    EXPECT_EQ(Counts().dials, 1);
+    EXPECT_FALSE(modem->InCall());
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - Chyba."));
+
+    ToggleMeasuring();
+    ASSERT_TRUE(Until([&] { return !entry->m_merit && OpenDialog() == nullptr; }));
+    ToggleMeasuring();
+    const CTime::time_type again = CTime::GetCurrentTime().GetTime();
+    ASSERT_TRUE(StoredAfter(again)) << entry->GetErrorText().toStdString();
+    seconds.stop();
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial, kInit, kDial}));
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem je spojen."));
+    EXPECT_EQ(shelltest::BoxesSaying(boxes, lost).size(), 1);
+}
+
+// "Přijmout data" for the analyser on the line, which nobody measures: the
+// download dials, reads the memory over the call into the new file and,
+// done, escapes between guard times and hangs up.
+TEST_F(HayesRouteTest, AMemoryDownloadDialsAndHangsUp)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(false);
+    boxes.Answer(ui::MsgAnswer::Ok); // "Stisknutím tlačítka OK začne příjem dat ..."
+    CDownloaderView* view = shelltest::ReceiveFromInstrumentList(frame);
+    ASSERT_NE(view, nullptr) << shelltest::BoxesSaying(boxes, QString()).join(u'|').toStdString();
+    const QString file = static_cast<QLineEdit*>(view->Control(CDownloaderView::IdNewFile))->text();
+    ASSERT_TRUE(shelltest::FinishDownload(*view));
+    ASSERT_TRUE(Until([&] { return Counts().hangUps == 1 && OpenDialog() == nullptr; }));
+
+    EXPECT_EQ(modem->Commands(), (std::vector<std::string>{kInit, kDial, "ATH"}));
+    EXPECT_EQ(Counts().escapes, 1);
+    EXPECT_FALSE(modem->InCall());
+    const std::vector<Recorded> records = ReadArchive(file);
+    EXPECT_GT(std::count_if(records.begin(), records.end(), [](const Recorded& r) { return r.type == 'D'; }), 100)
+        << file.toStdString();
+    EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+}
+
+// "auto" in the add dialog dials; each way the dial fails to connect is
+// told in the dial dialog alone, and leaves the modem on hook.
+TEST_F(HayesRouteTest, EachFailedDialIsToldInTheDialDialog)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    const struct {
+        hayes::Answer answer;
+        bool deaf;
+        const char* text;
+        std::vector<std::string> commands; // what the modem heard
+    } cases[] = {
+        {hayes::Answer::Busy, false, "Obsazeno.", {kInit, kDial}},
+        {hayes::Answer::NoAnswer, false, "Modem zavesen.", {kInit, kDial}},
+        {hayes::Answer::NoDialtone, false, "Modem zavesen.", {kInit, kDial}},
+        {hayes::Answer::NoCarrier, false, "Modem zavesen.", {kInit, kDial}},
+        // Any character stops the dial; ATH makes sure.
+        {hayes::Answer::Silence, false, "V zadaném intervalu se nepodařilo spojit s modem.", {kInit, kDial, "ATH"}},
+        {hayes::Answer::Connect, true, "Modem nenalezen.", {kInit}},
+    };
+    std::size_t heard = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        modem->SetAnswer(c.answer);
+        modem->SetDeaf(c.deaf);
+        QString told;
+        std::int64_t dialledAt = -1;
+        std::int64_t toldAt = -1;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            CModemDialDlg* dial = OpenDialog();
+            if (!dial)
+                return;
+            if (dialledAt < 0 && dial->StatusText() == QStringLiteral("Probíhá vytáčení modemu."))
+                dialledAt = clock.now;
+            if (dial->IsFinished() && told.isEmpty()) {
+                told = dial->StatusText();
+                toldAt = clock.now;
+                ClickButton(dial);
+            }
+        });
+        tick.start(0);
+        InAddDialog([](CAddInstrumentDlg& dialog) {
+            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
+        });
+        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+        tick.stop();
+
+        EXPECT_EQ(told, QString::fromUtf8(c.text));
+        EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
+        const std::vector<std::string> commands = modem->Commands();
+        EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(std::min(heard, commands.size())),
+                                           commands.end()),
+                  c.commands);
+        heard = commands.size();
+        EXPECT_FALSE(modem->InCall());
+        EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+        if (c.answer == hayes::Answer::Silence) {
+            EXPECT_GE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds);
+            EXPECT_LE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds + 5);
+        }
+    }
+}
+
+} // namespace
