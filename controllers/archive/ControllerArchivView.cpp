@@ -63,20 +63,19 @@ typename List::Columns AllColumns()
     return columns;
 }
 
-// The store's texts of the window (file, block start, recording start,
-// current record) in the places of a live instrument's status texts.
-// The record texts of an archive window: the file, the start of the
-// current record's block, the window's start and the current record's time.
-// A store read from a file never recorded: its recording start is no time,
-// the window's first record is where what the window shows starts.
+// The record texts of an archive window in the places of a live
+// instrument's status texts: the file, the span the window shows and the
+// current record's time. A store read from a file never recorded has no
+// recording start, and a block's start may lie before the window: the span
+// is the one the range bar shows.
 CPristrojStatusTexts WindowStatus(const QStringList& texts, const CArchivNavigator& navigator)
 {
     CPristrojStatusTexts status;
     status.archive = texts.value(0);
-    status.ringFull = texts.value(1);
     platform::CTime start, end;
     navigator.GetShownRange(start, end);
     status.ringStart = start.Format(QStringLiteral("%d.%m %H:%M"));
+    status.ringFull = end.Format(QStringLiteral("%d.%m %H:%M"));
     status.newest = texts.value(3);
     return status;
 }

@@ -47,7 +47,8 @@ struct Axis {
 
 // A recording: the controller's settings and served values, the rows, the
 // graph's axes and what the values pane shows of the record the window
-// opens at, its first.
+// opens at, its first, with the span of records the window shows ("Záznam
+// od:" the first measurement, "do:" the last).
 struct Recording {
     const char* what;
     sim::Bytes config;
@@ -127,7 +128,8 @@ std::vector<Recording> QorinRecordings()
              {"no THD", [](Image& i) { i.Byte(20, 255); }, {{"THD [%]", "--"}}},
          },
          {{"A", 8}, {"%", 800}},
-         {{1017, "0.92"}, {1018, "20.0"}, {1019, "1.00"}, {1021, "C0.39"}},
+         {{1017, "0.92"}, {1018, "20.0"}, {1019, "1.00"}, {1021, "C0.39"}, {1022, "15.01 10:01:02"},
+          {1023, "15.01 10:01"}, {1024, "15.01 10:09"}},
          // From the settings read at 10:00:02 to the last record; the
          // current without a value is no sample.
          {{32017, "10:00:02 15.01.2024"}, {32022, "10:09:02 15.01.2024"}, {32021, "60 [s]"},
@@ -142,7 +144,7 @@ std::vector<Recording> QorinRecordings()
              {"999.5 A", [](Image& i) { i.Word(9, 39980); }, {{"Ieff [A]", "1000"}}},
          },
          {{"A", 800}},
-         {{1019, "999"}, {1020, "92.0"}},
+         {{1019, "999"}, {1020, "92.0"}, {1023, "15.01 10:10"}, {1024, "15.01 10:11"}},
          {{32017, "10:09:02 15.01.2024"}, {32022, "10:11:02 15.01.2024"}},
          {{2, "Průměrný: 999.25"}, {4, "Max. okamžitý: 999.50"}, {8, "Min. okamžitý: 999.00"}}},
     };
@@ -174,7 +176,8 @@ std::vector<Recording> DuskarRecordings()
               {{"Cos []", "--"}, {"U [V]", "--"}, {"Pac [W]", "--"}, {"Ieff [A]", "--"}}},
          },
          {{"V", 500}, {"A", 10}},
-         {{1017, "0.92"}, {1368, "230.0"}, {1019, "5.100"}, {1144, "V"}}},
+         {{1017, "0.92"}, {1368, "230.0"}, {1019, "5.100"}, {1144, "V"}, {1022, "15.01 10:01:02"},
+          {1023, "15.01 10:01"}, {1024, "15.01 10:04"}}},
         {"kilovolts and megawatts",
          Config(true, 0x8000 | 10, 40),
          DuskarValues(0x8000 | 10, 40),
@@ -187,7 +190,8 @@ std::vector<Recording> DuskarRecordings()
               {{"Pac [MW]", "-2.7600"}, {"Pre [Mvar]", "C6.0720"}}},
          },
          {{"kV", 200}, {"A", 100}},
-         {{1368, "92.00"}, {1144, "kV"}, {1019, "51.00"}, {1028, "12.6960"}, {1137, "MW"}}},
+         {{1368, "92.00"}, {1144, "kV"}, {1019, "51.00"}, {1028, "12.6960"}, {1137, "MW"}, {1023, "15.01 10:05"},
+          {1024, "15.01 10:06"}}},
     };
 }
 

@@ -258,6 +258,14 @@ std::vector<Case> DuskarCases()
     };
 }
 
+QAction* MenuCommand(QMenu& menu, int id)
+{
+    for (QAction* action : menu.actions())
+        if (action->data().toInt() == id)
+            return action;
+    return nullptr;
+}
+
 class ControllerDisplayTable : public SimControllerTest {
 protected:
     ~ControllerDisplayTable() override
@@ -267,20 +275,61 @@ protected:
     }
 
     // Walks the keys over every screen of `panel` and compares what it
-    // shows with the case; `position` reads the window's menu position.
-    void WalkPanel(controls::CPanelControl& panel, const std::function<int()>& position, const Case& c,
-                   const char* where)
+    // shows, and the lamps it lights, with the case's readings by screen;
+    // `position` reads the window's menu position.
+    void WalkPanel(controls::CPanelControl& panel, const std::function<int()>& position, const char* what,
+                   const std::map<int, const char*>& texts, const std::map<int, unsigned>& lamps, const char* where)
     {
         for (const Step& step : PanelRoute(Duskar())) {
             if (step.key != kNoKey)
                 Press(panel, Duskar(), step.key);
             ASSERT_EQ(position(), step.position) << where;
-            const auto expected = c.panel.find(step.position);
-            if (expected != c.panel.end()) {
-                EXPECT_EQ(PanelReading(panel, Duskar()), QString::fromUtf8(expected->second))
-                    << c.what << ", " << where << ", screen " << step.position;
+            if (const auto text = texts.find(step.position); text != texts.end()) {
+                EXPECT_EQ(PanelReading(panel, Duskar()), QString::fromUtf8(text->second))
+                    << what << ", " << where << ", screen " << step.position;
+            }
+            if (const auto lit = lamps.find(step.position); lit != lamps.end()) {
+                EXPECT_EQ(unsigned(panel.Invoke(controls::CControllerPanelCtrl::DispidSvetlo).toInt()), lit->second)
+                    << what << ", " << where << ", screen " << step.position;
             }
         }
+    }
+    // Both panels of one served image.
+    void WalkPanels(const char* what, const std::map<int, const char*>& texts,
+                    const std::map<int, unsigned>& lamps = {})
+    {
+        WalkPanel(*view->PanelControl(), [this] { return view->MenuPosition(); }, what, texts, lamps, "live window");
+        WalkPanel(*frame->PanelControl(), [this] { return frame->MenuPosition(); }, what, texts, lamps,
+                  "floating panel");
+    }
+    // The live window as the program opens it; the user shows its front
+    // panel and opens the floating one from its menu.
+    void OpenWindows()
+    {
+        AddQorinLiveTemplate(docs);
+        AddDuskarLiveTemplate(docs);
+        view = dynamic_cast<CControllerAktMer*>(OpenControllerLive(docs, *entry));
+        ASSERT_NE(view, nullptr);
+        view->resize(1100, 800);
+        view->show();
+        ASSERT_NE(view->PanelControl(), nullptr) << view->PanelError()->text().toStdString();
+        QMenu menu;
+        view->FillMenu(menu);
+        QAction* panel = MenuCommand(menu, 32138);
+        ASSERT_NE(panel, nullptr);
+        panel->trigger();
+        QAction* floating = MenuCommand(menu, 32141);
+        ASSERT_NE(floating, nullptr);
+        floating->trigger();
+        ASSERT_FALSE(view->PanelControl()->isHidden());
+        frame = FindControllerPanel(*entry);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->PanelControl(), nullptr);
+    }
+    void CloseWindows()
+    {
+        view->Document()->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void CheckPane(CValuesDlgBase* pane, const Case& c, const char* where)
     {
@@ -297,56 +346,120 @@ protected:
         }
     }
 
+    ui::CDocManager docs;
+    CControllerAktMer* view = nullptr;
+    CControllerPlochaFrm* frame = nullptr;
 };
-
-QAction* MenuCommand(QMenu& menu, int id)
-{
-    for (QAction* action : menu.actions())
-        if (action->data().toInt() == id)
-            return action;
-    return nullptr;
-}
 
 TEST_P(ControllerDisplayTable, PanelsAndValuesShowWhatTheInstrumentServes)
 {
     Start(Duskar() ? DuskarBase() : QorinBase());
-    ui::CDocManager docs;
-    AddQorinLiveTemplate(docs);
-    AddDuskarLiveTemplate(docs);
-    auto* view = dynamic_cast<CControllerAktMer*>(OpenControllerLive(docs, *entry));
-    ASSERT_NE(view, nullptr);
-    view->resize(1100, 800);
-    view->show();
-    ASSERT_NE(view->PanelControl(), nullptr) << view->PanelError()->text().toStdString();
-
-    // The user shows the front panel and opens the floating one from the
-    // window's menu.
-    {
-        QMenu menu;
-        view->FillMenu(menu);
-        QAction* panel = MenuCommand(menu, 32138);
-        ASSERT_NE(panel, nullptr);
-        panel->trigger();
-        QAction* floating = MenuCommand(menu, 32141);
-        ASSERT_NE(floating, nullptr);
-        floating->trigger();
-    }
-    ASSERT_FALSE(view->PanelControl()->isHidden());
-    CControllerPlochaFrm* frame = FindControllerPanel(*entry);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame->PanelControl(), nullptr);
-
+    OpenWindows();
+    if (HasFatalFailure())
+        return;
     for (const Case& c : Duskar() ? DuskarCases() : QorinCases()) {
         Serve(Duskar() ? DuskarBase() : QorinBase(), c.serve);
         platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
-        WalkPanel(*view->PanelControl(), [view] { return view->MenuPosition(); }, c, "live window");
-        WalkPanel(*frame->PanelControl(), [frame] { return frame->MenuPosition(); }, c, "floating panel");
+        WalkPanels(c.what, c.panel);
         CheckPane(static_cast<CValuesDlgBase*>(view->ValuesPane()), c, "live window");
         CheckPane(frame->ValuesPane(), c, "floating panel");
     }
+    CloseWindows();
+}
 
-    view->Document()->OnCloseDocument();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// What the panel shows around the number: the lamps of the stages, the
+// state flags and the quantity shown, the state symbols that stand in for
+// the number, and the mode words that stand in for everything. The lamp
+// word is read from the control as its LEDs hold it.
+struct StateCase {
+    const char* what;
+    Serve serve;
+    std::map<int, const char*> panel; // by screen
+    std::map<int, unsigned> lamps;    // by screen
+};
+
+std::vector<StateCase> QorinStateCases()
+{
+    // Lamps: 0-13 stages, 14 cos, 15 A, 16 THD, 17 IND., 18 CAP., 20
+    // manual, 21 feeding back, 22 alarm.
+    return {
+        {"the quantity's lamp on each screen",
+         [](Image&) {},
+         {{1, " 0.92"}},
+         {{1, 1u << 14}, {2, 1u << 15}, {3, 1u << 16}, {21, 1u << 15}, {22, 1u << 15}, {31, 1u << 16}}},
+        {"stages and flag lamps",
+         [](Image& i) { i.Word(28, 0x2041).Byte(33, 0x35); },
+         {{1, " 0.92"}},
+         {{1, 0x2041u | 1u << 14 | 1u << 17 | 1u << 18 | 1u << 21 | 1u << 22}}},
+        {"the second stage section of a model 2 mirrored",
+         [](Image& i) { i.Word(4, 2).Word(28, 0x00C1); },
+         {},
+         {{1, 0x3001u | 1u << 14}}},
+        {"feeding back: active current negative",
+         [](Image& i) { i.Word(13, -400); },
+         {{21, "r0.10"}},
+         {{21, 1u << 15 | 1u << 21}, {22, 1u << 15}}},
+        {"manual regulation",
+         [](Image& i) { i.Byte(32, 0x0F); },
+         {{1, " 0.92"}, {2, " 1.00"}},
+         {{1, 1u << 14 | 1u << 20}}},
+        // A firmware with its own on-time counters (32 and later) says no
+        // voltage and no current in the state byte; older ones through the
+        // statistics.
+        {"no voltage",
+         [](Image& i) { i.Word(0, 32).Byte(32, 0x43); },
+         {{1, " U=0"}, {2, " U=0"}, {31, " U=0"}},
+         {{2, 1u << 15}}},
+        {"no current", [](Image& i) { i.Word(0, 32).Byte(32, 0x83); }, {{1, " 1=0"}, {3, " 1=0"}}, {}},
+        {"no active power", [](Image& i) { i.Byte(32, 0x13); }, {{1, " P=0"}, {22, " P=0"}}, {}},
+        {"no capacitors", [](Image& i) { i.Byte(32, 0x23); }, {{1, " C=0"}}, {}},
+        {"a state symbol only outside the regulating mode", [](Image& i) { i.Byte(32, 0x46); }, {{1, " ---"}}, {}},
+        // A mode word is no measurement: the stage lamps stay those of the
+        // last one recorded.
+        {"test", [](Image& i) { i.Byte(32, 0x01).Word(28, 0x0003); }, {{1, "AHOJ"}, {2, "AHOJ"}}, {{1, 0u}}},
+        {"automatic set-up", [](Image& i) { i.Byte(32, 0x02); }, {{1, "  AP"}, {31, "  AP"}}, {{1, 0u}}},
+        {"automatic set-up of C/k", [](Image& i) { i.Byte(32, 0x04); }, {{3, "  AC"}}, {{3, 0u}}},
+    };
+}
+
+std::vector<StateCase> DuskarStateCases()
+{
+    // Lamps: 0-13 stages, 14 cos, 15 A, 16 V, 17 IND., 18 CAP., 19
+    // manual, 20 export, 21 alarm.
+    return {
+        {"the quantity's lamp on each screen",
+         [](Image&) {},
+         {{1, " 0.92"}},
+         {{1, 1u << 14}, {2, 1u << 15}, {3, 1u << 16}}},
+        {"stages and flag lamps",
+         [](Image& i) { i.Word(52, 0x3FFF).Byte(57, 0x35); },
+         {{3, " 230"}},
+         {{3, 0x3FFFu | 1u << 16 | 1u << 17 | 1u << 18 | 1u << 20 | 1u << 21}}},
+        {"manual regulation",
+         [](Image& i) { i.Byte(56, 0x0F); },
+         {{2, " 5.10"}},
+         {{2, 1u << 15 | 1u << 19}}},
+        {"no voltage", [](Image& i) { i.Byte(56, 0x43); }, {{1, " U=0"}, {3, " U=0"}}, {{3, 1u << 16}}},
+        {"no current", [](Image& i) { i.Byte(56, 0x83); }, {{2, " 1=0"}}, {}},
+        {"no active power", [](Image& i) { i.Byte(56, 0x13); }, {{1, " P=0"}}, {}},
+        {"no capacitors", [](Image& i) { i.Byte(56, 0x23); }, {{3, " C=0"}}, {}},
+        {"automatic set-up", [](Image& i) { i.Byte(56, 0x02); }, {{1, "  AP"}, {3, "  AP"}}, {{1, 0u}}},
+        {"test", [](Image& i) { i.Byte(56, 0x00); }, {{2, "AHOJ"}}, {{2, 0u}}},
+    };
+}
+
+TEST_P(ControllerDisplayTable, PanelLampsAndStateSymbolsFollowTheServedState)
+{
+    Start(Duskar() ? DuskarBase() : QorinBase());
+    OpenWindows();
+    if (HasFatalFailure())
+        return;
+    for (const StateCase& c : Duskar() ? DuskarStateCases() : QorinStateCases()) {
+        Serve(Duskar() ? DuskarBase() : QorinBase(), c.serve);
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+        WalkPanels(c.what, c.panel, c.lamps);
+    }
+    CloseWindows();
 }
 
 // The live graph of a controller on transformers: each axis names the unit
