@@ -112,12 +112,13 @@ struct VKRMeasured {
     std::int16_t frequency = 0;
 };
 
-std::function<void(testsupport::FakeClock&, const QString&)> VKR(DWORD vtPrimary, DWORD ctPrimary, VKRMeasured m)
+std::function<void(testsupport::FakeClock&, const QString&)> VKR(DWORD vtPrimary, DWORD ctPrimary, VKRMeasured m,
+                                                                 int connection = CVKRConfig::Star)
 {
     return [=](testsupport::FakeClock& clock, const QString& base) {
         Record<CVKRArchivData>(
             clock, base, QStringLiteral(".vkr"),
-            [&](CVKRArchivData& w) { w.AddConfigRecord(vktest::VKRConfig(vtPrimary, ctPrimary, CVKRConfig::Star)); },
+            [&](CVKRArchivData& w) { w.AddConfigRecord(vktest::VKRConfig(vtPrimary, ctPrimary, connection)); },
             [&] {
                 CVKRAktData v;
                 v.SetStatus(0);
@@ -138,6 +139,19 @@ std::function<void(testsupport::FakeClock&, const QString&)> VKR(DWORD vtPrimary
             });
     };
 }
+
+// A VKR at ratios 1 measuring what a star connection measures.
+const VKRMeasured kVKRDirect{{230.06f, 0.0f, -231.0f},
+                             {4.9996f, 12.5f, -2.0f},
+                             {398.5f, 400.0f, 0.0f},
+                             {1000.0f, -500.0f, 200.0f},
+                             {100.0f, -100.0f, 0.0f},
+                             {0, 15708, kNoR},
+                             {250, 1000, kNoR},
+                             {240, 0, 12345},
+                             {255, 125, 0},
+                             2150,
+                             5000};
 
 const Case kCases[] = {
     // Ratios 1: U "%0.1f" V, I "%0.3f" A, powers "%0.0f" W. Phase 3 holds
@@ -212,18 +226,7 @@ const Case kCases[] = {
     // angle just past a quarter turn is capacitive.
     {"VKR direct",
      "primo.vkr",
-     VKR(100, 1,
-         {{230.06f, 0.0f, -231.0f},
-          {4.9996f, 12.5f, -2.0f},
-          {398.5f, 400.0f, 0.0f},
-          {1000.0f, -500.0f, 200.0f},
-          {100.0f, -100.0f, 0.0f},
-          {0, 15708, kNoR},
-          {250, 1000, kNoR},
-          {240, 0, 12345},
-          {255, 125, 0},
-          2150,
-          5000}),
+     VKR(100, 1, kVKRDirect),
      {{"U1 [V]", "230.1"},       {"U2 [V]", "0.0"},        {"U3 [V]", "-231.0"},     {"I1 [A]", "5.000"},
       {"I2 [A]", "12.500"},      {"I3 [A]", "-2.000"},     {"PF1 []", "0.87"},       {"PF2 []", "--"},
       {"PF3 []", "0.43"},        {"cos1 []", "L+1.00"},    {"cos2 []", "C-0.00"},    {"cos3 []", "--"},
@@ -233,6 +236,28 @@ const Case kCases[] = {
       {"THDI2 [%]", "0.0"},      {"THDI3 [%]", "123.5"},   {"THDU1,2", "2.6"},   {"THDU2,3", "1.3"},
       {"THDU3,1", "0.0"},    {"Fr [Hz]", "50.00"},     {"T [C]", "21.50"},       {"3PF []", "0.43"},
       {"3P [W]", "700"},         {"3Q [var]", "0"},        {"3S [VA]", "1612"}}},
+    // The direct values wired for what the analyser does not measure: "-N-"
+    // there, and the totals without the phase the wiring lacks.
+    // Aron: no phase-2 current, no phase quantity of power; 3P = P1 + P3,
+    // 3S = U1 I1 + U3 I3 = 1612.2, 3PF = 1200 / 1612.2.
+    {"VKR Aron",
+     "aron.vkr",
+     VKR(100, 1, kVKRDirect, CVKRConfig::Aron),
+     {{"U2 [V]", "0.0"},       {"I1 [A]", "5.000"},     {"I2 [A]", "-N-"},       {"I3 [A]", "-2.000"},
+      {"THDI2 [%]", "-N-"},    {"THDU2 [%]", "10.0"},   {"PF1 []", "-N-"},       {"cos3 []", "-N-"},
+      {"P1 [W]", "-N-"},       {"Q3 [var]", "-N-"},     {"S1 [VA]", "-N-"},      {"U1,2 [V]", "400.0"},
+      {"THDU1,2", "2.6"},      {"3P [W]", "1200"},      {"3Q [var]", "100"},     {"3S [VA]", "1612"},
+      {"3PF []", "0.74"}}},
+    // Two phases: nothing of phase 3, of the line voltages U3,1 only;
+    // 3P = P1 + P2, 3S = U1 I1 + U2 I2 = 1150.2, 3PF = 500 / 1150.2.
+    {"VKR two phases",
+     "dvefaze.vkr",
+     VKR(100, 1, kVKRDirect, CVKRConfig::TwoPhases),
+     {{"U2 [V]", "0.0"},       {"U3 [V]", "-N-"},       {"I3 [A]", "-N-"},       {"PF2 []", "--"},
+      {"PF3 []", "-N-"},       {"P2 [W]", "-500"},      {"S3 [VA]", "-N-"},      {"THDU3 [%]", "-N-"},
+      {"THDI3 [%]", "-N-"},    {"U3,1 [V]", "398.5"},   {"U1,2 [V]", "-N-"},     {"U2,3 [V]", "-N-"},
+      {"THDU2,3", "1.3"},      {"THDU3,1", "-N-"},      {"3P [W]", "500"},       {"3Q [var]", "0"},
+      {"3S [VA]", "1150"},     {"3PF []", "0.43"}}},
     // VT 220: kV "%0.2f"; CT 2000: kA "%0.3f"; powers in MW "%0.2f"; no
     // frequency, a frost; angles in the other quadrants of cos.
     {"VKR behind transformers",

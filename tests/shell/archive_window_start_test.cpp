@@ -172,6 +172,11 @@ TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsIt
         tabs->setCurrentIndex(tab);
         QApplication::processEvents();
         EXPECT_EQ(Text(ShownStart(bar)), Text(first));
+        // The measured period is the recording's own quarter hour: on one day
+        // with the range, so no date is offered.
+        EXPECT_FALSE(bar->SeveralDays());
+        EXPECT_TRUE(bar->Control(CGraphRangeBar::kFromDate)->isHidden());
+        EXPECT_FALSE(bar->Control(CGraphRangeBar::kToDate)->isEnabled());
 
         // The user steps into the start and confirms it unchanged.
         QWidget* picker = bar->Control(CGraphRangeBar::kFromTime);
