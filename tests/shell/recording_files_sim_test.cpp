@@ -40,6 +40,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -473,7 +474,9 @@ FolderRecords RecordsIn(const QString& folder)
 // begins and within one: the instrument is asked again within a few
 // intervals, the archive tells the change once and records no outage for
 // it, every answered poll is stored once, and a day file holds only
-// measurements of its day.
+// measurements of its day. Started again after a step back, the recording is
+// taken up after the blocks written last, those of the new time, and
+// nothing of the first run is written over.
 TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
 {
     struct Case {
@@ -481,12 +484,14 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         int step;
         bool overwrite;
         int intoBlock; // measurements of the block being filled when the clock is set
+        bool restart = false; // the program ended and started again afterwards
     };
     const Case cases[] = {
         {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
         {"kruh-vpred-1d", 86400, true, 0},   {"dny-zpet-2min", -120, false, 1},
         {"dny-zpet-1h", -3600, false, 0},    {"dny-vpred-1d-zacatek", 86400, false, 0},
         {"dny-vpred-1d-uvnitr", 86400, false, 1},
+        {"kruh-zpet-1h-znovu", -3600, true, 0, true}, {"dny-zpet-1h-znovu", -3600, false, 1, true},
     };
     const auto reject = [](QMessageBox& box) { box.reject(); };
     for (const Case& c : cases) {
@@ -539,6 +544,22 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         const auto since = std::count_if(stored.data.begin(), stored.data.end(),
                                          [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
         EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
+        if (c.restart) {
+            Start(QLatin1String(c.folder), c.overwrite);
+            ASSERT_FALSE(HasFatalFailure());
+            const int again = served.load();
+            ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
+            EndProgram();
+            for (const Box& box : boxes)
+                ADD_FAILURE() << "box: " << box.text.toStdString();
+            const FolderRecords resumed = RecordsIn(QFileInfo(base).path());
+            const std::set<std::uint32_t> kept(resumed.data.begin(), resumed.data.end());
+            for (const std::uint32_t t : stored.data)
+                EXPECT_TRUE(kept.count(t)) << "the measurement of "
+                                           << QDateTime::fromSecsSinceEpoch(t).toString().toStdString()
+                                           << " was written over\n" << resumed.Dump();
+            EXPECT_GE(int(resumed.data.size()), int(stored.data.size()) + 7) << resumed.Dump();
+        }
         if (c.overwrite) {
             EXPECT_EQ(stored.files.size(), 1u) << stored.Dump();
             continue;
