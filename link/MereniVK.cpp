@@ -182,6 +182,7 @@ int CVKMereni::Poll(BOOL late)
             return 0;
         if (IsOwnerGone())
             return 0;
+        FollowClockBeforeStoring();
         const int settings = RefreshAnalyserSettings(*e, *a, &CPristroj::ReadVKConfig, m_config, m_iden,
                                                      m_values.GetChangeCounter(), m_bySettingsStamp);
         if (settings == 0)
@@ -306,6 +307,7 @@ int CVKRMereni::Poll(BOOL late)
             return 0;
         if (IsOwnerGone())
             return 0;
+        FollowClockBeforeStoring();
         if (!RefreshAnalyserSettings(*e, *a, &CPristroj::ReadVKRConfig, m_config, m_iden, m_values.GetChangeCounter(),
                                      m_bySettingsStamp))
             return 0;
