@@ -335,6 +335,15 @@ bool CMereni::FollowClockSetting(std::int64_t steadyMs)
     return true;
 }
 
+// The records carry the time they are stored at: a poll that was on the
+// line while the clock was set would put a record of the new time at the
+// end of the block of the old one, the day before's file or out of order.
+void CMereni::FollowClockBeforeStoring()
+{
+    if (m_pPristroj && Archiv())
+        FollowClockSetting(Host().MonotonicMs());
+}
+
 // The records, blocks and files carry the computer's time, so the recording
 // goes on from the new time as a resumed one does: the block being filled
 // ends, a new one begins on the block grid of the new time, and one event

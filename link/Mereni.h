@@ -186,6 +186,9 @@ protected:
                && ReadWithTries([&] { return (e->*readSecond)(second); }, secondAdds);
     }
     void QueueRecord(const QString& text, int type);
+    // A poll's answer is in and about to be stored: a clock set while the
+    // poll was on the line starts the block of the new time first.
+    void FollowClockBeforeStoring();
     // Marks that the next measurement record of the archive is a full one;
     // `TakeFullRecord` tells whether it was and clears the mark.
     void ExpectFullRecord() { m_nextFull = true; }

@@ -73,6 +73,7 @@ int CControllerMereni<Archive>::Poll(BOOL late)
             return 0;
         if (IsOwnerGone())
             return 0;
+        FollowClockBeforeStoring();
         if constexpr (kIsDuskar<Archive>) {
             if (a->IsConfigChanged(m_values))
                 ReadConfigOnce(*a);

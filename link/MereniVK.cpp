@@ -57,6 +57,11 @@ QString OverloadedPhases(const std::function<float(int)>& value)
     return list;
 }
 
+CTime QuarterStart(CTime now)
+{
+    return CTime(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute() / 15 * 15, 0);
+}
+
 } // namespace
 
 // ---- clock synchronisation
@@ -115,10 +120,9 @@ void CClockSync::Apply(int r, CTime now, CArchivData& archiv)
 
 // ---- VK
 
-CVKMereni::CVKMereni(std::shared_ptr<CLinkEnvironment> env) : CMereni(0.5F, std::move(env)), m_sync(Host().Now(), 0)
+CVKMereni::CVKMereni(std::shared_ptr<CLinkEnvironment> env)
+    : CMereni(0.5F, std::move(env)), m_sync(Host().Now(), 0), m_tQuarter(QuarterStart(Host().Now()))
 {
-    const CTime now = Host().Now();
-    m_tQuarter = CTime(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute() / 15 * 15, 0);
 }
 
 CVKArchivData* CVKMereni::Store() const
@@ -178,6 +182,7 @@ int CVKMereni::Poll(BOOL late)
             return 0;
         if (IsOwnerGone())
             return 0;
+        FollowClockBeforeStoring();
         const int settings = RefreshAnalyserSettings(*e, *a, &CPristroj::ReadVKConfig, m_config, m_iden,
                                                      m_values.GetChangeCounter(), m_bySettingsStamp);
         if (settings == 0)
@@ -225,6 +230,14 @@ bool CVKMereni::OnIdle(long count)
     if (!again || !e || !a || !e->m_merit || !e->m_zaznamenavat || !a->HasVariantBit2() || WaitForMessage(0))
         return again;
     const CTime::time_type now = Now().GetTime();
+    if (now < m_tQuarter.GetTime() || now >= m_tQuarter.GetTime() + kQuarter + kQuarterLimit) {
+        // The clock was set back behind the quarter, or forward past the
+        // next: the quarters are those of the clock as it reads now. The
+        // old one would not come round for as long as the step back, and
+        // forward every quarter in between would be passed over first. A
+        // quarter whose minute still runs is read yet.
+        m_tQuarter = QuarterStart(CTime(now - (kQuarterLimit - kQuarter)));
+    }
     const CTime::time_type mark = m_tQuarter.GetTime();
     if (now < mark + kQuarter)
         return true;
@@ -294,6 +307,7 @@ int CVKRMereni::Poll(BOOL late)
             return 0;
         if (IsOwnerGone())
             return 0;
+        FollowClockBeforeStoring();
         if (!RefreshAnalyserSettings(*e, *a, &CPristroj::ReadVKRConfig, m_config, m_iden, m_values.GetChangeCounter(),
                                      m_bySettingsStamp))
             return 0;

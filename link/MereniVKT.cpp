@@ -103,6 +103,7 @@ int CVKTMereni::Poll(BOOL late)
             return 0;
         if (IsOwnerGone())
             return 0;
+        FollowClockBeforeStoring();
         const int settings = RefreshAnalyserSettings(*e, *a, &CPristroj::ReadVKTConfig, m_config, m_iden,
                                                      m_values.GetChangeCounter(), m_bySettingsStamp);
         if (settings == 0)

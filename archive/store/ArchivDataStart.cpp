@@ -1,6 +1,7 @@
 #include "archive/store/ArchivData.h"
 
 #include "archive/store/ArchivHost.h"
+#include "archive/store/ArchivRingOrder.h"
 #include "archive/store/ArchivSettingsCheck.h"
 #include "platform/StringTable.h"
 
@@ -166,7 +167,9 @@ int CArchivData::ResumeFile(BOOL newFilePerPeriod, BOOL recordToFile, int slotCo
         if (!path.isEmpty())
             header->name = path;
         table = header->slotTable;
-        newest = archive::FindNewestSlot(header->slotTable);
+        // Taken up after the block written last, which after the clock was
+        // set back is not the one latest on the clock.
+        newest = archive::FindLastWrittenSlot(header->slotTable);
         count = header->SlotCount();
         if (newest < 0) {
             writeSlot = 0;

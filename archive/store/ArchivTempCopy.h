@@ -30,7 +30,8 @@ QString TempSuffixFor(const QString& archivePath);
 bool CopyStorage(Storage& from, Storage& to);
 
 // The oldest and newest non-empty slot of a block table (-1, -1 when every
-// slot is empty). The oldest is the one with the smallest start time.
+// slot is empty), in the order the blocks were written; in a table without
+// an empty slot the oldest is the one with the smallest start time.
 void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest);
 
 // Deletes the file at `path` unless an archive object still holds it open.

@@ -8,6 +8,7 @@
 
 #include "archive/store/ArchivRecord.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -75,6 +76,7 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         int pollsIntoBlock; // measurements in the block being filled
         const char* event; // none: the recording just goes on
         CTime start; // none: where the clock is
+        bool onTheLine = false; // set while a poll waits for its answer
     };
     const Case cases[] = {
         {"back two minutes as a block begins", -120, 0, "Změna systémového času.(-120 s)", {}},
@@ -83,6 +85,8 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         {"forward a day within a block", 86400, 1, "Změna systémového času.(+86400 s)", {}},
         {"a second forward", 1, 1, nullptr, {}},
         {"over the change to winter time", 0, 0, nullptr, CTime(2024, 10, 27, 2, 59, 30, 1)},
+        {"back an hour with a poll on the line", -3600, 1, "Změna systémového času.(-3600 s)", {}, true},
+        {"forward a day with a poll on the line", 86400, 1, "Změna systémového času.(+86400 s)", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +113,11 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         // The next request waits on the line, and time with it, while the
         // test reads the steady clock.
         log.HoldWrites();
+        if (c.onTheLine) {
+            mhost.autoAdvance = true;
+            ASSERT_TRUE(WaitFor([&] { return log.HeldWrites() == 1; }));
+            mhost.autoAdvance = false;
+        }
         mhost.SetClock(c.seconds);
         const CTime::time_type setTo = mhost.Now().GetTime();
         const std::int64_t setAtMs = mhost.MonotonicMs();
@@ -155,6 +164,18 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
             }
         }
         EXPECT_EQ(outages, 0) << "a setting of the clock recorded as an outage";
+        // The blocks before the event's end with the last measurement
+        // before the clock was set, in the order measured: the answer of a
+        // poll on the line meanwhile is not among them.
+        std::vector<std::uint32_t> earlier;
+        for (int b = 0; b < eventBlock; ++b)
+            for (const CArchivRecord& r : blocks[std::size_t(b)].records)
+                if (r.IsData())
+                    earlier.push_back(r.time);
+        if (eventBlock >= 0 && !earlier.empty()) {
+            EXPECT_EQ(earlier.back(), newestBefore) << "measured at the new time, stored in the block before";
+            EXPECT_TRUE(std::is_sorted(earlier.begin(), earlier.end()));
+        }
         // What was measured before the clock was set is all there, from
         // the first measurement on, every interval, once.
         EXPECT_FALSE(before.empty()) << "the blocks measured before the clock was set are gone";

@@ -418,3 +418,39 @@ TEST_F(FamilyTest, VKQuarterHourRecordIsAskedForWithinItsMinute)
     }
     EXPECT_EQ(mhost.Sends(platform::WM_QUARTER_HOUR).back().lParam, 0);
 }
+
+// The computer's clock set back an hour, then forward a day: the quarter
+// hours are those of the new time, the first asked for at the first quarter
+// after the setting. Not an hour later, nor once every quarter in between
+// has been passed over.
+TEST_F(FamilyTest, VKQuarterHoursFollowASetClock)
+{
+    StartMeterVK();
+    Driven<CVKMereni> thread(env); // its quarter began at 10:00:00
+    ASSERT_EQ(thread.Activate(*entry), 1);
+    ASSERT_TRUE(thread.Poll(FALSE));
+    mhost.window = FakeMereniHost::Window::Ignore;
+    mhost.waitCapMs = 0;
+    auto requests = [&] { return mhost.Sends(platform::WM_QUARTER_HOUR).size(); };
+    const auto at = [&](int hour, int minute, int day = 15) {
+        mhost.nowMs = std::int64_t(platform::CTime(2024, 1, day, hour, minute, 0).GetTime()) * 1000
+                      - mhost.clockSetMs;
+        thread.OnIdle(0);
+    };
+    at(10, 15);
+    ASSERT_EQ(requests(), 1U);
+    at(10, 16); // the quarter's minute is over
+
+    mhost.SetClock(-3600);
+    thread.OnIdle(0); // 9:16
+    EXPECT_EQ(requests(), 1U);
+    at(9, 30);
+    EXPECT_EQ(requests(), 2U) << "no quarter hour after the clock was set back";
+    at(9, 31);
+
+    mhost.SetClock(86400);
+    thread.OnIdle(0); // 9:31 the next day
+    EXPECT_EQ(requests(), 2U);
+    at(9, 45, 16);
+    EXPECT_EQ(requests(), 3U) << "no quarter hour after the clock was set forward";
+}

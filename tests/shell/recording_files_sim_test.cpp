@@ -12,6 +12,7 @@
 #include "archive/store/VKArchivData.h"
 #include "archive/store/VKArchivTestSupport.h"
 #include "link/Pristroj.h"
+#include "platform/Cp1250.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "shell/DeviceRegistry.h"
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -38,6 +40,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -95,8 +98,10 @@ protected:
     std::int64_t NowMs() const { return QDateTime::currentMSecsSinceEpoch() + offsetMs.load(); }
 
     // "Hala" measuring every two seconds, blocks of three measurements, one
-    // file a day as data/<folder>/hala_Y..., the program started on it.
-    void Start(const QString& folder)
+    // file a day as data/<folder>/hala_Y... (with `overwrite` one file
+    // data/<folder>/hala.vk reused as a ring of a day), the program started
+    // on it.
+    void Start(const QString& folder, bool overwrite = false)
     {
         base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
@@ -112,7 +117,7 @@ protected:
             {QStringLiteral("intervalMereni"), kInterval},
             {QStringLiteral("intervalZapisovani"), 3},
             {QStringLiteral("intervalPrepisovani"), 86400},
-            {QStringLiteral("prepisovat"), 0},
+            {QStringLiteral("prepisovat"), overwrite ? 1 : 0},
             {QStringLiteral("synchronizovat"), 0},
         };
         for (const auto& [entry, value] : values) {
@@ -418,6 +423,160 @@ TEST_F(RecordingFilesSimTest, AnExistingNextDayFileAtMidnightIsAskedForOnce)
             EXPECT_EQ(ReadFile(next), before);
             EXPECT_TRUE(told());
         }
+    }
+}
+
+// What the recording keeps of all the files in a folder.
+struct FolderRecords {
+    std::map<QString, FileRecords> files;
+    std::vector<std::uint32_t> data; // of every file, in the files' order
+    QStringList events;               // texts of the measurement's events
+    int outages = 0;
+
+    std::string Dump() const
+    {
+        std::string out;
+        for (const auto& [name, file] : files)
+            out += name.toStdString() + ": " + std::to_string(file.data.size()) + " measurements\n";
+        for (const QString& e : events)
+            out += e.toStdString() + "\n";
+        return out;
+    }
+};
+
+FolderRecords RecordsIn(const QString& folder)
+{
+    FolderRecords out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        const QString path = QDir(folder).filePath(name);
+        CArchivRecordList records;
+        QString instrument, error;
+        EXPECT_TRUE(archivetool::ReadArchiveRecords(path, records, instrument, error))
+            << path.toStdString() << ": " << error.toStdString();
+        FileRecords& file = out.files[name];
+        file.instrument = instrument;
+        for (const CArchivRecord& r : records) {
+            if (r.IsData()) {
+                file.data.push_back(r.time);
+                out.data.push_back(r.time);
+            } else if (r.type == kRecordError) {
+                ++out.outages;
+            } else if (r.type == kRecordState) {
+                out.events << platform::FromCp1250(r.data);
+            }
+        }
+    }
+    return out;
+}
+
+// The computer's clock set back two minutes or an hour, or forward a day,
+// while the analyser records, into a ring and into day files, as a block
+// begins and within one: the instrument is asked again within a few
+// intervals, the archive tells the change once and records no outage for
+// it, every answered poll is stored once, and a day file holds only
+// measurements of its day. Started again after a step back, the recording is
+// taken up after the blocks written last, those of the new time, and
+// nothing of the first run is written over.
+TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
+{
+    struct Case {
+        const char* folder;
+        int step;
+        bool overwrite;
+        int intoBlock; // measurements of the block being filled when the clock is set
+        bool restart = false; // the program ended and started again afterwards
+    };
+    const Case cases[] = {
+        {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
+        {"kruh-vpred-1d", 86400, true, 0},   {"dny-zpet-2min", -120, false, 1},
+        {"dny-zpet-1h", -3600, false, 0},    {"dny-vpred-1d-zacatek", 86400, false, 0},
+        {"dny-vpred-1d-uvnitr", 86400, false, 1},
+        {"kruh-zpet-1h-znovu", -3600, true, 0, true}, {"dny-zpet-1h-znovu", -3600, false, 1, true},
+    };
+    const auto reject = [](QMessageBox& box) { box.reject(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        boxes.clear();
+        served = 0;
+        const std::int64_t start = Seconds(QDate(2024, 3, 10), QTime(10, 20, 1));
+        SetTime(start);
+        Start(QLatin1String(c.folder), c.overwrite);
+        ASSERT_FALSE(HasFatalFailure());
+        const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+        ASSERT_TRUE(hala);
+        const CArchivData* archiv = hala->GetArchivData();
+        ASSERT_TRUE(archiv);
+        // Set just after a measurement was stored, not while a poll is on
+        // the line.
+        int counted = -1;
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                const int n = archiv->GetBlockRecordCount();
+                const bool stored = served.load() >= 4 && counted >= 0 && counted != n && n == c.intoBlock;
+                counted = n;
+                return stored;
+            },
+            reject));
+        const int before = served.load();
+        offsetMs += std::int64_t(c.step) * 1000;
+        const std::int64_t setTo = NowMs() / 1000;
+        const QDeadlineTimer bound(std::chrono::seconds(4 * kInterval));
+        ASSERT_TRUE(RunUntil([&] { return served.load() > before; }, reject));
+        EXPECT_FALSE(bound.hasExpired()) << "polling held back by the setting of the clock";
+        ASSERT_TRUE(RunUntil([&] { return served.load() >= before + 8; }, reject));
+        const int polls = served.load();
+        EndProgram();
+        for (const Box& box : boxes)
+            ADD_FAILURE() << "box: " << box.text.toStdString();
+
+        const FolderRecords stored = RecordsIn(QFileInfo(base).path());
+        EXPECT_EQ(stored.outages, 0) << stored.Dump();
+        const QString told = QString::fromUtf8("Změna systémového času.(%1 s)")
+                                 .arg(c.step > 0 ? QStringLiteral("+%1").arg(c.step) : QString::number(c.step));
+        EXPECT_EQ(stored.events.count(told), 1) << stored.Dump();
+        std::vector<std::uint32_t> sorted = stored.data;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "stored twice";
+        // The reply in flight when the program ended may be the one not
+        // stored.
+        EXPECT_GE(int(stored.data.size()), polls - 1) << stored.Dump();
+        EXPECT_LE(int(stored.data.size()), polls) << stored.Dump();
+        const auto since = std::count_if(stored.data.begin(), stored.data.end(),
+                                         [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
+        EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
+        if (c.restart) {
+            Start(QLatin1String(c.folder), c.overwrite);
+            ASSERT_FALSE(HasFatalFailure());
+            const int again = served.load();
+            ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
+            EndProgram();
+            for (const Box& box : boxes)
+                ADD_FAILURE() << "box: " << box.text.toStdString();
+            const FolderRecords resumed = RecordsIn(QFileInfo(base).path());
+            const std::set<std::uint32_t> kept(resumed.data.begin(), resumed.data.end());
+            for (const std::uint32_t t : stored.data)
+                EXPECT_TRUE(kept.count(t)) << "the measurement of "
+                                           << QDateTime::fromSecsSinceEpoch(t).toString().toStdString()
+                                           << " was written over\n" << resumed.Dump();
+            EXPECT_GE(int(resumed.data.size()), int(stored.data.size()) + 7) << resumed.Dump();
+        }
+        if (c.overwrite) {
+            EXPECT_EQ(stored.files.size(), 1u) << stored.Dump();
+            continue;
+        }
+        // Each day file holds its own day, but for the one interval a block
+        // may reach over the boundary.
+        for (const auto& [name, file] : stored.files) {
+            // hala_Y24D0310H10.vk
+            const QDate day(2000 + name.mid(6, 2).toInt(), name.mid(9, 2).toInt(), name.mid(11, 2).toInt());
+            ASSERT_TRUE(day.isValid()) << name.toStdString();
+            const std::int64_t from = Seconds(day, QTime(0, 0));
+            for (const std::uint32_t t : file.data) {
+                EXPECT_GE(std::int64_t(t), from - kInterval) << name.toStdString();
+                EXPECT_LT(std::int64_t(t), from + 86400 + kInterval) << name.toStdString();
+            }
+        }
+        EXPECT_EQ(stored.files.size(), c.step == 86400 ? 2u : 1u) << stored.Dump();
     }
 }
 

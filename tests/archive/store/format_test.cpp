@@ -1,5 +1,7 @@
 #include "archive/store/ArchivHeader.h"
 #include "archive/store/ArchivRecord.h"
+#include "archive/store/ArchivRingOrder.h"
+#include "archive/store/ArchivTempCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,36 @@ TEST(ArchivHeader, OldestAndNewestSlots)
     EXPECT_EQ(archive::FindNewestSlot({0, 0}), -1);
     EXPECT_EQ(archive::ReduceSlot(-1, 4), 3);
     EXPECT_EQ(archive::ReduceSlot(4, 4), 0);
+}
+
+// The ends of a ring in the order its blocks were written. On disk the slot
+// being collected is empty; after the clock was set back the blocks written
+// since start earlier than the blocks before them.
+TEST(ArchivHeader, RingEndsFollowTheWriteOrderNotTheClock)
+{
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> table;
+        int oldest;
+        int newest;
+    } cases[] = {
+        {"filling, set back", {1000, 1010, 1020, 400, 410, 0, 0, 0}, 0, 4},
+        {"wrapped, set back", {400, 410, 0, 1000, 1010, 1020}, 3, 1},
+        {"set back in the slot before the collecting one", {1000, 1010, 1020, 400, 0}, 0, 3},
+        {"wrapped", {130, 0, 100, 110, 120}, 2, 0},
+        {"newest in the last slot", {0, 100, 110, 120}, 1, 3},
+        {"downloaded, no empty slot", {100, 300, 200}, 0, 1},
+        {"empty", {0, 0}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int oldest = -2;
+        int newest = -2;
+        archive::FindEndSlots(c.table, oldest, newest);
+        EXPECT_EQ(archive::FindLastWrittenSlot(c.table), c.newest);
+        EXPECT_EQ(newest, c.newest);
+        EXPECT_EQ(oldest, c.oldest);
+    }
 }
 
 TEST(ArchivBlock, RoundTripAndShortData)

@@ -359,6 +359,29 @@ TEST_F(RingTest, ResumingWritesOneGapBlockAfterTheNewest)
     EXPECT_EQ(current[0].type, kRecordBlockMarker);
 }
 
+// The computer's clock set back an hour between two blocks: the recording
+// taken up again later goes on after the block written last, which starts
+// earlier on the clock than the blocks written before the setting. Nothing
+// written is overwritten.
+TEST_F(RingTest, ResumingAfterTheClockWasSetBackGoesOnAfterTheBlockWrittenLast)
+{
+    {
+        TestArchivData data;
+        StartRing(data, 10);
+        for (DWORD i = 0; i < 3; ++i)
+            ASSERT_EQ(WriteWordBlock(data, i), 1);
+        m_clock.Advance(-3600);
+        for (DWORD i = 3; i < 5; ++i)
+            ASSERT_EQ(WriteWordBlock(data, i), 1);
+    }
+    m_clock.Advance(600);
+    TestArchivData data;
+    StartRing(data, 10);
+    EXPECT_EQ(data.WriteSlot(), 6);
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(ReadWords(Path("ring.tst"), slot), std::vector<DWORD>{DWORD(slot)}) << slot;
+}
+
 // An archive moved to another folder while the old folder stays: resumed
 // there, its blocks, its next period's file and its messages follow the file,
 // not the folder its header was written in.
