@@ -8,7 +8,9 @@
 // turning its event loop (a precise 2 ms timer notes each turn; the goal is
 // at most 100 ms), and the time from the choice to the graph's last paint
 // (the goal is at most 500 ms). Each iteration starts from the 15-minute
-// window, which is not timed.
+// window, which is not timed. On a loaded machine the wall times stretch
+// with the load; the main thread's CPU time within the longest stretch and
+// up to the last paint stays comparable between runs.
 //
 // The archive is written into a temporary folder, or into the folder named
 // by ZOOM_BENCH_DIR where it stays (vk-365d.vk, the same file the CSV
@@ -33,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -40,6 +43,14 @@ namespace {
 using platform::CTime;
 
 constexpr int kDays = 365;
+
+// CPU time of the calling thread, in nanoseconds.
+qint64 ThreadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
 
 // The year-long archive, kept in ZOOM_BENCH_DIR when that is set.
 QString YearArchive()
@@ -66,17 +77,26 @@ public:
     void Reset()
     {
         m_lastTurn = Now();
+        m_lastTurnCpu = ThreadCpu();
         m_longest = 0;
+        m_longestCpu = 0;
         m_lastPaint = -1;
+        m_lastPaintCpu = -1;
     }
     void Turn()
     {
         const qint64 now = Now();
         m_longest = std::max(m_longest, now - m_lastTurn);
         m_lastTurn = now;
+        const qint64 cpu = ThreadCpu();
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastTurnCpu);
+        m_lastTurnCpu = cpu;
     }
     qint64 Longest() const { return m_longest; }
+    // The most CPU time the main thread spent between two turns.
+    qint64 LongestCpu() const { return m_longestCpu; }
     qint64 LastPaint() const { return m_lastPaint; }
+    qint64 LastPaintCpu() const { return m_lastPaintCpu; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -87,6 +107,7 @@ protected:
         watched->event(event);
         m_inPaint = false;
         m_lastPaint = Now();
+        m_lastPaintCpu = ThreadCpu();
         return true;
     }
 
@@ -96,7 +117,10 @@ private:
     QTimer m_tick;
     qint64 m_lastTurn = 0;
     qint64 m_longest = 0;
+    qint64 m_lastTurnCpu = 0;
+    qint64 m_longestCpu = 0;
     qint64 m_lastPaint = -1;
+    qint64 m_lastPaintCpu = -1;
     bool m_inPaint = false;
 };
 
@@ -159,11 +183,12 @@ public:
 
     // Chooses the zoom of `index` as the user does; the longest stretch
     // without an event-loop turn and the time to the graph's last paint, in
-    // seconds (negative when the window did not follow).
-    bool Choose(int index, double& longest, double& finalPaint)
+    // seconds, and the main thread's CPU time in each.
+    bool Choose(int index, double& longest, double& finalPaint, double& longestCpu, double& paintCpu)
     {
         m_meter->Reset();
         const qint64 chosen = m_meter->Now();
+        const qint64 chosenCpu = ThreadCpu();
         ZoomBox()->setCurrentIndex(index);
         // From the event loop, as the click arrives.
         QTimer::singleShot(0, ZoomBox(), [this, index] { emit ZoomBox()->activated(index); });
@@ -182,6 +207,8 @@ public:
         }
         longest = double(m_meter->Longest()) / 1e9;
         finalPaint = double(m_meter->LastPaint() - chosen) / 1e9;
+        longestCpu = double(m_meter->LongestCpu()) / 1e9;
+        paintCpu = double(m_meter->LastPaintCpu() - chosenCpu) / 1e9;
         return true;
     }
 
@@ -220,25 +247,33 @@ void MeasureZoom(benchmark::State& state, int from, int to)
     }
     double worstStretch = 0;
     double worstPaint = 0;
+    double worstStretchCpu = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         double longest = 0;
         double paint = 0;
-        if (!g_program->Choose(from, longest, paint)) {
+        double stretchCpu = 0;
+        double cpu = 0;
+        if (!g_program->Choose(from, longest, paint, stretchCpu, cpu)) {
             state.SkipWithError("the first window did not come");
             return;
         }
         g_program->Settle();
-        if (!g_program->Choose(to, longest, paint)) {
+        if (!g_program->Choose(to, longest, paint, stretchCpu, cpu)) {
             state.SkipWithError("the window did not follow the zoom");
             return;
         }
         state.SetIterationTime(paint);
         worstStretch = std::max(worstStretch, longest);
         worstPaint = std::max(worstPaint, paint);
+        worstStretchCpu = std::max(worstStretchCpu, stretchCpu);
+        worstCpu = std::max(worstCpu, cpu);
         g_program->Settle();
     }
     state.counters["longest_stretch_ms"] = worstStretch * 1e3;
     state.counters["final_paint_ms"] = worstPaint * 1e3;
+    state.counters["longest_stretch_cpu_ms"] = worstStretchCpu * 1e3;
+    state.counters["final_paint_cpu_ms"] = worstCpu * 1e3;
     state.counters["window_s"] = double(archive::kZoomSpans[std::size_t(to)]);
 }
 
