@@ -15,13 +15,10 @@ CTime PlusSeconds(CTime t, std::int64_t seconds)
 
 } // namespace
 
-CArchivData::CArchivData() : m_graphFeed(m_seriesRegistry, -1, GraphExtractor(-1)) {}
+CArchivData::CArchivData() : m_graphs(-1, GraphOwner()) {}
 
 // The family kind of the graphs is the instrument type less one.
-CArchivData::CArchivData(int type)
-    : scaleCategories(type), m_graphFeed(m_seriesRegistry, type - 1, GraphExtractor(type - 1))
-{
-}
+CArchivData::CArchivData(int type) : scaleCategories(type), m_graphs(type - 1, GraphOwner()) {}
 
 CArchivData::~CArchivData()
 {

@@ -2,6 +2,7 @@
 
 #include "archive/store/ArchivEvents.h"
 #include "archive/store/ArchivFileList.h"
+#include "archive/store/ArchivGraphCache.h"
 #include "archive/store/ArchivGraphFeed.h"
 #include "archive/store/ArchivHeader.h"
 #include "archive/store/ArchivRecord.h"
@@ -45,7 +46,11 @@ struct LostBlocks;
 // values and is taken alone or inside `queueLock`. File access (writing
 // blocks, the header, the settings and meter streams) is serialised by one
 // more lock taken before all the others; the store never holds it while the
-// host asks the user a question.
+// host asks the user a question. The live graphs' series are a part of their
+// own (`CArchivGraphCache`) with a lock of its own, taken before every lock
+// of the store (while it holds it the cache reads the write lists, a
+// window's blocks and moves the graph window) and never while the store
+// holds one of them.
 //
 // Completed blocks. `EndBlock` hands the completed list over as a block
 // waiting to be written, with the slot and the header as they must read on
@@ -249,7 +254,7 @@ public:
     // thread); publishing fills them from the write lists, each call under
     // the graph lock and then the list lock, and moves the graph window of
     // `GetGraphPosition` with the time base.
-    CArchivSeriesRegistry& SeriesRegistry() { return m_seriesRegistry; }
+    CArchivSeriesRegistry& SeriesRegistry() { return m_graphs.Registry(); }
     // Every channel again from the three write lists.
     void PublishToGraphs();
     // A new write list began: the channels roll one place.
@@ -258,7 +263,7 @@ public:
     void RefreshGraphs();
     // A new live graph `span` seconds wide from the first record of list 0.
     void ResetGraphTimeBase(int span);
-    const archive::CStageLists& GraphStageLists(int channel) const { return m_graphFeed.StageLists(channel); }
+    const archive::CStageLists& GraphStageLists(int channel) const { return m_graphs.StageLists(channel); }
     // Archive windows: the series of `blockCount` blocks from ring slot
     // `firstBlock` (none for 0 blocks); 0 when a block cannot be read.
     // With `events`, the event records of the window's blocks go there (the
@@ -419,9 +424,8 @@ private:
     int OpenBexor(std::unique_ptr<CArchivStream>& stream, bool create,
                   const std::function<bool(CArchivStream&)>& readIndex, bool* refused = nullptr);
 
-    CArchivGraphFeed::Extractor GraphExtractor(int kind);
+    CArchivGraphCache::Owner GraphOwner();
     CArchivGraphFeed::LiveLists LiveListsLocked() const;
-    void FollowGraphFeed();
 
     mutable std::mutex m_fileLock;
     std::atomic<bool> m_readDamage{false}; // a header or block of the file did not read whole
@@ -440,7 +444,5 @@ private:
     QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink
     int m_blockEventCount = 0;          // CollectBlockEvents
-    std::mutex m_graphLock;             // before listLock
-    CArchivSeriesRegistry m_seriesRegistry;
-    CArchivGraphFeed m_graphFeed;       // m_graphLock
+    CArchivGraphCache m_graphs;
 };

@@ -1,22 +1,15 @@
 #include "archive/store/ArchivData.h"
 
-#include "archive/store/ArchivSeriesExtract.h"
-
-CArchivGraphFeed::Extractor CArchivData::GraphExtractor(int kind)
+CArchivGraphCache::Owner CArchivData::GraphOwner()
 {
-    // Blocks are walked oldest first, channel after channel: the ratios of a
-    // settings record carry on into the blocks after it.
-    auto carried = std::make_shared<archive::CSeriesScales>();
-    return [this, kind, carried](const CArchivRecordList& records, int channel, int endIndex, int startIndex) {
-        if (channel == 0 && startIndex == 0)
-            *carried = SeriesStartScales();
-        const int next =
-            archive::ExtractFamilySeries(kind, m_seriesRegistry, records, channel, endIndex, startIndex, *carried);
-        for (const CArchivRecord& r : records)
-            if (r.type == kRecordSettings)
-                archive::FollowFamilySettings(kind, r, *carried);
-        return next;
+    CArchivGraphCache::Owner owner;
+    owner.readLists = [this](const std::function<void(const CArchivGraphFeed::LiveLists&)>& read) {
+        std::lock_guard lock(listLock);
+        read(LiveListsLocked());
     };
+    owner.followWindow = [this](platform::CTime origin, int span) { SetGraphWindow(origin, span); };
+    owner.startScales = [this]() { return SeriesStartScales(); };
+    return owner;
 }
 
 CArchivGraphFeed::LiveLists CArchivData::LiveListsLocked() const
@@ -29,51 +22,24 @@ CArchivGraphFeed::LiveLists CArchivData::LiveListsLocked() const
     return live;
 }
 
-// The cursor of the live graph is drawn on the axis the series were given.
-void CArchivData::FollowGraphFeed()
-{
-    if (m_graphFeed.Span() > 0)
-        SetGraphWindow(m_graphFeed.Origin(), m_graphFeed.Span());
-}
-
 void CArchivData::PublishToGraphs()
 {
-    std::lock_guard graphs(m_graphLock);
-    {
-        std::lock_guard lock(listLock);
-        m_graphFeed.PublishToGraphs(LiveListsLocked());
-    }
-    FollowGraphFeed();
+    m_graphs.PublishToGraphs();
 }
 
 void CArchivData::PublishOneList()
 {
-    std::lock_guard graphs(m_graphLock);
-    {
-        std::lock_guard lock(listLock);
-        m_graphFeed.PublishOneList(LiveListsLocked());
-    }
-    FollowGraphFeed();
+    m_graphs.PublishOneList();
 }
 
 void CArchivData::RefreshGraphs()
 {
-    std::lock_guard graphs(m_graphLock);
-    {
-        std::lock_guard lock(listLock);
-        m_graphFeed.RefreshGraphs(LiveListsLocked());
-    }
-    FollowGraphFeed();
+    m_graphs.RefreshGraphs();
 }
 
 void CArchivData::ResetGraphTimeBase(int span)
 {
-    std::lock_guard graphs(m_graphLock);
-    {
-        std::lock_guard lock(listLock);
-        m_graphFeed.ResetGraphTimeBase(span, lists[0], Now());
-    }
-    SetGraphWindow(m_graphFeed.Origin(), span);
+    m_graphs.ResetGraphTimeBase(span);
 }
 
 int CArchivData::LoadWindowGraphs(int firstBlock, int blockCount, CArchivEventList* events,
@@ -87,7 +53,6 @@ int CArchivData::LoadWindowGraphs(int firstBlock, int blockCount, CArchivEventLi
     }
     if (slotCount == 0 || firstBlock < 0)
         blockCount = 0;
-    std::lock_guard graphs(m_graphLock);
     if (events)
         events->clear();
     CArchivGraphFeed::LoadObserver observer;
@@ -99,15 +64,13 @@ int CArchivData::LoadWindowGraphs(int firstBlock, int blockCount, CArchivEventLi
     const CArchivGraphFeed::BlockReader fromFile = [this](int slot, CArchivRecordList& out) {
         return ReadBlock(slot, out) != 0;
     };
-    const bool ok = m_graphFeed.LoadWindow(source ? source : fromFile, firstBlock, blockCount, slotCount, observer,
-                                           windowStart, windowSpan);
-    if (blockCount > 0 && m_graphFeed.Span() > 0)
-        SetGraphWindow(m_graphFeed.Origin(), m_graphFeed.Span());
+    const bool ok =
+        m_graphs.LoadWindow(source ? source : fromFile, firstBlock, blockCount, slotCount, observer, windowStart,
+                            windowSpan);
     return ok ? 1 : 0;
 }
 
 void CArchivData::ClearGraphData()
 {
-    std::lock_guard graphs(m_graphLock);
-    m_graphFeed.Clear();
+    m_graphs.Clear();
 }

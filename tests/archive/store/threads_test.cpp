@@ -1,5 +1,8 @@
 #include "StoreTestSupport.h"
 
+#include "archive/store/ArchivSeriesRegistry.h"
+#include "archive/store/QorinArchivData.h"
+
 #include <condition_variable>
 #include <thread>
 
@@ -83,6 +86,72 @@ TEST_F(ThreadsTest, WriterAndFlusherTogether)
             expected.push_back(DWORD(block * kRecordsPerBlock + r));
         ASSERT_EQ(ReadWords(data.GetFilePath(), block), expected) << block;
     }
+}
+
+// The live graph reads the write lists while the measurement thread fills
+// them, ends and writes blocks and starts again on a new time: the graph
+// part takes the lists only through the store, and ends with the points
+// the lists hold.
+TEST_F(ThreadsTest, LiveGraphsPublishedWhileTheRingIsWritten)
+{
+    constexpr int kBlocks = 40;
+    constexpr int kRecordsPerBlock = 10;
+    CQorinArchivData store;
+    Prepare(store);
+    ASSERT_EQ(store.Create(600, kRecordsPerBlock, 60, Path("graf"), CQorinArchivData::Extension(), TRUE, TRUE,
+                           "Linka"),
+              1);
+    CArchivSeriesRegistry& registry = store.SeriesRegistry();
+    ASSERT_TRUE(registry.AddGraphSeries(QStringLiteral("Proud"), QStringLiteral("A"), QStringLiteral("I"), 0, 10, 0));
+    store.ResetGraphTimeBase(3600);
+
+    std::atomic<bool> writing{true};
+    std::thread graph([&]() {
+        for (int turn = 0; writing.load(); ++turn) {
+            if (turn % 7 == 0)
+                store.PublishOneList();
+            else if (turn % 5 == 0)
+                store.PublishToGraphs();
+            else
+                store.RefreshGraphs();
+            (void)store.GetGraphPosition();
+            (void)store.GraphStageLists(0);
+            std::this_thread::yield();
+        }
+    });
+    CQorinAktData v;
+    v.ctWord = 0x8000 | 20;
+    for (int block = 0; block < kBlocks; ++block) {
+        for (int r = 0; r < kRecordsPerBlock; ++r) {
+            m_clock.Advance(60);
+            store.AddMeasurementRecord(v);
+        }
+        if (block == kBlocks / 2)
+            store.RestartAtNewTime(FALSE, TRUE, kRecordsPerBlock, 60);
+        else
+            ASSERT_EQ(store.Flush(FALSE, store.EndBlock(FALSE, TRUE, 60), "Linka"), 1);
+    }
+    for (int r = 0; r < 3; ++r) {
+        m_clock.Advance(60);
+        store.AddMeasurementRecord(v);
+    }
+    writing = false;
+    graph.join();
+
+    store.PublishToGraphs();
+    const CGraphTrace* proud = registry.FindGraphSeries(u"Proud");
+    std::size_t points = 0;
+    for (int channel = 0; channel < 3; ++channel)
+        points += proud->Points(channel).size();
+    int measurements = 0;
+    for (int list = 0; list < 3; ++list)
+        measurements += store.CountListDataRecords(list, FALSE) + 1;
+    EXPECT_EQ(points, std::size_t(measurements));
+    // The cursor stands on the newest measurement, inside the axis the
+    // series were given.
+    EXPECT_GT(proud->Span(), 0);
+    EXPECT_GT(store.GetGraphPosition(), 0);
+    EXPECT_LE(store.GetGraphPosition(), 30000);
 }
 
 } // namespace
