@@ -111,11 +111,11 @@ bool PrintArchiveValues(QWidget* parent, Family& bound, const Columns& columns, 
 {
     TArchiveCsvExport<Family, Columns> source; // the copy goes with it
     source.Prepare(bound, CsvWindow::Of(bound.Window()));
-    auto& copy = source.Copy();
-    if (copy.GetFilePath().isEmpty()) {
-        ReportValueCopyFailure(parent, copy.GetErrorText());
+    if (!source.Ready()) {
+        ReportValueCopyFailure(parent, source.CopyError());
         return false;
     }
+    auto& copy = source.Copy();
     CValuePrintJob job;
     job.instrument = bound.GetArchiveFileName();
     job.captions = csvfamily::Captions(copy, columns);

@@ -93,4 +93,12 @@ void ReportExportFailure(QWidget* parent, const QString& reason)
                        ui::MsgIcon::Error);
 }
 
+void ReportExportCopyFailure(QWidget* parent, const QString& reason)
+{
+    QString text = QStringLiteral("Hodnoty nelze exportovat: dočasnou kopii archivu se nepodařilo vytvořit.");
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    ReportExportFailure(parent, text);
+}
+
 } // namespace charts

@@ -46,6 +46,10 @@ int RunExportDialog(CExportDlg& dialog);
 // A file that could not be written: the reason in a box over `parent`.
 void ReportExportFailure(QWidget* parent, const QString& reason);
 
+// The copy of the archive the export reads could not be made: the reason
+// in a box over `parent`.
+void ReportExportCopyFailure(QWidget* parent, const QString& reason);
+
 // The value list's export: the window of `bound` with the checked
 // `columns`, read from a private copy that goes whichever way the export
 // ends. False when nothing was written (cancelled or failed).
@@ -54,6 +58,10 @@ bool ExportArchiveValues(QWidget* parent, Family& bound, const Columns& columns)
 {
     TArchiveCsvExport<Family, Columns> source;
     source.Prepare(bound, CsvWindow::Of(bound.Window()));
+    if (!source.Ready()) {
+        ReportExportCopyFailure(parent, source.CopyError());
+        return false;
+    }
     CExportDlg dialog(parent);
     dialog.SetPath(source.DefaultPath());
     if (RunExportDialog(dialog) != QDialog::Accepted)

@@ -123,16 +123,21 @@ public:
     TArchivTempCopy<Family>& Copy() { return m_copy; }
 
     // Copies the bound archive and loads the list's window from the copy;
-    // the rows are read from the records loaded. A copy that fails is not
-    // reported: the export then holds no rows.
+    // the rows are read from the records loaded. Without a copy (Ready
+    // false) the export holds no rows and must not be written: a file of
+    // headers only would pass for the window's records.
     void Prepare(Family& bound, const CsvWindow& window) { PrepareCopy(bound, window, false); }
     // As Prepare, for a bound archive that nobody writes into meanwhile (a
     // file the caller opened for itself): where the bound holds that window
     // loaded, the copy takes its records instead of reading every block
     // again, as they are the same bytes.
     void PrepareFromLoaded(Family& bound, const CsvWindow& window) { PrepareCopy(bound, window, true); }
-    // "data.csv" beside the copy.
-    QString DefaultPath() const { return DefaultCsvPath(m_copyPath); }
+    // The copy holds the window.
+    bool Ready() const { return !m_copyPath.isEmpty(); }
+    // Why there is no copy, in words for the user.
+    const QString& CopyError() const { return m_copyError; }
+    // "data.csv" beside the archive.
+    QString DefaultPath() const { return DefaultCsvPath(m_sourcePath); }
     // Asked between blocks of rows: true ends the export unwritten.
     void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
 
@@ -155,10 +160,24 @@ private:
     void PrepareCopy(Family& bound, const CsvWindow& window, bool fromLoaded)
     {
         m_instrument = bound.GetArchiveFileName();
+        m_sourcePath = bound.GetFilePath();
         m_window = window;
         m_copyPath.clear();
-        if (!m_copy.CopyToTempFile(bound))
-            return;
+        m_copyError.clear();
+        if (!m_copy.CopyToTempFile(bound)) {
+            // The archive's own disk may be full (the recording filled it)
+            // while the export goes elsewhere: the copy is made in the
+            // temporary folder then.
+            QString tried;
+            m_copy.SetTempNameMaker([this, &tried](const QString& source, const QString& suffix) {
+                tried = archive::TempFolderName(source, m_copy.Now(), suffix);
+                return tried;
+            });
+            if (!m_copy.CopyToTempFile(bound)) {
+                m_copyError = archive::TempCopyFailureText(tried, m_sourcePath, m_copy.GetErrorText());
+                return;
+            }
+        }
         m_copyPath = m_copy.GetFilePath();
         const CArchivWindow& loaded = std::as_const(bound).Window();
         if (fromLoaded && loaded.Holds(window.blocks, window.start, window.span))
@@ -171,7 +190,9 @@ private:
 
     TArchivTempCopy<Family> m_copy;
     QString m_instrument;
+    QString m_sourcePath;
     QString m_copyPath;
+    QString m_copyError;
     CsvWindow m_window;
     std::function<bool()> m_stop;
 };

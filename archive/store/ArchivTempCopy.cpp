@@ -2,8 +2,12 @@
 
 #include "archive/store/ArchivRingOrder.h"
 
+#include "platform/SaveFile.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -12,6 +16,19 @@ namespace archive {
 QString DefaultTempName(const QString& sourcePath, platform::CTime now, const QString& suffix)
 {
     return sourcePath + now.Format(QStringLiteral("%H%M%S")) + suffix;
+}
+
+QString TempFolderName(const QString& sourcePath, platform::CTime now, const QString& suffix)
+{
+    return DefaultTempName(QDir(QDir::tempPath()).filePath(QFileInfo(sourcePath).fileName()), now, suffix);
+}
+
+QString TempCopyFailureText(const QString& copyPath, const QString& sourcePath, const QString& error)
+{
+    const QStorageInfo disk(QFileInfo(copyPath).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < QFileInfo(sourcePath).size())
+        return platform::NoSpaceText(copyPath);
+    return error;
 }
 
 QString TempSuffixFor(const QString& archivePath)

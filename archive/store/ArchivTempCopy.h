@@ -21,6 +21,12 @@ namespace archive {
 // time ("%H%M%S") and the suffix to the source path.
 using TempNameMaker = std::function<QString(const QString& sourcePath, const QString& suffix)>;
 QString DefaultTempName(const QString& sourcePath, platform::CTime now, const QString& suffix);
+// The same name in the system's temporary folder, for a copy that cannot
+// be made beside its archive.
+QString TempFolderName(const QString& sourcePath, platform::CTime now, const QString& suffix);
+// Why the copy `copyPath` of the archive `sourcePath` was not made, for the
+// user: a disk without room for it is named as such, else `error`.
+QString TempCopyFailureText(const QString& copyPath, const QString& sourcePath, const QString& error);
 // "temp" and the archive's extension: "temp.qor", "temp.dsk", "temp.vk" ...
 QString TempSuffixFor(const QString& archivePath);
 

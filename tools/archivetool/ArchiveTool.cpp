@@ -392,9 +392,9 @@ int Csv(const Context& c, const CsvOptions& o, const Columns& columns)
     charts::TArchiveCsvExport<Data, Columns> exporter;
     exporter.SetStop(&StopOnSignal::Stopped);
     exporter.PrepareFromLoaded(archive, window);
-    if (exporter.Copy().GetFilePath().isEmpty()) {
+    if (!exporter.Ready()) {
         archive.Close();
-        c.err << "archivetool: " << c.path << ": " << exporter.Copy().GetErrorText() << '\n';
+        c.err << "archivetool: " << c.path << ": " << exporter.CopyError() << '\n';
         c.err.flush();
         return all.badSlots.empty() ? kExitUsage : BadBlocks(c.err, c.path, all.badSlots);
     }

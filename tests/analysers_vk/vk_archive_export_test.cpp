@@ -1,0 +1,214 @@
+// The value list's export as the user makes it (the list's tab, the bar's
+// export button, the dialog's path and decimal separator), read against
+// the list it came from, and onto a real full disk.
+#include "analysers_vk/ArchivViewFixture.h"
+#include "analysers_vk/VKArchivView.h"
+#include "archive_docs/ArchivDocHooks.h"
+#include "archive_docs/FamilyArchivDocs.h"
+#include "archive/store/VKArchivTestSupport.h"
+#include "charts/ArchivRangeBar.h"
+#include "charts/ArchivValueLists.h"
+#include "charts/ExportDlg.h"
+#include "platform/Cp1250.h"
+#include "platform/ui/MessageBox.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/SmallDisk.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace analysers_vk;
+using platform::CTime;
+
+namespace {
+
+class VKArchivExportTest : public archivviewtest::TArchivViewFixture<CVKArchivData, CVKArchivDoc, CVKArchivView> {
+protected:
+    void SetUp() override
+    {
+        CreateArchive(AddVKArchivTemplate, CTime(1233478800), QStringLiteral("hala"), QStringLiteral(".vk"),
+                      QStringLiteral("Linka")); // 2009-02-01 10:00 local
+    }
+
+    void WriteBlocks(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            WriteBlock(vktest::VKConfig(400, 100), [](int record) { return vktest::VKValues(record + 1); });
+    }
+
+    CVKArchivView* OpenView()
+    {
+        return OpenArchive(QStringLiteral("VKArchiv.Document"), QStringLiteral("hala.vk"), QSize(900, 700));
+    }
+
+    // The list's tab, then the bar's export button; the dialog gets `path`
+    // typed in and the separator chosen.
+    void Export(CVKArchivView* view, const QString& path, int decimal)
+    {
+        auto* tab = view->Modes().RangeBar()->findChild<QTabBar*>();
+        ASSERT_TRUE(tab);
+        QTest::mouseClick(tab, Qt::LeftButton, {}, tab->tabRect(1).center());
+        ASSERT_EQ(view->Mode(), 1);
+        auto* button = view->Modes().RangeBar()->findChild<QToolButton*>(QString::number(CGraphRangeBar::kExport));
+        ASSERT_TRUE(button);
+        CArchivDocHooks::Instance().runDialog = [&](QDialog& dialog) {
+            auto* exportDlg = qobject_cast<charts::CExportDlg*>(&dialog);
+            if (!exportDlg)
+                return int(QDialog::Rejected);
+            exportDlg->DecimalBox()->setCurrentIndex(decimal);
+            exportDlg->PathEdit()->clear();
+            QTest::keyClicks(exportDlg->PathEdit(), path);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+};
+
+// The fields of a line: each in quotes and followed by the separator.
+QStringList Fields(const QByteArray& line, const QByteArray& sep, bool& wellFormed)
+{
+    const QString text = platform::FromCp1250(line);
+    const QString s = QString::fromLatin1(sep);
+    wellFormed = text.startsWith(u'"') && text.endsWith(QStringLiteral("\"") + s);
+    if (!wellFormed)
+        return {};
+    return text.mid(1, text.size() - 2 - s.size()).split(QStringLiteral("\"") + s + QStringLiteral("\""));
+}
+
+// Every line of the export against the list on screen: the preamble with
+// the instrument and the window, the header with the list's captions, one
+// row per record with its time, the seconds from the window's start and the
+// texts the list shows (points as commas with "čárka"), and the closing
+// lines, with both separators.
+TEST_F(VKArchivExportTest, TheExportHoldsWhatTheListShows)
+{
+    WriteBlocks(3);
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    const CTime from = ShowWindow(view, 300, 1500);
+    const struct {
+        const char* what;
+        int decimal;
+        QByteArray sep;
+    } cases[] = {{"čárka", charts::kCsvDecimalComma, ";"}, {"tečka", charts::kCsvDecimalPoint, ","}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = m_dir.filePath(QStringLiteral("vystup"));
+        QFile::remove(out + QStringLiteral(".csv"));
+        ui::ScriptedMessageBoxes boxes;
+        Export(view, out, c.decimal);
+        EXPECT_TRUE(boxes.Requests().empty());
+        const QList<QByteArray> lines = Read(out + QStringLiteral(".csv")).split('\n');
+        charts::CArchiveValueModel& model = view->List()->Model();
+        const int rows = model.rowCount();
+        const int columns = model.columnCount();
+        ASSERT_GT(rows, 10);
+        ASSERT_EQ(lines.size(), 5 + rows + 3 + 1);
+        EXPECT_TRUE(lines.back().isEmpty());
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            ASSERT_TRUE(lines[i].endsWith('\r')) << i;
+        const auto line = [&](int i) { return lines[i].chopped(1); };
+        const QString format = QStringLiteral("%d.%m.%y %H:%M:%S");
+        const CTime to(from.GetTime() + 1200);
+        const QByteArray pad = c.sep.repeated(columns - 1);
+        EXPECT_EQ(line(0), platform::ToCp1250(QString::fromUtf8("\"přístroj:\"")) + c.sep + "\"hala\"" + c.sep + pad);
+        EXPECT_EQ(line(1), "\"od:\"" + c.sep + "\"" + from.Format(format).toLatin1() + "\"" + c.sep + pad);
+        EXPECT_EQ(line(2), "\"do:\"" + c.sep + "\"" + to.Format(format).toLatin1() + "\"" + c.sep + pad);
+        EXPECT_EQ(line(3), QByteArray());
+        bool formed = false;
+        const QStringList header = Fields(line(4), c.sep, formed);
+        ASSERT_TRUE(formed);
+        ASSERT_EQ(header.size(), columns + 1);
+        EXPECT_EQ(header[0], QString::fromUtf8("Čas1"));
+        EXPECT_EQ(header[1], QString::fromUtf8("Čas2 [s]"));
+        for (int col = 1; col < columns; ++col)
+            EXPECT_EQ(header[col + 1], model.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString()) << col;
+        for (int r = 0; r < rows; ++r) {
+            const QStringList fields = Fields(line(5 + r), c.sep, formed);
+            ASSERT_TRUE(formed) << r;
+            ASSERT_EQ(fields.size(), columns + 1) << r;
+            const QString time = model.data(model.index(r, 0), Qt::DisplayRole).toString();
+            EXPECT_EQ(fields[0], time) << r;
+            const QDateTime shown = QDateTime::fromString(QString::number(from.GetYear()) + u' ' + time,
+                                                         QStringLiteral("yyyy dd.MM HH:mm:ss"));
+            EXPECT_EQ(fields[1].toLongLong(), shown.toSecsSinceEpoch() - std::int64_t(from.GetTime())) << r;
+            for (int col = 1; col < columns; ++col) {
+                QString shownText = model.data(model.index(r, col), Qt::DisplayRole).toString();
+                if (c.decimal == charts::kCsvDecimalComma)
+                    shownText.replace(u'.', u',');
+                EXPECT_EQ(fields[col + 1], shownText) << r << ' ' << col;
+            }
+        }
+        for (int i = 5 + rows; i < 8 + rows; ++i)
+            EXPECT_EQ(line(i), c.sep.repeated(columns)) << i;
+    }
+}
+
+// The export onto a real disk that is full, or has room for part of the
+// file only, small or large: one box names the file and says the disk is
+// full, the earlier export of that name stays byte for byte, and nothing
+// else is left on the disk.
+TEST_F(VKArchivExportTest, AnExportOntoAFullDiskIsToldAndKeepsTheEarlierFile)
+{
+    WriteBlocks(60);
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    const QString whole = m_dir.filePath(QStringLiteral("cela.csv"));
+    Export(view, whole, charts::kCsvDecimalComma);
+    const qint64 size = Read(whole).size();
+    ASSERT_GT(size, 16 * 1024);
+
+    const struct {
+        const char* what;
+        qint64 room;
+    } cases[] = {
+        {"no room", 0},
+        {"room for a small part", 3000},
+        {"room for half", size / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmallDisk disk;
+        std::string why;
+        const QString folder = disk.Prepare(m_dir.path(), why);
+        if (folder.isEmpty())
+            GTEST_SKIP() << why;
+        const QString out = QDir(folder).filePath(QStringLiteral("vystup.csv"));
+        const QByteArray earlier = "\"p\xF8\xEDstroj:\";\"hala\";\r\n";
+        {
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        disk.Fill();
+        if (c.room > 0) {
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.resize(filler.size() - c.room));
+        }
+        ui::ScriptedMessageBoxes boxes;
+        Export(view, out, charts::kCsvDecimalComma);
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        const QString told = boxes.Requests()[0].text;
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(out))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8("na disku není volné místo"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << told.toStdString();
+        EXPECT_EQ(Read(out), earlier);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("filler"), QStringLiteral("vystup.csv")}));
+    }
+}
+
+} // namespace
