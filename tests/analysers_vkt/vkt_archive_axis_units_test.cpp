@@ -182,20 +182,11 @@ TEST_F(VKTArchiveAxisUnitsTest, TheLiveGraphFollowsTheAnalysersRatios)
         {"I1", "kA", 15.0, 30.0},
     };
     for (const axischeck::AxisCase& c : cases) {
-        SCOPED_TRACE(c.quantity);
         if (QLatin1String(c.quantity) == QLatin1String("I1")) {
             ASSERT_EQ(graph.SetQuantity(4, 1, 0x00FF0000), 1);
             graph.RenderImage();
         }
-        const CGraphTrace* trace = data->SeriesRegistry().FindGraphSeries(QString::fromLatin1(c.quantity));
-        ASSERT_TRUE(trace);
-        EXPECT_EQ(trace->Unit(), QLatin1String(c.unit));
-        EXPECT_NEAR(trace->Maximum() / trace->Divisor(), c.axisTop, c.axisTop / 500);
-        const std::vector<CGraphPoint>& points = trace->Points(0);
-        const auto point =
-            std::find_if(points.begin(), points.end(), [](const CGraphPoint& p) { return !p.IsGap(); });
-        ASSERT_NE(point, points.end());
-        EXPECT_NEAR(trace->ValueOfY(point->y) / trace->Divisor(), c.value, c.axisTop / 500);
+        axischeck::CheckLiveTrace(*data, c);
     }
     graph.Detach();
 }
