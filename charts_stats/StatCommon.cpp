@@ -10,6 +10,10 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("%H:%M:%S %d.%m.%Y");
 
+// The mean spacing of the records, rounded to the nearest second so that a
+// record written a second late does not change the interval. Half the
+// number of spacings rounds: records exactly a minute apart give 60, also
+// from three records (two spacings take one second, not two).
 std::int64_t SpacingOf(const std::int64_t* times, int count)
 {
     switch (count) {
@@ -18,7 +22,7 @@ std::int64_t SpacingOf(const std::int64_t* times, int count)
     case 4:
         return (times[3] - times[0] + 2) / 3;
     case 3:
-        return (times[2] - times[0] + 2) / 2;
+        return (times[2] - times[0] + 1) / 2;
     case 2:
         return times[1] - times[0];
     default:

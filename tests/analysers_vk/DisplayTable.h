@@ -15,11 +15,16 @@
 #include "platform/WindowMessage.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
+#include "shell/PristrojInfoDlg.h"
 #include "tools/instrument_sim/PtySimulator.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,16 @@ void ExpectShown(const std::vector<Place<Dialog>>& places, const PanelRows& pane
             EXPECT_EQ(place.dialog->FieldText(id), text) << "field " << id;
     }
 }
+
+// An identification the analyser answers (number, model and version words)
+// and what the information dialog shows of it.
+struct Identified {
+    const char* name;
+    std::uint16_t serial;
+    std::uint16_t model;
+    std::uint16_t version;
+    QStringList shown;
+};
 
 // One analyser on a simulated line and its measuring entry.
 class AnalyserOnLine : public mereni_test::MereniTest {
@@ -150,6 +165,52 @@ protected:
         view->GetDocument()->OnCloseDocument();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // "Informace o přístroji" from the family's live window menu for each
+    // identification the analyser answers: the dialog's description, serial
+    // number and firmware as the user reads them.
+    template <class Family>
+    void RunInformation(const std::vector<Identified>& rows)
+    {
+        ui::CDocManager docs;
+        Family::AddLiveTemplate(docs);
+        auto* view = qobject_cast<typename Family::View*>(Family::OpenLive(docs, *entry));
+        ASSERT_NE(view, nullptr);
+        for (const Identified& row : rows) {
+            SCOPED_TRACE(row.name);
+            line.WithInstrument(1, [&](sim::Instrument& i) {
+                i.identification[0] = std::uint8_t(row.serial >> 8);
+                i.identification[1] = std::uint8_t(row.serial);
+                i.identification[2] = std::uint8_t(row.model >> 8);
+                i.identification[3] = std::uint8_t(row.model);
+                i.SetVersion(row.version);
+            });
+            QStringList shown;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&shown] {
+                if (auto* dialog = qobject_cast<CPristrojInfoDlg*>(QApplication::activeModalWidget())) {
+                    for (int field = 0; field < 3; ++field)
+                        shown << dialog->FieldText(field);
+                    dialog->accept();
+                }
+            });
+            answer.start(20);
+            QMenu menu;
+            view->FillMenu(menu);
+            QAction* info = nullptr;
+            for (QAction* action : menu.actions())
+                if (action->data().toInt() == kInfoCommand)
+                    info = action;
+            ASSERT_NE(info, nullptr);
+            info->trigger();
+            answer.stop();
+            EXPECT_EQ(shown, row.shown);
+        }
+        view->GetDocument()->OnCloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static constexpr int kInfoCommand = 40029;
 
     sim::PtySimulator line;
     linktest::FakePortList ports;

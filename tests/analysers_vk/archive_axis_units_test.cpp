@@ -7,6 +7,7 @@
 #include "analysers_vk/VKArchivView.h"
 #include "analysers_vk/VKGrafAktual.h"
 #include "analysers_vk/VKRArchivView.h"
+#include "analysers_vk/VKRGrafAktual.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "archive/store/StoreTestSupport.h"
 #include "archive/store/VKArchivTestSupport.h"
@@ -211,26 +212,53 @@ TEST_F(ArchiveAxisUnitsTest, LiveVKGraphFollowsTheInstrumentsRatios)
     data->AddMeasurementRecord(VKSecondaryValues());
     graph.RenderImage();
 
-    struct Expected {
-        const char* name;
-        const char* unit;
-        double value, top;
-    };
-    auto check = [&](const Expected& e) {
-        SCOPED_TRACE(e.name);
-        const CGraphTrace* trace = data->SeriesRegistry().FindGraphSeries(QString::fromLatin1(e.name));
-        ASSERT_TRUE(trace);
-        EXPECT_EQ(trace->Unit(), QLatin1String(e.unit));
-        EXPECT_NEAR(trace->Maximum() / trace->Divisor(), e.top, e.top / 500);
-        const std::vector<CGraphPoint>& points = trace->Points(0);
-        const auto point = std::find_if(points.begin(), points.end(), [](const CGraphPoint& p) { return !p.IsGap(); });
-        ASSERT_NE(point, points.end());
-        EXPECT_NEAR(trace->ValueOfY(point->y) / trace->Divisor(), e.value, e.top / 500);
-    };
-    check({"U1", "kV", 22.0, 50.0});
+    axischeck::CheckLiveTrace(*data, {"U1", "kV", 22.0, 50.0});
     ASSERT_EQ(graph.SetQuantity(3, 1, 0x00FF0000), 1); // I1
     graph.RenderImage();
-    check({"I1", "kA", 15.0, 30.0});
+    axischeck::CheckLiveTrace(*data, {"I1", "kA", 15.0, 30.0});
+    graph.Detach();
+}
+
+// The VKR measures on the primary side: its live graph ranges the values
+// by the ratios of the settings it reports, as its archive does.
+TEST_F(ArchiveAxisUnitsTest, LiveVKRGraphFollowsTheInstrumentsRatios)
+{
+    CPristroj entry(QStringLiteral("COM1"), 1, m_dir.path(), FALSE, CPristroj::kVKR);
+    entry.m_nazev = QStringLiteral("Vývod 22 kV");
+    ShowOnly(entry.m_nazev, "U1");
+    auto* data = dynamic_cast<CVKRArchivData*>(entry.GetArchivData());
+    ASSERT_TRUE(data);
+    data->SetTimeSource(m_clock.Source());
+    data->ResetGraphTimeBase(600);
+    CVKRGrafAktual graph;
+    graph.resize(700, 400);
+    graph.AttachOnline(entry);
+    data->AddConfigRecord(vktest::VKRConfig(10000, 3000, CVKRConfig::Star)); // VT 100, CT 3000
+    CVKRAktData values = vktest::VKRValues(1);
+    for (int k = 0; k < 3; ++k) {
+        values.SetUPhase(k, 22000.0f);
+        values.SetI(k, 15000.0f);
+        values.SetP(k, 300e6f);
+    }
+    m_clock.Advance(60);
+    data->AddMeasurementRecord(values);
+    graph.RenderImage();
+
+    // Automatic ranges: U 0..500 V, I 0..10 A, P 0..4000 W times the ratios.
+    const AxisCase cases[] = {
+        {"U1", "kV", 22.0, 50.0},
+        {"I1", "kA", 15.0, 30.0},
+        {"P1", "MW", 300.0, 1200.0},
+    };
+    for (const AxisCase& c : cases) {
+        const int index = int(std::find(VKRQuantityNames.begin(), VKRQuantityNames.end(),
+                                        QLatin1String(c.quantity)) - VKRQuantityNames.begin());
+        if (index != 0) {
+            ASSERT_EQ(graph.SetQuantity(index, 1, 0x00FF0000), 1);
+            graph.RenderImage();
+        }
+        axischeck::CheckLiveTrace(*data, c);
+    }
     graph.Detach();
 }
 

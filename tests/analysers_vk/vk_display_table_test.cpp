@@ -226,4 +226,16 @@ TEST_F(VKDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
     RunTable<VKWindows, Served>({std::begin(kServed), std::end(kServed)}, [this](const Served& row) { Serve(row); });
 }
 
+// Model group 0x09 names a PJW33; the variant bits give the suffix, bit 3
+// an "A" and bits 9 and 10 the interface; the firmware is the two nibbles
+// of the version's low byte.
+TEST_F(VKDisplayTable, InformationShowsTheServedIdentification)
+{
+    Start();
+    RunInformation<VKWindows>({
+        {"PJW33 ET", 12345, 0x0905, 0x0123, {"PJW33 ET", "12345", "2.3"}},
+        {"PJW33 TA on COM", 65535, 0x0F09, 0x0082, {"PJW33 TA/COM", "65535", "8.2"}},
+    });
+}
+
 } // namespace

@@ -208,4 +208,14 @@ TEST_F(VKRDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
     RunTable<VKRWindows, Served>({Direct(), Transformers()}, [this](const Served& row) { Serve(row); });
 }
 
+// A VKR does not tell its serial number: whatever number word it answers,
+// the dialog says it cannot be determined.
+TEST_F(VKRDisplayTable, InformationShowsTheServedIdentification)
+{
+    Start();
+    RunInformation<VKRWindows>({
+        {"VKR", 4321, 0x1000, 0x0021, {"VKR", "Nelze určit.", "2.1"}},
+    });
+}
+
 } // namespace

@@ -5,10 +5,12 @@
 #include "VKTTestValues.h"
 
 #include "analysers_vkt/VKTArchivView.h"
+#include "analysers_vkt/VKTGrafAktual.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "archive/store/StoreTestSupport.h"
 #include "charts/ArchivValueLists.h"
 #include "charts/ArchiveAxisCheck.h"
+#include "link/Pristroj.h"
 #include "model/QuantityNames.h"
 #include "model/VKTConfig.h"
 #include "platform/Settings.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -49,13 +53,11 @@ protected:
         QApplication::processEvents();
     }
 
-    // An archive of instrument `name` with ratios `vt` and `ct` on inputs
-    // 1 to 3, 220 V, 5 A and 1000 W on their secondary side, whose graph
-    // shows only `quantity`.
-    QString Record(const QString& name, WORD vt, WORD ct, const char* quantity)
+    // Only `quantity` shown in the graph of instrument `name`: its own
+    // choice, and the general one an archive without its own section falls
+    // back to.
+    static void ShowOnly(const QString& name, const char* quantity)
     {
-        // The instrument's own choice, and the general one an archive
-        // without its own section falls back to.
         platform::Settings settings;
         for (const platform::SettingsSection& section :
              {platform::SettingsSection({QStringLiteral("pristroje"), name}),
@@ -65,11 +67,20 @@ protected:
                 settings.WriteProfileInt(section, QStringLiteral("is") + q.toString(),
                                          q == QLatin1String(quantity) ? 1 : 0);
         }
+    }
 
+    static CVKTConfig Settings(WORD vt, WORD ct)
+    {
         CVKTConfig config;
         config.SetVtPrimary(vt);
         config.SetCtPrimary(ct);
         config.SetConnection(CVKTConfig::FourPhase);
+        return config;
+    }
+
+    // 220 V, 5 A and 1000 W on the secondary side of inputs 1 to 3.
+    static CAktData SecondaryValues()
+    {
         CAktData values = vkttest::MakeValues(0x1F);
         for (int i = 0; i < 3; ++i) {
             CAktPhase* phase = values.GetPhase(i);
@@ -79,8 +90,16 @@ protected:
             phase->current = 25000; // 0.0002 A
             phase->activePower = 1000.0f;
         }
-        return axischeck::Record<CVKTArchivData>(m_clock, m_dir.path(), name, CVKTArchivData::Extension(), config,
-                                                 values);
+        return values;
+    }
+
+    // An archive of instrument `name` with ratios `vt` and `ct` on inputs
+    // 1 to 3 of the secondary values, whose graph shows only `quantity`.
+    QString Record(const QString& name, WORD vt, WORD ct, const char* quantity)
+    {
+        ShowOnly(name, quantity);
+        return axischeck::Record<CVKTArchivData>(m_clock, m_dir.path(), name, CVKTArchivData::Extension(),
+                                                 Settings(vt, ct), SecondaryValues());
     }
 
     CVKTArchivView* Open(const QString& path)
@@ -135,6 +154,41 @@ TEST_F(VKTArchiveAxisUnitsTest, AxesCountInTheUnitTheyName)
         axischeck::CheckAxis(views, c.axis);
         Close();
     }
+}
+
+// The live graph takes the analyser's ratios once they arrive, and a
+// quantity shown later is ranged and labelled as well.
+TEST_F(VKTArchiveAxisUnitsTest, TheLiveGraphFollowsTheAnalysersRatios)
+{
+    CPristroj entry(QStringLiteral("COM1"), 1, m_dir.path(), FALSE, CPristroj::kVKT);
+    entry.m_nazev = QStringLiteral("Rozvodna 22 kV");
+    ShowOnly(entry.m_nazev, "U1");
+    auto* data = dynamic_cast<CVKTArchivData*>(entry.GetArchivData());
+    ASSERT_TRUE(data);
+    data->SetTimeSource(m_clock.Source());
+    data->ResetGraphTimeBase(600);
+    CVKTGrafAktual graph;
+    graph.resize(700, 400);
+    graph.AttachOnline(entry);
+    data->AddConfigRecord(Settings(100, 3000));
+    m_clock.Advance(60);
+    data->AddMeasurementRecord(SecondaryValues());
+    graph.RenderImage();
+
+    // Automatic ranges as in the archive: U 0..500 V, I 0..10 A times the
+    // ratios.
+    const axischeck::AxisCase cases[] = {
+        {"U1", "kV", 22.0, 50.0},
+        {"I1", "kA", 15.0, 30.0},
+    };
+    for (const axischeck::AxisCase& c : cases) {
+        if (QLatin1String(c.quantity) == QLatin1String("I1")) {
+            ASSERT_EQ(graph.SetQuantity(4, 1, 0x00FF0000), 1);
+            graph.RenderImage();
+        }
+        axischeck::CheckLiveTrace(*data, c);
+    }
+    graph.Detach();
 }
 
 } // namespace

@@ -74,6 +74,21 @@ inline std::vector<double> AxisLabels(const QString& page)
     return labels;
 }
 
+// A live graph's trace of one quantity: its unit, the top of its automatic
+// range and its first value on that scale.
+inline void CheckLiveTrace(CArchivData& data, const AxisCase& c)
+{
+    SCOPED_TRACE(c.quantity);
+    const CGraphTrace* trace = data.SeriesRegistry().FindGraphSeries(QString::fromLatin1(c.quantity));
+    ASSERT_TRUE(trace);
+    EXPECT_EQ(trace->Unit(), QLatin1String(c.unit));
+    EXPECT_NEAR(trace->Maximum() / trace->Divisor(), c.axisTop, c.axisTop / 500);
+    const std::vector<CGraphPoint>& points = trace->Points(0);
+    const auto point = std::find_if(points.begin(), points.end(), [](const CGraphPoint& p) { return !p.IsGap(); });
+    ASSERT_NE(point, points.end());
+    EXPECT_NEAR(trace->ValueOfY(point->y) / trace->Divisor(), c.value, c.axisTop / 500);
+}
+
 inline void CheckAxis(const Views& v, const AxisCase& c)
 {
     const QString quantity = QString::fromLatin1(c.quantity);

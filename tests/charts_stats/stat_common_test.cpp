@@ -36,7 +36,10 @@ TEST(StatListInterval, IntervalOfABlockComesFromItsWordStatusOrRecordSpacing)
         {"one-word record first", {Rec(t0, 2), Rec(t0 + 1, 13, Word(900)), Rec(t0 + 60, 3)}, 900},
         {"a zero word gives nothing", {Rec(t0, 13, Word(0)), Rec(t0, 2), Rec(t0 + 10, 3)}, 10},
         {"four records", {Rec(t0, 2), Rec(t0 + 10, 3), Rec(t0 + 20, 3), Rec(t0 + 30, 4)}, 10},
-        {"three records", {Rec(t0, 2), Rec(t0 + 15, 3), Rec(t0 + 30, 12)}, 16},
+        {"three records", {Rec(t0, 2), Rec(t0 + 15, 3), Rec(t0 + 30, 12)}, 15},
+        {"three records a minute apart", {Rec(t0, 2), Rec(t0 + 60, 3), Rec(t0 + 120, 3)}, 60},
+        {"three records, the last a second late", {Rec(t0, 2), Rec(t0 + 60, 3), Rec(t0 + 121, 3)}, 61},
+        {"three records, the middle a second late", {Rec(t0, 2), Rec(t0 + 61, 3), Rec(t0 + 120, 3)}, 60},
         {"two records", {Rec(t0, 2), Rec(t0 + 7, 3)}, 7},
         {"one record", {Rec(t0, 2)}, -1},
         {"no data", {Rec(t0, 1), Rec(t0, 11)}, -1},
@@ -50,7 +53,7 @@ TEST(StatListInterval, IntervalOfABlockComesFromItsWordStatusOrRecordSpacing)
     for (const Case& c : cases)
         EXPECT_EQ(GetListStatusCode(c.records, period), c.expected) << c.name;
     // Without a status reader the status record is passed over.
-    EXPECT_EQ(GetListStatusCode(cases[9].records), 60);
+    EXPECT_EQ(GetListStatusCode(cases[std::size(cases) - 2].records), 60);
 }
 
 TEST(StatTail, TextsOfASegment)

@@ -10,10 +10,12 @@
 
 #include "archive/store/VKArchivTestSupport.h"
 #include "archive/store/VKCodesTestSupport.h"
+#include "archive/store/VKTArchivData.h"
 #include "charts/ArchivRangeBar.h"
 #include "charts/ArchivValueList.h"
 #include "model/Iden.h"
 #include "model/QuantityNames.h"
+#include "model/VKTConfig.h"
 #include "platform/Settings.h"
 #include "support/FakeClock.h"
 
@@ -153,6 +155,64 @@ const VKRMeasured kVKRDirect{{230.06f, 0.0f, -231.0f},
                              2150,
                              5000};
 
+// One input of a VKT analyser as it serves it: voltages in 0.025 V,
+// current in 0.0002 A, powers in W and var, angle in 0.0001 rad, THD in
+// 0.01 %.
+struct VKTInput {
+    WORD u = 0, uLine = 0, i = 0;
+    float p = 0.0f, q = 0.0f;
+    std::int16_t angle = 0;
+    WORD thdU = 0, thdI = 0;
+};
+
+struct VKTMeasured {
+    WORD parts = 0x1F; // inputs 1 to 4 and their values
+    std::array<VKTInput, 4> inputs{};
+    BYTE overload = 0; // bit n voltage, bit n + 4 current of input n + 1
+    BYTE zero = 0;
+    std::int16_t frequency = 0; // 0.01 Hz
+    std::int16_t temperature = 0; // 0.01 C
+};
+
+// A VKT archive of `connection` behind `vt` and `ct` on inputs 1 to 3,
+// the fourth input without transformers.
+std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection, WORD vt, WORD ct, VKTMeasured m)
+{
+    return [=](testsupport::FakeClock& clock, const QString& base) {
+        Record<CVKTArchivData>(
+            clock, base, CVKTArchivData::Extension(),
+            [&](CVKTArchivData& w) {
+                CVKTConfig config;
+                config.SetConnection(connection);
+                config.SetVtPrimary(vt);
+                config.SetCtPrimary(ct);
+                w.AddConfigRecord(config);
+            },
+            [&] {
+                CAktData v;
+                const BYTE reply[2] = {BYTE(m.parts >> 8), BYTE(m.parts)};
+                v.CreateParts(reply, 2);
+                for (int n = 0; n < CAktData::kInputs; ++n)
+                    if (CAktPhase* p = v.GetPhase(n)) {
+                        const VKTInput& in = m.inputs[std::size_t(n)];
+                        p->voltage = in.u;
+                        p->lineVoltage = in.uLine;
+                        p->current = in.i;
+                        p->activePower = in.p;
+                        p->reactivePower = in.q;
+                        p->angle = in.angle;
+                        p->thdU = in.thdU;
+                        p->thdI = in.thdI;
+                    }
+                v.SetStatusA(m.overload);
+                v.SetStatusB(m.zero);
+                v.SetFrequencyWord(m.frequency);
+                v.SetTemperatureWord(m.temperature);
+                return v;
+            });
+    };
+}
+
 const Case kCases[] = {
     // Ratios 1: U "%0.1f" V, I "%0.3f" A, powers "%0.0f" W. Phase 3 holds
     // no value anywhere; the totals need it and have none. The list keeps
@@ -279,6 +339,90 @@ const Case kCases[] = {
       {"U3,1 [kV]", "220.00"}, {"U1,2 [kV]", "220.00"}, {"P1 [MW]", "120.00"},
       {"P2 [MW]", "-240.00"},  {"P3 [MW]", "1.20"},     {"Q1 [Mvar]", "1000.00"}, {"Q2 [Mvar]", "1000.10"},
       {"3P [MW]", "-118.80"},  {"3Q [Mvar]", "2000.10"}, {"Fr [Hz]", "--"},       {"T [C]", "-12.50"}}},
+    // VKT ratios 1: U "%0.1f" V, I "%0.4f" A, powers "%0.1f" W, totals
+    // "%0.2f" W. A star leaves the fourth input out. Input 2's voltage is
+    // flagged zero: its powers read 0.0 and its angle and THD nothing; its
+    // apparent power is 0, so no power factor. The largest current code.
+    // The unbalance from the three line voltages 400, 395, 399 V.
+    {"VKT direct",
+     "primo.vkt",
+     VKT(CVKTConfig::Star, CVKTConfig::kUnset, CVKTConfig::kUnset,
+         {0x1F,
+          {{{9200, 16000, 49999, 1000.0f, -500.0f, 0, 250, 1234},
+            {0, 15800, 50000, 0.0f, 0.0f, 15708, 0, 0xFFFF},
+            {9240, 15960, 65535, -2000.0f, 750.0f, -20000, 1001, 0},
+            {9200, 16000, 25000, 100.0f, 0.0f, 0, 0, 0}}},
+          0x00,
+          0x02,
+          5000,
+          -1250}),
+     {{"U1 [V]", "230.0"},      {"U2 [V]", "0.0"},         {"U3 [V]", "231.0"},      {"U4 [V]", "-N-"},
+      {"I1 [A]", "9.9998"},     {"I2 [A]", "10.0000"},     {"I3 [A]", "13.1070"},    {"I4 [A]", "-N-"},
+      {"P1 [W]", "1000.0"},     {"P2 [W]", "0.0"},         {"P3 [W]", "-2000.0"},    {"P4 [W]", "-N-"},
+      {"Q1 [var]", "-500.0"},   {"Q2 [var]", "0.0"},       {"Q3 [var]", "750.0"},    {"S1 [VA]", "2300.0"},
+      {"S2 [VA]", "0.0"},       {"S3 [VA]", "3027.7"},     {"PF1 []", "0.43"},       {"PF2 []", "--"},
+      {"PF3 []", "0.66"},       {"PF4 []", "-N-"},         {"cos1 []", "L+1.00"},    {"cos2 []", "--"},
+      {"cos3 []", "L-0.42"},    {"cos4 []", "-N-"},        {"U3,1 [V]", "400.0"},    {"U1,2 [V]", "395.0"},
+      {"U2,3 [V]", "399.0"},    {"_u2 []", "0.8"},         {"THDU1 [%]", "2.5"},     {"THDU2 [%]", "--"},
+      {"THDU3 [%]", "10.0"},    {"THDI1 [%]", "12.3"},     {"THDI2 [%]", "--"},      {"THDI3 [%]", "0.0"},
+      {"THDI4 [%]", "-N-"},     {"3P [W]", "-1000.00"},    {"3Q [var]", "250.00"},   {"3S [VA]", "5327.67"},
+      {"3PF []", "0.19"},       {"Fr [Hz]", "50.00"},      {"T [C]", "-12.50"}}},
+    // VT 220: kV "%0.3f"; CT 2000 (5 A secondary): kA "%0.4f"; their
+    // product 440000: MW "%0.3f". The fourth input, without transformers,
+    // takes the voltage set of the smaller ratio (V "%0.1f") and the
+    // current and power sets of the larger ones. Totals unscaled in W.
+    // Input 2's current is flagged zero; the fourth line-voltage word holds
+    // no value, so there is no unbalance.
+    {"VKT behind transformers",
+     "trafo.vkt",
+     VKT(CVKTConfig::FourPhase, 220, 0x8000 | 10000,
+         {0x1F,
+          {{{9200, 16000, 25000, 1000.0f, -1000.0f, 10472, 0, 2550},
+            {9240, 16000, 0, 0.0f, 0.0f, 0, 120, 300},
+            {9000, 16000, 65535, -2000.0f, 0.0f, -100, 300, 0},
+            {4400, 0xFFFF, 25000, 400.0f, 0.0f, 0, 100, 0}}},
+          0x00,
+          0x20,
+          4999,
+          32767}),
+     {{"U1 [kV]", "50.600"},        {"U2 [kV]", "50.820"},          {"U3 [kV]", "49.500"},
+      {"U4 [V]", "110.0"},          {"I1 [kA]", "10.0000"},         {"I2 [kA]", "0.0"},
+      {"I3 [kA]", "26.2140"},       {"I4 [kA]", "0.0050"},          {"P1 [MW]", "440.000"},
+      {"P2 [MW]", "0.0"},           {"P3 [MW]", "-880.000"},        {"P4 [MW]", "0.000"},
+      {"Q1 [Mvar]", "-440.000"},    {"Q3 [Mvar]", "0.000"},         {"S1 [MVA]", "506.000"},
+      {"S3 [MVA]", "1297.593"},     {"S4 [MVA]", "0.001"},          {"PF1 []", "0.87"},
+      {"PF2 []", "--"},             {"PF3 []", "0.68"},             {"PF4 []", "0.73"},
+      {"cos1 []", "L+0.50"},        {"cos2 []", "--"},              {"cos3 []", "C+1.00"},
+      {"cos4 []", "L+1.00"},        {"U3,1 [kV]", "88.000"},        {"_u2 []", "--"},
+      {"THDU2 [%]", "1.2"},         {"THDU4 [%]", "1.0"},           {"THDI1 [%]", "25.5"},
+      {"THDI2 [%]", "--"},          {"3P [W]", "-440000000.00"},    {"3Q [var]", "-440000000.00"},
+      {"3S [VA]", "1803593000.00"}, {"3PF []", "0.24"},             {"Fr [Hz]", "49.99"},
+      {"T [C]", "327.67"}}},
+    // An Aron connection measures inputs 1 and 3: no phase powers, power
+    // factors or angles, no current 2; the totals of inputs 1 and 3.
+    // Input 2's voltage is overloaded: "E" on it and on the two line
+    // voltages it is part of, and no unbalance; the totals stand, as input 2
+    // is not in use. No fourth input; no current THD of input 1.
+    {"VKT Aron overloaded",
+     "aron.vkt",
+     VKT(CVKTConfig::Aron, CVKTConfig::kUnset, CVKTConfig::kUnset,
+         {0x17,
+          {{{9200, 16000, 25000, 1000.0f, 200.0f, 0, 150, 0xFFFF},
+            {65535, 16000, 25000, 0.0f, 0.0f, 0, 150, 0},
+            {9200, 16000, 30000, 1200.0f, -300.0f, 0, 0, 0},
+            {}}},
+          0x02,
+          0x00,
+          0,
+          -32768}),
+     {{"U1 [V]", "230.0"},    {"U2 [V]", "E1638.4"},   {"U3 [V]", "230.0"},     {"U4 [V]", "-N-"},
+      {"I1 [A]", "5.0000"},   {"I2 [A]", "-N-"},       {"I3 [A]", "6.0000"},    {"I4 [A]", "-N-"},
+      {"P1 [W]", "-N-"},      {"P3 [W]", "-N-"},       {"Q2 [var]", "-N-"},     {"S3 [VA]", "-N-"},
+      {"PF1 []", "-N-"},      {"PF3 []", "-N-"},       {"cos1 []", "-N-"},      {"cos3 []", "-N-"},
+      {"U3,1 [V]", "E400.0"}, {"U1,2 [V]", "E400.0"},  {"U2,3 [V]", "400.0"},   {"_u2 []", "--"},
+      {"THDU1 [%]", "1.5"},   {"THDU2 [%]", "--"},     {"THDI1 [%]", "--"},     {"THDI2 [%]", "-N-"},
+      {"3P [W]", "2200.00"},  {"3Q [var]", "-100.00"}, {"3S [VA]", "2530.00"},  {"3PF []", "0.87"},
+      {"Fr [Hz]", "0.00"},    {"T [C]", "-327.68"}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -296,9 +440,12 @@ protected:
         platform::Settings settings;
         for (const platform::SettingsSection& section :
              {platform::SettingsSection({QStringLiteral("pristroje"), QStringLiteral("Linka")}),
-              platform::SettingsSection("Obecne nastaveni vk"), platform::SettingsSection("Obecne nastaveni vkr")}) {
+              platform::SettingsSection("Obecne nastaveni vk"), platform::SettingsSection("Obecne nastaveni vkr"),
+              platform::SettingsSection("Obecne nastaveni vkt")}) {
             settings.WriteProfileInt(section, QStringLiteral("init"), 1);
             for (QStringView q : VKRQuantityNames)
+                settings.WriteProfileInt(section, QStringLiteral("is") + q.toString(), 1);
+            for (QStringView q : VKTQuantityNames)
                 settings.WriteProfileInt(section, QStringLiteral("is") + q.toString(), 1);
         }
     }

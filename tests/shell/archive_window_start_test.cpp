@@ -10,6 +10,7 @@
 #include "archive/store/VKArchivTestSupport.h"
 #include "archive/store/VKTArchivData.h"
 #include "charts/ArchivRangeBar.h"
+#include "charts/StatPanel.h"
 #include "controllers/archive/ControllerArchivView.h"
 #include "controllers/values/ValuesDlgBase.h"
 #include "model/DuskarAktData.h"
@@ -22,7 +23,10 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <functional>
@@ -44,22 +48,23 @@ struct Family {
     int tabs;
     // The values pane has the record texts ("Záznam od:").
     bool recordTexts;
-    std::function<void(testsupport::FakeClock&, const QString& base)> record;
+    // Blocks of `records` measurements one minute apart.
+    std::function<void(testsupport::FakeClock&, const QString& base, int records)> record;
 };
 
 // `Writer` records the blocks through its family's writer on `clock`.
 template <class Writer, class Settings, class Values>
-void RecordWith(testsupport::FakeClock& clock, const QString& base, const QString& ending, Settings settings,
-                Values values)
+void RecordWith(testsupport::FakeClock& clock, const QString& base, int records, const QString& ending,
+                Settings settings, Values values)
 {
     Writer writer;
     writer.SetTimeSource(clock.Source());
-    ASSERT_EQ(writer.Create(3600, kRecords, 60, base, ending, TRUE, TRUE, QStringLiteral("Linka")), 1);
+    ASSERT_EQ(writer.Create(3600, records, 60, base, ending, TRUE, TRUE, QStringLiteral("Linka")), 1);
     for (int b = 0; b < kBlocks; ++b) {
         settings(writer);
-        for (int i = 0; i < kRecords; ++i) {
+        for (int i = 0; i < records; ++i) {
             clock.Advance(60);
-            writer.AddMeasurementRecord(values(b * kRecords + i));
+            writer.AddMeasurementRecord(values(b * records + i));
         }
         clock.Advance(1);
         const int mode = writer.EndBlock(FALSE, TRUE, 60);
@@ -88,9 +93,9 @@ void PrintTo(const Family& family, std::ostream* os)
 
 const Family kFamilies[] = {
     {"Qorin", "linka.qor", 3, true,
-     [](testsupport::FakeClock& clock, const QString& base) {
+     [](testsupport::FakeClock& clock, const QString& base, int records) {
          RecordWith<CQorinArchivData>(
-             clock, base, CQorinArchivData::Extension(),
+             clock, base, records, CQorinArchivData::Extension(),
              [](CQorinArchivData& w) {
                  CConfig config;
                  config.ctRatio = 20;
@@ -99,29 +104,30 @@ const Family kFamilies[] = {
              [](int) { return ControllerValues<CQorinAktData>(3); });
      }},
     {"Duskar", "linka.dsk", 2, true,
-     [](testsupport::FakeClock& clock, const QString& base) {
+     [](testsupport::FakeClock& clock, const QString& base, int records) {
          RecordWith<CDuskarArchivData>(
-             clock, base, CDuskarArchivData::Extension(), [](CDuskarArchivData&) {},
+             clock, base, records, CDuskarArchivData::Extension(), [](CDuskarArchivData&) {},
              [](int) { return ControllerValues<CDuskarAktData>(21); });
      }},
     {"VK", "linka.vk", 3, false,
-     [](testsupport::FakeClock& clock, const QString& base) {
+     [](testsupport::FakeClock& clock, const QString& base, int records) {
          RecordWith<CVKArchivData>(
-             clock, base, QStringLiteral(".vk"),
+             clock, base, records, QStringLiteral(".vk"),
              [](CVKArchivData& w) { w.AddConfigRecord(vktest::VKConfig(400, 100)); },
              [](int i) { return vktest::VKValues(i); });
      }},
     {"VKR", "linka.vkr", 3, false,
-     [](testsupport::FakeClock& clock, const QString& base) {
+     [](testsupport::FakeClock& clock, const QString& base, int records) {
          RecordWith<CVKRArchivData>(
-             clock, base, QStringLiteral(".vkr"),
+             clock, base, records, QStringLiteral(".vkr"),
              [](CVKRArchivData& w) { w.AddConfigRecord(vktest::VKRConfig(400, 100, CVKRConfig::Star)); },
              [](int i) { return vktest::VKRValues(i); });
      }},
     {"VKT", "linka.vkt", 3, false,
-     [](testsupport::FakeClock& clock, const QString& base) {
+     [](testsupport::FakeClock& clock, const QString& base, int records) {
          RecordWith<CVKTArchivData>(
-             clock, base, CVKTArchivData::Extension(), [](CVKTArchivData& w) { w.AddConfigRecord(CVKTConfig()); },
+             clock, base, records, CVKTArchivData::Extension(),
+             [](CVKTArchivData& w) { w.AddConfigRecord(CVKTConfig()); },
              [](int i) { return vkttest::MakeValues(0x1F, i); });
      }},
 };
@@ -151,12 +157,23 @@ CTime ShownStart(CGraphRangeBar* bar)
     return from;
 }
 
+// The bar's start and end fields as they read.
+std::string Fields(CGraphRangeBar* bar)
+{
+    const auto text = [bar](int id) { return static_cast<QDateTimeEdit*>(bar->Control(id))->text(); };
+    return QStringList({text(CGraphRangeBar::kFromTime), text(CGraphRangeBar::kFromDate),
+                        static_cast<QLabel*>(bar->Control(CGraphRangeBar::kTo))->text(), text(CGraphRangeBar::kToTime),
+                        text(CGraphRangeBar::kToDate)})
+        .join(QLatin1Char(' '))
+        .toStdString();
+}
+
 TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsItStands)
 {
     const Family& family = GetParam();
     testsupport::FakeClock clock;
     clock.Set(kStart);
-    family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)));
+    family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)), kRecords);
     const CTime first(kStart.GetTime() + 60);
 
     ui::ScriptedMessageBoxes boxes;
@@ -177,6 +194,8 @@ TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsIt
         EXPECT_FALSE(bar->SeveralDays());
         EXPECT_TRUE(bar->Control(CGraphRangeBar::kFromDate)->isHidden());
         EXPECT_FALSE(bar->Control(CGraphRangeBar::kToDate)->isEnabled());
+        // The fields as the user reads them, to the last record, 10:22:22.
+        EXPECT_EQ(Fields(bar), "10:08:20 10.3.2024 do: 10:22:22 10.3.2024");
 
         // The user steps into the start and confirms it unchanged.
         QWidget* picker = bar->Control(CGraphRangeBar::kFromTime);
@@ -198,6 +217,56 @@ TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsIt
         ASSERT_NE(pane, nullptr);
         EXPECT_EQ(pane->m_recordStart, first.Format(QStringLiteral("%d.%m %H:%M")));
     }
+}
+
+// The statistics header of the analysers' archives over blocks of three
+// records a minute apart: the header names the window the bar shows, the
+// minute between records and the time the records cover.
+TEST_P(ArchiveWindowStart, TheStatisticsHeaderNamesTheWindowAndTheRecordInterval)
+{
+    const Family& family = GetParam();
+    if (family.recordTexts || family.tabs < 3)
+        GTEST_SKIP() << "the controllers' statistics have their own header";
+    testsupport::FakeClock clock;
+    clock.Set(kStart);
+    family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)), 3);
+
+    ui::ScriptedMessageBoxes boxes;
+    CGraphRangeBar* bar = Open(QString::fromLatin1(family.file));
+    ASSERT_NE(bar, nullptr);
+    auto* tabs = static_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));
+    ASSERT_EQ(tabs->tabText(2), QStringLiteral("Statistiky"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QApplication::processEvents();
+    auto* stats = bar->window()->findChild<CStatPanel*>();
+    ASSERT_NE(stats, nullptr);
+    ASSERT_GT(stats->ResultCount(), 0);
+
+    // The window is placed by blocks: it starts where the first block does,
+    // at 10:07:20 with the settings, and ends at the last record, 10:16:22.
+    // Records at 10:08:20 to 10:10:20, 10:11:21 to 10:13:21 and 10:14:22 to
+    // 10:16:22: the first adds its minute from the start, eight more a
+    // minute each, and one more minute closes the last: more than the
+    // window, so the whole window is covered. Each block's three records
+    // are a minute apart.
+    const auto field = [&](int id) {
+        const auto* edit = bar->window()->findChild<QLineEdit*>(QString::number(id));
+        return edit ? edit->text().toStdString() : std::string("(none)");
+    };
+    const struct {
+        int id;
+        const char* text;
+    } cases[] = {
+        {32017, "10:07:20 10.03.2024"},
+        {32022, "10:16:22 10.03.2024"},
+        {32018, "09:02 [m:s]"},
+        {32019, "09:02 [m:s] (100.0%)"},
+        {32021, "60 [s]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(field(c.id), c.text) << c.id;
+    for (const auto& request : boxes.Requests())
+        ADD_FAILURE() << request.text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ArchiveWindowStart, ::testing::ValuesIn(kFamilies),

@@ -55,6 +55,18 @@ public:
     CPristroj* Instrument() override { return nullptr; }
 };
 
+// A VK that keeps no profiles answers both profile reads with zeros; the
+// status is decoded from those bytes as the link decodes them.
+class NoProfilesIo : public StatusIo {
+public:
+    bool ReadStatus(CProfileStatus& status) override
+    {
+        const BYTE image[CProfileStatus::kVKImageSize] = {};
+        status.FromRawVK(image);
+        return true;
+    }
+};
+
 // A meter view over a day of quarter-hour readings made in code.
 class SampleMeterView : public CMeterArchivView {
 public:
@@ -162,6 +174,15 @@ QORIN_SCREENS(ProfileWindows)
             shot.save(&dlg, QStringLiteral("CProfileSettingsDlg"));
         else
             shot.fail(QStringLiteral("CProfileSettingsDlg: no status"));
+    }
+    {
+        NoProfilesIo io;
+        CProfileSettingsDlg dlg;
+        dlg.SetSleeper([](int) {});
+        if (dlg.Attach(&io))
+            shot.save(&dlg, QStringLiteral("CProfileSettingsDlg-noprofiles"));
+        else
+            shot.fail(QStringLiteral("CProfileSettingsDlg: no status of an analyser without profiles"));
     }
 
     {

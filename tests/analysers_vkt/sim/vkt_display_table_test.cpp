@@ -267,4 +267,16 @@ TEST_F(VKTDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
     RunTable<VKTWindows, Served>({Direct(), Transformers()}, [this](const Served& row) { Serve(row); });
 }
 
+// Bit 4 of the model word makes a VKT33, bits 0 and 1 the inputs and bits
+// 8 to 10 the interface; the firmware is the version's high byte and its
+// low byte in two decimal digits.
+TEST_F(VKTDisplayTable, InformationShowsTheServedIdentification)
+{
+    Start();
+    RunInformation<VKTWindows>({
+        {"VKT33 RI on 485", 0, 0x2113, 0x0123, {"VKT33RI 485", "0", "1.35"}},
+        {"VKT44 II on Bluetooth", 2024, 0x2502, 0x020A, {"VKT44II Bluetooth", "2024", "2.10"}},
+    });
+}
+
 } // namespace
