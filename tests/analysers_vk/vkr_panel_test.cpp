@@ -8,10 +8,9 @@
 #include "controls/common/PanelControl.h"
 #include "link/Pristroj.h"
 #include "platform/Settings.h"
+#include "support/SettledWindow.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,11 +125,20 @@ TEST_F(VKRFloatingPanel, FirstOpensInTheLowerRightCornerAndKeepsItsSwitches)
     EXPECT_TRUE(IsVKRPanelOpen(*entry));
     EXPECT_EQ(entry->m_onp, 1);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Rozvodna"));
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(frame->geometry(), QRect(screen.width() - 300, screen.height() - 300, 300, 300));
+    const QSize first(CVKRPristrojPlochaFrm::kFirstSize, CVKRPristrojPlochaFrm::kFirstSize);
+    ASSERT_TRUE(testsupport::SettlesInLowerRight(*frame, first));
     EXPECT_FALSE(frame->OnTop());
     EXPECT_TRUE(frame->ShowsInstrument());
     EXPECT_TRUE(frame->Values()->isHidden());
+
+    // Closed where it opened, it comes back there, not a frame's width off.
+    const QRect settled = frame->geometry();
+    CloseVKRPanel(*entry);
+    OpenVKRPanel(*entry);
+    frame = FindVKRPanel(*entry);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(testsupport::SettlesInLowerRight(*frame, first));
+    EXPECT_EQ(frame->geometry(), settled);
 
     frame->ToggleData();
     EXPECT_FALSE(frame->ShowsInstrument());

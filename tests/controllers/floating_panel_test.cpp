@@ -4,11 +4,10 @@
 #include "controls/common/PanelControl.h"
 #include "link/Pristroj.h"
 #include "platform/Settings.h"
+#include "support/SettledWindow.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,11 +50,22 @@ TEST_F(ControllerFloatingPanel, FirstOpensInTheCornerThenWhereItWasLeft)
     OpenControllerPanel(*entry);
     CControllerPlochaFrm* frame = FindControllerPanel(*entry);
     ASSERT_NE(frame, nullptr);
-    // The panel's inside fills the lower right corner of the screen.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(frame->geometry(), QRect(screen.right() - 249, screen.bottom() - 249, 250, 250));
+    // Once framed, the whole panel fills the lower right corner of what the
+    // screen leaves free.
+    ASSERT_TRUE(testsupport::SettlesInLowerRight(*frame, QSize(250, 250)))
+        << "frame " << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " "
+        << frame->frameGeometry().width() << "x" << frame->frameGeometry().height();
     EXPECT_TRUE(frame->ShowsPanel());
     EXPECT_FALSE(frame->OnTop());
+
+    // Closed where it opened, it comes back there, not a frame's width off.
+    const QRect settled = frame->geometry();
+    CloseControllerPanel(*entry);
+    OpenControllerPanel(*entry);
+    frame = FindControllerPanel(*entry);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(testsupport::SettlesInLowerRight(*frame, QSize(250, 250)));
+    EXPECT_EQ(frame->geometry(), settled);
 
     frame->setGeometry(40, 50, 300, 280);
     frame->ToggleData();
