@@ -29,7 +29,7 @@ CVKRPristrojPlochaFrm::CVKRPristrojPlochaFrm(QWidget* parent) : CPristrojPanelFr
         [values = m_values](const std::vector<int>& tabs) { values->SetActiveTab(tabs[0]); });
     connect(m_panel, &CVKRPlochaDlg::screenChanged, this, &CVKRPristrojPlochaFrm::UpdatePanel);
     connect(m_panel, &CVKRPlochaDlg::menuRequested, this, &CVKRPristrojPlochaFrm::ShowMenu);
-    PlaceInLowerRight(kFirstSize, false);
+    PlaceInLowerRight(kFirstSize);
 }
 
 void CVKRPristrojPlochaFrm::SetDevice(CPristroj& entry)

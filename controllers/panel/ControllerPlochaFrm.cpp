@@ -58,7 +58,7 @@ CControllerPlochaFrm::CControllerPlochaFrm(bool duskar, QWidget* parent)
         menu.exec(at);
     });
     SetChildren(m_panel ? static_cast<QWidget*>(m_panel) : m_panelError, m_values);
-    PlaceInLowerRight(kSize, true);
+    PlaceInLowerRight(kSize);
 }
 
 void CControllerPlochaFrm::UpdatePanel()

@@ -87,19 +87,14 @@ void CPanelFrame::KeepTabs(int count, std::function<std::vector<int>()> get,
     m_setTabs = std::move(set);
 }
 
-void CPanelFrame::PlaceInLowerRight(int size, bool byFrame)
+void CPanelFrame::PlaceInLowerRight(int size)
 {
     // The corner of what the screen leaves free: a task bar along the
     // bottom would otherwise cover the panel's lower edge.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, size, size);
     const QPoint corner(area.x() + area.width() - size, area.y() + area.height() - size);
-    if (byFrame) {
-        resize(size, size);
-        move(corner);
-    } else {
-        setGeometry(QRect(corner, QSize(size, size)));
-    }
+    setGeometry(QRect(corner, QSize(size, size)));
     // Its frame is known once shown: then the panel is brought wholly into
     // the corner, as a panel brought back from there is, so that it comes
     // back where it was left.

@@ -76,9 +76,10 @@ protected:
     // called while the frame is being destroyed, so it must use only the
     // children it captured.
     void KeepTabs(int count, std::function<std::vector<int>()> get, std::function<void(const std::vector<int>&)> set);
-    // A first panel of `size` pixels square in the lower right corner of the
-    // screen; `byFrame`: the window's frame is placed, else its inside.
-    void PlaceInLowerRight(int size, bool byFrame);
+    // A first panel, its inside `size` pixels square, in the lower right
+    // corner of what the screen leaves free; once shown and framed it is
+    // brought in so that its frame, too, lies wholly in that corner.
+    void PlaceInLowerRight(int size);
     // Reads the state kept under the instrument's name, which from now on
     // also names the window and keys what it keeps.
     void LoadState(const QString& name);
