@@ -6,6 +6,7 @@
 // what the archive holds.
 #include "AppTestSupport.h"
 #include "DownloadRouteSupport.h"
+#include "ModemRouteSupport.h"
 
 #include "app/Families.h"
 #include "archive/store/ArchivImport.h"
@@ -52,59 +53,11 @@ namespace {
 using modemdialtest::ClickButton;
 using modemdialtest::OpenDialog;
 
-constexpr char kNumber[] = "0412345678";
+using modemroute::kNumber;
+using modemroute::Until;
+
 const std::string kInit = CModemPort::kInitCommand;
 const std::string kDial = std::string("ATDT") + kNumber;
-
-template <class F>
-bool Until(F done, int seconds = 120)
-{
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-// Runs `trigger` (which opens a modal dialog of class T); `hand` is given
-// the dialog once it shows and closes it. A dialog that stays open after
-// the hand (its OK refused, e.g. a question answered otherwise than the
-// dialog needs) is closed after a generous bound and fails the step, where
-// it would otherwise keep the test waiting for ever.
-template <class T>
-bool WithModal(const std::function<void()>& trigger, const std::function<void(T&)>& hand)
-{
-    bool handled = false;
-    bool stuck = false;
-    QPointer<T> shown;
-    QDeadlineTimer closing(QDeadlineTimer::Forever);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (handled) {
-            if (shown && shown->isVisible() && closing.hasExpired()) {
-                stuck = true;
-                shown->close();
-            }
-            return;
-        }
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        handled = true;
-        shown = dialog;
-        hand(*dialog);
-        closing.setRemainingTime(60000);
-    });
-    timer.start(20);
-    trigger();
-    timer.stop();
-    return handled && !stuck;
-}
-
-void Click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
-}
 
 // One record of the archive as the checks read it: 'D' a measurement,
 // otherwise the event's type and text.
@@ -130,15 +83,14 @@ std::vector<Recorded> ReadArchive(const QString& path)
     return records;
 }
 
-class HayesRouteTest : public ::testing::Test {
+// The separate Hayes modem on the line, the analyser behind it.
+class HayesRouteTest : public modemroute::ModemRouteFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        platform::Settings::SetFileForTesting(dir.filePath(QStringLiteral("store.ini")));
-        platform::Settings store;
-        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"),
-                                 dir.filePath(QStringLiteral("data")));
+        ModemRouteFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         sim::Instrument analyser(sim::Family::VK, 1);
         sim::ServeDefaultMemory(analyser);
         analyser.SetVersion(130);
@@ -151,129 +103,25 @@ protected:
         ASSERT_TRUE(modem->Start(error)) << error;
         pty = QString::fromStdString(modem->DevicePath());
 
-        CMavexApp::Environment env = shelltest::QuietEnvironment();
-        // A serial port beside the modem: the general settings show the ports.
-        env.enumeratePorts = [] {
-            CSerialPortInfo port;
-            port.portName = QStringLiteral("ttyS0");
-            port.devicePath = QStringLiteral("/dev/ttyS0");
-            return std::vector<CSerialPortInfo>{port};
-        };
-        env.modemClock = &clock;
-        app = std::make_unique<CMavexApp>(env);
-        app->SetFamilies(CFamilyList(ProgramFamilies()));
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
-        frame = app->MainFrame();
-        frame->show();
+        StartProgram(modemroute::EnvironmentWithASerialPort());
+        if (HasFatalFailure())
+            return;
         MarkLine();
     }
-    void TearDown() override
+    void StopLines() override
     {
-        shelltest::EndProgramAndLines(app, [this] {
-            if (modem)
-                modem->Stop();
-            line.Stop();
-        });
-        platform::Settings::SetFileForTesting(QString());
+        if (modem)
+            modem->Stop();
+        line.Stop();
     }
 
-    QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
     hayes::PtyHayesModem::Counts Counts() const { return modem->GetCounts(); }
 
-    void InModems(const std::function<void(CTransferProgressDlg&)>& hand)
-    {
-        ASSERT_TRUE(WithModal<CTransferProgressDlg>([this] { frame->Action(CMainFrame::kModems)->trigger(); },
-                                                    [&](CTransferProgressDlg& dialog) {
-                                                        hand(dialog);
-                                                        for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                                                            if (b->text() == QStringLiteral("Zavřít"))
-                                                                QMetaObject::invokeMethod(b, &QPushButton::click,
-                                                                                          Qt::QueuedConnection);
-                                                    }));
-    }
-    ModemStateTexts Shown()
-    {
-        ModemStateTexts shown;
-        InModems([&](CTransferProgressDlg& dialog) { shown = dialog.Shown(); });
-        return shown;
-    }
-    void MarkLine()
-    {
-        InModems([&](CTransferProgressDlg& dialog) {
-            auto* port = dialog.findChild<QComboBox*>(QString::number(CTransferProgressDlg::IdModemPort));
-            auto* onPort = dialog.findChild<QCheckBox*>(QString::number(CTransferProgressDlg::IdModemOnPort));
-            port->lineEdit()->selectAll();
-            QTest::keyClicks(port->lineEdit(), pty);
-            Click(onPort);
-            EXPECT_EQ(dialog.Tabs()->count(), 1);
-        });
-    }
-    // "Obecná nastavení", page "Společná nastavení": the line's "Při
-    // výpadku modemu se pokusit navázat spojení" ticked.
-    void TickConnectFlag()
-    {
-        ASSERT_TRUE(WithModal<CObecneNastaveni>(
-            [this] { frame->Action(CMainFrame::kGeneralSettings)->trigger(); }, [&](CObecneNastaveni& sheet) {
-                auto* tabs = sheet.Spolecne().Control<QTabBar>(1261);
-                ASSERT_NE(tabs, nullptr);
-                for (int i = 0; i < tabs->count(); ++i)
-                    if (tabs->tabText(i) == LineName())
-                        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-                auto* flag = sheet.Spolecne().Control<QCheckBox>(1026);
-                ASSERT_TRUE(flag->isEnabled());
-                ASSERT_FALSE(flag->isChecked());
-                Click(flag);
-                QMetaObject::invokeMethod(sheet.Button(ui::CPropertySheet::IdOk), &QPushButton::click,
-                                          Qt::QueuedConnection);
-            }));
-        EXPECT_EQ(platform::Settings().GetProfileInt("modemy", LineName() + QStringLiteral("_nav"), 0), 1);
-    }
-    void ToggleMeasuring()
-    {
-        ASSERT_TRUE(WithModal<CPristrojeDlg>([this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); },
-                                             [](CPristrojeDlg& list) {
-                                                 CDeviceListCtrl* rows = list.List();
-                                                 const QRect cell = rows->visualRect(rows->model()->index(0, 1));
-                                                 QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
-                                                                   cell.center());
-                                                 QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd),
-                                                                           &QPushButton::click, Qt::QueuedConnection);
-                                             }));
-    }
-    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand)
-    {
-        ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
-                                                 [&](CAddInstrumentDlg& dialog) {
-                                                     auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
-                                                     const int index = port->findData(LineName());
-                                                     ASSERT_GE(index, 0);
-                                                     port->setCurrentIndex(index);
-                                                     QTest::keyClicks(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone),
-                                                                      QString::fromLatin1(kNumber));
-                                                     auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
-                                                     address->selectAll();
-                                                     QTest::keyClicks(address, QStringLiteral("1"));
-                                                     hand(dialog);
-                                                 }));
-    }
     // "Vodárna" added on the line, measured and recorded or not.
     void AddAnalyser(bool measure)
     {
-        InAddDialog([measure](CAddInstrumentDlg& dialog) {
-            auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
-            name->selectAll();
-            name->insert(QStringLiteral("Vodárna"));
-            auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
-            type->setCurrentIndex(type->findData(CPristroj::kVK));
-            for (int id : {CAddInstrumentDlg::IdMeasure, CAddInstrumentDlg::IdRecord}) {
-                auto* box = dialog.Control<QCheckBox>(id);
-                if (box->isChecked() != measure)
-                    Click(box);
-            }
-            QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
-        });
+        AddAnalyserWith({CAddInstrumentDlg::IdMeasure, CAddInstrumentDlg::IdRecord}, measure);
     }
-    CPristroj* Instrument() const { return shelltest::InstrumentNamed(*app, QStringLiteral("Vodárna")); }
     // Measured and stored over a call, later than `after`.
     bool StoredAfter(CTime::time_type after)
     {
@@ -283,13 +131,7 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    sim::PtySimulator line;
     std::unique_ptr<hayes::PtyHayesModem> modem;
-    QString pty;
-    modemtest::SteppingClock clock;
-    std::unique_ptr<CMavexApp> app;
-    CMainFrame* frame = nullptr;
 };
 
 // Dialled with the modem set up first and the number tone-dialled; the

@@ -6,6 +6,7 @@
 // told in the dialogs. Every step goes through the program's own dialogs.
 #include "AppTestSupport.h"
 #include "DownloadRouteSupport.h"
+#include "ModemRouteSupport.h"
 #include "ScheduledDownloadSupport.h"
 
 #include "app/Families.h"
@@ -58,57 +59,23 @@ namespace {
 using modemdialtest::ClickButton;
 using modemdialtest::OpenDialog;
 
-constexpr char kNumber[] = "0412345678";
 // A Qorin controller beside the analyser (address 1) behind the modem.
 constexpr std::uint8_t kControllerAddress = 2;
 
-template <class F>
-bool Until(F done, int seconds = 120)
-{
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using modemroute::Click;
+using modemroute::kNumber;
+using modemroute::Until;
+using modemroute::WithModal;
 
-// Runs `trigger` (which opens a modal dialog of class T); `hand` is given
-// the dialog once it shows and closes it.
-template <class T>
-bool WithModal(const std::function<void()>& trigger, const std::function<void(T&)>& hand)
-{
-    bool handled = false;
-    bool busy = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (busy || handled || !dialog || !dialog->isVisible())
-            return;
-        busy = true;
-        handled = true;
-        hand(*dialog);
-        busy = false;
-    });
-    timer.start(20);
-    trigger();
-    timer.stop();
-    return handled;
-}
-
-void Click(QWidget* widget)
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
-}
-
-class ModemRouteTest : public ::testing::Test {
+// The instrument simulator's own modem on the line, an analyser and a
+// controller behind it.
+class ModemRouteTest : public modemroute::ModemRouteFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        platform::Settings::SetFileForTesting(dir.filePath(QStringLiteral("store.ini")));
-        platform::Settings store;
-        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), dir.filePath(QStringLiteral("data")));
-
+        ModemRouteFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         sim::ModemScript script;
         // The simulated modem's guard times within the real part of the
         // program's (see SteppingClock).
@@ -127,22 +94,6 @@ protected:
 
         StartProgram(shelltest::QuietEnvironment());
     }
-    void TearDown() override
-    {
-        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
-        platform::Settings::SetFileForTesting(QString());
-    }
-
-    // The program started in `env`, on the line's clock; its main window shown.
-    void StartProgram(CMavexApp::Environment env)
-    {
-        env.modemClock = &clock;
-        app = std::make_unique<CMavexApp>(env);
-        app->SetFamilies(CFamilyList(ProgramFamilies()));
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
-        frame = app->MainFrame();
-        frame->show();
-    }
 
     sim::HayesModem Modem()
     {
@@ -154,80 +105,6 @@ protected:
     void Script(Fn&& fn)
     {
         line.WithModem([&](sim::HayesModem& m) { fn(m.script); });
-    }
-
-    // "Modemy": `hand` works in the dialog, which is then closed.
-    void InModems(const std::function<void(CTransferProgressDlg&)>& hand)
-    {
-        ASSERT_TRUE(WithModal<CTransferProgressDlg>([this] { frame->Action(CMainFrame::kModems)->trigger(); },
-                                                    [&](CTransferProgressDlg& dialog) {
-                                                        hand(dialog);
-                                                        for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                                                            if (b->text() == QStringLiteral("Zavřít"))
-                                                                QMetaObject::invokeMethod(b, &QPushButton::click,
-                                                                                          Qt::QueuedConnection);
-                                                    }));
-    }
-
-    // What "Modemy" shows for the line now.
-    ModemStateTexts Shown()
-    {
-        ModemStateTexts shown;
-        InModems([&](CTransferProgressDlg& dialog) { shown = dialog.Shown(); });
-        return shown;
-    }
-
-    // "Seznam přístrojů": a click on the instrument's "měřit" box.
-    void ToggleMeasuring()
-    {
-        ASSERT_TRUE(WithModal<CPristrojeDlg>([this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); },
-                                             [](CPristrojeDlg& list) {
-                                                 CDeviceListCtrl* rows = list.List();
-                                                 const QRect cell = rows->visualRect(rows->model()->index(0, 1));
-                                                 QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
-                                                                   cell.center());
-                                                 QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd),
-                                                                           &QPushButton::click, Qt::QueuedConnection);
-                                             }));
-    }
-
-    CPristroj* Instrument() const { return shelltest::InstrumentNamed(*app, QStringLiteral("Vodárna")); }
-
-    QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
-
-    // "Modemy": the port (the pseudo-terminal unless told) typed in and
-    // marked as a modem.
-    void MarkLine(const QString& typed = QString())
-    {
-        InModems([&](CTransferProgressDlg& dialog) {
-            auto* port = dialog.findChild<QComboBox*>(QString::number(CTransferProgressDlg::IdModemPort));
-            auto* onPort = dialog.findChild<QCheckBox*>(QString::number(CTransferProgressDlg::IdModemOnPort));
-            port->lineEdit()->selectAll();
-            QTest::keyClicks(port->lineEdit(), typed.isEmpty() ? pty : typed);
-            Click(onPort);
-            EXPECT_EQ(dialog.Tabs()->count(), 1);
-        });
-    }
-
-    // "Přidat přístroj" with the line (the pseudo-terminal's unless told),
-    // the number and the address (1 unless told) filled in: `hand` goes on
-    // in the dialog and closes it.
-    void InAddDialog(const std::function<void(CAddInstrumentDlg&)>& hand, const QString& line = QString(),
-                     int busAddress = 1)
-    {
-        ASSERT_TRUE(WithModal<CAddInstrumentDlg>([this] { frame->Action(CMainFrame::kAddDevice)->trigger(); },
-                                                 [&](CAddInstrumentDlg& dialog) {
-                                                     auto* port = dialog.Control<QComboBox>(CAddInstrumentDlg::IdPort);
-                                                     const int index = port->findData(line.isEmpty() ? LineName() : line);
-                                                     ASSERT_GE(index, 0);
-                                                     port->setCurrentIndex(index);
-                                                     QTest::keyClicks(dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone),
-                                                                      QString::fromLatin1(kNumber));
-                                                     auto* address = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdAddress);
-                                                     address->selectAll();
-                                                     QTest::keyClicks(address, QString::number(busAddress));
-                                                     hand(dialog);
-                                                 }));
     }
 
     // "auto" in the add dialog, which is then left with Storno; the type the
@@ -243,22 +120,10 @@ protected:
         return type;
     }
 
-    // The analyser "Vodárna" added on the line.
-    void AddAnalyser(bool measure, const QString& line = QString())
+    // The analyser "Vodárna" added on the line, measured or not.
+    void AddAnalyser(bool measure, const QString& onLine = QString())
     {
-        InAddDialog(
-            [measure](CAddInstrumentDlg& dialog) {
-                auto* name = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdName);
-                name->selectAll();
-                name->insert(QStringLiteral("Vodárna"));
-                auto* type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType);
-                type->setCurrentIndex(type->findData(CPristroj::kVK));
-                auto* box = dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure);
-                if (box->isChecked() != measure)
-                    Click(box);
-                QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click, Qt::QueuedConnection);
-            },
-            line);
+        AddAnalyserWith({CAddInstrumentDlg::IdMeasure}, measure, onLine);
     }
 
     // The analyser added as measured; returns once it measures over the call.
@@ -270,13 +135,6 @@ protected:
         const int before = line.RequestCount();
         ASSERT_TRUE(Until([&] { return line.RequestCount() >= before + 2; }));
     }
-
-    QTemporaryDir dir;
-    sim::PtySimulator line;
-    QString pty;
-    modemtest::SteppingClock clock;
-    std::unique_ptr<CMavexApp> app;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(ModemRouteTest, MarkAddDialMeasureRecordHangUpBusyAndLostCarrier)
@@ -592,15 +450,13 @@ TEST_F(IdentifyBesideADialTest, StornoOnTheThreadsDialLetsTheWindowDialItself)
 // "auto" at an address where nothing answers, on a plain serial line: the
 // identification's retries take seconds, and the windows are served all
 // through them; the user is then told as before.
-class IdentifyOnAPlainLineTest : public ::testing::Test {
+class IdentifyOnAPlainLineTest : public modemroute::ModemRouteFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        platform::Settings::SetFileForTesting(dir.filePath(QStringLiteral("store.ini")));
-        platform::Settings store;
-        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"),
-                                 dir.filePath(QStringLiteral("data")));
+        ModemRouteFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         sim::Instrument analyser(sim::Family::VK, 1);
         sim::ServeDefaultMemory(analyser);
         line.AddInstrument(analyser);
@@ -619,16 +475,6 @@ protected:
         ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
         app->MainFrame()->show();
     }
-    void TearDown() override
-    {
-        shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
-        platform::Settings::SetFileForTesting(QString());
-    }
-
-    QTemporaryDir dir;
-    sim::PtySimulator line;
-    QString pty;
-    std::unique_ptr<CMavexApp> app;
 };
 
 TEST_F(IdentifyOnAPlainLineTest, NobodyAtTheAddressServesTheWindowsAndTellsTheUser)
@@ -986,36 +832,11 @@ TEST_F(ModemRouteTest, WithTheLinesFlagTickedALostCallIsDialledAgain)
 {
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
     shelltest::EndProgramAndLines(app, [] {});
-    CMavexApp::Environment env = shelltest::QuietEnvironment();
-    env.enumeratePorts = [] {
-        CSerialPortInfo port;
-        port.portName = QStringLiteral("ttyS0");
-        port.devicePath = QStringLiteral("/dev/ttyS0");
-        return std::vector<CSerialPortInfo>{port};
-    };
-    StartProgram(env);
+    StartProgram(modemroute::EnvironmentWithASerialPort());
     if (HasFatalFailure())
         return;
     MarkLine();
-
-    ASSERT_TRUE(WithModal<CObecneNastaveni>([this] { frame->Action(CMainFrame::kGeneralSettings)->trigger(); },
-                                            [&](CObecneNastaveni& sheet) {
-                                                auto* tabs = sheet.Spolecne().Control<QTabBar>(1261);
-                                                ASSERT_NE(tabs, nullptr);
-                                                int tab = -1;
-                                                for (int i = 0; i < tabs->count(); ++i)
-                                                    if (tabs->tabText(i) == LineName())
-                                                        tab = i;
-                                                ASSERT_GE(tab, 0);
-                                                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-                                                auto* flag = sheet.Spolecne().Control<QCheckBox>(1026);
-                                                ASSERT_TRUE(flag->isEnabled());
-                                                EXPECT_FALSE(flag->isChecked());
-                                                Click(flag);
-                                                QMetaObject::invokeMethod(sheet.Button(ui::CPropertySheet::IdOk),
-                                                                          &QPushButton::click, Qt::QueuedConnection);
-                                            }));
-    EXPECT_EQ(platform::Settings().GetProfileInt("modemy", LineName() + QStringLiteral("_nav"), 0), 1);
+    TickConnectFlag();
 
     AddMeasured();
     CPristroj* entry = Instrument();
