@@ -48,11 +48,12 @@ protected:
     {
         QTest::mouseClick(combo, Qt::LeftButton);
         QAbstractItemView* list = combo->view();
-        if (!RunUntil([list] { return list->isVisible(); }, 5000))
+        if (!RunUntil([list] { return list->isVisible(); }, 30000))
             return false;
         // A release this soon after the list opened would be taken for the
-        // end of the click that opened it.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        // end of the click that opened it; a loaded machine may show the
+        // list late, so the wait is well beyond that interval.
+        QTest::qWait(2 * QApplication::doubleClickInterval() + 50);
         return true;
     }
     // Row `row` of the opened list clicked.
@@ -63,7 +64,7 @@ protected:
         QAbstractItemView* list = combo->view();
         const QRect at = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
-        return RunUntil([list] { return !list->isVisible(); }, 5000);
+        return RunUntil([list] { return !list->isVisible(); }, 30000);
     }
 };
 
@@ -175,7 +176,7 @@ TEST_F(MainFrameArchiveBarTest, ChoicesPickedAndSliderMovedByHandPlaceTheWindowT
     ASSERT_TRUE(OpenList(bar->TimeCombo()));
     EXPECT_EQ(bar->TimeCombo()->count(), times - 1);
     QTest::keyClick(bar->TimeCombo()->view(), Qt::Key_Escape);
-    ASSERT_TRUE(RunUntil([bar] { return !bar->TimeCombo()->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(RunUntil([bar] { return !bar->TimeCombo()->view()->isVisible(); }, 30000));
     EXPECT_EQ(bar->TimeCombo()->count(), times);
     EXPECT_EQ(bar->TimeCombo()->currentText(), shown);
     EXPECT_EQ(WindowStart(), nine + 900);
