@@ -1,6 +1,7 @@
 // The value list's export as the user makes it (the list's tab, the bar's
 // export button, the dialog's path and decimal separator), read against
-// the list it came from, and onto a real full disk.
+// the list it came from, onto a real full disk, and from an archive whose
+// own disk is full.
 #include "analysers_vk/ArchivViewFixture.h"
 #include "analysers_vk/VKArchivView.h"
 #include "archive_docs/ArchivDocHooks.h"
@@ -11,6 +12,7 @@
 #include "charts/ExportDlg.h"
 #include "platform/Cp1250.h"
 #include "platform/ui/MessageBox.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/SmallDisk.h"
 
@@ -18,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -208,6 +212,65 @@ TEST_F(VKArchivExportTest, AnExportOntoAFullDiskIsToldAndKeepsTheEarlierFile)
         EXPECT_EQ(Read(out), earlier);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                   (QStringList{QStringLiteral("filler"), QStringLiteral("vystup.csv")}));
+    }
+}
+
+// The archive's own disk is full (the recording filled it) while the export
+// goes where there is room: the export's private copy of the archive is made
+// in the temporary folder instead, and the file holds every row, as an
+// export made with room does. With no room for a copy anywhere, one box says
+// the values cannot be exported and no file is written.
+TEST_F(VKArchivExportTest, AnArchiveOnAFullDiskIsExportedThroughACopyElsewhere)
+{
+    WriteBlocks(6);
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    ShowWindow(view, 300, 3000);
+    const QString withRoom = m_dir.filePath(QStringLiteral("s-mistem.csv"));
+    Export(view, withRoom, charts::kCsvDecimalComma);
+    const QByteArray expected = Read(withRoom);
+    ASSERT_GT(expected.count('\n'), 40);
+
+    const QString archiveFolder = m_dir.path() + QLatin1Char('/');
+    // A temporary folder of the test's own, so that what is left there is
+    // this test's.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(elsewhere.path()));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (savedTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+    });
+    const struct {
+        const char* what;
+        bool tempFolderFull;
+    } cases[] = {{"room in the temporary folder", false}, {"no room anywhere", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::FullDisk disk([&](const std::string& path) {
+            return c.tempFolderFull || QFile::decodeName(path.c_str()).startsWith(archiveFolder);
+        });
+        disk.full = true;
+        const QString out = m_dir.filePath(QStringLiteral("vystup.csv"));
+        QFile::remove(out);
+        ui::ScriptedMessageBoxes boxes;
+        Export(view, out, charts::kCsvDecimalComma);
+        if (!c.tempFolderFull) {
+            EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+            EXPECT_EQ(Read(out), expected);
+        } else {
+            ASSERT_EQ(boxes.Requests().size(), 1u);
+            EXPECT_TRUE(boxes.Requests()[0].text.startsWith(
+                QString::fromUtf8("Hodnoty nelze exportovat: dočasnou kopii archivu se nepodařilo vytvořit.")))
+                << boxes.Requests()[0].text.toStdString();
+            EXPECT_FALSE(QFile::exists(out));
+        }
+        // No copy is left behind, beside the archive or in the temporary folder.
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*temp.vk")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
     }
 }
 
