@@ -25,6 +25,9 @@ constexpr platform::CTime::time_type kGapNearStartSeconds = 11;
 constexpr platform::CTime::time_type kGapSeconds = 3;
 // Ten minutes without any attempt: the last round is over, count afresh.
 constexpr platform::CTime::time_type kPacingResetSeconds = 600;
+// The computer's clock reading this much before a time already passed was
+// set back; less is a time service's correction.
+constexpr platform::CTime::time_type kSetBackSeconds = 60;
 constexpr int kBusyScore = 30;
 constexpr int kFailingScore = 100;
 constexpr int kFailingSecondStep = 13;
@@ -150,16 +153,30 @@ void CVKTMereni::EnergyStep()
     if (!e || !a)
         return;
     const CTime::time_type now = Now().GetTime();
+    // A hold that ends further ahead than it ever lasts was set on a clock
+    // since set back: it is over.
+    if (now + kHoldSeconds + kSetBackSeconds < m_tHold.GetTime())
+        m_tHold = CTime(now);
     const CTime::time_type hold = m_tHold.GetTime();
     if (now < hold)
         return;
     const bool nearStart = now < hold + kSettlingSeconds;
-    const int code = e->GetType() == CPristroj::kVKT ? a->IntervalClock().Get() : 0;
-    if (code < 0 || !e->m_merit || !e->m_zaznamenavat || now <= a->IntervalClock().NextTime().GetTime())
+    CArchivIntervalClock& clock = a->IntervalClock();
+    if (clock.IsStartSet() && now + kSetBackSeconds < clock.GetStart().GetTime()) {
+        // The clock was set back behind the instant read last: the instants
+        // are those of the clock as it reads now, or none would come for as
+        // long as the step back. What was overdue on the old time is not.
+        clock.SetStartBefore(CTime(now));
+        clock.ClearOverdue();
+    }
+    const int code = e->GetType() == CPristroj::kVKT ? clock.Get() : 0;
+    if (code < 0 || !e->m_merit || !e->m_zaznamenavat || now <= clock.NextTime().GetTime())
         return;
     if (m_nEnergyTries != 0) {
         const CTime::time_type last = Shared().lastEnergyAttempt.load();
-        if (now > last + kPacingResetSeconds)
+        // An attempt later than now was made on a clock since set back:
+        // waiting for a gap after it would wait as long as the step.
+        if (now > last + kPacingResetSeconds || now + kSetBackSeconds < last)
             m_nEnergyTries = 0;
         else if (now < last + (nearStart ? kGapNearStartSeconds : kGapSeconds))
             return;

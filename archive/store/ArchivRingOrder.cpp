@@ -2,6 +2,8 @@
 
 #include "archive/store/ArchivHeader.h"
 
+#include <algorithm>
+
 namespace archive {
 
 int FindLastWrittenSlot(const std::vector<std::uint32_t>& table)
@@ -26,6 +28,22 @@ int FindFirstWrittenSlot(const std::vector<std::uint32_t>& table, int lastWritte
             return slot;
     }
     return -1;
+}
+
+void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest)
+{
+    oldest = -1;
+    newest = FindLastWrittenSlot(table);
+    // In write order, so that the blocks recorded after the clock was set
+    // back are read too; a table without an empty slot keeps no such order.
+    if (std::find(table.begin(), table.end(), 0u) != table.end()) {
+        oldest = FindFirstWrittenSlot(table, newest);
+        return;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] != 0 && (oldest < 0 || table[i] < table[std::size_t(oldest)]))
+            oldest = int(i);
+    }
 }
 
 } // namespace archive

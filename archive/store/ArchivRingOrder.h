@@ -21,4 +21,9 @@ int FindLastWrittenSlot(const std::vector<std::uint32_t>& table);
 // ring. -1 when none.
 int FindFirstWrittenSlot(const std::vector<std::uint32_t>& table, int lastWritten);
 
+// The oldest and newest non-empty slot of a block table (-1, -1 when every
+// slot is empty), in the order the blocks were written; in a table without
+// an empty slot the oldest is the one with the smallest start time.
+void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest);
+
 } // namespace archive

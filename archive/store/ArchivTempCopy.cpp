@@ -51,22 +51,6 @@ bool CopyStorage(Storage& from, Storage& to)
     return true;
 }
 
-void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest)
-{
-    oldest = -1;
-    newest = FindLastWrittenSlot(table);
-    // In write order, so that the blocks recorded after the clock was set
-    // back are read too; a table without an empty slot keeps no such order.
-    if (std::find(table.begin(), table.end(), 0u) != table.end()) {
-        oldest = FindFirstWrittenSlot(table, newest);
-        return;
-    }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i] != 0 && (oldest < 0 || table[i] < table[std::size_t(oldest)]))
-            oldest = int(i);
-    }
-}
-
 bool DeleteUnusedFile(const QString& path)
 {
     if (path.isEmpty() || CArchivFileList::Instance().Find(path))

@@ -3,6 +3,7 @@
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivHost.h"
 #include "archive/store/ArchivImport.h"
+#include "archive/store/ArchivRingOrder.h"
 #include "platform/StringTable.h"
 
 #include <QString>
@@ -34,11 +35,6 @@ QString TempSuffixFor(const QString& archivePath);
 // same name replaced); false when `to` does not take one. `from` is only
 // read.
 bool CopyStorage(Storage& from, Storage& to);
-
-// The oldest and newest non-empty slot of a block table (-1, -1 when every
-// slot is empty), in the order the blocks were written; in a table without
-// an empty slot the oldest is the one with the smallest start time.
-void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest);
 
 // Deletes the file at `path` unless an archive object still holds it open.
 bool DeleteUnusedFile(const QString& path);

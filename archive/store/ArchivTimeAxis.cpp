@@ -1,4 +1,5 @@
 #include "archive/store/ArchivTimeAxis.h"
+#include "archive/store/ArchivRingOrder.h"
 
 #include "model/VKStatus.h"
 #include "model/VKTStatus.h"
@@ -183,16 +184,11 @@ int WrapBlockIndex(int slot, int offset, int slotCount)
 
 CBlockEnds FindEndBlocks(const std::vector<std::uint32_t>& slotTimes)
 {
+    // The window's walk runs from the block written first to the one written
+    // last: after the clock was set back the blocks recorded since start
+    // earlier than those before the setting, yet they are the newest.
     CBlockEnds ends;
-    for (std::size_t i = 0; i < slotTimes.size(); ++i) {
-        const std::uint32_t t = slotTimes[i];
-        if (t == 0)
-            continue;
-        if (ends.oldest < 0 || t < slotTimes[std::size_t(ends.oldest)])
-            ends.oldest = int(i);
-        if (ends.newest < 0 || t > slotTimes[std::size_t(ends.newest)])
-            ends.newest = int(i);
-    }
+    FindEndSlots(slotTimes, ends.oldest, ends.newest);
     return ends;
 }
 
@@ -204,28 +200,32 @@ CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlo
     if (ends.oldest < 0 || ends.newest < 0 || n == 0)
         return w;
     const auto timeOf = [&slotTimes](int slot) { return std::int64_t(slotTimes[std::size_t(slot)]); };
-    int slot = ends.oldest;
-    for (int steps = 0; slot != ends.newest && steps < n; ++steps) {
-        if (timeOf(WrapBlockIndex(slot, 1, n)) > Seconds(start))
+    // After the clock was set back the start times fall once along the ring.
+    // A block the next one starts before ends at an unknown time, so the
+    // window's first block is found no later than it; its last one is the
+    // one written last that starts before the window's end, so that the
+    // blocks written since the setting are not left out.
+    int first = ends.oldest;
+    for (int steps = 0; first != ends.newest && steps < n; ++steps) {
+        const int next = WrapBlockIndex(first, 1, n);
+        if (timeOf(next) > Seconds(start) || timeOf(next) < timeOf(first))
             break;
-        slot = WrapBlockIndex(slot, 1, n);
+        first = next;
     }
-    w.first = slot;
-    if (slot == ends.newest) {
-        w.current = slot;
+    w.first = first;
+    if (first == ends.newest) {
+        w.current = first;
         w.count = 1;
         return w;
     }
-    w.current = WrapBlockIndex(slot, 1, n);
-    w.count = 2;
-    int walk = w.current;
-    for (int steps = 0; walk != ends.newest && steps < n; ++steps) {
-        const std::int64_t next = timeOf(WrapBlockIndex(walk, 1, n));
-        if (zoom ? next > Seconds(end) : next >= Seconds(end))
+    int last = ends.newest;
+    for (int steps = 0; last != first && steps < n; ++steps) {
+        if (zoom ? timeOf(last) <= Seconds(end) : timeOf(last) < Seconds(end))
             break;
-        ++w.count;
-        walk = WrapBlockIndex(walk, 1, n);
+        last = WrapBlockIndex(last, -1, n);
     }
+    w.current = WrapBlockIndex(first, 1, n);
+    w.count = std::max(WrapBlockIndex(last, -first, n) + 1, 2);
     return w;
 }
 

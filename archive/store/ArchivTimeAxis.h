@@ -74,6 +74,8 @@ struct CBlockEnds {
     int oldest = -1; // -1: no used slot
     int newest = -1;
 };
+// The ends in the order the blocks were written; by start time in a table
+// without an empty slot (a file put together from downloads).
 CBlockEnds FindEndBlocks(const std::vector<std::uint32_t>& slotTimes);
 
 struct CWindowBlocks {

@@ -91,6 +91,37 @@ TEST_F(ArchivDocOpenTest, OpensOverTheWholeFileOrTheLastIntervalAndPlacesTheWind
     }
 }
 
+// The clock set back 20 minutes after three blocks: the block recorded since
+// starts earlier than the one before it, yet its records are the last ones
+// shown, whether the window opens over the whole file or the last ten
+// minutes; over the whole file its start is still the first record.
+TEST_F(ArchivDocOpenTest, TheLastRecordsShownAfterTheClockWasSetBackAreTheOnesWrittenLast)
+{
+    for (int b = 0; b < 3; ++b)
+        WriteBlock();
+    m_clock.Advance(-20 * 60);
+    // As the recording thread does when it finds the clock set back.
+    m_writer.RestartAtNewTime(FALSE, TRUE, 10, 60);
+    WriteBlock();
+    for (const int interval : {-1, 600}) {
+        CArchivDocHooks::Instance().archiveIntervalSeconds = [interval] { return interval; };
+        HintView* view = nullptr;
+        CVKArchivDoc* doc = OpenDoc<CVKArchivDoc>(view);
+        CTime start;
+        CTime end;
+        doc->Navigator().GetFileRange(start, end);
+        EXPECT_EQ(end, m_times.back()) << interval;
+        ASSERT_TRUE(doc->OnCommand(archive::cmd::kGoEnd));
+        EXPECT_EQ(doc->GetFamilyArchiv().GetCurrentRecordTime(), m_times.back()) << interval;
+        doc->OnCommand(archive::cmd::kRecordBack);
+        EXPECT_EQ(doc->GetFamilyArchiv().GetCurrentRecordTime(), m_times[m_times.size() - 2]) << interval;
+        if (interval == -1) {
+            doc->OnCommand(archive::cmd::kGoStart);
+            EXPECT_EQ(doc->GetFamilyArchiv().GetCurrentRecordTime(), m_times.front());
+        }
+    }
+}
+
 // A file that a write would rewrite (an unused tail after its last sector, a
 // block that does not read whole) is viewed from its first record to its
 // last and closed again without one byte of it changing; while it is shown,

@@ -248,6 +248,53 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
     EXPECT_EQ(mhost.storeRequests, 0) << "the main window asked the instrument";
 }
 
+// The computer's clock set back an hour after a meter instant was read: the
+// next instant asked for is the first of the new time, not the one after the
+// instant read last, an hour later.
+TEST_F(FamilyTest, VKTMeterInstantsFollowAClockSetBack)
+{
+    constexpr std::uint8_t kEnergy = 0x34;
+    const auto meterAt = [&](CTime reading) {
+        line.WithInstrument(1, [&](Instrument& i) {
+            PackRecordTime(reading, i.blocks[kEnergy].data() + 224);
+            PackRecordTime(CTime(2024, 1, 1, 0, 0, 0), i.blocks[kEnergy].data() + 228);
+        });
+    };
+    const auto at = [&](CTime t) {
+        mhost.nowMs = std::int64_t(t.GetTime()) * 1000 - mhost.clockSetMs;
+    };
+    const auto asked = [&] {
+        std::size_t reads = 0;
+        line.WithInstrument(1, [&](Instrument& i) { reads = i.meterReads.size(); });
+        return reads;
+    };
+
+    Start(Instrument(Family::VKT, 1), CPristroj::kVKT);
+    entry->m_synchronizovat = TRUE;
+    entry->SetBexorInterval(0, FALSE); // 15 min
+    Driven<CVKTMereni> thread(env);
+    ASSERT_EQ(thread.Activate(*entry), 1);
+    mhost.readsMeter = true;
+    mhost.lineRequests = [this] { return line.RequestCount(); };
+    auto& store = dynamic_cast<CVKTArchivData&>(Archiv());
+
+    meterAt(CTime(2024, 1, 15, 10, 0, 0));
+    at(CTime(2024, 1, 15, 10, 0, 25));
+    thread.OnIdle(0);
+    ASSERT_EQ(asked(), 1U);
+    ASSERT_EQ(store.IntervalClock().NextTime(), CTime(2024, 1, 15, 10, 15, 0));
+
+    mhost.SetClock(-3600);
+    at(CTime(2024, 1, 15, 9, 5, 0));
+    thread.OnIdle(0);
+    EXPECT_EQ(asked(), 1U) << "an instant asked for between the instants of the new time";
+    meterAt(CTime(2024, 1, 15, 9, 15, 0));
+    at(CTime(2024, 1, 15, 9, 15, 10));
+    thread.OnIdle(0);
+    EXPECT_EQ(asked(), 2U) << "no meter instant after the clock was set back";
+    EXPECT_EQ(store.IntervalClock().NextTime(), CTime(2024, 1, 15, 9, 30, 0));
+}
+
 // A VK's quarter-hour readings come through its thread: read on its own
 // line, then stored by the main window, which asks the instrument nothing.
 TEST_F(FamilyTest, VKQuarterHourReadingsAreReadByTheThreadAndStoredByTheWindow)

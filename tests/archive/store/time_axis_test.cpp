@@ -177,6 +177,31 @@ TEST(TimeAxis, WindowBlocks)
     EXPECT_EQ(one.count, 1);
 }
 
+// The clock set back 500 s while slot 2 was recorded: slot 3, written last,
+// starts before it.
+TEST(TimeAxis, WindowBlocksAfterTheClockWasSetBack)
+{
+    const std::vector<std::uint32_t> table = {1000, 2000, 3000, 2500, 0, 0};
+    const archive::CBlockEnds ends = archive::FindEndBlocks(table);
+    EXPECT_EQ(ends.oldest, 0);
+    EXPECT_EQ(ends.newest, 3);
+    const struct {
+        std::uint32_t start, end;
+        int first, current, count;
+    } cases[] = {
+        {2600, 3600, 1, 2, 3}, // the blocks either side of the setting
+        {3300, 3400, 2, 3, 2}, // slot 2 ends at a time nobody knows
+        {500, 9000, 0, 1, 4},
+        {1500, 1800, 0, 1, 2}, // before the setting: as in any ring
+    };
+    for (const auto& c : cases) {
+        const archive::CWindowBlocks w = archive::FindWindowBlocks(table, ends, CTime(c.start), CTime(c.end), false);
+        EXPECT_EQ(w.first, c.first) << c.start << "-" << c.end;
+        EXPECT_EQ(w.current, c.current) << c.start << "-" << c.end;
+        EXPECT_EQ(w.count, c.count) << c.start << "-" << c.end;
+    }
+}
+
 TEST(TimeAxis, ChannelSplitAndDecimation)
 {
     EXPECT_EQ(archive::SplitWindowChannels(4), (std::array<int, 3>{2, 1, 1}));
