@@ -71,27 +71,28 @@ void CStatAverages::AppendEmpty(std::size_t slot)
 void CStatAverages::UpdateExtremes(std::int64_t time)
 {
     const int half = int(m_size / 2);
-    for (std::size_t i = 0; i < m_sum.size(); ++i) {
-        const int count = m_count[i];
-        if (!(count > half))
-            continue;
-        const double sum = m_sum[i];
-        Extreme& smallest = m_smallest[i];
-        Extreme& largest = m_largest[i];
-        // Most averages fall between the extremes already seen. A float
-        // times a count up to 2^29 is exact in a double, so these tests
-        // decide, without the division, that the rounded average can beat
-        // neither extreme: sum >= low * count means sum / count >= low
-        // however it rounds.
-        const bool mayBeLower = !smallest.set || sum < double(smallest.value) * count;
-        const bool mayBeHigher = !largest.set || sum > double(largest.value) * count;
-        if (!mayBeLower && !mayBeHigher)
-            continue;
-        const float average = float(sum / count);
-        if (!smallest.set || average < smallest.value)
-            smallest = {CTime(CTime::time_type(time)), average, TRUE};
-        if (!largest.set || average > largest.value)
-            largest = {CTime(CTime::time_type(time)), average, TRUE};
+    for (std::size_t i = 0; i < m_sum.size(); ++i)
+        UpdateExtreme(i, m_sum[i], m_count[i], half, time);
+}
+
+void CStatAverages::DropRows(std::size_t drop)
+{
+    const std::size_t n = m_sum.size();
+    const std::size_t mask = m_times.size() - 1;
+    for (std::size_t k = 0; k < drop; ++k) {
+        const std::size_t slot = (m_head + k) & mask;
+        const float* row = m_values.data() + slot * n;
+        const unsigned char* flags = m_valid.data() + slot * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (flags[i]) {
+                m_sum[i] -= row[i];
+                --m_count[i];
+            }
+        }
+    }
+    if (drop > 0) {
+        m_head = (m_head + drop) & mask;
+        m_size -= drop;
     }
 }
 
@@ -134,26 +135,51 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
     const std::size_t mask = m_times.size() - 1;
     while (drop < m_size && m_times[(m_head + drop) & mask] < threshold)
         ++drop;
-    for (std::size_t k = 0; k < drop; ++k) {
-        const std::size_t slot = (m_head + k) & mask;
-        const float* row = m_values.data() + slot * n;
-        const unsigned char* flags = m_valid.data() + slot * n;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (flags[i]) {
-                m_sum[i] -= row[i];
-                --m_count[i];
+    if (m_size - drop == m_times.size()) {
+        // The ring must grow first, which moves its rows: the dropped rows
+        // are taken out of the sums before that.
+        DropRows(drop);
+        Push(t);
+        Append(Back(), values, valid);
+        if (trackExtremes)
+            UpdateExtremes(t);
+        m_last = t;
+        return;
+    }
+    // The usual record: one pass over the channels takes the dropped rows
+    // out, the new one in and looks at the extremes. A channel's sum still
+    // takes its values in the order they came. The new row may reuse a
+    // dropped row's slot; each channel reads its old value before writing.
+    const std::size_t oldHead = m_head;
+    m_head = (m_head + drop) & mask;
+    m_size = m_size - drop + 1;
+    const std::size_t slot = Back();
+    m_times[slot] = t;
+    float* row = m_values.data() + slot * n;
+    unsigned char* flags = m_valid.data() + slot * n;
+    const int half = int(m_size / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = m_sum[i];
+        int count = m_count[i];
+        for (std::size_t k = 0; k < drop; ++k) {
+            const std::size_t old = ((oldHead + k) & mask) * n + i;
+            if (m_valid[old]) {
+                sum -= m_values[old];
+                --count;
             }
         }
+        const bool ok = valid[i] != FALSE;
+        if (ok) {
+            sum += values[i];
+            ++count;
+        }
+        row[i] = values[i];
+        flags[i] = ok ? 1 : 0;
+        m_sum[i] = sum;
+        m_count[i] = count;
+        if (trackExtremes)
+            UpdateExtreme(i, sum, count, half, t);
     }
-    if (drop > 0) {
-        m_head = (m_head + drop) & mask;
-        m_size -= drop;
-    }
-
-    Push(t);
-    Append(Back(), values, valid);
-    if (trackExtremes)
-        UpdateExtremes(t);
     m_last = t;
 }
 
