@@ -45,22 +45,6 @@ void CStatAverages::Push(std::int64_t time)
     m_times[Back()] = time;
 }
 
-void CStatAverages::Append(std::size_t slot, const float* values, const BOOL* valid)
-{
-    const std::size_t n = m_sum.size();
-    float* row = m_values.data() + slot * n;
-    unsigned char* flags = m_valid.data() + slot * n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool ok = valid[i] != FALSE;
-        if (ok) {
-            m_sum[i] += values[i];
-            ++m_count[i];
-        }
-        row[i] = values[i];
-        flags[i] = ok ? 1 : 0;
-    }
-}
-
 void CStatAverages::AppendEmpty(std::size_t slot)
 {
     const std::size_t n = m_sum.size();
@@ -135,48 +119,45 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
     const std::size_t mask = m_times.size() - 1;
     while (drop < m_size && m_times[(m_head + drop) & mask] < threshold)
         ++drop;
-    if (m_size - drop == m_times.size()) {
-        // The ring must grow first, which moves its rows: the dropped rows
-        // are taken out of the sums before that.
+    // The usual record drops one sample and adds one: one pass over the
+    // channels takes the old one out, the new one in and looks at the
+    // extremes (the new row may take the old one's slot: each channel reads
+    // its old value first). Otherwise the dropped rows go first, as the ring
+    // may have to grow, which moves its rows.
+    const float* oldValues = nullptr;
+    const unsigned char* oldFlags = nullptr;
+    if (drop == 1) {
+        oldValues = m_values.data() + m_head * n;
+        oldFlags = m_valid.data() + m_head * n;
+        m_head = (m_head + 1) & mask;
+        m_times[(m_head + m_size - 1) & mask] = t;
+    } else {
         DropRows(drop);
         Push(t);
-        Append(Back(), values, valid);
-        if (trackExtremes)
-            UpdateExtremes(t);
-        m_last = t;
-        return;
     }
-    // The usual record: one pass over the channels takes the dropped rows
-    // out, the new one in and looks at the extremes. A channel's sum still
-    // takes its values in the order they came. The new row may reuse a
-    // dropped row's slot; each channel reads its old value before writing.
-    const std::size_t oldHead = m_head;
-    m_head = (m_head + drop) & mask;
-    m_size = m_size - drop + 1;
     const std::size_t slot = Back();
-    m_times[slot] = t;
     float* row = m_values.data() + slot * n;
     unsigned char* flags = m_valid.data() + slot * n;
+    double* sums = m_sum.data();
+    int* counts = m_count.data();
     const int half = int(m_size / 2);
     for (std::size_t i = 0; i < n; ++i) {
-        double sum = m_sum[i];
-        int count = m_count[i];
-        for (std::size_t k = 0; k < drop; ++k) {
-            const std::size_t old = ((oldHead + k) & mask) * n + i;
-            if (m_valid[old]) {
-                sum -= m_values[old];
-                --count;
-            }
+        double sum = sums[i];
+        int count = counts[i];
+        if (oldFlags && oldFlags[i]) {
+            sum -= oldValues[i];
+            --count;
         }
+        const float value = values[i];
         const bool ok = valid[i] != FALSE;
         if (ok) {
-            sum += values[i];
+            sum += value;
             ++count;
         }
-        row[i] = values[i];
+        row[i] = value;
         flags[i] = ok ? 1 : 0;
-        m_sum[i] = sum;
-        m_count[i] = count;
+        sums[i] = sum;
+        counts[i] = count;
         if (trackExtremes)
             UpdateExtreme(i, sum, count, half, t);
     }

@@ -50,8 +50,6 @@ private:
     // sum still takes its values one by one in the order they came, so the
     // averages do not depend on the layout.
     void Push(std::int64_t time);
-    // The sample `slot` of the ring; its channels' sums take it.
-    void Append(std::size_t slot, const float* values, const BOOL* valid);
     void AppendEmpty(std::size_t slot);
     void UpdateExtremes(std::int64_t time);
     // Channel i's window average against its extremes. Most averages fall
