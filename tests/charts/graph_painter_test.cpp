@@ -360,6 +360,11 @@ TEST(GraphPainter, AnIndexMendedAfterChangedPointsDrawsAsTheWalk)
              for (int i = 25000; i < 25400; ++i)
                  trace.SetPoint(0, i, xOf(i), 14000.0 - i % 70);
          }},
+        {"a point and a level stretch of several columns far after it", [&] {
+             trace.SetPoint(0, 300, xOf(300), 2.0);
+             for (int i = 44000; i < 44600; ++i)
+                 trace.SetPoint(0, i, xOf(i), 7000.0);
+         }},
     };
     (void)DrawWhole(trace, true);
     for (const auto& c : changes) {
