@@ -9,6 +9,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "support/NoRoomDisk.h"
+#include "support/SmallDisk.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QCoreApplication>
@@ -172,6 +173,80 @@ TEST_F(DownloaderViewSimTest, ADiskWithoutRoomIsToldWithTheFile)
         EXPECT_EQ(records(), c.where == NoRoomFor::Merge ? 50 : 0);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.vk")}, QDir::Files),
                   c.where == NoRoomFor::Merge ? QStringList{QFileInfo(archive).fileName()} : QStringList{});
+    }
+}
+
+// The window's merge into an existing archive on a real disk with little
+// room, from none to more than the download needs: either the records land
+// as with room, or one box says that the disk is full and names the file,
+// and the archive stays byte for byte as it was. Either way no downloaded or
+// merge file is left on the disk.
+TEST_F(DownloaderViewSimTest, AMergeOntoADiskWithLittleRoomLandsOrIsToldAndKeepsTheArchive)
+{
+    testsupport::SmallDisk disk;
+    std::string why;
+    const QString folder = disk.Prepare(dir.path(), why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why;
+    entry->m_soubor = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("hala")));
+    const QString archive = entry->m_soubor + QStringLiteral("-Off1.vk");
+    const auto read = [&] {
+        QFile file(archive);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    const auto records = [&] {
+        CVKDownloadArchivData reader;
+        int count = 0;
+        if (reader.OpenByPath(archive) && reader.OpenFirstBlock()) {
+            do {
+                for (const CArchivRecord& record : reader.CurrentBlock())
+                    count += record.IsData() ? 1 : 0;
+            } while (reader.ReadNextBlock());
+        }
+        return count;
+    };
+    for (const qint64 room : {0, 4096, 8192, 16384, 32768, 49152, 81920}) {
+        SCOPED_TRACE(room);
+        QFile::remove(archive);
+        {
+            ui::ScriptedMessageBoxes made(ui::MsgAnswer::Ok);
+            CDownloaderView& first = Open();
+            static_cast<QPushButton*>(first.Control(CDownloaderView::IdOk))->click();
+            ASSERT_TRUE(Until([&] { return document.isNull(); }));
+            ASSERT_EQ(records(), 50);
+        }
+        const QByteArray before = read();
+        disk.Fill();
+        if (room > 0) {
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.resize(filler.size() - room));
+        }
+
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Cancel);
+        CDownloaderView& view = Open();
+        ASSERT_TRUE(Until([&] { return !boxes.Requests().empty() || view.IsFinished(); }));
+        if (boxes.Requests().empty()) {
+            auto* mode = view.Control(CDownloaderView::IdExistingMode);
+            QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(4, mode->height() / 2));
+            QTest::mouseClick(static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk)), Qt::LeftButton);
+            ASSERT_TRUE(Until([&] { return !boxes.Requests().empty() || document.isNull(); }));
+        }
+        if (boxes.Requests().empty()) {
+            EXPECT_EQ(records(), 50);
+        } else {
+            EXPECT_EQ(boxes.Requests().size(), 1u);
+            EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QString::fromUtf8("Na disku není volné místo pro soubor „")
+                                                           + QDir::toNativeSeparators(folder)))
+                << boxes.Requests()[0].text.toStdString();
+            if (document)
+                QTest::mouseClick(static_cast<QPushButton*>(view.Control(CDownloaderView::IdCancel)), Qt::LeftButton);
+            ASSERT_TRUE(Until([&] { return document.isNull(); }));
+            EXPECT_TRUE(read() == before);
+        }
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(left, QStringList{QFileInfo(archive).fileName()});
+        disk.Free();
     }
 }
 

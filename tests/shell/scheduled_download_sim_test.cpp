@@ -11,6 +11,7 @@
 #include "model/PrevodTyp.h"
 #include "platform/ui/MessageBox.h"
 #include "support/NoRoomDisk.h"
+#include "support/SmallDisk.h"
 #include "support/WaitUntil.h"
 #include "tools/instrument_sim/SimArchive.h"
 
@@ -81,6 +82,8 @@ protected:
                 entry.m_intervalZapisovani = 2; // a block every two measurements
                 entry.m_prepisovat = overwrite ? 1 : 0;
                 entry.m_intervalPrepisovani = 86400; // a file a day when not overwriting
+                if (!folder.isEmpty())
+                    entry.m_soubor = QDir(folder).filePath(QStringLiteral("hala"));
             },
             CTime(newest.GetTime() - taskRecords * period)); // record 70
     }
@@ -158,6 +161,9 @@ protected:
     int period = 60;
     // The task's last download, in records before the newest.
     int taskRecords = 9;
+    // The folder of the instrument's archive and downloads; the test's own
+    // folder when empty.
+    QString folder;
 };
 
 TEST_F(ScheduledDownloadSimTest, DueTaskDownloadsImportsAndGoesIdle)
@@ -417,6 +423,93 @@ TEST_F(ScheduledWhileRecordingSimTest, RecordsGoIntoTheirDaysFilesAndTodaysIntoT
     EXPECT_EQ(files, expectedFiles);
     EXPECT_TRUE(live->m_zaznamenavat);
     EXPECT_EQ(live->GetArchivData() ? live->GetArchivData()->GetFilePath() : QString(), current);
+}
+
+// A scheduled run onto a real disk with little room, from none to more than
+// the run needs: either the run completes as with room, or one box says that
+// the disk is full and names the file, the task is marked in error and keeps
+// its last download, and the archive stays byte for byte as it was. Either
+// way no downloaded or merge file is left on the disk.
+class ScheduledDownloadSmallDiskTest : public ScheduledDownloadSimTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        folder = disk.Prepare(dir.path(), why);
+        if (folder.isEmpty())
+            GTEST_SKIP() << why;
+        ScheduledDownloadSimTest::SetUp();
+    }
+    testsupport::SmallDisk disk;
+};
+
+TEST_F(ScheduledDownloadSmallDiskTest, ARunOntoADiskWithLittleRoomCompletesOrIsToldAndKeepsTheArchive)
+{
+    const QString archive = QDir(folder).filePath(QStringLiteral("hala.vk"));
+    const CTime earlier(newest.GetTime() - taskRecords * period);
+    const auto resetTask = [&] {
+        std::lock_guard list(app.Tasks().ListLock());
+        CTask* task = app.Tasks().Find(taskIndex);
+        task->m_lastTime = earlier;
+        task->m_penInterval = 0;
+        task->m_failures = 0;
+        task->m_error = 0;
+    };
+    for (const qint64 room : {0, 4096, 8192, 12288, 16384, 32768, 49152, 81920}) {
+        SCOPED_TRACE(room);
+        QFile::remove(archive);
+        resetTask();
+        // The archive of an earlier run, made with room.
+        StartControl();
+        ASSERT_TRUE(RunUntilIdleAt(newest));
+        StopControl();
+        ASSERT_EQ(DataMinutes(archive, newest), Minutes(-9, 0));
+        resetTask();
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        disk.Fill();
+        if (room > 0) {
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.resize(filler.size() - room));
+        }
+        QStringList told;
+        const ui::MessageBoxHandler scripted = ui::SetMessageBoxHandler([&](const ui::MessageBoxRequest& request) {
+            told << request.text;
+            return ui::MsgAnswer::Ok;
+        });
+        StartControl();
+        const bool settled = RunUntil([&] {
+            const CTask task = Task();
+            return !task.m_running && ((!told.isEmpty() && task.m_error) || (told.isEmpty() && task.m_lastTime == newest));
+        });
+        StopControl();
+        ui::SetMessageBoxHandler(scripted);
+        EXPECT_TRUE(settled) << told.join(u'|').toStdString() << " error " << Task().m_error;
+        const CTask task = Task();
+        if (told.isEmpty()) {
+            EXPECT_EQ(task.m_error, 0);
+            EXPECT_EQ(task.m_lastTime, newest);
+            EXPECT_EQ(DataMinutes(archive, newest), Minutes(-9, 0));
+        } else {
+            EXPECT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+            EXPECT_TRUE(told[0].startsWith(QString::fromUtf8("Na disku není volné místo pro soubor „")
+                                           + QDir::toNativeSeparators(folder)))
+                << told[0].toStdString();
+            EXPECT_EQ(task.m_error, 1);
+            EXPECT_EQ(task.m_lastTime, earlier);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == before);
+            file.close();
+        }
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("hala.vk")});
+        disk.Free();
+    }
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 } // namespace
