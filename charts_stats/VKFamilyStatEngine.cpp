@@ -140,7 +140,7 @@ void CVKFamilyStatEngine::BeginRecord(CTime t)
 {
     m_t = t;
     m_minute = m_core.AddCovered(t);
-    m_win.BeginRecord();
+    m_win.BeginRecord(m_levels, m_powers);
 }
 
 void CVKFamilyStatEngine::Voltage(int k, float value)

@@ -57,12 +57,17 @@ struct CAnalyserWindows {
         for (CStatIntegral& e : energy)
             e.SetInterval(seconds);
     }
-    void BeginRecord()
+    // An engine that takes only the levels or only the powers leaves the
+    // other windows alone.
+    void BeginRecord(bool levels = true, bool powerValues = true)
     {
-        voltages.Clear();
-        currents.Clear();
-        thd.Clear();
-        powers.Clear();
+        if (levels) {
+            voltages.Clear();
+            currents.Clear();
+            thd.Clear();
+        }
+        if (powerValues)
+            powers.Clear();
     }
     // The record's channels into the windows; the power averages when the
     // second window is filled.

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 using platform::CTime;
@@ -94,11 +96,22 @@ void CMereni::PauseUntil(std::int64_t steadyMs)
     Pause(int(std::clamp<std::int64_t>(left, kMinIdleTickMs, kIdleTickMs)));
 }
 
+std::int64_t IMereniHost::BoottimeMs()
+{
+#ifdef CLOCK_BOOTTIME
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) == 0)
+        return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+    return MonotonicMs(); // no sleep is ever told from a setting then
+}
+
 void CMereni::SetOrigin(CTime origin)
 {
     m_tOrigin = origin;
     const std::int64_t steady = Host().MonotonicMs();
     m_clockOffsetMs = Host().NowMs() - steady;
+    m_sleepOffsetMs = Host().BoottimeMs() - steady;
 }
 
 void CMereni::EndThread()
@@ -331,7 +344,10 @@ bool CMereni::FollowClockSetting(std::int64_t steadyMs)
         std::int64_t(std::trunc(double(m_fGrace.load()) * double(e->m_intervalMereni) + 0.5)) * 1000;
     if (moved > -kClockBackMs && moved <= std::max<std::int64_t>(grace, 1000))
         return false;
-    RestartAtNewTime(moved);
+    // The computer slept when the time that passed while the steady clock
+    // stood is the whole step: the instrument went unread for it.
+    const std::int64_t slept = Host().BoottimeMs() - steadyMs - m_sleepOffsetMs;
+    RestartAtNewTime(moved, moved > 0 && std::abs(moved - slept) <= std::max<std::int64_t>(grace, kSleepMarginMs));
     return true;
 }
 
@@ -347,9 +363,11 @@ void CMereni::FollowClockBeforeStoring()
 // The records, blocks and files carry the computer's time, so the recording
 // goes on from the new time as a resumed one does: the block being filled
 // ends, a new one begins on the block grid of the new time, and one event
-// tells by how much the clock moved. Nothing is polled twice or counted
-// missed for it, and the blocks before stay where they are in the ring.
-void CMereni::RestartAtNewTime(std::int64_t movedMs)
+// tells by how much the clock moved; after a sleep of the computer the record
+// is the gap record of a resumed recording, since the instrument went unread.
+// Nothing is polled twice or counted missed for it, and the blocks before
+// stay where they are in the ring.
+void CMereni::RestartAtNewTime(std::int64_t movedMs, bool slept)
 {
     CPristroj* e = m_pPristroj;
     CArchivData* a = Archiv();
@@ -362,9 +380,12 @@ void CMereni::RestartAtNewTime(std::int64_t movedMs)
     else
         ExpectFullRecord();
     SetOrigin(a->GetMarkerTime(interval));
-    QueueRecord(Text(mereni_texts::kClockChanged)
-                    .arg(seconds > 0 ? QStringLiteral("+%1").arg(seconds) : QString::number(seconds)),
-                kRecordState);
+    if (slept)
+        QueueRecord(platform::LoadString(platform::IDS_NOT_ALL_DATA_READ), kRecordError);
+    else
+        QueueRecord(Text(mereni_texts::kClockChanged)
+                        .arg(seconds > 0 ? QStringLiteral("+%1").arg(seconds) : QString::number(seconds)),
+                    kRecordState);
     // The instrument's clock follows the computer's again soon, not a
     // synchronisation period after the old time.
     OnTimeHook();

@@ -55,6 +55,9 @@ public:
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
+    // Milliseconds of a clock that goes on while the computer sleeps, which
+    // the steady one does not: the two tell a suspend from a set clock.
+    virtual std::int64_t BoottimeMs();
     // The real length of a pause of `ms`; tests shorten them.
     virtual int PauseMs(int ms) { return ms; }
     // A bounded wait on an entry's event.
@@ -109,6 +112,9 @@ public:
     // more than the grace of a poll, is a new time for the recording, not
     // time that passed. Less is the jitter of a time service's corrections.
     static constexpr int kClockBackMs = 1000;
+    // How far the time slept may differ from the step for it to count as a
+    // sleep: the clock is read again some moments after the wake-up.
+    static constexpr int kSleepMarginMs = 2000;
 
     // The thread works in `env`: its host, the thread factories and the
     // counters shared with the other measurement threads.
@@ -217,7 +223,7 @@ private:
     // taken; the recording then went on from the new time.
     bool FollowClockSetting(std::int64_t steadyMs);
     // The clock moved by `movedMs` (back when negative).
-    void RestartAtNewTime(std::int64_t movedMs);
+    void RestartAtNewTime(std::int64_t movedMs, bool slept);
     // The block the store ended (`action`, what the hand-over must do with
     // it) waits for the hand-over, with any still waiting.
     void TakeEndedBlock(int action);
@@ -256,6 +262,7 @@ private:
     // from there.
     platform::CTime m_tOrigin;
     std::int64_t m_clockOffsetMs = 0;
+    std::int64_t m_sleepOffsetMs = 0; // the sleep clock minus the steady one at the origin
     // The archive file a paused recording wrote into, for its resumption.
     QString m_resumeFile;
     std::atomic<int> m_bStop{0};

@@ -45,22 +45,6 @@ void CStatAverages::Push(std::int64_t time)
     m_times[Back()] = time;
 }
 
-void CStatAverages::Append(std::size_t slot, const float* values, const BOOL* valid)
-{
-    const std::size_t n = m_sum.size();
-    float* row = m_values.data() + slot * n;
-    unsigned char* flags = m_valid.data() + slot * n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool ok = valid[i] != FALSE;
-        if (ok) {
-            m_sum[i] += values[i];
-            ++m_count[i];
-        }
-        row[i] = values[i];
-        flags[i] = ok ? 1 : 0;
-    }
-}
-
 void CStatAverages::AppendEmpty(std::size_t slot)
 {
     const std::size_t n = m_sum.size();
@@ -71,27 +55,28 @@ void CStatAverages::AppendEmpty(std::size_t slot)
 void CStatAverages::UpdateExtremes(std::int64_t time)
 {
     const int half = int(m_size / 2);
-    for (std::size_t i = 0; i < m_sum.size(); ++i) {
-        const int count = m_count[i];
-        if (!(count > half))
-            continue;
-        const double sum = m_sum[i];
-        Extreme& smallest = m_smallest[i];
-        Extreme& largest = m_largest[i];
-        // Most averages fall between the extremes already seen. A float
-        // times a count up to 2^29 is exact in a double, so these tests
-        // decide, without the division, that the rounded average can beat
-        // neither extreme: sum >= low * count means sum / count >= low
-        // however it rounds.
-        const bool mayBeLower = !smallest.set || sum < double(smallest.value) * count;
-        const bool mayBeHigher = !largest.set || sum > double(largest.value) * count;
-        if (!mayBeLower && !mayBeHigher)
-            continue;
-        const float average = float(sum / count);
-        if (!smallest.set || average < smallest.value)
-            smallest = {CTime(CTime::time_type(time)), average, TRUE};
-        if (!largest.set || average > largest.value)
-            largest = {CTime(CTime::time_type(time)), average, TRUE};
+    for (std::size_t i = 0; i < m_sum.size(); ++i)
+        UpdateExtreme(i, m_sum[i], m_count[i], half, time);
+}
+
+void CStatAverages::DropRows(std::size_t drop)
+{
+    const std::size_t n = m_sum.size();
+    const std::size_t mask = m_times.size() - 1;
+    for (std::size_t k = 0; k < drop; ++k) {
+        const std::size_t slot = (m_head + k) & mask;
+        const float* row = m_values.data() + slot * n;
+        const unsigned char* flags = m_valid.data() + slot * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (flags[i]) {
+                m_sum[i] -= row[i];
+                --m_count[i];
+            }
+        }
+    }
+    if (drop > 0) {
+        m_head = (m_head + drop) & mask;
+        m_size -= drop;
     }
 }
 
@@ -134,26 +119,48 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
     const std::size_t mask = m_times.size() - 1;
     while (drop < m_size && m_times[(m_head + drop) & mask] < threshold)
         ++drop;
-    for (std::size_t k = 0; k < drop; ++k) {
-        const std::size_t slot = (m_head + k) & mask;
-        const float* row = m_values.data() + slot * n;
-        const unsigned char* flags = m_valid.data() + slot * n;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (flags[i]) {
-                m_sum[i] -= row[i];
-                --m_count[i];
-            }
+    // The usual record drops one sample and adds one: one pass over the
+    // channels takes the old one out, the new one in and looks at the
+    // extremes (the new row may take the old one's slot: each channel reads
+    // its old value first). Otherwise the dropped rows go first, as the ring
+    // may have to grow, which moves its rows.
+    const float* oldValues = nullptr;
+    const unsigned char* oldFlags = nullptr;
+    if (drop == 1) {
+        oldValues = m_values.data() + m_head * n;
+        oldFlags = m_valid.data() + m_head * n;
+        m_head = (m_head + 1) & mask;
+        m_times[(m_head + m_size - 1) & mask] = t;
+    } else {
+        DropRows(drop);
+        Push(t);
+    }
+    const std::size_t slot = Back();
+    float* row = m_values.data() + slot * n;
+    unsigned char* flags = m_valid.data() + slot * n;
+    double* sums = m_sum.data();
+    int* counts = m_count.data();
+    const int half = int(m_size / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = sums[i];
+        int count = counts[i];
+        if (oldFlags && oldFlags[i]) {
+            sum -= oldValues[i];
+            --count;
         }
+        const float value = values[i];
+        const bool ok = valid[i] != FALSE;
+        if (ok) {
+            sum += value;
+            ++count;
+        }
+        row[i] = value;
+        flags[i] = ok ? 1 : 0;
+        sums[i] = sum;
+        counts[i] = count;
+        if (trackExtremes)
+            UpdateExtreme(i, sum, count, half, t);
     }
-    if (drop > 0) {
-        m_head = (m_head + drop) & mask;
-        m_size -= drop;
-    }
-
-    Push(t);
-    Append(Back(), values, valid);
-    if (trackExtremes)
-        UpdateExtremes(t);
     m_last = t;
 }
 

@@ -50,10 +50,31 @@ private:
     // sum still takes its values one by one in the order they came, so the
     // averages do not depend on the layout.
     void Push(std::int64_t time);
-    // The sample `slot` of the ring; its channels' sums take it.
-    void Append(std::size_t slot, const float* values, const BOOL* valid);
     void AppendEmpty(std::size_t slot);
     void UpdateExtremes(std::int64_t time);
+    // Channel i's window average against its extremes. Most averages fall
+    // between the extremes already seen. A float times a count up to 2^29
+    // is exact in a double, so these tests decide, without the division,
+    // that the rounded average can beat neither extreme: sum >= low * count
+    // means sum / count >= low however it rounds.
+    void UpdateExtreme(std::size_t i, double sum, int count, int half, std::int64_t time)
+    {
+        if (!(count > half))
+            return;
+        Extreme& smallest = m_smallest[i];
+        Extreme& largest = m_largest[i];
+        const bool mayBeLower = !smallest.set || sum < double(smallest.value) * count;
+        const bool mayBeHigher = !largest.set || sum > double(largest.value) * count;
+        if (!mayBeLower && !mayBeHigher)
+            return;
+        const float average = float(sum / count);
+        if (!smallest.set || average < smallest.value)
+            smallest = {CTime(CTime::time_type(time)), average, TRUE};
+        if (!largest.set || average > largest.value)
+            largest = {CTime(CTime::time_type(time)), average, TRUE};
+    }
+    // Takes the oldest `drop` samples out of the sums and the ring.
+    void DropRows(std::size_t drop);
     bool AnyExtremePossible() const;
     std::size_t Back() const { return (m_head + m_size - 1) & (m_times.size() - 1); }
 

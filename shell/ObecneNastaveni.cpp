@@ -1,11 +1,33 @@
 #include "shell/ObecneNastaveni.h"
 
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/WindowPlacement.h"
 #include "shell/FamilyDescriptor.h"
 
 #include <QLayout>
+#include <QScrollArea>
+#include <QTabWidget>
 
 #include <algorithm>
+
+namespace {
+
+// Holds the tabs at the size they ask for; only a screen too low for them
+// makes it smaller, and then the tabs scroll while OK and Cancel stay in
+// reach below them.
+class CPagesScroll : public QScrollArea {
+public:
+    explicit CPagesScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
+
+} // namespace
 
 CObecneNastaveni::CObecneNastaveni(const QString& title, const CONSpolecne::Context& context, QWidget* parent,
                                    int firstPage, const CFamilyList* families)
@@ -29,7 +51,17 @@ CObecneNastaveni::CObecneNastaveni(const QString& title, const CONSpolecne::Cont
     // The sheet is as large as its dialog units make it, the family pages
     // laid out to fit; only a font that needs more room makes it larger.
     layout()->activate();
-    resize(ui::DluToPixels(QSize(kWidthDlu, kHeightDlu), font()).expandedTo(minimumSizeHint()));
+    const QSize wanted = ui::DluToPixels(QSize(kWidthDlu, kHeightDlu), font()).expandedTo(minimumSizeHint());
+    // No larger than the screen holds, though: with larger faces the dialog
+    // units alone are taller than a 768-pixel screen.
+    auto* scroll = new CPagesScroll(this);
+    delete layout()->replaceWidget(Tabs(), scroll);
+    scroll->setWidget(Tabs());
+    layout()->activate();
+    resize(wanted.boundedTo(ui::RoomFor(this, QRect()).size()));
+    // The window manager's frame is not known until the sheet is shown, and
+    // it too must fit on the screen.
+    ui::BringInWhenShown(this);
 }
 
 std::vector<CGeneralSettingsFamilyPage*> CObecneNastaveni::SaveOrder() const

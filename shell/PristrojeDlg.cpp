@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CPristrojeDlg::CPristrojeDlg(IPristrojeDlgHost& host, platform::Settings& settings, QWidget* parent)
     : QDialog(parent), m_host(host), m_settings(settings), m_list(new CDeviceListCtrl(this))
 {
@@ -204,7 +206,12 @@ void CPristrojeDlg::OnRemove()
     }
     m_settings.DeleteSection(CDeviceRegistry::Key(name));
     CDeviceRegistry::SaveOrder(m_settings, *m_instruments);
+    const int row = m_list->SelectedRow();
     FormatItem();
+    // The row that took the removed one's place, or the one before it when
+    // the last went: the user goes on from where he was.
+    if (m_list->rowCount() > 0 && m_list->SelectedRow() < 0)
+        m_list->selectRow(std::min(row, m_list->rowCount() - 1));
     UpdateButtons();
 }
 

@@ -15,10 +15,15 @@ CTime PlusSeconds(CTime t, std::int64_t seconds)
 
 } // namespace
 
-CArchivData::CArchivData() : m_graphs(-1, GraphOwner()) {}
+CArchivData::CArchivData() : m_values(std::make_unique<CArchivValueState>()), m_graphs(-1, GraphOwner()) {}
+
+CArchivData::CArchivData(int type) : CArchivData(type, std::make_unique<CArchivValueState>()) {}
 
 // The family kind of the graphs is the instrument type less one.
-CArchivData::CArchivData(int type) : scaleCategories(type), m_graphs(type - 1, GraphOwner()) {}
+CArchivData::CArchivData(int type, std::unique_ptr<CArchivValueState> values)
+    : scaleCategories(type), m_values(std::move(values)), m_graphs(type - 1, GraphOwner())
+{
+}
 
 CArchivData::~CArchivData()
 {
@@ -104,14 +109,12 @@ int CArchivData::HasPendingRecords() const
 
 int CArchivData::HasNewData() const
 {
-    std::lock_guard lock(valuesLock);
-    return newData;
+    return m_values->State();
 }
 
 void CArchivData::SetDeviceState(int state)
 {
-    std::lock_guard lock(valuesLock);
-    newData = state;
+    m_values->SetState(state);
 }
 
 void CArchivData::ClearLists()

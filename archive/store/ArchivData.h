@@ -10,6 +10,7 @@
 #include "archive/store/ArchivSetAside.h"
 #include "archive/store/ArchivStamp.h"
 #include "archive/store/ArchivStream.h"
+#include "archive/store/ArchivValueSnapshot.h"
 #include "model/PrevodTyp.h"
 #include "model/ScaleCategories.h"
 #include "platform/Event.h"
@@ -42,15 +43,17 @@ struct LostBlocks;
 // Threads and locks. Records are queued from any thread under `queueLock`
 // then `listLock`. `ringLock` (recursive, innermost after those two) guards the
 // header, the write position, the shrink state, the period fields and the
-// blocks waiting to be written. `valuesLock` guards the family's previous
-// values and is taken alone or inside `queueLock`. File access (writing
-// blocks, the header, the settings and meter streams) is serialised by one
-// more lock taken before all the others; the store never holds it while the
-// host asks the user a question. The live graphs' series are a part of their
-// own (`CArchivGraphCache`) with a lock of its own, taken before every lock
-// of the store (while it holds it the cache reads the write lists, a
-// window's blocks and moves the graph window) and never while the store
-// holds one of them.
+// blocks waiting to be written. File access (writing blocks, the header, the
+// settings and meter streams) is serialised by one more lock taken before
+// all the others; the store never holds it while the host asks the user a
+// question. The live graphs' series are a part of their own
+// (`CArchivGraphCache`) with a lock of its own, taken before every lock of
+// the store (while it holds it the cache reads the write lists, a window's
+// blocks and moves the graph window) and never while the store holds one of
+// them. What the live windows read, the state word and a family's newest
+// values, is a part of its own as well (`CArchivValueSnapshot`): its lock is
+// innermost, taken alone or inside `queueLock`, and nothing is locked while
+// it is held.
 //
 // Completed blocks. `EndBlock` hands the completed list over as a block
 // waiting to be written, with the slot and the header as they must read on
@@ -318,11 +321,18 @@ protected:
     void SetNewHeader(int slotTotal, const QString& name);
     // For the family writers, with `listLock` held.
     CArchivRecordList& CurrentListLocked() { return lists[std::size_t(currentList)]; }
+    // A family's store gives its own snapshot of the newest values, whose
+    // type it knows (`Snapshot<Values>` below).
+    CArchivData(int type, std::unique_ptr<CArchivValueState> values);
+    template <class Values>
+    CArchivValueSnapshot<Values>& Snapshot() const
+    {
+        return static_cast<CArchivValueSnapshot<Values>&>(*m_values);
+    }
 
     // Fields of the store.
     platform::CTime startTime;
     CScaleCategories scaleCategories;
-    int newData = 0;
     QString errorText;
     int needFullRecord = 1;
     int recordsPending = 0;
@@ -330,7 +340,6 @@ protected:
     platform::Event writerIdle{true, true};
     mutable std::mutex listLock;
     mutable std::mutex queueLock;
-    mutable std::mutex valuesLock;
     mutable std::recursive_mutex ringLock;
     std::unique_ptr<CArchivHeader> header;
     std::array<CArchivRecordList, 3> lists;
@@ -444,5 +453,6 @@ private:
     QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink
     int m_blockEventCount = 0;          // CollectBlockEvents
+    std::unique_ptr<CArchivValueState> m_values;
     CArchivGraphCache m_graphs;
 };

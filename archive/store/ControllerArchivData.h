@@ -29,7 +29,11 @@ public:
 
     static QString Extension() { return Traits::Extension(); }
 
-    CControllerArchivData() : CArchivData(Traits::kInstrumentType), values(Traits::NoValues()) {}
+    CControllerArchivData()
+        : CArchivData(Traits::kInstrumentType, std::make_unique<CArchivValueSnapshot<Values>>(Traits::NoValues())),
+          m_previous(Traits::NoValues()), m_walkValues(Traits::NoValues())
+    {
+    }
 
     // Graph series that ranges and unit texts go to (the store's own unless
     // set; none: nothing is set). Must outlive the store or be reset before
@@ -54,13 +58,9 @@ public:
     // TRUE when a full record was queued, FALSE for changed fields.
     BOOL AddMeasurementRecord(Values measured);
 
-    // The newest values and the data state (1 once a measurement is queued).
-    void GetLatestValues(Values& out, int& state) const
-    {
-        std::lock_guard lock(valuesLock);
-        out = values;
-        state = newData;
-    }
+    // The newest values and the data state (1 once a measurement is queued);
+    // on an object that reads a file, the values of the walk's current record.
+    void GetLatestValues(Values& out, int& state) const { Newest().Get(out, state); }
 
     // File titles: the base name, and the base name with the period date.
     QString GetArchiveFileName() const { return GetBaseTitle(Extension()); }
@@ -157,9 +157,15 @@ protected:
         }
     }
 
-    Values values; // valuesLock (writer); the walk's current values (reader)
+    // The newest values (the walk's current record on an object that reads a
+    // file), which the live windows read.
+    CArchivValueSnapshot<Values>& Newest() const { return Snapshot<Values>(); }
+
     mutable std::mutex familyLock;
     CArchivWindow window;
+    // The last measurement queued, which the next changed fields are
+    // recorded against (queueLock).
+    Values m_previous;
 
 private:
     static const void* FieldsOf(const Values& v) { return static_cast<const typename Traits::Fields*>(&v); }
@@ -167,6 +173,9 @@ private:
 
     IArchivSeriesRegistry* m_series = &SeriesRegistry(); // familyLock
     int m_walkPos = -1;
+    // The record the walk stands on, decoded: the changed fields of the next
+    // one build on it, whatever a measurement has put in the snapshot.
+    Values m_walkValues;
     archive::controller::RowCursor<Values> m_rows;
 };
 
@@ -179,27 +188,20 @@ BOOL CControllerArchivData<Traits>::AddMeasurementRecord(Values measured)
     record.time = now.GetTime();
     lastMeasurementTime = now;
     const BOOL full = needFullRecord ? TRUE : FALSE;
+    needFullRecord = 0;
+    record.type = full ? kRecordFull : kRecordChanged;
     if (full) {
-        record.type = kRecordFull;
         record.data = archive::controller::PackFull(FieldsOf(std::as_const(measured)), Traits::FieldTable());
-        needFullRecord = 0;
     } else {
-        record.type = kRecordChanged;
         std::uint64_t mask = 0;
-        {
-            std::lock_guard lock(valuesLock);
-            record.data = archive::controller::PackChanged(FieldsOf(std::as_const(measured)), FieldsOf(values),
-                                                           Traits::FieldTable(), Traits::kChangedFieldCount, mask);
-        }
+        record.data = archive::controller::PackChanged(FieldsOf(std::as_const(measured)), FieldsOf(m_previous),
+                                                       Traits::FieldTable(), Traits::kChangedFieldCount, mask);
         archive::AppendU32(record.data, std::uint32_t(mask));
         if (Traits::kMaskBytes == 6)
             archive::controller::AppendU16(record.data, std::uint16_t(mask >> 32));
     }
-    {
-        std::lock_guard lock(valuesLock);
-        values = measured;
-        newData = 1;
-    }
+    m_previous = measured;
+    Newest().Publish(measured);
     {
         std::lock_guard list(listLock);
         CurrentListLocked().push_back(std::move(record));
@@ -230,10 +232,7 @@ BOOL CControllerArchivData<Traits>::DecodeDeltaRecord(Values& out, const CArchiv
 template <class Traits>
 int CControllerArchivData<Traits>::FirstRecord()
 {
-    {
-        std::lock_guard lock(valuesLock);
-        values = Traits::NoValues();
-    }
+    m_walkValues = Traits::NoValues();
     window.currentIndex = 0;
     m_walkPos = -1;
     for (std::size_t i = 0; i < window.records.size(); ++i) {
@@ -242,12 +241,12 @@ int CControllerArchivData<Traits>::FirstRecord()
         Values decoded = Traits::NoValues();
         if (!DecodeFullRecord(decoded, window.records[i]))
             continue; // a damaged full record cannot start the walk
-        std::lock_guard lock(valuesLock);
-        values = decoded;
+        m_walkValues = decoded;
         m_walkPos = int(i);
-        return 1;
+        break;
     }
-    return 0;
+    Newest().Show(m_walkValues);
+    return m_walkPos >= 0 ? 1 : 0;
 }
 
 template <class Traits>
@@ -261,8 +260,10 @@ int CControllerArchivData<Traits>::NextRecord()
             continue;
         m_walkPos = int(i);
         ++window.currentIndex;
-        std::lock_guard lock(valuesLock);
-        return r.type == kRecordFull ? DecodeFullRecord(values, r) : DecodeDeltaRecord(values, r);
+        const BOOL decoded =
+            r.type == kRecordFull ? DecodeFullRecord(m_walkValues, r) : DecodeDeltaRecord(m_walkValues, r);
+        Newest().Show(m_walkValues);
+        return decoded;
     }
     return 0;
 }

@@ -90,11 +90,7 @@ CDuskarAktData DuskarArchivTraits::NoValues()
 BOOL CDuskarArchivData::IsConfigChanged(const CDuskarAktData& measured) const
 {
     std::lock_guard queue(queueLock);
-    bool ratiosChanged = false;
-    {
-        std::lock_guard lock(valuesLock);
-        ratiosChanged = measured.vtCode != values.vtCode || measured.ctWord != values.ctWord;
-    }
+    const bool ratiosChanged = measured.vtCode != m_previous.vtCode || measured.ctWord != m_previous.ctWord;
     std::lock_guard list(listLock);
     return needConfigRecord || ratiosChanged ? TRUE : FALSE;
 }
@@ -109,14 +105,12 @@ void CDuskarArchivData::TakeRatiosLocked(const CDuskarAktData& measured)
 
 BOOL CDuskarArchivData::IsModel19Or21() const
 {
-    std::lock_guard lock(valuesLock);
-    return values.model == 19 || values.model == 21;
+    return Newest().With([](const CDuskarAktData& v, int) { return v.model == 19 || v.model == 21 ? TRUE : FALSE; });
 }
 
 int CDuskarArchivData::GetLatestStatusBit5() const
 {
-    std::lock_guard lock(valuesLock);
-    return (values.flags >> 5) & 1;
+    return Newest().With([](const CDuskarAktData& v, int) { return (v.flags >> 5) & 1; });
 }
 
 float CDuskarArchivData::GetRatioU() const
@@ -230,14 +224,16 @@ CDuskarValueTexts CDuskarArchivData::FormatValues() const
         std::lock_guard family(familyLock);
         scales = m_scales;
     }
-    std::lock_guard lock(valuesLock);
-    return archive::controller::FormatDuskarValues(values, newData, scales);
+    return Newest().With([&scales](const CDuskarAktData& v, int state) {
+        return archive::controller::FormatDuskarValues(v, state, scales);
+    });
 }
 
 CControllerPanelImage CDuskarArchivData::FormatStatusTexts(int selector) const
 {
-    std::lock_guard lock(valuesLock);
-    return archive::controller::FormatDuskarPanel(values, newData, selector);
+    return Newest().With([selector](const CDuskarAktData& v, int state) {
+        return archive::controller::FormatDuskarPanel(v, state, selector);
+    });
 }
 
 // ---- Value lists -------------------------------------------------------------

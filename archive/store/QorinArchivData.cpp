@@ -56,14 +56,12 @@ void CQorinArchivData::TakeRatiosLocked(const CQorinAktData& measured)
 
 BOOL CQorinArchivData::IsModel3Or5() const
 {
-    std::lock_guard lock(valuesLock);
-    return values.model == 3 || values.model == 5;
+    return Newest().With([](const CQorinAktData& v, int) { return v.model == 3 || v.model == 5 ? TRUE : FALSE; });
 }
 
 int CQorinArchivData::GetLatestStatusBit7() const
 {
-    std::lock_guard lock(valuesLock);
-    return values.GetFlag7();
+    return Newest().With([](const CQorinAktData& v, int) { return int(v.GetFlag7()); });
 }
 
 double CQorinArchivData::GetCTRatio() const
@@ -72,12 +70,9 @@ double CQorinArchivData::GetCTRatio() const
     return CPrevodTyp::DecodeCtRatio(m_ratioWord);
 }
 
-double CQorinArchivData::GetCTRatio(BOOL lockValues) const
+double CQorinArchivData::GetValuesCTRatio() const
 {
-    if (!lockValues)
-        return values.GetCtRatio();
-    std::lock_guard lock(valuesLock);
-    return values.GetCtRatio();
+    return Newest().With([](const CQorinAktData& v, int) { return v.GetCtRatio(); });
 }
 
 void CQorinArchivData::SetCurrentRange(std::initializer_list<const char*> names, double ratio, bool allowNegative)
@@ -110,14 +105,15 @@ BOOL CQorinArchivData::ScaleCurrentSeries(BOOL allowNegative)
 
 CQorinValueTexts CQorinArchivData::FormatValues() const
 {
-    std::lock_guard lock(valuesLock);
-    return archive::controller::FormatQorinValues(values, newData);
+    return Newest().With(
+        [](const CQorinAktData& v, int state) { return archive::controller::FormatQorinValues(v, state); });
 }
 
 CControllerPanelImage CQorinArchivData::FormatStatusTexts(int selector) const
 {
-    std::lock_guard lock(valuesLock);
-    return archive::controller::FormatQorinPanel(values, newData, selector);
+    return Newest().With([selector](const CQorinAktData& v, int state) {
+        return archive::controller::FormatQorinPanel(v, state, selector);
+    });
 }
 
 QStringList CQorinArchivData::GetWindowTexts() const
@@ -221,7 +217,7 @@ std::vector<QStringList> CQorinArchivData::BuildValueRows(int start, const Colum
 
 void CQorinArchivData::ScaleWindowSeries(BOOL allowNegative)
 {
-    double ratio = GetCTRatio(FALSE);
+    double ratio = GetValuesCTRatio();
     // The settings' ratio has no upper limit, unlike the ratio word.
     VisitWindowSettings([&ratio](const CConfig& config) {
         const int primary = config.GetCtPrimaryCurrent();

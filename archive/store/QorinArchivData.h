@@ -42,8 +42,8 @@ public:
     // The ratio of the ratio word of the newest measurement.
     double GetCTRatio() const;
     // The ratio of the values held (the walk's current values when reading
-    // a file); `lockValues` false for a caller that owns the object alone.
-    double GetCTRatio(BOOL lockValues) const;
+    // a file).
+    double GetValuesCTRatio() const;
     // After a change of the ratio word: the current series get the range of
     // the new ratio. FALSE when the ratio did not change since the last call.
     BOOL ScaleCurrentSeries(BOOL allowNegative);

@@ -359,8 +359,7 @@ int CVKArchivData::HasVariantBit2() const
 
 signed char CVKArchivData::GetLatestStateByte() const
 {
-    std::lock_guard lock(valuesLock);
-    return m_last.GetFaultState();
+    return Newest().With([](const CVKAktData& v, int) { return v.GetFaultState(); });
 }
 
 // ---- Walk hooks and queries -----------------------------------------------

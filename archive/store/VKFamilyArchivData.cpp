@@ -28,8 +28,9 @@ const std::array<PowerSeries, 12> kPowerSeries = {{{"P1", 0}, {"P2", 0}, {"P3", 
 
 } // namespace
 
-CVKFamilyArchivData::CVKFamilyArchivData(int type, const QString& extension)
-    : CArchivData(type), m_extension(extension)
+CVKFamilyArchivData::CVKFamilyArchivData(int type, const QString& extension,
+                                         std::unique_ptr<CArchivValueState> values)
+    : CArchivData(type, std::move(values)), m_extension(extension)
 {
 }
 

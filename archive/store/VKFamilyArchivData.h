@@ -3,6 +3,7 @@
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivSeriesRegistry.h"
 #include "archive/store/ArchivRowCursor.h"
+#include "archive/store/ArchivValueSnapshot.h"
 #include "archive/store/ArchivWindow.h"
 #include "archive/store/VKArchivFormats.h"
 #include "model/Iden.h"
@@ -19,7 +20,8 @@
 // value list, graph scales). The family says how its records read.
 class CVKFamilyArchivData : public CArchivData {
 public:
-    CVKFamilyArchivData(int type, const QString& extension);
+    // `values`: the family's snapshot of its newest values.
+    CVKFamilyArchivData(int type, const QString& extension, std::unique_ptr<CArchivValueState> values);
 
     // Ratios and formats in force (settings lock).
     float GetRatioU() const;
@@ -112,8 +114,11 @@ protected:
     // A record on the current list, `listLock` held.
     void QueueLocked(platform::CTime time, std::uint8_t type, QByteArray payload);
     // The full record of a block's first measurement, changed fields after it.
+    // `previous`: the last measurement queued (queueLock), which the changed
+    // fields are recorded against.
     template <class Values, class BuildFull, class BuildChanged>
-    void QueueMeasurement(const Values& values, Values& last, BuildFull full, BuildChanged changed);
+    void QueueMeasurement(const Values& values, Values& previous, CArchivValueSnapshot<Values>& newest,
+                          BuildFull full, BuildChanged changed);
 
     // The measurement record with that ordinal (types 2 and 3 counted), -1
     // when there is none; the nearest record of `type` at or before a
@@ -163,7 +168,8 @@ private:
 };
 
 template <class Values, class BuildFull, class BuildChanged>
-void CVKFamilyArchivData::QueueMeasurement(const Values& values, Values& last, BuildFull full, BuildChanged changed)
+void CVKFamilyArchivData::QueueMeasurement(const Values& values, Values& previous,
+                                           CArchivValueSnapshot<Values>& newest, BuildFull full, BuildChanged changed)
 {
     const platform::CTime now = Now();
     std::lock_guard queue(queueLock);
@@ -174,15 +180,11 @@ void CVKFamilyArchivData::QueueMeasurement(const Values& values, Values& last, B
         payload = full(values);
         needFullRecord = 0;
     } else {
-        std::lock_guard lock(valuesLock);
-        payload = changed(values, last);
+        payload = changed(values, previous);
         type = kRecordChanged;
     }
-    {
-        std::lock_guard lock(valuesLock);
-        last = values;
-        newData = 1;
-    }
+    previous = values;
+    newest.Publish(values);
     {
         std::lock_guard list(listLock);
         QueueLocked(now, type, std::move(payload));
@@ -255,20 +257,19 @@ std::vector<QStringList> CVKFamilyArchivData::CollectRows(RowCursor<Settings, Va
 template <class Family, class Values, class Config>
 class CVKFamilyStore : public CVKFamilyArchivData {
 public:
-    using CVKFamilyArchivData::CVKFamilyArchivData;
+    CVKFamilyStore(int type, const QString& extension)
+        : CVKFamilyArchivData(type, extension, std::make_unique<CArchivValueSnapshot<Values>>())
+    {
+    }
 
     void AddMeasurementRecord(const Values& values)
     {
-        QueueMeasurement(values, m_last, &Family::BuildFullRecord, &Family::BuildChangedRecord);
+        QueueMeasurement(values, m_previous, Newest(), &Family::BuildFullRecord, &Family::BuildChangedRecord);
     }
 
-    // The newest values and whether a measurement came since creation.
-    void GetLatestValues(Values& values, int& hasNewData) const
-    {
-        std::lock_guard lock(valuesLock);
-        values = m_last;
-        hasNewData = newData;
-    }
+    // The newest values and whether a measurement came since creation; on
+    // an object that reads a file, the values of the walk's current record.
+    void GetLatestValues(Values& values, int& hasNewData) const { Newest().Get(values, hasNewData); }
 
     // The settings in force at the current record: the nearest before it,
     // else the window's first; 0 and the output untouched when there is none.
@@ -288,14 +289,15 @@ public:
 protected:
     void ClearCurrentValues() override
     {
-        std::lock_guard lock(valuesLock);
-        m_last.Clear();
+        m_walkValues.Clear();
+        Newest().Show(m_walkValues);
     }
 
     bool DecodeCurrent(const CArchivRecord& record) override
     {
-        std::lock_guard lock(valuesLock);
-        return DecodeMeasurement(m_last, record) != 0;
+        const bool decoded = DecodeMeasurement(m_walkValues, record) != 0;
+        Newest().Show(m_walkValues);
+        return decoded;
     }
 
     bool SettingsRatios(const CArchivRecord& record, double& voltageRatio, double& currentRatio) const override
@@ -308,5 +310,13 @@ protected:
         return true;
     }
 
-    Values m_last; // valuesLock
+    // The newest values (the walk's current record on an object that reads a
+    // file), which the live windows read.
+    CArchivValueSnapshot<Values>& Newest() const { return Snapshot<Values>(); }
+
+private:
+    Values m_previous; // queueLock: the last measurement queued
+    // The record the walk stands on, decoded: the changed fields of the next
+    // one build on it, whatever a measurement has put in the snapshot.
+    Values m_walkValues;
 };

@@ -8,7 +8,8 @@
 
 using platform::CTime;
 
-CVKTArchivData::CVKTArchivData() : CArchivData(kInstrumentType)
+CVKTArchivData::CVKTArchivData()
+    : CArchivData(kInstrumentType, std::make_unique<CArchivValueSnapshot<CAktData>>())
 {
     UpdateVoltageFormat();
     UpdateCurrentFormat();
@@ -257,27 +258,21 @@ int CVKTArchivData::AddMeasurementRecord(const CAktData& values)
     std::lock_guard queue(queueLock);
     const CTime now = Now();
     lastMeasurementTime = now;
-    QByteArray payload;
     std::uint8_t type = kRecordFull;
     int wasDue = 0;
-    {
-        std::unique_lock values_(valuesLock);
-        const bool samePresence = (values.GetSelection() & 0xFF) == (m_last.GetSelection() & 0xFF);
-        if (!needFullRecord && samePresence) {
-            payload = values.PackDifference(m_last);
-            type = kRecordChanged;
-        } else {
-            wasDue = needFullRecord;
-            values_.unlock();
-            payload = values.PackFull();
-            needFullRecord = 0;
-        }
+    QByteArray payload;
+    // A record of changes needs the same quantities present as the one before.
+    const bool samePresence = (values.GetSelection() & 0xFF) == (m_previous.GetSelection() & 0xFF);
+    if (!needFullRecord && samePresence) {
+        payload = values.PackDifference(m_previous);
+        type = kRecordChanged;
+    } else {
+        wasDue = needFullRecord;
+        payload = values.PackFull();
+        needFullRecord = 0;
     }
-    {
-        std::lock_guard values_(valuesLock);
-        m_last = values;
-        newData = 1;
-    }
+    m_previous = values;
+    Newest().Publish(values);
     {
         std::lock_guard list(listLock);
         CurrentListLocked().push_back({now.GetTime(), type, std::move(payload)});
@@ -288,9 +283,7 @@ int CVKTArchivData::AddMeasurementRecord(const CAktData& values)
 
 void CVKTArchivData::GetLatestData(CAktData& out, int& newValues) const
 {
-    std::lock_guard lock(valuesLock);
-    out = m_last;
-    newValues = newData;
+    Newest().Get(out, newValues);
 }
 
 // ---- header and file names -----------------------------------------------------

@@ -103,7 +103,7 @@ public:
     int GetCurrentIndex() const { return m_window.currentIndex; }
     platform::CTime GetCurrentTime() const { return m_currentTime; }
     // The values of the current record.
-    const CAktData& GetCurrentValues() const { return m_last; }
+    const CAktData& GetCurrentValues() const { return m_walkValues; }
     int GetModelIndex() const { return m_modelIndex.load(); }
     int GetConfigAt(CVKTConfig& out) const;
     int GetIdenAt(CIden& out) const;
@@ -217,7 +217,12 @@ private:
     void SetPowerSeries(float product, float product4, int multiplier, BOOL allowNegativePower);
     int RescaleSeries(bool voltage, BOOL allowNegativePower);
 
-    CAktData m_last;
+    // The newest measured values, which the live windows read.
+    CArchivValueSnapshot<CAktData>& Newest() const { return Snapshot<CAktData>(); }
+
+    CAktData m_previous; // queueLock: the last measurement queued
+    // The walk's current record, apart from the newest measurement.
+    CAktData m_walkValues;
     bool m_lastValid = false; // the walk decoded the current record
     int m_connectionType = CVKTConfig::Star;
     float m_ratioU = 1.0f;

@@ -140,7 +140,7 @@ bool CVKTArchivData::DecodeMeasurement(const CArchivRecord& record, const std::o
 
 int CVKTArchivData::FirstRecord()
 {
-    m_last = CAktData();
+    m_walkValues = CAktData();
     m_lastValid = false;
     m_walkStatus.reset();
     m_modelIndex = CIden::kUnknownModelIndex;
@@ -159,7 +159,7 @@ int CVKTArchivData::FirstRecord()
         // Changes need the full record they follow.
         if (r.type == kRecordChanged)
             continue;
-        m_lastValid = DecodeMeasurement(r, m_walkStatus, m_last, m_lastValid, true);
+        m_lastValid = DecodeMeasurement(r, m_walkStatus, m_walkValues, m_lastValid, true);
         m_window.currentIndex = dataIndex;
         m_currentPos = pos;
         m_currentTime = CTime(r.time);
@@ -178,7 +178,7 @@ int CVKTArchivData::NextRecord()
         }
         if (!r.IsData())
             continue;
-        m_lastValid = DecodeMeasurement(r, m_walkStatus, m_last, m_lastValid, true);
+        m_lastValid = DecodeMeasurement(r, m_walkStatus, m_walkValues, m_lastValid, true);
         m_window.currentIndex = m_currentPos ? m_window.currentIndex + 1 : 0;
         m_currentPos = pos;
         m_currentTime = CTime(r.time);

@@ -113,7 +113,12 @@ void SetRestoredGeometry(QWidget* window, const QRect& saved)
     if (!window || !saved.isValid())
         return;
     window->setGeometry(FitInto(saved, RoomFor(window, saved), Least(window)));
-    if (window->isWindow() && !window->isVisible())
+    BringInWhenShown(window);
+}
+
+void BringInWhenShown(QWidget* window)
+{
+    if (window && window->isWindow() && !window->isVisible())
         new FitFrameWhenShown(window);
 }
 

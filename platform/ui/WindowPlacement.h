@@ -24,4 +24,8 @@ QRect RoomFor(const QWidget* window, const QRect& wanted);
 // layout may come from a larger screen than the one it opens on.
 void SetRestoredGeometry(QWidget* window, const QRect& saved);
 
+// A top-level window not shown yet is brought wholly onto its screen once
+// more when it is, frame and all: its frame is known only then.
+void BringInWhenShown(QWidget* window);
+
 } // namespace ui

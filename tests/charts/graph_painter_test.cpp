@@ -316,10 +316,11 @@ TEST(GraphPainter, IndexedAndWalkedTracesLookTheSame)
 
 TEST(GraphPainter, AnIndexMendedAfterChangedPointsDrawsAsTheWalk)
 {
-    // A live graph changes points between paints: the kept index follows
-    // each kind of change (a new value, a new gap, a gap filled, points out
-    // of time order, changes in two places, the first and the last point)
-    // and draws what walking every point draws.
+    // A live graph changes points between paints: the kept index and the
+    // kept columns follow each kind of change (a new value, a new gap, a gap
+    // filled, points out of time order, changes in two places, the first
+    // and the last point, points that move the columns' ends) and draw what
+    // walking every point draws.
     std::mt19937 random(11);
     std::uniform_int_distribution<int> value(1, 15000);
     const int n = 50000;
@@ -351,6 +352,19 @@ TEST(GraphPainter, AnIndexMendedAfterChangedPointsDrawsAsTheWalk)
              trace.SetPoint(0, n - 1, xOf(n - 1), 9000.0);
          }},
         {"a hold point", [&] { trace.SetHoldPoint(0, 30010, xOf(30010)); }},
+        {"points moved into the columns before", [&] {
+             for (int i = 25000; i < 25400; ++i)
+                 trace.SetPoint(0, i, xOf(24999), 100.0 + i % 50);
+         }},
+        {"the moved points spread out again", [&] {
+             for (int i = 25000; i < 25400; ++i)
+                 trace.SetPoint(0, i, xOf(i), 14000.0 - i % 70);
+         }},
+        {"a point and a level stretch of several columns far after it", [&] {
+             trace.SetPoint(0, 300, xOf(300), 2.0);
+             for (int i = 44000; i < 44600; ++i)
+                 trace.SetPoint(0, i, xOf(i), 7000.0);
+         }},
     };
     (void)DrawWhole(trace, true);
     for (const auto& c : changes) {

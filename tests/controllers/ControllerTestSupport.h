@@ -26,8 +26,9 @@ class TestStore : public Store {
 public:
     void SetModel(int model)
     {
-        std::lock_guard lock(this->valuesLock);
-        this->values.model = WORD(model);
+        auto values = this->Newest().With([](const auto& v, int) { return v; });
+        values.model = WORD(model);
+        this->Newest().Show(values);
     }
     CArchivRecordList Queued()
     {

@@ -85,6 +85,7 @@ public:
     platform::CTime Now() override { return platform::CTime(platform::CTime::time_type(NowMs() / 1000)); }
     std::int64_t NowMs() override { return nowMs.load() + clockSetMs.load(); }
     std::int64_t MonotonicMs() override { return nowMs.load(); }
+    std::int64_t BoottimeMs() override { return nowMs.load() + sleptMs.load(); }
     int PauseMs(int ms) override
     {
         {
@@ -107,6 +108,12 @@ public:
     void Advance(int seconds) { nowMs += std::int64_t(seconds) * 1000; }
     // The computer's clock set by `seconds` (back when negative).
     void SetClock(int seconds) { clockSetMs += std::int64_t(seconds) * 1000; }
+    // The computer sleeps: its clock goes on, the steady one stands.
+    void Sleep(int seconds)
+    {
+        sleptMs += std::int64_t(seconds) * 1000;
+        SetClock(seconds);
+    }
 
     std::vector<Sent> Sends(platform::MessageId id)
     {
@@ -170,6 +177,7 @@ public:
     std::atomic<std::int64_t> nowMs{std::int64_t(platform::CTime(2024, 1, 15, 10, 0, 2).GetTime()) * 1000};
     // How far the computer's clock was set away from the time that passed.
     std::atomic<std::int64_t> clockSetMs{0};
+    std::atomic<std::int64_t> sleptMs{0};
 
 private:
     std::mutex m_lock;

@@ -24,6 +24,11 @@ bool IsClockEvent(const CArchivRecord& r)
     return r.type == kRecordState && RecordText(r).startsWith(QString::fromUtf8("Změna systémového času."));
 }
 
+bool IsGap(const CArchivRecord& r)
+{
+    return r.type == kRecordError && RecordText(r) == QString::fromUtf8("Nepadařilo se přečíst všechna data.");
+}
+
 class ClockTest : public MereniTest, public linktest::SimLine {
 protected:
     static constexpr int kInterval = 2;
@@ -68,7 +73,10 @@ protected:
 // block that begins at the new time, no outage record, and every
 // measurement from before the clock was set stays. A second's jitter
 // forward is no setting, and neither is the local time's change to winter
-// time (the clock counts seconds of universal time).
+// time (the clock counts seconds of universal time). A sleep of the
+// computer moves the clock forward too, but the instrument went unread for
+// that time: the block at the new time begins with the gap record of a
+// resumed recording instead of the event.
 TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
 {
     struct Case {
@@ -78,6 +86,7 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         const char* event; // none: the recording just goes on
         CTime start; // none: where the clock is
         bool onTheLine = false; // set while a poll waits for its answer
+        bool slept = false; // the computer slept rather than its clock being set
         bool dayFiles = false; // one file a day instead of a ring
     };
     const Case cases[] = {
@@ -89,13 +98,15 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         {"over the change to winter time", 0, 0, nullptr, CTime(2024, 10, 27, 2, 59, 30, 1)},
         {"back an hour with a poll on the line", -3600, 1, "Změna systémového času.(-3600 s)", {}, true},
         {"forward a day with a poll on the line", 86400, 1, "Změna systémového času.(+86400 s)", {}, true},
+        {"asleep an hour within a block", 3600, 2, "Nepadařilo se přečíst všechna data.", {}, false, true},
+        {"asleep a day with a poll on the line", 86400, 1, "Nepadařilo se přečíst všechna data.", {}, true, true},
         // Afternoons, so that no setting turns the day.
         {"day file: back two minutes as a block begins", -120, 0, "Změna systémového času.(-120 s)",
-         CTime(2024, 3, 12, 14, 0, 2), false, true},
+         CTime(2024, 3, 12, 14, 0, 2), false, false, true},
         {"day file: back an hour with a poll on the line", -3600, 1, "Změna systémového času.(-3600 s)",
-         CTime(2024, 3, 13, 14, 0, 2), true, true},
+         CTime(2024, 3, 13, 14, 0, 2), true, false, true},
         {"day file: forward an hour within a block", 3600, 2, "Změna systémového času.(+3600 s)",
-         CTime(2024, 3, 14, 14, 0, 2), false, true},
+         CTime(2024, 3, 14, 14, 0, 2), false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +138,10 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
             ASSERT_TRUE(WaitFor([&] { return log.HeldWrites() == 1; }));
             mhost.autoAdvance = false;
         }
-        mhost.SetClock(c.seconds);
+        if (c.slept)
+            mhost.Sleep(c.seconds);
+        else
+            mhost.SetClock(c.seconds);
         const CTime::time_type setTo = mhost.Now().GetTime();
         const std::int64_t setAtMs = mhost.MonotonicMs();
         mhost.autoAdvance = true;
@@ -154,6 +168,7 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         // are in the order written, all in the one file.
         const std::vector<StoredBlock> blocks = StoredBlocks(path);
         std::vector<const CArchivRecord*> events;
+        int clockEvents = 0;
         // Measured before the clock was set, in the order stored: from the
         // activation's event on.
         const QString activation = QString::fromUtf8(mereni_texts::kActivated).arg(kInterval);
@@ -164,7 +179,8 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             for (const CArchivRecord& r : blocks[b].records) {
                 outages += r.type == kRecordError ? 1 : 0;
-                if (IsClockEvent(r)) {
+                clockEvents += IsClockEvent(r) ? 1 : 0;
+                if (c.slept ? IsGap(r) : IsClockEvent(r)) {
                     events.push_back(&r);
                     eventBlock = int(b);
                 }
@@ -174,7 +190,10 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
                     before.push_back(r.time);
             }
         }
-        EXPECT_EQ(outages, 0) << "a setting of the clock recorded as an outage";
+        EXPECT_EQ(outages, c.slept ? 1 : 0) << "a setting of the clock recorded as an outage, or a sleep not";
+        if (c.slept) {
+            EXPECT_EQ(clockEvents, 0) << "a sleep recorded as a setting of the clock";
+        }
         // The blocks before the event's end with the last measurement
         // before the clock was set, in the order measured: the answer of a
         // poll on the line meanwhile is not among them.

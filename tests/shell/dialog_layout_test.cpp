@@ -147,8 +147,9 @@ TEST_F(DialogLayoutTest, AddInstrumentDialogShowsItsControlsApartAndHidesTheAdva
     });
 }
 
-// The general settings sheet takes its dialog-unit size, whichever page is
-// in front, and every page shows its controls whole and apart.
+// On a screen with room for it, the general settings sheet takes its
+// dialog-unit size, whichever page is in front, and every page shows its
+// controls whole and apart.
 TEST_F(DialogLayoutTest, GeneralSettingsSheetTakesItsDialogUnitsAndEveryPageFits)
 {
     WithDialogOf(CMainFrame::kGeneralSettings, [](QDialog& dialog) {

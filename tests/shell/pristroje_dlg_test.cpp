@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <set>
 
@@ -56,6 +57,13 @@ protected:
         DialogTest::SetUp();
         app.list = &instruments;
         env->SetPristrojHost(&app);
+        Fill();
+    }
+    // The three instruments, stored, and a dialog on them.
+    void Fill()
+    {
+        dlg.reset();
+        instruments.clear();
         const struct {
             const char* name;
             const char* port;
@@ -205,6 +213,31 @@ TEST_F(PristrojeDlgTest, RemoveAsksThenDropsEntryTasksAndKey)
     EXPECT_EQ(app.removedTasks, QStringList{QStringLiteral("Meter")});
     EXPECT_EQ(store.SubSections("pristroje"), (QStringList{QStringLiteral("Analyser"), QStringLiteral("Thermal")}));
     EXPECT_EQ(dlg->List()->rowCount(), 2);
+}
+
+// After a removal the row in the removed one's place stays selected, the
+// one before it when the last went, so the buttons stay at hand.
+TEST_F(PristrojeDlgTest, RemoveKeepsTheSelectionOnTheNeighbouringRow)
+{
+    const struct {
+        int removed;
+        int selected;
+        const char* name;
+    } cases[] = {{0, 0, "Analyser"}, {1, 1, "Thermal"}, {2, 1, "Analyser"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        Fill();
+        dlg->show();
+        CDeviceListCtrl& list = *dlg->List();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(c.removed, 0)).center());
+        ASSERT_EQ(list.SelectedRow(), c.removed);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+        QTest::mouseClick(dlg->Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+        ASSERT_EQ(list.rowCount(), 2);
+        ASSERT_EQ(list.SelectedRow(), c.selected);
+        EXPECT_TRUE(list.item(c.selected, 0)->text().startsWith(QString::fromLatin1(c.name) + QLatin1Char(' ')));
+        EXPECT_TRUE(dlg->Button(CPristrojeDlg::IdRemove)->isEnabled());
+    }
 }
 
 TEST_F(PristrojeDlgTest, PropertiesApplyTheEditedCopyAndReceiveAsksFirst)

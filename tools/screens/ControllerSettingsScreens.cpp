@@ -42,8 +42,9 @@ class ModelStore : public Store {
 public:
     explicit ModelStore(int model)
     {
-        std::lock_guard lock(this->valuesLock);
-        this->values.model = WORD(model);
+        auto values = this->Newest().With([](const auto& v, int) { return v; });
+        values.model = WORD(model);
+        this->Newest().Show(values);
     }
 };
 

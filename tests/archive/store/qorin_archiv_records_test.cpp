@@ -199,6 +199,60 @@ TEST_F(QorinArchivTest, WalkReplaysWhatWasWrittenAcrossBlocks)
     EXPECT_EQ(texts[2], texts[3].left(11));
 }
 
+// A walk over the recording's own file between two measurements shows its
+// record, but the next changed fields are still recorded against the last
+// measurement, not against the record the walk stands on.
+TEST_F(QorinArchivTest, AWalkBetweenMeasurementsLeavesTheChangedFieldsRight)
+{
+    std::vector<CQorinAktData> written;
+    QorinStore store;
+    Start(store);
+    store.AddConfigRecord(CConfig());
+    CQorinAktData v = Measured();
+    v.current = 5000;
+    for (int i = 0; i < 2; ++i) {
+        v.cosPhi = std::int8_t(90 + i);
+        store.AddMeasurementRecord(v);
+        written.push_back(v);
+        m_clock.Advance(60);
+    }
+    EndAndWrite(store);
+    // The new block's first measurement differs from the file's last in the
+    // current alone; the second has the file's current again.
+    CQorinAktData next = v;
+    next.current = 1000;
+    ASSERT_EQ(store.AddMeasurementRecord(next), TRUE);
+    written.push_back(next);
+    m_clock.Advance(60);
+
+    ASSERT_EQ(store.Window().Load(store, WrittenSlots(store), CTime(0), 0x7FFFFFFF), 1);
+    ASSERT_EQ(store.FirstRecord(), 1);
+    while (store.NextRecord()) {
+    }
+    CQorinAktData seen;
+    int state = 0;
+    store.GetLatestValues(seen, state);
+    EXPECT_TRUE(SameValues(seen, v)) << "the walk's record is shown";
+
+    next.current = 5000;
+    ASSERT_EQ(store.AddMeasurementRecord(next), FALSE);
+    written.push_back(next);
+    store.GetLatestValues(seen, state);
+    EXPECT_TRUE(SameValues(seen, next));
+    EXPECT_EQ(state, 1);
+    EndAndWrite(store);
+
+    CQorinArchivData reader;
+    Open(reader);
+    ASSERT_EQ(reader.Window().Load(reader, WrittenSlots(reader), CTime(0), 0x7FFFFFFF), 1);
+    ASSERT_EQ(reader.FirstRecord(), 1);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        reader.GetLatestValues(seen, state);
+        EXPECT_TRUE(SameValues(seen, written[i])) << "record " << i;
+        EXPECT_EQ(reader.NextRecord(), i + 1 < written.size() ? 1 : 0) << i;
+    }
+}
+
 TEST_F(QorinArchivTest, WalkWithoutFullRecordAndDamagedRecords)
 {
     CQorinArchivData reader;
