@@ -45,14 +45,15 @@ protected:
     }
     ~ClockTest() override { env->SetLinkManager(nullptr); }
 
-    // A controller recording into a ring of 22 blocks of 10 s.
-    std::unique_ptr<CPristroj> StartRecording()
+    // A controller recording blocks of 10 s into a ring of 22 blocks, or
+    // with `dayFiles` into one file a day.
+    std::unique_ptr<CPristroj> StartRecording(bool dayFiles = false)
     {
         auto entry = MakeEntry(CPristroj::kQorin, port);
         entry->m_intervalMereni = kInterval;
         entry->m_intervalZapisovani = kPerBlock;
-        entry->m_intervalPrepisovani = 200;
-        entry->m_prepisovat = 1;
+        entry->m_intervalPrepisovani = dayFiles ? 86400 : 200;
+        entry->m_prepisovat = dayFiles ? 0 : 1;
         mhost.autoAdvance = true;
         EXPECT_TRUE(entry->StartThread(platform::WM_DEVICE_ACTIVATE_RECORD));
         EXPECT_EQ(entry->m_merit, 1) << entry->GetErrorText().toStdString();
@@ -86,6 +87,7 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         CTime start; // none: where the clock is
         bool onTheLine = false; // set while a poll waits for its answer
         bool slept = false; // the computer slept rather than its clock being set
+        bool dayFiles = false; // one file a day instead of a ring
     };
     const Case cases[] = {
         {"back two minutes as a block begins", -120, 0, "Změna systémového času.(-120 s)", {}},
@@ -98,12 +100,19 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         {"forward a day with a poll on the line", 86400, 1, "Změna systémového času.(+86400 s)", {}, true},
         {"asleep an hour within a block", 3600, 2, "Nepadařilo se přečíst všechna data.", {}, false, true},
         {"asleep a day with a poll on the line", 86400, 1, "Nepadařilo se přečíst všechna data.", {}, true, true},
+        // Afternoons, so that no setting turns the day.
+        {"day file: back two minutes as a block begins", -120, 0, "Změna systémového času.(-120 s)",
+         CTime(2024, 3, 12, 14, 0, 2), false, false, true},
+        {"day file: back an hour with a poll on the line", -3600, 1, "Změna systémového času.(-3600 s)",
+         CTime(2024, 3, 13, 14, 0, 2), true, false, true},
+        {"day file: forward an hour within a block", 3600, 2, "Změna systémového času.(+3600 s)",
+         CTime(2024, 3, 14, 14, 0, 2), false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.start.GetTime() != 0)
             mhost.nowMs = std::int64_t(c.start.GetTime()) * 1000 - mhost.clockSetMs;
-        std::unique_ptr<CPristroj> entry = StartRecording();
+        std::unique_ptr<CPristroj> entry = StartRecording(c.dayFiles);
         ASSERT_EQ(entry->m_merit, 1);
         CArchivData& archiv = *entry->GetArchivData();
         const QString path = archiv.GetFilePath();
@@ -151,10 +160,12 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
         })) << "no measurement at the new time";
         ASSERT_TRUE(WaitFor([&] { return mhost.Sends(platform::WM_DATA_READY).size() >= handedBefore + 2; }));
         ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
+        EXPECT_EQ(archiv.GetFilePath(), path) << "a new file for a setting within the day";
         entry.reset();
         mhost.Clear();
 
-        // The ring has not wrapped: its slots are in the order written.
+        // The ring has not wrapped and the day has not turned: the slots
+        // are in the order written, all in the one file.
         const std::vector<StoredBlock> blocks = StoredBlocks(path);
         std::vector<const CArchivRecord*> events;
         int clockEvents = 0;

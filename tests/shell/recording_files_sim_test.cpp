@@ -46,6 +46,8 @@
 namespace {
 
 constexpr std::uint8_t kVKValues = 0x3A;
+constexpr std::uint8_t kControllerValues = 0x30;
+constexpr std::uint8_t kControllerAddress = 2;
 constexpr std::uint16_t kFirmware = 130;
 constexpr int kInterval = 2;
 
@@ -82,6 +84,15 @@ protected:
             return read(self, frame);
         });
         line.AddInstrument(analyser);
+        // A controller beside it, regulating, so that its values are stored.
+        sim::Instrument controller(sim::Family::Qorin, kControllerAddress);
+        controller.blocks[kControllerValues][32] = 6;
+        controller.SetCommand(kControllerValues, [read = sim::ReadBlock(kControllerValues),
+                                                  this](sim::Instrument& self, const sim::Frame& frame) {
+            ++served;
+            return read(self, frame);
+        });
+        line.AddInstrument(controller);
     }
     void TearDown() override
     {
@@ -100,17 +111,18 @@ protected:
     // "Hala" measuring every two seconds, blocks of three measurements, one
     // file a day as data/<folder>/hala_Y... (with `overwrite` one file
     // data/<folder>/hala.vk reused as a ring of a day), the program started
-    // on it.
-    void Start(const QString& folder, bool overwrite = false)
+    // on it. With `controller` "Hala" is the controller on the line, not the
+    // analyser.
+    void Start(const QString& folder, bool overwrite = false, bool controller = false)
     {
         base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
         const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
         const std::map<QString, QVariant> values = {
-            {QStringLiteral("kat"), CPristroj::kVK},
+            {QStringLiteral("kat"), controller ? CPristroj::kQorin : CPristroj::kVK},
             {QStringLiteral("merit"), 1},
             {QStringLiteral("com"), QString::fromStdString(line.SlavePath())},
-            {QStringLiteral("adresa"), 1},
+            {QStringLiteral("adresa"), controller ? int(kControllerAddress) : 1},
             {QStringLiteral("zobrazovat"), 0},
             {QStringLiteral("zaznamenavat"), 1},
             {QStringLiteral("soubor"), base},
@@ -470,7 +482,7 @@ FolderRecords RecordsIn(const QString& folder)
 }
 
 // The computer's clock set back two minutes or an hour, or forward a day,
-// while the analyser records, into a ring and into day files, as a block
+// while the analyser or the controller records, into a ring and into day files, as a block
 // begins and within one: the instrument is asked again within a few
 // intervals, the archive tells the change once and records no outage for
 // it, every answered poll is stored once, and a day file holds only
@@ -485,6 +497,7 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         bool overwrite;
         int intoBlock; // measurements of the block being filled when the clock is set
         bool restart = false; // the program ended and started again afterwards
+        bool controller = false; // the controller records, not the analyser
     };
     const Case cases[] = {
         {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
@@ -492,6 +505,9 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         {"dny-zpet-1h", -3600, false, 0},    {"dny-vpred-1d-zacatek", 86400, false, 0},
         {"dny-vpred-1d-uvnitr", 86400, false, 1},
         {"kruh-zpet-1h-znovu", -3600, true, 0, true}, {"dny-zpet-1h-znovu", -3600, false, 1, true},
+        {"regulator-kruh-zpet-1h-znovu", -3600, true, 1, true, true},
+        {"regulator-dny-zpet-2min-znovu", -120, false, 0, true, true},
+        {"regulator-dny-vpred-1d", 86400, false, 1, false, true},
     };
     const auto reject = [](QMessageBox& box) { box.reject(); };
     for (const Case& c : cases) {
@@ -500,7 +516,7 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         served = 0;
         const std::int64_t start = Seconds(QDate(2024, 3, 10), QTime(10, 20, 1));
         SetTime(start);
-        Start(QLatin1String(c.folder), c.overwrite);
+        Start(QLatin1String(c.folder), c.overwrite, c.controller);
         ASSERT_FALSE(HasFatalFailure());
         const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
         ASSERT_TRUE(hala);
@@ -545,7 +561,7 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
                                          [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
         EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
         if (c.restart) {
-            Start(QLatin1String(c.folder), c.overwrite);
+            Start(QLatin1String(c.folder), c.overwrite, c.controller);
             ASSERT_FALSE(HasFatalFailure());
             const int again = served.load();
             ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
