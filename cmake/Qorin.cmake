@@ -217,11 +217,12 @@ function(qorin_test name)
     _qorin_test_program(${name}_threads "${split_THREAD};${helpers};${ARG_EXTRA_SOURCES}" "${thread_labels}" ${ARG_TIMEOUT})
   endif()
   if(split_SLOW)
-    # A slow test takes minutes alone and several times that on a machine
-    # busy with the rest of the suite; its timeout is there to catch a hang.
+    # A slow test takes minutes alone (six under the sanitizers) and several
+    # times that on a machine running the suite at three jobs a core; its
+    # timeout is there to catch a hang.
     set(slow_timeout ${ARG_TIMEOUT})
-    if(slow_timeout LESS 900)
-      set(slow_timeout 900)
+    if(slow_timeout LESS 2400)
+      set(slow_timeout 2400)
     endif()
     _qorin_test_program(${name}_slow "${split_SLOW};${helpers};${ARG_EXTRA_SOURCES}" slow ${slow_timeout})
   endif()

@@ -49,7 +49,7 @@ public:
     bool Next(Message& out)
     {
         std::unique_lock lock(m_lock);
-        if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return !m_queue.empty(); }))
+        if (!m_changed.wait_for(lock, std::chrono::seconds(120), [&] { return !m_queue.empty(); }))
             return false;
         out = m_queue.front();
         m_queue.pop_front();

@@ -1282,7 +1282,21 @@ void DaySimTest::ExpectFirstLiveWindowsShowTheirPanes(bool wide)
         if (!wide)
             continue;
         // Every group and chart of the fullest arrangement in the pane, and
-        // every text of a group within its field.
+        // every text of a group within its field. The values go on arriving:
+        // a text that has just grown is laid out at a later turn of the loop,
+        // which a busy machine may not have reached yet, so the fields are
+        // read once their layout has caught up (or the bound has passed).
+        testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                for (QWidget* part : FullestParts(values))
+                    for (const QLabel* label : part ? part->findChildren<QLabel*>() : QList<QLabel*>())
+                        if (label->isVisible() && !label->text().isEmpty()
+                            && label->contentsRect().width() < label->fontMetrics().horizontalAdvance(label->text()))
+                            return false;
+                return true;
+            },
+            20000);
         for (QWidget* part : FullestParts(values)) {
             ASSERT_NE(part, nullptr);
             EXPECT_TRUE(part->isVisible());

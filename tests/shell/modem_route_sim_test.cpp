@@ -309,7 +309,11 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
 
     int servedDuringDial = 0;
     bool dialDialogModal = false;
-    bool storno = false;
+    std::atomic<bool> storno{false};
+    // The count-down's seconds pass only once Storno is in: on a busy
+    // machine the window may be served later than the line's fast clock
+    // would otherwise run out.
+    clock.settled = [&] { return storno.load(); };
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         CModemDialDlg* dial = OpenDialog();
@@ -317,12 +321,13 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
             return;
         ++servedDuringDial;
         dialDialogModal = QApplication::activeModalWidget() == dial;
-        storno = true;
         modemdialtest::ClickButton(dial);
+        storno = true;
     });
     tick.start(0);
     Identify();
     tick.stop();
+    clock.settled = nullptr;
 
     EXPECT_GE(servedDuringDial, 1) << "the window was not served while the dial counted down";
     EXPECT_TRUE(dialDialogModal);
