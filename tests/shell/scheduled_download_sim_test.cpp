@@ -259,11 +259,17 @@ TEST_F(ScheduledDownloadSimTest, ADiskWithoutRoomIsToldOncePerTaskUntilTheBoxIsA
             deepest = std::max(deepest, ++open);
             if (told.size() == 1) {
                 // While the box waits for the user, the task falls due twice
-                // more and fails each time.
+                // more and fails each time. A failure counts once the
+                // application has taken its notice too: the thread posts it
+                // after marking the task idle, and one taken only after the
+                // box is answered would rightly open the next box.
                 for (int again = 0; again < 2; ++again) {
                     const int offset = Task().m_penInterval;
                     host->now = host->now + 12 * 3600;
-                    if (RunUntil([&] { return Task().m_penInterval != offset && !Task().m_running; }))
+                    if (RunUntil([&] {
+                            const CTask task = Task();
+                            return task.m_penInterval != offset && !task.m_running && task.m_failureNotice.isEmpty();
+                        }))
                         ++failuresWhileOpen;
                 }
             }
