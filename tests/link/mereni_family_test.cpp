@@ -78,6 +78,19 @@ protected:
         Start(vk, CPristroj::kVK);
     }
 
+    // A VKT that synchronises its clock and keeps its meter every 15
+    // minutes, on `thread`, activated. The thread reads the meter on its
+    // line before it hands over; the main window only stores.
+    void StartVKTMeter(Driven<CVKTMereni>& thread)
+    {
+        Start(Instrument(Family::VKT, 1), CPristroj::kVKT);
+        entry->m_synchronizovat = TRUE;
+        entry->SetBexorInterval(0, FALSE); // 15 min
+        ASSERT_EQ(thread.Activate(*entry), 1);
+        mhost.readsMeter = true;
+        mhost.lineRequests = [this] { return line.RequestCount(); };
+    }
+
     CArchivData& Archiv() { return *entry->GetArchivData(); }
     int DataRecords()
     {
@@ -202,15 +215,8 @@ TEST_F(FamilyTest, VKTMeterInstantsAndAMissedOneComeThroughTheThread)
     };
     const auto at = [&](CTime t) { mhost.nowMs = std::int64_t(t.GetTime()) * 1000; };
 
-    Start(Instrument(Family::VKT, 1), CPristroj::kVKT);
-    entry->m_synchronizovat = TRUE;
-    entry->SetBexorInterval(0, FALSE); // 15 min
     Driven<CVKTMereni> thread(env);
-    ASSERT_EQ(thread.Activate(*entry), 1);
-    mhost.readsMeter = true;
-    // The thread reads the meter on its line before it hands over; the main
-    // window only stores.
-    mhost.lineRequests = [this] { return line.RequestCount(); };
+    ASSERT_NO_FATAL_FAILURE(StartVKTMeter(thread));
 
     meterAt(CTime(2024, 1, 15, 10, 0, 0));
     at(CTime(2024, 1, 15, 10, 0, 25)); // past the hold after activation
@@ -269,13 +275,8 @@ TEST_F(FamilyTest, VKTMeterInstantsFollowAClockSetBack)
         return reads;
     };
 
-    Start(Instrument(Family::VKT, 1), CPristroj::kVKT);
-    entry->m_synchronizovat = TRUE;
-    entry->SetBexorInterval(0, FALSE); // 15 min
     Driven<CVKTMereni> thread(env);
-    ASSERT_EQ(thread.Activate(*entry), 1);
-    mhost.readsMeter = true;
-    mhost.lineRequests = [this] { return line.RequestCount(); };
+    ASSERT_NO_FATAL_FAILURE(StartVKTMeter(thread));
     auto& store = dynamic_cast<CVKTArchivData&>(Archiv());
 
     meterAt(CTime(2024, 1, 15, 10, 0, 0));

@@ -64,6 +64,21 @@ protected:
     }
     QStringList TempFiles() const { return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files); }
 
+    // The data records of the VK archive at `path`; none where there is no
+    // archive to read.
+    static int DataRecordsIn(const QString& path)
+    {
+        CVKDownloadArchivData reader;
+        int count = 0;
+        if (reader.OpenByPath(path) && reader.OpenFirstBlock()) {
+            do {
+                for (const CArchivRecord& record : reader.CurrentBlock())
+                    count += record.IsData() ? 1 : 0;
+            } while (reader.ReadNextBlock());
+        }
+        return count;
+    }
+
     ui::CDocManager manager;
     QPointer<ui::CDocument> document;
 };
@@ -111,15 +126,7 @@ TEST_F(DownloaderViewSimTest, DownloadIntoANewFileStoresTheRecords)
     static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk))->click();
     ASSERT_TRUE(Until([&] { return document.isNull(); }));
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
-    CVKDownloadArchivData reader;
-    ASSERT_TRUE(reader.OpenByPath(entry->m_soubor + QStringLiteral("-Off1.vk")));
-    int records = 0;
-    ASSERT_TRUE(reader.OpenFirstBlock());
-    do {
-        for (const CArchivRecord& record : reader.CurrentBlock())
-            records += record.IsData() ? 1 : 0;
-    } while (reader.ReadNextBlock());
-    EXPECT_EQ(records, 50);
+    EXPECT_EQ(DataRecordsIn(entry->m_soubor + QStringLiteral("-Off1.vk")), 50);
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
@@ -131,17 +138,6 @@ TEST_F(DownloaderViewSimTest, ADiskWithoutRoomIsToldWithTheFile)
 {
     const QString archive = entry->m_soubor + QStringLiteral("-Off1.vk");
     using testsupport::NoRoomFor;
-    const auto records = [&] {
-        CVKDownloadArchivData reader;
-        int count = 0;
-        if (reader.OpenByPath(archive) && reader.OpenFirstBlock()) {
-            do {
-                for (const CArchivRecord& record : reader.CurrentBlock())
-                    count += record.IsData() ? 1 : 0;
-            } while (reader.ReadNextBlock());
-        }
-        return count;
-    };
     for (const testsupport::NoRoomCase& c : testsupport::NoRoomCases(dir.filePath(QStringLiteral("temp")), archive)) {
         SCOPED_TRACE(c.what);
         QFile::remove(archive);
@@ -150,7 +146,7 @@ TEST_F(DownloaderViewSimTest, ADiskWithoutRoomIsToldWithTheFile)
             CDownloaderView& first = Open();
             static_cast<QPushButton*>(first.Control(CDownloaderView::IdOk))->click();
             ASSERT_TRUE(Until([&] { return document.isNull(); }));
-            ASSERT_EQ(records(), 50);
+            ASSERT_EQ(DataRecordsIn(archive), 50);
         }
         const testsupport::NoRoomDisk disk(c.where, archive);
 
@@ -170,7 +166,7 @@ TEST_F(DownloaderViewSimTest, ADiskWithoutRoomIsToldWithTheFile)
             QTest::mouseClick(static_cast<QPushButton*>(view.Control(CDownloaderView::IdCancel)), Qt::LeftButton);
         ASSERT_TRUE(Until([&] { return document.isNull(); }));
         EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(u' ').toStdString();
-        EXPECT_EQ(records(), c.where == NoRoomFor::Merge ? 50 : 0);
+        EXPECT_EQ(DataRecordsIn(archive), c.where == NoRoomFor::Merge ? 50 : 0);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.vk")}, QDir::Files),
                   c.where == NoRoomFor::Merge ? QStringList{QFileInfo(archive).fileName()} : QStringList{});
     }
@@ -194,17 +190,6 @@ TEST_F(DownloaderViewSimTest, AMergeOntoADiskWithLittleRoomLandsOrIsToldAndKeeps
         QFile file(archive);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     };
-    const auto records = [&] {
-        CVKDownloadArchivData reader;
-        int count = 0;
-        if (reader.OpenByPath(archive) && reader.OpenFirstBlock()) {
-            do {
-                for (const CArchivRecord& record : reader.CurrentBlock())
-                    count += record.IsData() ? 1 : 0;
-            } while (reader.ReadNextBlock());
-        }
-        return count;
-    };
     for (const qint64 room : {0, 4096, 8192, 16384, 32768, 49152, 81920}) {
         SCOPED_TRACE(room);
         QFile::remove(archive);
@@ -213,7 +198,7 @@ TEST_F(DownloaderViewSimTest, AMergeOntoADiskWithLittleRoomLandsOrIsToldAndKeeps
             CDownloaderView& first = Open();
             static_cast<QPushButton*>(first.Control(CDownloaderView::IdOk))->click();
             ASSERT_TRUE(Until([&] { return document.isNull(); }));
-            ASSERT_EQ(records(), 50);
+            ASSERT_EQ(DataRecordsIn(archive), 50);
         }
         const QByteArray before = read();
         disk.Fill();
@@ -232,7 +217,7 @@ TEST_F(DownloaderViewSimTest, AMergeOntoADiskWithLittleRoomLandsOrIsToldAndKeeps
             ASSERT_TRUE(Until([&] { return !boxes.Requests().empty() || document.isNull(); }));
         }
         if (boxes.Requests().empty()) {
-            EXPECT_EQ(records(), 50);
+            EXPECT_EQ(DataRecordsIn(archive), 50);
         } else {
             EXPECT_EQ(boxes.Requests().size(), 1u);
             EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QString::fromUtf8("Na disku není volné místo pro soubor „")

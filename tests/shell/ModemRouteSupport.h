@@ -6,7 +6,9 @@
 #include "AppTestSupport.h"
 
 #include "app/Families.h"
+#include "link/ModemLine.h"
 #include "link/ModemTestSupport.h"
+#include "link_ui/ModemDialTestSupport.h"
 #include "link_ui/TransferProgressDlg.h"
 #include "platform/Settings.h"
 #include "shell/AddInstrumentDlg.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -134,6 +137,47 @@ protected:
     }
 
     QString LineName() const { return QStringLiteral("modem (") + pty + QLatin1Char(')'); }
+
+    // What the dial dialog told of a dial that did not connect, and when
+    // (on the line's clock) the dial command went out and the end was told.
+    struct FailedDial {
+        QString told;
+        std::int64_t dialledAt = -1;
+        std::int64_t toldAt = -1;
+    };
+    // `dial` starts a dial from a window; the dial dialog's button is
+    // clicked once the dialog has told how the dial ended, and the dialog
+    // is waited out.
+    FailedDial WatchFailedDial(const std::function<void()>& dial)
+    {
+        FailedDial seen;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            CModemDialDlg* shown = modemdialtest::OpenDialog();
+            if (!shown)
+                return;
+            if (seen.dialledAt < 0 && shown->StatusText() == QStringLiteral("Probíhá vytáčení modemu."))
+                seen.dialledAt = clock.now;
+            if (shown->IsFinished() && seen.told.isEmpty()) {
+                seen.told = shown->StatusText();
+                seen.toldAt = clock.now;
+                modemdialtest::ClickButton(shown);
+            }
+        });
+        tick.start(0);
+        dial();
+        EXPECT_TRUE(Until([] { return modemdialtest::OpenDialog() == nullptr; }, 60));
+        tick.stop();
+        return seen;
+    }
+    // A modem that stays silent is given up the connect timeout after the
+    // dial command, not sooner and not much later.
+    static void ExpectGivenUpAtTheConnectTimeout(const FailedDial& dial)
+    {
+        EXPECT_GE(dial.toldAt - dial.dialledAt, CModemPort::kConnectTimeoutSeconds);
+        EXPECT_LE(dial.toldAt - dial.dialledAt, CModemPort::kConnectTimeoutSeconds + 5);
+    }
+
     CPristroj* Instrument() const { return shelltest::InstrumentNamed(*app, QStringLiteral("Vodárna")); }
 
     // "Modemy": `hand` works in the dialog, which is then closed.

@@ -50,7 +50,6 @@
 
 namespace {
 
-using modemdialtest::ClickButton;
 using modemdialtest::OpenDialog;
 
 using modemroute::kNumber;
@@ -311,31 +310,15 @@ TEST_F(HayesRouteTest, EachFailedDialIsToldInTheDialDialog)
         SCOPED_TRACE(c.text);
         modem->SetAnswer(c.answer);
         modem->SetDeaf(c.deaf);
-        QString told;
-        std::int64_t dialledAt = -1;
-        std::int64_t toldAt = -1;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            CModemDialDlg* dial = OpenDialog();
-            if (!dial)
-                return;
-            if (dialledAt < 0 && dial->StatusText() == QStringLiteral("Probíhá vytáčení modemu."))
-                dialledAt = clock.now;
-            if (dial->IsFinished() && told.isEmpty()) {
-                told = dial->StatusText();
-                toldAt = clock.now;
-                ClickButton(dial);
-            }
+        const FailedDial dial = WatchFailedDial([this] {
+            InAddDialog([](CAddInstrumentDlg& dialog) {
+                dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
+                QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            });
         });
-        tick.start(0);
-        InAddDialog([](CAddInstrumentDlg& dialog) {
-            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
-            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
-        });
-        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
-        tick.stop();
 
-        EXPECT_EQ(told, QString::fromUtf8(c.text));
+        EXPECT_EQ(dial.told, QString::fromUtf8(c.text));
         EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
         const std::vector<std::string> commands = modem->Commands();
         EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(std::min(heard, commands.size())),
@@ -344,10 +327,8 @@ TEST_F(HayesRouteTest, EachFailedDialIsToldInTheDialDialog)
         heard = commands.size();
         EXPECT_FALSE(modem->InCall());
         EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
-        if (c.answer == hayes::Answer::Silence) {
-            EXPECT_GE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds);
-            EXPECT_LE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds + 5);
-        }
+        if (c.answer == hayes::Answer::Silence)
+            ExpectGivenUpAtTheConnectTimeout(dial);
     }
 }
 

@@ -602,37 +602,16 @@ TEST_F(ModemRouteTest, AFailedDialIsToldOnceInTheDialDialog)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Script([&](sim::ModemScript& s) { s.answer = c.answer; });
-        QString told;
-        std::int64_t dialledAt = -1;
-        std::int64_t toldAt = -1;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            CModemDialDlg* dial = OpenDialog();
-            if (!dial)
-                return;
-            if (dialledAt < 0 && dial->StatusText() == QStringLiteral("Probíhá vytáčení modemu."))
-                dialledAt = clock.now;
-            if (dial->IsFinished() && told.isEmpty()) {
-                told = dial->StatusText();
-                toldAt = clock.now;
-                ClickButton(dial);
-            }
-        });
-        tick.start(0);
-        Identify();
-        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
-        tick.stop();
+        const FailedDial dial = WatchFailedDial([this] { Identify(); });
 
-        EXPECT_EQ(told, QString::fromUtf8(c.text));
+        EXPECT_EQ(dial.told, QString::fromUtf8(c.text));
         EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
         EXPECT_EQ(Modem().dials, ++dials);
         EXPECT_FALSE(Modem().OffHook());
         // The identification's link is gone, and with it the wish for a call.
         EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
-        if (c.answer == sim::DialAnswer::Silence) {
-            EXPECT_GE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds);
-            EXPECT_LE(toldAt - dialledAt, CModemPort::kConnectTimeoutSeconds + 5);
-        }
+        if (c.answer == sim::DialAnswer::Silence)
+            ExpectGivenUpAtTheConnectTimeout(dial);
     }
 }
 
