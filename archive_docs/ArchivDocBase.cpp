@@ -62,6 +62,8 @@ bool CArchivDocBase::OnOpenDocument(const QString& path)
     Navigator().GetFileRange(start, end);
     if (interval != -1 && std::int64_t(end.GetTime()) - interval > std::int64_t(start.GetTime()))
         start = CTime(CTime::time_type(std::int64_t(end.GetTime()) - interval));
+    else
+        Navigator().GetFileExtent(start, end); // the whole file: every record of it is listed
     UpdateAllViews(nullptr, archive::hint::kOpening);
     Navigator().SetWindow(start, end);
     UpdateAllViews(nullptr, archive::hint::kWindowPlaced);

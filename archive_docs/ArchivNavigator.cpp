@@ -92,6 +92,27 @@ void CArchivNavigator::GetFileRange(CTime& start, CTime& end) const
     end = m_endTime;
 }
 
+void CArchivNavigator::GetFileExtent(CTime& start, CTime& end)
+{
+    GetFileRange(start, end);
+    int latest = -1;
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot) {
+        const std::uint32_t t = m_slots[slot];
+        if (t == 0)
+            continue;
+        if (t < start.GetTime())
+            start = CTime(t);
+        if (latest < 0 || t > m_slots[std::size_t(latest)])
+            latest = int(slot);
+    }
+    if (latest < 0 || latest == m_ends.newest)
+        return;
+    bool readable = false;
+    const std::uint32_t last = LastRecordTime(latest, readable);
+    if (last > end.GetTime())
+        end = CTime(last);
+}
+
 void CArchivNavigator::GetWindow(CTime& start, CTime& end) const
 {
     start = m_windowStart;

@@ -45,6 +45,11 @@ public:
     int OpenAtEnd();
     // Start of the oldest block and time of the newest record.
     void GetFileRange(platform::CTime& start, platform::CTime& end) const;
+    // The times every record of the file lies between. After the clock was
+    // set back the blocks of the old time reach past the newest record and
+    // those written since may start before the oldest block; otherwise this
+    // is the file range.
+    void GetFileExtent(platform::CTime& start, platform::CTime& end);
     void GetWindow(platform::CTime& start, platform::CTime& end) const;
     // The window as the range bar shows it: from its first record (from
     // where it was placed when it holds none) to its end.

@@ -168,13 +168,15 @@ private:
             // The archive's own disk may be full (the recording filled it)
             // while the export goes elsewhere: the copy is made in the
             // temporary folder then.
-            QString tried;
-            m_copy.SetTempNameMaker([this, &tried](const QString& source, const QString& suffix) {
-                tried = archive::TempFolderName(source, m_copy.Now(), suffix);
-                return tried;
+            // The copy keeps the name maker for later copies: what it
+            // names must outlive this call.
+            m_triedCopyPath.clear();
+            m_copy.SetTempNameMaker([this](const QString& source, const QString& suffix) {
+                m_triedCopyPath = archive::TempFolderName(source, m_copy.Now(), suffix);
+                return m_triedCopyPath;
             });
             if (!m_copy.CopyToTempFile(bound)) {
-                m_copyError = archive::TempCopyFailureText(tried, m_sourcePath, m_copy.GetErrorText());
+                m_copyError = archive::TempCopyFailureText(m_triedCopyPath, m_sourcePath, m_copy.GetErrorText());
                 return;
             }
         }
@@ -193,6 +195,7 @@ private:
     QString m_sourcePath;
     QString m_copyPath;
     QString m_copyError;
+    QString m_triedCopyPath; // the copy in the temporary folder last named
     CsvWindow m_window;
     std::function<bool()> m_stop;
 };

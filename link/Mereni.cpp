@@ -305,11 +305,15 @@ void CMereni::FinishPoll()
     const int interval = e->m_intervalMereni;
     const int perBlock = e->m_intervalZapisovani;
     const std::uintptr_t entry = reinterpret_cast<std::uintptr_t>(e);
-    const bool complete = (e->m_zaznamenavat && !e->m_prepisovat && a->IsPeriodDue(e->m_intervalPrepisovani, interval))
-                          || unsigned(a->GetBlockRecordCount()) >= unsigned(perBlock);
+    const bool periodDue =
+        e->m_zaznamenavat && !e->m_prepisovat && a->IsPeriodDue(e->m_intervalPrepisovani, interval);
+    const bool complete = periodDue || unsigned(a->GetBlockRecordCount()) >= unsigned(perBlock);
     if (complete) {
         TakeEndedBlock(a->EndBlock(!e->m_prepisovat, e->m_zaznamenavat ? TRUE : FALSE, interval));
-        m_tOrigin = CTime(m_tOrigin.GetTime() + CTime::time_type(perBlock) * CTime::time_type(interval));
+        if (periodDue && FollowPeriodFile())
+            SetOrigin(a->GetMarkerTime(interval));
+        else
+            m_tOrigin = CTime(m_tOrigin.GetTime() + CTime::time_type(perBlock) * CTime::time_type(interval));
         if (e->m_zobrazovat)
             PublishLiveFrames();
         Host().PostToApplication(platform::WM_APP_NEW_DATA, entry, 0);
@@ -379,6 +383,9 @@ void CMereni::RestartAtNewTime(std::int64_t movedMs, bool slept)
         TakeEndedBlock(action);
     else
         ExpectFullRecord();
+    // Set back before the day of the open file: the records from now on
+    // belong in the earlier day's file, and the event with them.
+    FollowPeriodFile();
     SetOrigin(a->GetMarkerTime(interval));
     if (slept)
         QueueRecord(platform::LoadString(platform::IDS_NOT_ALL_DATA_READ), kRecordError);
@@ -558,6 +565,20 @@ int CMereni::CreateArchive()
     }
     ExpectFullRecord();
     return created;
+}
+
+bool CMereni::FollowPeriodFile()
+{
+    CPristroj* e = m_pPristroj;
+    CArchivData* a = Archiv();
+    if (!e || !a || !e->m_zaznamenavat || e->m_prepisovat
+        || !a->IsOtherPeriodFileDue(e->m_soubor, Extension(), e->m_intervalPrepisovani, e->m_intervalMereni))
+        return false;
+    a->SetSeamlessResume();
+    CreateArchive();
+    if (e->m_zobrazovat)
+        ResetGraphTimeBase();
+    return true;
 }
 
 void CMereni::Notify(const QString& text) const

@@ -228,6 +228,11 @@ private:
     // it) waits for the hand-over, with any still waiting.
     void TakeEndedBlock(int action);
     int CreateArchive();
+    // One file a period: when the recording belongs in another period's
+    // file than the open one, that file is taken up (after the block
+    // written last) or made, as a resumed recording would, without a gap
+    // block: the instrument went on being read. True when it was.
+    bool FollowPeriodFile();
     // A new archive file for the records from now on: the live graphs start
     // over with it and the archive tells why (`note`, with the interval).
     void BeginArchive(const char* note);

@@ -145,8 +145,10 @@ public:
     // Starting and resuming.
     virtual int Create(int total, int recordsPerBlock, int interval, const QString& name, const QString& extension,
                        BOOL overwrite, BOOL recordToFile, const QString& instrument);
+    // `markGap`: one block with the gap record goes after the block written
+    // last, as the recording stopped.
     int ResumeFile(BOOL newFilePerPeriod, BOOL recordToFile, int slotCount, const QString& instrument, int interval,
-                   int remainingBlocks);
+                   int remainingBlocks, bool markGap = true);
 
     // Files.
     int Open(const QString& path);
@@ -165,8 +167,21 @@ public:
     int ReadBlock(int slot, CArchivRecordList& out);
     int IsFileChanged();
     // The file of the period that starts at `since`: the matching file whose
-    // time range starts latest, not before `since`.
-    void FindPeriodFile(const QString& name, const QString& extension, QString& found, platform::CTime since);
+    // time range starts latest, not before `since` and (when given) before
+    // `until`, the period's end. After the clock was set back the next
+    // period's file is there already and must not pass for this one.
+    void FindPeriodFile(const QString& name, const QString& extension, QString& found, platform::CTime since,
+                        platform::CTime until = {});
+    // One file a period: true when the recording must go on in another
+    // period's file than the open one, as a resumed recording would: the
+    // clock was set back before the open file's period, or the period just
+    // turned (`EndBlock` said so) into one whose file is there already,
+    // from before such a setting of the clock or a restart.
+    bool IsOtherPeriodFileDue(const QString& name, const QString& extension, int period, int lead);
+    // The next Create takes its period's file up without the gap block of
+    // a resumed recording: the recording did not stop, only its file
+    // changed.
+    void SetSeamlessResume() { seamlessResume = true; }
     // The file a paused recording wrote into. The next Create in the same
     // period goes on in it even when a merge has put older records at its
     // head, which would otherwise hide it from FindPeriodFile and bring a
@@ -360,6 +375,7 @@ protected:
     int walkFirstSlot = 0;
     int walkEndSlot = 0;
     QString resumeFile;
+    bool seamlessResume = false;
 
 private:
     struct PendingBlock {

@@ -341,7 +341,8 @@ bool CArchivData::GetRecordTimeRange(CTime& first, CTime& last)
     return true;
 }
 
-void CArchivData::FindPeriodFile(const QString& name, const QString& extension, QString& found, CTime since)
+void CArchivData::FindPeriodFile(const QString& name, const QString& extension, QString& found, CTime since,
+                                 CTime until)
 {
     const QFileInfo base(name);
     const QDir dir = base.absoluteDir();
@@ -360,9 +361,27 @@ void CArchivData::FindPeriodFile(const QString& name, const QString& extension, 
         candidate.SetHost(&Host());
         CTime first;
         CTime last;
-        if (candidate.Open(path) && candidate.GetFileTimeRange(first, last) && since <= first) {
+        if (candidate.Open(path) && candidate.GetFileTimeRange(first, last) && since <= first &&
+            (until.GetTime() == 0 || first < until)) {
             since = first;
             found = path;
         }
     }
+}
+
+bool CArchivData::IsOtherPeriodFileDue(const QString& name, const QString& extension, int period, int lead)
+{
+    const CTime end = GetPeriodBoundary(period, 0, lead);
+    {
+        std::lock_guard ring(ringLock);
+        if (!header)
+            return false;
+        if (periodEnd && end < *periodEnd)
+            return true;
+        if (!periodChangePending)
+            return false;
+    }
+    QString found;
+    FindPeriodFile(name, extension, found, GetPeriodBoundary(period, 1, lead), end);
+    return !found.isEmpty() && QFileInfo(found) != QFileInfo(GetFilePath());
 }

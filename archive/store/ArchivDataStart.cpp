@@ -53,6 +53,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
         return 0;
     }
     const QString resume = std::exchange(resumeFile, QString());
+    const bool seamless = std::exchange(seamlessResume, false);
     const std::int64_t span = std::int64_t(recordsPerBlock) * interval;
     const int slotTotal = int(std::clamp<std::int64_t>(total / span + 2, 2, archive::kMaxSlotCount));
 
@@ -104,13 +105,15 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             freshHeader(overwrite);
     } else {
         const CTime periodStart = GetPeriodBoundary(total, 1, interval);
+        const CTime periodStop = GetPeriodBoundary(total, 0, interval);
         {
             std::lock_guard ring(ringLock);
-            periodEnd = GetPeriodBoundary(total, 0, interval);
+            periodEnd = periodStop;
+            periodChangePending = 0;
             startTime = Now();
         }
         QString found;
-        FindPeriodFile(name, extension, found, periodStart);
+        FindPeriodFile(name, extension, found, periodStart, periodStop);
         if (!resume.isEmpty() && resume != found) {
             const QFileInfo info(resume);
             const QFileInfo base(name + extension);
@@ -133,7 +136,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
                     end = *periodEnd;
                 }
                 const int remaining = int((std::int64_t(end.GetTime()) - std::int64_t(Now().GetTime())) / span + 2);
-                ResumeFile(TRUE, recordToFile, slotTotal, instrument, interval, remaining);
+                ResumeFile(TRUE, recordToFile, slotTotal, instrument, interval, remaining, !seamless);
             } else {
                 freshHeader(FALSE);
             }
@@ -151,7 +154,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
 }
 
 int CArchivData::ResumeFile(BOOL newFilePerPeriod, BOOL recordToFile, int slotCount, const QString& instrument,
-                            int interval, int remainingBlocks)
+                            int interval, int remainingBlocks, bool markGap)
 {
     // A file moved or copied since it was made still names its first folder
     // in its header; blocks, the next period's file and every message must
@@ -207,10 +210,12 @@ int CArchivData::ResumeFile(BOOL newFilePerPeriod, BOOL recordToFile, int slotCo
 
     // One block after the newest marks the gap in the recording.
     EndBlockImpl(newFilePerPeriod != 0, recordToFile != 0, interval, false);
-    AddBlockMarker(Now() + CTimeSpan(interval));
-    AddRecord(platform::LoadString(platform::IDS_NOT_ALL_DATA_READ), kRecordError);
-    const int mode = EndBlock(newFilePerPeriod, recordToFile, interval);
-    Flush(newFilePerPeriod, mode, instrument);
+    if (markGap) {
+        AddBlockMarker(Now() + CTimeSpan(interval));
+        AddRecord(platform::LoadString(platform::IDS_NOT_ALL_DATA_READ), kRecordError);
+        const int mode = EndBlock(newFilePerPeriod, recordToFile, interval);
+        Flush(newFilePerPeriod, mode, instrument);
+    }
 
     ClearLists();
     {

@@ -94,7 +94,9 @@ TEST_F(ArchivDocOpenTest, OpensOverTheWholeFileOrTheLastIntervalAndPlacesTheWind
 // The clock set back 20 minutes after three blocks: the block recorded since
 // starts earlier than the one before it, yet its records are the last ones
 // shown, whether the window opens over the whole file or the last ten
-// minutes; over the whole file its start is still the first record.
+// minutes; over the whole file its start is still the first record, and its
+// value list holds every record of the file in the order written, those of
+// the old time that lie past the newest record too.
 TEST_F(ArchivDocOpenTest, TheLastRecordsShownAfterTheClockWasSetBackAreTheOnesWrittenLast)
 {
     for (int b = 0; b < 3; ++b)
@@ -118,6 +120,19 @@ TEST_F(ArchivDocOpenTest, TheLastRecordsShownAfterTheClockWasSetBackAreTheOnesWr
         if (interval == -1) {
             doc->OnCommand(archive::cmd::kGoStart);
             EXPECT_EQ(doc->GetFamilyArchiv().GetCurrentRecordTime(), m_times.front());
+            std::vector<int> selection(CVKArchivData::kColumnCount, 0);
+            selection[0] = 1;
+            int listed = 0;
+            for (;;) {
+                int count = 0;
+                int first = -1;
+                doc->GetFamilyArchiv().GetRecordRows(listed, selection.data(), count, first, nullptr);
+                const int from = listed - first;
+                if (count == 0 || first < 0 || from >= count)
+                    break;
+                listed += count - from;
+            }
+            EXPECT_EQ(listed, int(m_times.size())) << "records of the file left out of the value list";
         }
     }
 }

@@ -8,6 +8,9 @@
 
 #include "archive/store/ArchivRecord.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -47,9 +50,14 @@ protected:
 
     // A controller recording blocks of 10 s into a ring of 22 blocks, or
     // with `dayFiles` into one file a day.
-    std::unique_ptr<CPristroj> StartRecording(bool dayFiles = false)
+    // `name` again: the same instrument and files as a recording before.
+    std::unique_ptr<CPristroj> StartRecording(bool dayFiles = false, const QString& name = {})
     {
         auto entry = MakeEntry(CPristroj::kQorin, port);
+        if (!name.isEmpty()) {
+            entry->m_nazev = name;
+            entry->m_soubor = dir.filePath(name);
+        }
         entry->m_intervalMereni = kInterval;
         entry->m_intervalZapisovani = kPerBlock;
         entry->m_intervalPrepisovani = dayFiles ? 86400 : 200;
@@ -236,6 +244,120 @@ TEST_F(ClockTest, ASetClockStartsANewBlockAtTheNewTimeAndPollingGoesOn)
                 EXPECT_GE(r.time, setTo);
             }
         }
+    }
+}
+
+// Set back over midnight while recording into one file a day: the records
+// from the new time on go into the earlier day's file (made, or taken up
+// after its block written last), with the one event of the setting; when
+// the clock passes midnight again the later day's file is taken up after
+// what it holds, neither written over nor begun anew. Every poll is stored
+// once, in its day's file, in the order measured; a restart after the
+// setting finds the same files.
+TEST_F(ClockTest, ASetBackOverMidnightGoesOnInTheEarlierDaysFile)
+{
+    struct Case {
+        const char* name;
+        CTime start;
+        int seconds;
+        bool restart = false; // the recording ended and started again after the setting
+    };
+    // Two blocks are measured before the clock is set: an hour back from
+    // ten past midnight, two minutes back from a minute past.
+    const Case cases[] = {
+        {"an hour back from ten past midnight", CTime(2024, 3, 15, 0, 9, 42), -3600},
+        {"two minutes back from a minute past midnight", CTime(2024, 3, 15, 0, 0, 42), -120},
+        {"two minutes back, then a restart", CTime(2024, 3, 15, 0, 0, 42), -120, true},
+    };
+    const std::uint32_t midnight = CTime(2024, 3, 15, 0, 0, 0).GetTime();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mhost.nowMs = std::int64_t(c.start.GetTime()) * 1000 - mhost.clockSetMs;
+        std::unique_ptr<CPristroj> entry = StartRecording(true);
+        ASSERT_EQ(entry->m_merit, 1);
+        const QString name = entry->m_nazev;
+        const QString later = entry->GetArchivData()->GetFilePath();
+        ASSERT_TRUE(WaitFor([&] { return mhost.Sends(platform::WM_DATA_READY).size() >= 2; }));
+        ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
+        const std::uint32_t newestBefore = entry->GetArchivData()->GetNewestDataTime().GetTime();
+
+        mhost.SetClock(c.seconds);
+        const std::uint32_t setTo = mhost.Now().GetTime();
+        ASSERT_LT(setTo, midnight);
+        mhost.autoAdvance = true;
+        ASSERT_TRUE(WaitFor([&] {
+            const std::uint32_t newest = entry->GetArchivData()->GetNewestDataTime().GetTime();
+            return newest >= setTo + 4 * kInterval && newest < newestBefore;
+        })) << "no measurement at the new time";
+        const QString earlier = entry->GetArchivData()->GetFilePath();
+        EXPECT_NE(earlier, later) << "the measurements of the day before recorded into the later day's file";
+        if (c.restart) {
+            ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
+            entry.reset();
+            entry = StartRecording(true, name);
+            ASSERT_EQ(entry->m_merit, 1);
+            EXPECT_EQ(entry->GetArchivData()->GetFilePath(), earlier) << "not taken up after the restart";
+        }
+        // On over midnight again, a few blocks into the later day.
+        ASSERT_TRUE(WaitFor([&] { return entry->GetArchivData()->GetNewestDataTime().GetTime() >= midnight + 30; },
+                            120000))
+            << "the recording did not go on over midnight again";
+        EXPECT_EQ(entry->GetArchivData()->GetFilePath(), later) << "the later day's file not taken up again";
+        ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
+        entry.reset();
+        EXPECT_TRUE(mhost.Boxes().empty());
+        mhost.Clear();
+
+        const QStringList files = QDir(dir.path()).entryList({name + QStringLiteral("_Y*")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(files, (QStringList{QFileInfo(earlier).fileName(), QFileInfo(later).fileName()}));
+        struct DayFile {
+            std::vector<std::uint32_t> data; // in the order written
+            int clockEvents = 0;
+            int outages = 0;
+        };
+        const auto read = [](const QString& path) {
+            DayFile file;
+            for (const StoredBlock& block : StoredBlocks(path))
+                for (const CArchivRecord& r : block.records) {
+                    if (r.IsData())
+                        file.data.push_back(r.time);
+                    file.clockEvents += IsClockEvent(r) ? 1 : 0;
+                    file.outages += r.type == kRecordError ? 1 : 0;
+                }
+            return file;
+        };
+        const DayFile before = read(earlier);
+        const DayFile after = read(later);
+        EXPECT_EQ(before.clockEvents, 1) << "the setting is told where the records after it are";
+        EXPECT_EQ(after.clockEvents, 0);
+        // A restart marks the time the instrument went unread.
+        EXPECT_EQ(before.outages + after.outages, c.restart ? 1 : 0);
+        // The later day's file: its measurements from the start until the
+        // setting, then those from midnight on; the earlier day's file holds
+        // its own day but for the one interval a block may reach over it.
+        const auto setting = std::find(after.data.begin(), after.data.end(), newestBefore);
+        ASSERT_NE(setting, after.data.end()) << "the measurements before the setting were written over";
+        const std::vector<std::uint32_t> first(after.data.begin(), setting + 1);
+        const std::vector<std::uint32_t> last(setting + 1, after.data.end());
+        ASSERT_FALSE(before.data.empty());
+        ASSERT_FALSE(last.empty()) << "nothing after midnight again in the later day's file";
+        EXPECT_LE(first.front(), c.start.GetTime() + 3 * kInterval);
+        EXPECT_GE(before.data.front(), setTo);
+        EXPECT_LT(before.data.back(), midnight + kInterval);
+        EXPECT_GE(last.front() + kInterval, midnight);
+        // In the order measured, every interval once: one step back at the
+        // setting, and at most one gap (the restart).
+        std::vector<std::uint32_t> polls = first;
+        polls.insert(polls.end(), before.data.begin(), before.data.end());
+        polls.insert(polls.end(), last.begin(), last.end());
+        int gaps = 0;
+        for (std::size_t i = 1; i < polls.size(); ++i) {
+            if (i == first.size())
+                continue;
+            ASSERT_GT(polls[i], polls[i - 1]) << "stored twice or out of order at " << i;
+            gaps += polls[i] - polls[i - 1] >= std::uint32_t(2 * kInterval) ? 1 : 0;
+        }
+        EXPECT_LE(gaps, c.restart ? 1 : 0) << "a poll not stored";
     }
 }
 

@@ -486,7 +486,8 @@ FolderRecords RecordsIn(const QString& folder)
 // begins and within one: the instrument is asked again within a few
 // intervals, the archive tells the change once and records no outage for
 // it, every answered poll is stored once, and a day file holds only
-// measurements of its day. Started again after a step back, the recording is
+// measurements of its day. Set back over midnight, the records go on in
+// the earlier day's file. Started again after a step back, the recording is
 // taken up after the blocks written last, those of the new time, and
 // nothing of the first run is written over.
 TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
@@ -498,6 +499,7 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         int intoBlock; // measurements of the block being filled when the clock is set
         bool restart = false; // the program ended and started again afterwards
         bool controller = false; // the controller records, not the analyser
+        QTime start = QTime(10, 20, 1); // on 10 March, or at midnight's side on 11 March
     };
     const Case cases[] = {
         {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
@@ -508,13 +510,19 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         {"regulator-kruh-zpet-1h-znovu", -3600, true, 1, true, true},
         {"regulator-dny-zpet-2min-znovu", -120, false, 0, true, true},
         {"regulator-dny-vpred-1d", 86400, false, 1, false, true},
+        // The clock is set some ten seconds after the start: ten past
+        // midnight and a minute past.
+        {"dny-pulnoc-zpet-1h", -3600, false, 1, false, false, QTime(0, 9, 52)},
+        {"regulator-dny-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(0, 9, 52)},
+        {"dny-pulnoc-zpet-2min", -120, false, 1, false, false, QTime(0, 0, 52)},
     };
     const auto reject = [](QMessageBox& box) { box.reject(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         boxes.clear();
         served = 0;
-        const std::int64_t start = Seconds(QDate(2024, 3, 10), QTime(10, 20, 1));
+        const QDate startDay = c.start.hour() == 0 ? QDate(2024, 3, 11) : QDate(2024, 3, 10);
+        const std::int64_t start = Seconds(startDay, c.start);
         SetTime(start);
         Start(QLatin1String(c.folder), c.overwrite, c.controller);
         ASSERT_FALSE(HasFatalFailure());
@@ -560,6 +568,33 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         const auto since = std::count_if(stored.data.begin(), stored.data.end(),
                                          [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
         EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
+        // The files the step made: a day forward or back over midnight
+        // gives a second day file.
+        const std::size_t files =
+            c.overwrite ? 1 : (c.step == 86400 || QDateTime::fromSecsSinceEpoch(setTo).date() != startDay ? 2 : 1);
+        // Each day file holds its own day, but for the one interval a block
+        // may reach over the boundary, in the order measured but for one
+        // step back where the clock was set back.
+        const auto dayFilesHold = [&](const FolderRecords& folder) {
+            EXPECT_EQ(folder.files.size(), files) << folder.Dump();
+            if (c.overwrite)
+                return;
+            for (const auto& [name, file] : folder.files) {
+                // hala_Y24D0310H10.vk
+                const QDate day(2000 + name.mid(6, 2).toInt(), name.mid(9, 2).toInt(), name.mid(11, 2).toInt());
+                ASSERT_TRUE(day.isValid()) << name.toStdString();
+                const std::int64_t from = Seconds(day, QTime(0, 0));
+                for (const std::uint32_t t : file.data) {
+                    EXPECT_GE(std::int64_t(t), from - kInterval) << name.toStdString();
+                    EXPECT_LT(std::int64_t(t), from + 86400 + kInterval) << name.toStdString();
+                }
+                int back = 0;
+                for (std::size_t i = 1; i < file.data.size(); ++i)
+                    back += file.data[i] < file.data[i - 1] ? 1 : 0;
+                EXPECT_LE(back, c.step < 0 ? 1 : 0) << name.toStdString() << "\n" << folder.Dump();
+            }
+        };
+        dayFilesHold(stored);
         if (c.restart) {
             Start(QLatin1String(c.folder), c.overwrite, c.controller);
             ASSERT_FALSE(HasFatalFailure());
@@ -575,24 +610,8 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
                                            << QDateTime::fromSecsSinceEpoch(t).toString().toStdString()
                                            << " was written over\n" << resumed.Dump();
             EXPECT_GE(int(resumed.data.size()), int(stored.data.size()) + 7) << resumed.Dump();
+            dayFilesHold(resumed);
         }
-        if (c.overwrite) {
-            EXPECT_EQ(stored.files.size(), 1u) << stored.Dump();
-            continue;
-        }
-        // Each day file holds its own day, but for the one interval a block
-        // may reach over the boundary.
-        for (const auto& [name, file] : stored.files) {
-            // hala_Y24D0310H10.vk
-            const QDate day(2000 + name.mid(6, 2).toInt(), name.mid(9, 2).toInt(), name.mid(11, 2).toInt());
-            ASSERT_TRUE(day.isValid()) << name.toStdString();
-            const std::int64_t from = Seconds(day, QTime(0, 0));
-            for (const std::uint32_t t : file.data) {
-                EXPECT_GE(std::int64_t(t), from - kInterval) << name.toStdString();
-                EXPECT_LT(std::int64_t(t), from + 86400 + kInterval) << name.toStdString();
-            }
-        }
-        EXPECT_EQ(stored.files.size(), c.step == 86400 ? 2u : 1u) << stored.Dump();
     }
 }
 
