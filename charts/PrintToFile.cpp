@@ -67,7 +67,6 @@ bool CPrintToFile::Finish(QString& why)
 {
     if (m_beside.isEmpty())
         return true;
-    const bool existed = QFileInfo::exists(m_target);
     const bool whole = WholePdf(m_beside);
     if (whole
         && std::rename(QFile::encodeName(m_beside).constData(), QFile::encodeName(m_target).constData()) == 0) {
@@ -75,13 +74,25 @@ bool CPrintToFile::Finish(QString& why)
         m_beside.clear();
         return true;
     }
-    why = QString::fromUtf8("Tisk do souboru „%1“ se nezdařil: %2")
-              .arg(QDir::toNativeSeparators(m_target),
-                   whole ? QString::fromUtf8("soubor nelze uložit.")
-                         : QString::fromUtf8("soubor se nepodařilo celý zapsat (disk je nejspíš plný)."));
-    if (existed)
-        why += QString::fromUtf8(" Dřívější soubor zůstal beze změny.");
+    why = FailedText(whole ? QString::fromUtf8("soubor nelze uložit.")
+                           : QString::fromUtf8("soubor se nepodařilo celý zapsat (disk je nejspíš plný)."));
     return false;
+}
+
+QString CPrintToFile::StoppedText() const
+{
+    // The engine stops a job at the next page once its file refused a
+    // write; the file beside was not written whole.
+    return FailedText(QString::fromUtf8("soubor se nepodařilo celý zapsat (disk je nejspíš plný)."));
+}
+
+QString CPrintToFile::FailedText(const QString& reason) const
+{
+    QString text =
+        QString::fromUtf8("Tisk do souboru „%1“ se nezdařil: %2").arg(QDir::toNativeSeparators(m_target), reason);
+    if (QFileInfo::exists(m_target))
+        text += QString::fromUtf8(" Dřívější soubor zůstal beze změny.");
+    return text;
 }
 
 } // namespace charts

@@ -23,8 +23,15 @@ public:
     // After the job ended: the printout takes its file's place; false, with
     // `why` for the user (naming the file), when it is not whole.
     bool Finish(QString& why);
+    // Whether the job goes to a file through this object.
+    bool ToFile() const { return !m_beside.isEmpty(); }
+    // The job stopped before its end: what the user is told (naming the
+    // file). Call before this object goes.
+    QString StoppedText() const;
 
 private:
+    QString FailedText(const QString& reason) const;
+
     QPrinter& m_printer;
     QString m_target;
     QString m_beside;

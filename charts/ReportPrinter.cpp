@@ -397,8 +397,11 @@ void CReportPrinter::Fail()
         m_printer->abort();
     if (m_painter.isActive())
         m_painter.end();
+    // A job to a file stops here when the file refused a write (a full
+    // disk): the user is told which file, not that a printer refused it.
+    const QString text = m_toFile && m_toFile->ToFile() ? m_toFile->StoppedText() : PrintFailedText();
     m_toFile.reset();
-    ui::ErrorBox(m_parent, PrintFailedText());
+    ui::ErrorBox(m_parent, text);
 }
 
 void CReportPrinter::DrawFurniture(bool first)

@@ -1,7 +1,7 @@
 // The value list's export as the user makes it (the list's tab, the bar's
 // export button, the dialog's path and decimal separator), read against
 // the list it came from, onto a real full disk, and from an archive whose
-// own disk is full.
+// own disk is full; and the list printed to a file on a full disk.
 #include "analysers_vk/ArchivViewFixture.h"
 #include "analysers_vk/VKArchivView.h"
 #include "archive_docs/ArchivDocHooks.h"
@@ -10,6 +10,7 @@
 #include "charts/ArchivRangeBar.h"
 #include "charts/ArchivValueLists.h"
 #include "charts/ExportDlg.h"
+#include "charts/PdfCheck.h"
 #include "platform/Cp1250.h"
 #include "platform/ui/MessageBox.h"
 #include "support/FullDisk.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -162,26 +164,118 @@ TEST_F(VKArchivExportTest, TheExportHoldsWhatTheListShows)
 }
 
 // The export onto a real disk that is full, or has room for part of the
-// file only, small or large: one box names the file and says the disk is
-// full, the earlier export of that name stays byte for byte, and nothing
-// else is left on the disk.
+// file only, small (one the save file's buffer would hold whole) or large:
+// one box names the file and says the disk is full, the earlier export of
+// that name stays byte for byte, and nothing else is left on the disk. With
+// room enough it lands whole, as it does elsewhere.
 TEST_F(VKArchivExportTest, AnExportOntoAFullDiskIsToldAndKeepsTheEarlierFile)
 {
     WriteBlocks(60);
     CVKArchivView* view = OpenView();
     ASSERT_TRUE(view);
-    const QString whole = m_dir.filePath(QStringLiteral("cela.csv"));
-    Export(view, whole, charts::kCsvDecimalComma);
-    const qint64 size = Read(whole).size();
-    ASSERT_GT(size, 16 * 1024);
+    const struct {
+        const char* what;
+        int windowTo; // seconds after the file's start; 0: the whole file
+    } sizes[] = {{"large", 0}, {"small", 1500}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.what);
+        if (size.windowTo > 0)
+            ShowWindow(view, 300, size.windowTo);
+        const QString whole = m_dir.filePath(QStringLiteral("cela.csv"));
+        QFile::remove(whole);
+        Export(view, whole, charts::kCsvDecimalComma);
+        const QByteArray expected = Read(whole);
+        if (size.windowTo > 0)
+            ASSERT_LT(expected.size(), 16 * 1024);
+        else
+            ASSERT_GT(expected.size(), 16 * 1024);
+        ASSERT_GT(expected.count('\n'), 10);
+
+        const struct {
+            const char* what;
+            qint64 room;
+            bool lands;
+        } cases[] = {
+            {"no room", 0, false},
+            {"room for a small part", 3000, false},
+            {"room for a page", 4096, false},
+            {"room for half", expected.size() / 2, false},
+            {"room enough", 2 * expected.size() + 65536, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            testsupport::SmallDisk disk;
+            std::string why;
+            const QString folder = disk.Prepare(m_dir.path(), why);
+            if (folder.isEmpty())
+                GTEST_SKIP() << why;
+            const QString out = QDir(folder).filePath(QStringLiteral("vystup.csv"));
+            const QByteArray earlier = "\"p\xF8\xEDstroj:\";\"hala\";\r\n";
+            {
+                QFile file(out);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(earlier);
+            }
+            disk.FillLeaving(c.room);
+            ui::ScriptedMessageBoxes boxes;
+            Export(view, out, charts::kCsvDecimalComma);
+            // A small export may fit in a few pages' room.
+            constexpr qint64 kPage = 4096;
+            if (c.lands || c.room >= (expected.size() + kPage - 1) / kPage * kPage) {
+                EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+                EXPECT_EQ(Read(out), expected);
+            } else {
+                ASSERT_EQ(boxes.Requests().size(), 1u);
+                const QString told = boxes.Requests()[0].text;
+                EXPECT_TRUE(told.contains(QDir::toNativeSeparators(out))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QString::fromUtf8("na disku není volné místo"))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny.")))
+                    << told.toStdString();
+                EXPECT_EQ(Read(out), earlier);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      (QStringList{QStringLiteral("filler"), QStringLiteral("vystup.csv")}));
+        }
+    }
+}
+
+// The list printed to a file (the print dialog's PDF printer) on a real
+// disk that is full, has room for part of the printout, or enough: one box
+// names the file and says it was not written whole, the earlier file stays
+// byte for byte and nothing else is left on the disk; with room the
+// printout lands whole, page for page as one printed elsewhere.
+TEST_F(VKArchivExportTest, APrintoutToAFullDiskIsToldAndKeepsTheEarlierFile)
+{
+    PDFCHECK_REQUIRE_TOOLS();
+    WriteBlocks(60);
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    auto* tab = view->Modes().RangeBar()->findChild<QTabBar*>();
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->tabRect(1).center());
+    ASSERT_EQ(view->Mode(), 1);
+    auto* print = view->Modes().RangeBar()->findChild<QToolButton*>(QString::number(CGraphRangeBar::kPrint));
+    ASSERT_TRUE(print);
+    CArchivDocHooks::Instance().runDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    pdfcheck::PdfJobs jobs;
+    {
+        ui::ScriptedMessageBoxes boxes;
+        QTest::mouseClick(print, Qt::LeftButton);
+        ASSERT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+    }
+    const int pages = pdfcheck::PageCount(jobs.Path());
+    const qint64 size = QFileInfo(jobs.Path()).size();
+    ASSERT_GE(pages, 1);
 
     const struct {
         const char* what;
         qint64 room;
+        bool lands;
     } cases[] = {
-        {"no room", 0},
-        {"room for a small part", 3000},
-        {"room for half", size / 2},
+        {"no room", 0, false},
+        {"room for a page", 4096, false},
+        {"room for half", size / 2, false},
+        {"room enough", 2 * size + 65536, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,28 +284,30 @@ TEST_F(VKArchivExportTest, AnExportOntoAFullDiskIsToldAndKeepsTheEarlierFile)
         const QString folder = disk.Prepare(m_dir.path(), why);
         if (folder.isEmpty())
             GTEST_SKIP() << why;
-        const QString out = QDir(folder).filePath(QStringLiteral("vystup.csv"));
-        const QByteArray earlier = "\"p\xF8\xEDstroj:\";\"hala\";\r\n";
+        jobs.outputPath = QDir(folder).filePath(QStringLiteral("tisk.pdf"));
+        const QByteArray earlier = "%PDF-1.4 dříve\n%%EOF\n";
         {
-            QFile file(out);
+            QFile file(jobs.outputPath);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(earlier);
         }
-        disk.Fill();
-        if (c.room > 0) {
-            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
-            ASSERT_TRUE(filler.resize(filler.size() - c.room));
-        }
+        disk.FillLeaving(c.room);
         ui::ScriptedMessageBoxes boxes;
-        Export(view, out, charts::kCsvDecimalComma);
-        ASSERT_EQ(boxes.Requests().size(), 1u);
-        const QString told = boxes.Requests()[0].text;
-        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(out))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QString::fromUtf8("na disku není volné místo"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << told.toStdString();
-        EXPECT_EQ(Read(out), earlier);
+        QTest::mouseClick(print, Qt::LeftButton);
+        if (c.lands) {
+            EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+            EXPECT_EQ(pdfcheck::PageCount(jobs.outputPath), pages);
+        } else {
+            ASSERT_EQ(boxes.Requests().size(), 1u);
+            const QString told = boxes.Requests()[0].text;
+            const QString named = QString::fromUtf8("„%1“").arg(QDir::toNativeSeparators(jobs.outputPath));
+            EXPECT_TRUE(told.contains(named)) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8("disk je nejspíš plný"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8("Dřívější soubor zůstal beze změny."))) << told.toStdString();
+            EXPECT_EQ(Read(jobs.outputPath), earlier);
+        }
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                  (QStringList{QStringLiteral("filler"), QStringLiteral("vystup.csv")}));
+                  (QStringList{QStringLiteral("filler"), QStringLiteral("tisk.pdf")}));
     }
 }
 

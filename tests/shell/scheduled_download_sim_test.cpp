@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -429,6 +430,126 @@ TEST_F(ScheduledWhileRecordingSimTest, RecordsGoIntoTheirDaysFilesAndTodaysIntoT
     EXPECT_EQ(files, expectedFiles);
     EXPECT_TRUE(live->m_zaznamenavat);
     EXPECT_EQ(live->GetArchivData() ? live->GetArchivData()->GetFilePath() : QString(), current);
+}
+
+// The disk of a recorded instrument's archive is the one its scheduled
+// download fills, with no room or a little:
+// the download is told as a full disk naming the file, or lands; the
+// recording's blocks the full disk refuses wait in memory, told once per
+// spell; with room again they reach the file, in order, each once and none
+// missing, and the recording goes on in the same file. Nothing is left on
+// the disk but the archives.
+class ScheduledWhileRecordingSmallDiskTest : public ScheduledWhileRecordingSimTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        folder = disk.Prepare(dir.path(), why);
+        if (folder.isEmpty())
+            GTEST_SKIP() << why;
+        ScheduledWhileRecordingSimTest::SetUp();
+    }
+    // The notices of the boxes from the `from`th on that begin with
+    // `start`, those that share a box each on its own.
+    QStringList Told(std::size_t from, const QString& start) const
+    {
+        QStringList texts;
+        for (std::size_t i = from; i < boxes.Requests().size(); ++i)
+            for (const QString& notice : boxes.Requests()[i].text.split(QStringLiteral("\n\n")))
+                if (notice.startsWith(start))
+                    texts << notice;
+        return texts;
+    }
+    testsupport::SmallDisk disk;
+};
+
+TEST_F(ScheduledWhileRecordingSmallDiskTest, TheRecordingOnTheDiskADownloadFilledGoesOnWithoutLossOnceThereIsRoom)
+{
+    CPristroj* live = app.GetDeviceList().front().get();
+    const auto archiveOf = [live] { return live->GetArchivData(); };
+    QString current;
+    ASSERT_TRUE(RunUntil([&] {
+        const CArchivData* archive = archiveOf();
+        current = archive ? archive->GetFilePath() : QString();
+        return archive && QFile::exists(current) && archive->GetNewestDataTime().GetTime() > 0;
+    })) << current.toStdString();
+    const CTime earlier(newest.GetTime() - taskRecords * period);
+    const QString fullDisk =
+        QString::fromUtf8("Na disku není volné místo pro soubor „") + QDir::toNativeSeparators(folder);
+    const QString behind = QStringLiteral("Data přístroje Hala se nepodařilo zapsat do archivu ");
+    // From here on the recording is checked for gaps: before, it began and
+    // was paused for the merge of the first run.
+    std::uint64_t checkedFrom = 0;
+    for (const qint64 room : {qint64(0), qint64(8192)}) {
+        SCOPED_TRACE(room);
+        {
+            std::lock_guard list(app.Tasks().ListLock());
+            CTask* task = app.Tasks().Find(taskIndex);
+            task->m_lastTime = earlier;
+            task->m_penInterval = 0;
+            task->m_failures = 0;
+            task->m_error = 0;
+        }
+        const std::size_t seen = boxes.Requests().size();
+        disk.FillLeaving(room);
+        StartControl();
+        ASSERT_TRUE(RunUntil([&] {
+            const CTask task = Task();
+            return !task.m_running && (task.m_error || task.m_lastTime == newest);
+        })) << "error " << Task().m_error;
+        const CTask task = Task();
+        // The application posts the task's box after the task is marked.
+        if (task.m_error)
+            EXPECT_TRUE(RunUntil([&] { return !Told(seen, fullDisk).isEmpty(); }));
+        StopControl();
+        const QStringList toldFull = Told(seen, fullDisk);
+        if (task.m_error) {
+            EXPECT_EQ(toldFull.size(), 1) << toldFull.join(u'|').toStdString();
+            EXPECT_EQ(task.m_lastTime, earlier);
+        } else {
+            EXPECT_TRUE(toldFull.isEmpty()) << toldFull.join(u'|').toStdString();
+        }
+        if (checkedFrom == 0)
+            checkedFrom = archiveOf()->GetNewestDataTime().GetTime();
+
+        // What room the download left is taken too: the recording's blocks
+        // now wait in memory.
+        const std::size_t toppedUp = boxes.Requests().size();
+        disk.Fill();
+        ASSERT_TRUE(RunUntil([&] { return archiveOf() && archiveOf()->GetQueuedBlockCount() >= 2; }));
+        ASSERT_TRUE(RunUntil([&] { return !Told(seen, behind).isEmpty(); }));
+        disk.Free();
+        ASSERT_TRUE(RunUntil([&] { return archiveOf() && archiveOf()->GetQueuedBlockCount() == 0; }));
+        const std::uint64_t held = archiveOf()->GetNewestDataTime().GetTime();
+        ASSERT_TRUE(RunUntil([&] {
+            const std::vector<std::int64_t> stored = DataSeconds(current, CTime(0));
+            return !stored.empty() && stored.back() >= 0 && std::uint64_t(stored.back()) >= held;
+        }));
+        // However many blocks the full disk refused since it was topped up,
+        // that spell is told once at most (an earlier one of this run may
+        // have been told already).
+        EXPECT_LE(Told(toppedUp, behind).size(), 1) << Told(toppedUp, behind).join(u'|').toStdString();
+        EXPECT_TRUE(Told(seen, behind)[0].contains(QDir::toNativeSeparators(current)));
+
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral("^hala.*\\.vk$"))) == left)
+            << left.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(live->m_zaznamenavat);
+    EXPECT_EQ(archiveOf() ? archiveOf()->GetFilePath() : QString(), current);
+    // The recording's own records since the first run (the downloaded ones
+    // are all older): in order, each once, and no block missing between
+    // them (a block holds two measurements, 5 s apart).
+    std::vector<std::int64_t> own;
+    for (const std::int64_t t : DataSeconds(current, CTime(0)))
+        if (t >= 0 && std::uint64_t(t) >= checkedFrom)
+            own.push_back(t);
+    ASSERT_GE(own.size(), 4u); // at least the two blocks each spell held
+    for (std::size_t i = 1; i < own.size(); ++i) {
+        EXPECT_GT(own[i], own[i - 1]) << i;
+        EXPECT_LT(own[i] - own[i - 1], 15) << "a gap after " << own[i - 1] - own.front();
+    }
 }
 
 // A scheduled run onto a real disk with little room, from none to more than

@@ -123,6 +123,15 @@ public:
         filler.close();
     }
     void Free() override { ASSERT_TRUE(QFile::remove(QDir(m_folder).filePath(QStringLiteral("filler")))); }
+    // Full but for `room` bytes (the pages of them that the filler frees).
+    void FillLeaving(qint64 room)
+    {
+        Fill();
+        if (room <= 0)
+            return;
+        QFile filler(QDir(m_folder).filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.resize(filler.size() - room));
+    }
 
 private:
     pid_t m_child = -1;

@@ -9,6 +9,7 @@
 #include "platform/cfb/cfb.h"
 #include "support/DamagedFile.h"
 #include "support/ShortWrites.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -561,6 +562,79 @@ TEST_F(ArchiveToolTest, AnExportTheDiskTakesOnlyPartOfFailsAndKeepsTheEarlierFil
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), earlier);
         EXPECT_EQ(Listed(Files()), Listed(before));
+    }
+}
+
+// An export onto a real disk that is full or has room for part of it, small
+// (one the save file's buffer would hold whole) or large: the tool ends with
+// a failure status, names the file and says the disk is full, and an earlier
+// export of that name stays as it was, with nothing else left on the disk.
+// With room enough the export lands whole.
+TEST_F(ArchiveToolTest, AnExportOntoARealFullDiskFailsAndKeepsTheEarlierFile)
+{
+    const struct {
+        const char* what;
+        QString archive;
+    } sizes[] = {{"small", m_path}, {"large", Write(QStringLiteral("dlouhy"), 600, 60)}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.what);
+        ASSERT_FALSE(size.archive.isEmpty());
+        const QString whole = m_dir.filePath(QStringLiteral("cela.csv"));
+        ASSERT_EQ(Run({QStringLiteral("csv"), size.archive, whole}), archivetool::kExitOk) << m_err.toStdString();
+        QFile wholeFile(whole);
+        ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+        const QByteArray expected = wholeFile.readAll();
+        wholeFile.close();
+        QFile::remove(whole);
+        if (QLatin1String(size.what) == QLatin1String("small"))
+            ASSERT_LT(expected.size(), 16 * 1024);
+        else
+            ASSERT_GT(expected.size(), 64 * 1024);
+        const QStringList before = Files();
+
+        const struct {
+            const char* what;
+            qint64 room;
+            bool lands;
+        } cases[] = {
+            {"no room", 0, false},
+            {"room for a page", 4096, false},
+            {"room for two pages", 8192, false},
+            {"room enough", 2 * expected.size() + 65536, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.room >= expected.size() && !c.lands)
+                continue; // a small export fits in that room
+            testsupport::SmallDisk disk;
+            std::string why;
+            const QString folder = disk.Prepare(m_dir.path(), why);
+            if (folder.isEmpty())
+                GTEST_SKIP() << why;
+            const QString out = QDir(folder).filePath(QStringLiteral("vystup.csv"));
+            const QByteArray earlier = "\"p\xF8\xEDstroj:\";\"Hala\";\r\n";
+            {
+                QFile file(out);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(earlier);
+            }
+            disk.FillLeaving(c.room);
+            const int status = Run({QStringLiteral("csv"), size.archive, out});
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            if (c.lands) {
+                EXPECT_EQ(status, archivetool::kExitOk) << m_err.toStdString();
+                EXPECT_EQ(file.readAll(), expected);
+            } else {
+                EXPECT_NE(status, archivetool::kExitOk);
+                EXPECT_TRUE(m_err.contains(out)) << m_err.toStdString();
+                EXPECT_TRUE(m_err.contains(QString::fromUtf8("na disku není volné místo."))) << m_err.toStdString();
+                EXPECT_EQ(file.readAll(), earlier);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      (QStringList{QStringLiteral("filler"), QStringLiteral("vystup.csv")}));
+            EXPECT_EQ(Listed(Files()), Listed(before)); // no copy of the archive left beside it
+        }
     }
 }
 
