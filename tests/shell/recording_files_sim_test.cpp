@@ -615,10 +615,11 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         SetTime(start);
         Start(QLatin1String(c.folder), c.overwrite, c.controller);
         ASSERT_FALSE(HasFatalFailure());
-        // The program starts once the instrument was taken into operation.
+        // The controller's first reply is the values read when it is taken
+        // into operation, before polling.
         std::set<int> notPolls;
         if (c.controller)
-            notPolls.insert(served.load());
+            notPolls.insert(served.load() + 1);
         const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
         ASSERT_TRUE(hala);
         const CArchivData* archiv = hala->GetArchivData();
@@ -696,7 +697,7 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
             const int again = served.load();
             notPolls.insert(polls);
             if (c.controller)
-                notPolls.insert(again);
+                notPolls.insert(again + 1);
             ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
             const int allPolls = served.load();
             EndProgram();
