@@ -9,6 +9,7 @@
 
 #include "app/Families.h"
 #include "archive/store/ArchivRecord.h"
+#include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivData.h"
 #include "archive/store/VKArchivTestSupport.h"
 #include "link/Pristroj.h"
@@ -40,6 +41,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -50,6 +52,13 @@ constexpr std::uint8_t kControllerValues = 0x30;
 constexpr std::uint8_t kControllerAddress = 2;
 constexpr std::uint16_t kFirmware = 130;
 constexpr int kInterval = 2;
+// Where the replies carry the poll's number: the analyser's active power
+// of the first phase, the controller's current.
+constexpr std::size_t kVKPowerAt = 32;
+constexpr std::size_t kControllerCurrentAt = 9;
+// Seconds from a reply leaving the instrument to its record's time stamp:
+// the reply's bytes on the line and a busy machine.
+constexpr std::int64_t kReplyLag = 2;
 
 std::int64_t Seconds(QDate day, QTime time)
 {
@@ -80,7 +89,7 @@ protected:
         analyser.SetVersion(kFirmware);
         analyser.SetCommand(kVKValues, [read = sim::ReadBlock(kVKValues), this](sim::Instrument& self,
                                                                                 const sim::Frame& frame) {
-            ++served;
+            Serve(self.blocks[kVKValues], kVKPowerAt, 4);
             return read(self, frame);
         });
         line.AddInstrument(analyser);
@@ -89,7 +98,7 @@ protected:
         controller.blocks[kControllerValues][32] = 6;
         controller.SetCommand(kControllerValues, [read = sim::ReadBlock(kControllerValues),
                                                   this](sim::Instrument& self, const sim::Frame& frame) {
-            ++served;
+            Serve(self.blocks[kControllerValues], kControllerCurrentAt, 2);
             return read(self, frame);
         });
         line.AddInstrument(controller);
@@ -107,6 +116,19 @@ protected:
         offsetMs = start * 1000 - QDateTime::currentMSecsSinceEpoch();
     }
     std::int64_t NowMs() const { return QDateTime::currentMSecsSinceEpoch() + offsetMs.load(); }
+
+    // Each reply carries the number of the poll it answers (high byte
+    // first, as the instruments send words) in a measured value, so that
+    // every stored measurement names the reply it came from; the program's
+    // time of the reply is kept beside it.
+    void Serve(std::vector<std::uint8_t>& block, std::size_t at, std::size_t width)
+    {
+        const int n = ++served;
+        for (std::size_t i = 0; i < width; ++i)
+            block[at + i] = std::uint8_t(std::uint32_t(n) >> (8 * (width - 1 - i)));
+        const std::lock_guard lock(servedLock);
+        servedAt[n] = NowMs() / 1000;
+    }
 
     // "Hala" measuring every two seconds, blocks of three measurements, one
     // file a day as data/<folder>/hala_Y... (with `overwrite` one file
@@ -174,6 +196,43 @@ protected:
         app->ExitInstance();
         app.reset();
     }
+    // Every reply numbered 1 to `polls` is stored once, at the time it
+    // came, but for the last one, which may have been in flight when the
+    // program ended, and those of `notPolls`: such a reply of a first run,
+    // and the controller's values read when it is taken into operation. One
+    // reply may have been on the line when the clock was set by `step`: it
+    // is stored at the new time.
+    template <class Folder>
+    ::testing::AssertionResult HoldsEachReplyOnce(const Folder& folder, int polls, int step,
+                                                  const std::set<int>& notPolls = {})
+    {
+        std::map<int, int> times;
+        int caught = 0;
+        for (std::size_t i = 0; i < folder.polls.size(); ++i) {
+            const int n = folder.polls[i];
+            if (n < 1 || n > polls)
+                return ::testing::AssertionFailure() << "a measurement of no reply: " << n;
+            if (!times.emplace(n, int(i)).second)
+                return ::testing::AssertionFailure() << "reply " << n << " stored twice";
+            std::int64_t came = 0;
+            {
+                const std::lock_guard lock(servedLock);
+                came = servedAt[n];
+            }
+            const std::int64_t t = folder.data[i];
+            if (t - step >= came && t - step <= came + kReplyLag && caught++ == 0)
+                continue;
+            if (t < came || t > came + kReplyLag)
+                return ::testing::AssertionFailure()
+                       << "reply " << n << " of " << QDateTime::fromSecsSinceEpoch(came).toString().toStdString()
+                       << " stored at " << QDateTime::fromSecsSinceEpoch(t).toString().toStdString();
+        }
+        for (int n = 1; n < polls; ++n) {
+            if (!times.count(n) && !notPolls.count(n))
+                return ::testing::AssertionFailure() << "reply " << n << " of " << polls << " not stored";
+        }
+        return ::testing::AssertionSuccess();
+    }
     QString DayFile(const char* stamp) const { return base + QString::fromLatin1(stamp) + QStringLiteral(".vk"); }
     QStringList FilesThere() const
     {
@@ -182,6 +241,8 @@ protected:
 
     sim::PtySimulator line;
     std::atomic<int> served{0};
+    std::mutex servedLock;
+    std::map<int, std::int64_t> servedAt; // the program's time of each numbered reply
     std::atomic<std::int64_t> offsetMs{0};
     std::unique_ptr<CMavexApp> app;
     QString base;
@@ -203,6 +264,65 @@ FileRecords Records(const QString& path)
     for (const CArchivRecord& r : records) {
         if (r.IsData())
             out.data.push_back(r.time);
+    }
+    return out;
+}
+
+// What the recording keeps of all the files in a folder.
+struct FolderRecords {
+    std::map<QString, FileRecords> files;
+    std::vector<std::uint32_t> data; // of every file, in the files' order
+    std::vector<int> polls;           // the number of the reply each of `data` holds
+    QStringList events;               // texts of the measurement's events
+    int outages = 0;
+
+    std::string Dump() const
+    {
+        std::string out;
+        for (const auto& [name, file] : files)
+            out += name.toStdString() + ": " + std::to_string(file.data.size()) + " measurements\n";
+        for (const QString& e : events)
+            out += e.toStdString() + "\n";
+        return out;
+    }
+};
+
+FolderRecords RecordsIn(const QString& folder)
+{
+    FolderRecords out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        const QString path = QDir(folder).filePath(name);
+        CArchivRecordList records;
+        QString instrument, error;
+        EXPECT_TRUE(archivetool::ReadArchiveRecords(path, records, instrument, error))
+            << path.toStdString() << ": " << error.toStdString();
+        FileRecords& file = out.files[name];
+        file.instrument = instrument;
+        CVKAktData analyser;
+        CQorinAktData controller;
+        for (const CArchivRecord& r : records) {
+            if (r.IsData()) {
+                file.data.push_back(r.time);
+                out.data.push_back(r.time);
+                // Every block begins with a whole record, and the poll's
+                // number changes with every poll, so each changed-fields
+                // record carries it.
+                const bool full = r.type == kRecordFull;
+                if (name.endsWith(QStringLiteral(".vk"))) {
+                    EXPECT_TRUE(full ? CVKArchivData::DecodeFullRecord(analyser, r)
+                                     : CVKArchivData::DecodeDeltaRecord(analyser, r));
+                    out.polls.push_back(int(analyser.GetP(0)));
+                } else {
+                    EXPECT_TRUE(full ? CQorinArchivData::DecodeFullRecord(controller, r)
+                                     : CQorinArchivData::DecodeDeltaRecord(controller, r));
+                    out.polls.push_back(int(controller.current));
+                }
+            } else if (r.type == kRecordError) {
+                ++out.outages;
+            } else if (r.type == kRecordState) {
+                out.events << platform::FromCp1250(r.data);
+            }
+        }
     }
     return out;
 }
@@ -307,6 +427,10 @@ TEST_F(RecordingFilesSimTest, MidnightStartsTheNextDaysFileWithoutLosingAMeasure
     EndProgram();
     for (const Box& box : boxes)
         ADD_FAILURE() << "box: " << box.text.toStdString();
+    // The turn of the day is no outage: every poll is answered in time.
+    const FolderRecords folder = RecordsIn(QFileInfo(base).path());
+    EXPECT_EQ(folder.outages, 0) << folder.Dump();
+    EXPECT_TRUE(HoldsEachReplyOnce(folder, polls, 0)) << folder.Dump();
 
     const QString first = DayFile("_Y24D0310H23");
     const QString second = DayFile("_Y24D0311H00");
@@ -438,49 +562,6 @@ TEST_F(RecordingFilesSimTest, AnExistingNextDayFileAtMidnightIsAskedForOnce)
     }
 }
 
-// What the recording keeps of all the files in a folder.
-struct FolderRecords {
-    std::map<QString, FileRecords> files;
-    std::vector<std::uint32_t> data; // of every file, in the files' order
-    QStringList events;               // texts of the measurement's events
-    int outages = 0;
-
-    std::string Dump() const
-    {
-        std::string out;
-        for (const auto& [name, file] : files)
-            out += name.toStdString() + ": " + std::to_string(file.data.size()) + " measurements\n";
-        for (const QString& e : events)
-            out += e.toStdString() + "\n";
-        return out;
-    }
-};
-
-FolderRecords RecordsIn(const QString& folder)
-{
-    FolderRecords out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
-        const QString path = QDir(folder).filePath(name);
-        CArchivRecordList records;
-        QString instrument, error;
-        EXPECT_TRUE(archivetool::ReadArchiveRecords(path, records, instrument, error))
-            << path.toStdString() << ": " << error.toStdString();
-        FileRecords& file = out.files[name];
-        file.instrument = instrument;
-        for (const CArchivRecord& r : records) {
-            if (r.IsData()) {
-                file.data.push_back(r.time);
-                out.data.push_back(r.time);
-            } else if (r.type == kRecordError) {
-                ++out.outages;
-            } else if (r.type == kRecordState) {
-                out.events << platform::FromCp1250(r.data);
-            }
-        }
-    }
-    return out;
-}
-
 // The computer's clock set back two minutes or an hour, or forward a day,
 // while the analyser or the controller records, into a ring and into day files, as a block
 // begins and within one: the instrument is asked again within a few
@@ -489,7 +570,9 @@ FolderRecords RecordsIn(const QString& folder)
 // measurements of its day. Set back over midnight, the records go on in
 // the earlier day's file. Started again after a step back, the recording is
 // taken up after the blocks written last, those of the new time, and
-// nothing of the first run is written over.
+// nothing of the first run is written over; the restart leaves one gap
+// record and no second word of the change. Every stored measurement is
+// the reply of one poll, stored once, at the time the reply came.
 TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
 {
     struct Case {
@@ -500,6 +583,7 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         bool restart = false; // the program ended and started again afterwards
         bool controller = false; // the controller records, not the analyser
         QTime start = QTime(10, 20, 1); // on 10 March, or at midnight's side on 11 March
+        int pollsBefore = 4; // answered polls before the clock is set
     };
     const Case cases[] = {
         {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
@@ -515,6 +599,11 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         {"dny-pulnoc-zpet-1h", -3600, false, 1, false, false, QTime(0, 9, 52)},
         {"regulator-dny-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(0, 9, 52)},
         {"dny-pulnoc-zpet-2min", -120, false, 1, false, false, QTime(0, 0, 52)},
+        // Recorded over midnight first, then set back into the day whose
+        // file the recording itself left.
+        {"dny-pres-pulnoc-zpet-2min-znovu", -120, false, 1, true, false, QTime(23, 59, 50), 10},
+        {"regulator-dny-pres-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(23, 59, 50), 10},
+        {"kruh-vpred-1d-znovu", 86400, true, 1, true},
     };
     const auto reject = [](QMessageBox& box) { box.reject(); };
     for (const Case& c : cases) {
@@ -526,6 +615,11 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         SetTime(start);
         Start(QLatin1String(c.folder), c.overwrite, c.controller);
         ASSERT_FALSE(HasFatalFailure());
+        // The controller's first reply is the values read when it is taken
+        // into operation, before polling.
+        std::set<int> notPolls;
+        if (c.controller)
+            notPolls.insert(served.load() + 1);
         const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
         ASSERT_TRUE(hala);
         const CArchivData* archiv = hala->GetArchivData();
@@ -536,7 +630,8 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         ASSERT_TRUE(RunUntil(
             [&] {
                 const int n = archiv->GetBlockRecordCount();
-                const bool stored = served.load() >= 4 && counted >= 0 && counted != n && n == c.intoBlock;
+                const bool stored =
+                    served.load() >= c.pollsBefore && counted >= 0 && counted != n && n == c.intoBlock;
                 counted = n;
                 return stored;
             },
@@ -544,12 +639,15 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         const int before = served.load();
         offsetMs += std::int64_t(c.step) * 1000;
         const std::int64_t setTo = NowMs() / 1000;
+        std::set<QDate> days = {startDay, QDateTime::fromSecsSinceEpoch(setTo - c.step).date(),
+                                QDateTime::fromSecsSinceEpoch(setTo).date()};
         const QDeadlineTimer bound(std::chrono::seconds(4 * kInterval));
         ASSERT_TRUE(RunUntil([&] { return served.load() > before; }, reject));
         EXPECT_FALSE(bound.hasExpired()) << "polling held back by the setting of the clock";
         ASSERT_TRUE(RunUntil([&] { return served.load() >= before + 8; }, reject));
         const int polls = served.load();
         EndProgram();
+        days.insert(QDateTime::fromSecsSinceEpoch(NowMs() / 1000).date());
         for (const Box& box : boxes)
             ADD_FAILURE() << "box: " << box.text.toStdString();
 
@@ -568,15 +666,13 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
         const auto since = std::count_if(stored.data.begin(), stored.data.end(),
                                          [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
         EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
-        // The files the step made: a day forward or back over midnight
-        // gives a second day file.
-        const std::size_t files =
-            c.overwrite ? 1 : (c.step == 86400 || QDateTime::fromSecsSinceEpoch(setTo).date() != startDay ? 2 : 1);
+        EXPECT_TRUE(HoldsEachReplyOnce(stored, polls, c.step, notPolls)) << stored.Dump();
+        // One day file for each day the clock read while recording.
         // Each day file holds its own day, but for the one interval a block
         // may reach over the boundary, in the order measured but for one
         // step back where the clock was set back.
         const auto dayFilesHold = [&](const FolderRecords& folder) {
-            EXPECT_EQ(folder.files.size(), files) << folder.Dump();
+            EXPECT_EQ(folder.files.size(), c.overwrite ? 1 : days.size()) << folder.Dump();
             if (c.overwrite)
                 return;
             for (const auto& [name, file] : folder.files) {
@@ -599,11 +695,21 @@ TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
             Start(QLatin1String(c.folder), c.overwrite, c.controller);
             ASSERT_FALSE(HasFatalFailure());
             const int again = served.load();
+            notPolls.insert(polls);
+            if (c.controller)
+                notPolls.insert(again + 1);
             ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
+            const int allPolls = served.load();
             EndProgram();
+            days.insert(QDateTime::fromSecsSinceEpoch(NowMs() / 1000).date());
             for (const Box& box : boxes)
                 ADD_FAILURE() << "box: " << box.text.toStdString();
             const FolderRecords resumed = RecordsIn(QFileInfo(base).path());
+            // The restart's gap is the one outage, and the clock's change
+            // is told once still.
+            EXPECT_EQ(resumed.outages, 1) << resumed.Dump();
+            EXPECT_EQ(resumed.events.count(told), 1) << resumed.Dump();
+            EXPECT_TRUE(HoldsEachReplyOnce(resumed, allPolls, c.step, notPolls)) << resumed.Dump();
             const std::set<std::uint32_t> kept(resumed.data.begin(), resumed.data.end());
             for (const std::uint32_t t : stored.data)
                 EXPECT_TRUE(kept.count(t)) << "the measurement of "
