@@ -499,8 +499,9 @@ TEST_F(ScheduledWhileRecordingSmallDiskTest, TheRecordingOnTheDiskADownloadFille
         })) << "error " << Task().m_error;
         const CTask task = Task();
         // The application posts the task's box after the task is marked.
-        if (task.m_error)
+        if (task.m_error) {
             EXPECT_TRUE(RunUntil([&] { return !Told(seen, fullDisk).isEmpty(); }));
+        }
         StopControl();
         const QStringList toldFull = Told(seen, fullDisk);
         if (task.m_error) {
