@@ -140,10 +140,19 @@ public:
         std::lock_guard lock(m_file->mutex);
         if (!m_file->file)
             return StorageStatus::Failed;
-        auto bytes = m_file->file->readStream(name);
-        if (!bytes)
-            return ToStatus(bytes.code());
-        data = QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+        auto stream = m_file->file->openStream(m_file->file->root(), name);
+        if (!stream)
+            return ToStatus(stream.code());
+        // Straight into the bytes handed back: a year's window reads
+        // thousands of blocks, and a copy of each was a good part of it.
+        QByteArray bytes;
+        const auto read = stream->readAllInto([&bytes](std::size_t size) {
+            bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+            return reinterpret_cast<std::uint8_t*>(bytes.data());
+        });
+        if (!read)
+            return ToStatus(read.code());
+        data = std::move(bytes);
         return StorageStatus::Ok;
     }
 

@@ -183,6 +183,10 @@ class Stream {
   Status setSize(std::uint64_t newSize);
   // The whole stream.
   Result<std::vector<std::uint8_t>> readAll() const;
+  // The same into the caller's own buffer, so that it needs no copy:
+  // `buffer` is given the stream's size, once that size is known to fit the
+  // file, and returns room for that many bytes.
+  Status readAllInto(const std::function<std::uint8_t*(std::size_t size)>& buffer) const;
   // Replaces the whole content (one transaction: old or new after a crash).
   Status replace(std::span<const std::uint8_t> data);
 

@@ -993,14 +993,23 @@ Status Stream::setSize(std::uint64_t newSize) {
 }
 
 Result<std::vector<std::uint8_t>> Stream::readAll() const {
+  std::vector<std::uint8_t> out;
+  CFB_TRY(readAllInto([&out](std::size_t n) {
+    out.resize(n);
+    return out.data();
+  }));
+  return out;
+}
+
+Status Stream::readAllInto(const std::function<std::uint8_t*(std::size_t size)>& buffer) const {
   auto sz = size();
   if (!sz) return sz.error();
   auto& m = *file_->impl_;
   CFB_TRY(m.ensureChain(id_));  // validates the size against the chain before allocating
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(*sz));
-  auto r = m.readAt(id_, 0, out.data(), out.size());
+  const auto n = static_cast<std::size_t>(*sz);
+  auto r = m.readAt(id_, 0, buffer(n), n);
   if (!r) return r.error();
-  return out;
+  return {};
 }
 
 Status Stream::replace(std::span<const std::uint8_t> data) {

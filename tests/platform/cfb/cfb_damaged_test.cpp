@@ -62,7 +62,17 @@ Outcome readAll(cfb::Result<std::unique_ptr<CompoundFile>> f) {
       auto s = (*f)->openStream(st, it.name);
       if (!s) return {s.code(), s.error().message()};
       auto all = s->readAll();
+      // The read into the caller's buffer meets the same damage the same
+      // way, and never asks for more room than these small files can hold.
+      std::vector<std::uint8_t> into;
+      const auto read = s->readAllInto([&into](std::size_t n) {
+        EXPECT_LE(n, std::size_t(1) << 20);
+        into.resize(n);
+        return into.data();
+      });
+      EXPECT_EQ(read.code(), all.code()) << it.name;
       if (!all) return {all.code(), all.error().message()};
+      EXPECT_EQ(into, *all) << it.name;
     }
   }
   return {};
