@@ -213,20 +213,17 @@ void CGraphTrace::Decimate(int perColumn)
     for (auto& points : m_points) {
         if (points.empty())
             continue;
-        // A run of gaps draws as one.
-        std::vector<CGraphPoint> merged;
-        merged.reserve(points.size());
-        for (const CGraphPoint& p : points) {
-            if (p.IsGap() && !merged.empty() && merged.back().IsGap())
-                merged.back() = p;
-            else
-                merged.push_back(p);
-        }
+        // One pass over the points as they are: a year's channel holds
+        // hundreds of thousands, and a copy of them cost more than the pass.
         std::vector<CGraphPoint> kept;
+        const std::size_t n = points.size();
         std::size_t i = 0;
-        while (i < merged.size()) {
-            if (merged[i].IsGap()) {
-                kept.push_back(merged[i++]);
+        while (i < n) {
+            if (points[i].IsGap()) {
+                // A run of gaps draws as one.
+                kept.push_back(points[i]);
+                while (i < n && points[i].IsGap())
+                    ++i;
                 continue;
             }
             // The painter draws a group as one stroke from its top to its
@@ -234,17 +231,17 @@ void CGraphTrace::Decimate(int perColumn)
             std::size_t top = i;
             std::size_t bottom = i;
             const std::size_t begin = i;
-            for (; i < merged.size() && i - begin < group && !merged[i].IsGap(); ++i) {
-                if (merged[i].y < merged[top].y)
+            for (; i < n && i - begin < group && !points[i].IsGap(); ++i) {
+                if (points[i].y < points[top].y)
                     top = i;
-                if (merged[i].y > merged[bottom].y)
+                if (points[i].y > points[bottom].y)
                     bottom = i;
             }
-            if (merged[top].y == merged[bottom].y) {
-                kept.push_back(merged[top]);
+            if (points[top].y == points[bottom].y) {
+                kept.push_back(points[top]);
             } else {
-                const CGraphPoint& a = merged[top];
-                const CGraphPoint& b = merged[bottom];
+                const CGraphPoint& a = points[top];
+                const CGraphPoint& b = points[bottom];
                 // In order of x; at the same x the lower point first.
                 const bool bottomFirst = b.x <= a.x;
                 kept.push_back(bottomFirst ? b : a);
