@@ -62,6 +62,36 @@ bool IsData(const CArchivRecord& r)
     return r.IsData();
 }
 
+// Whether a dial after the `nth` loss connected, at whichever attempt: on a
+// loaded machine the first dial may time out and a later one connect.
+bool ConnectedAfterLoss(CArchivData& archiv, int nth)
+{
+    int seen = 0;
+    for (const CArchivRecord& r : ListsAccess::All(archiv)) {
+        if (r.type != kRecordState)
+            continue;
+        const QString text = RecordText(r);
+        if (seen < nth) {
+            seen += text == LossText() ? 1 : 0;
+            continue;
+        }
+        for (int attempt = 1; attempt <= 10; ++attempt)
+            if (text == AttemptText(attempt, Text(modem_texts::kAttemptConnected)))
+                return true;
+    }
+    return false;
+}
+
+// The state records of an archive, to tell what happened when a wait failed.
+std::string StateRecords(CArchivData& archiv)
+{
+    std::string out;
+    for (const CArchivRecord& r : ListsAccess::All(archiv))
+        if (r.type == kRecordState)
+            out += "\n  " + RecordText(r).toStdString();
+    return out;
+}
+
 bool IsOutage(const CArchivRecord& r)
 {
     return r.type == kRecordError;
@@ -124,12 +154,12 @@ TEST_F(ModemRedialTest, WithTheFlagSetRecordingResumesAfterEachLostCall)
         ASSERT_TRUE(WaitFor(
             [&] {
                 return Both([&](CArchivData& a) {
-                    return CountAfter(a, AttemptText(1, Text(modem_texts::kAttemptConnected)), drop, IsData) >= 2;
+                    return ConnectedAfterLoss(a, drop) && CountAfter(a, LossText(), drop, IsData) >= 2;
                 });
             },
             120000))
-            << entries[0]->GetErrorText().toStdString() << " / " << entries[1]->GetErrorText().toStdString();
-        EXPECT_TRUE(Both([&](CArchivData& a) { return CountAfter(a, LossText(), drop, IsData) >= 2; }));
+            << entries[0]->GetErrorText().toStdString() << " / " << entries[1]->GetErrorText().toStdString()
+            << StateRecords(*entries[0]->GetArchivData()) << StateRecords(*entries[1]->GetArchivData());
         EXPECT_EQ(rig->modem->GetCounts().connects, 1 + drop);
         EXPECT_EQ(rig->modem->GetCounts().drops, drop);
     }
