@@ -3,6 +3,8 @@
 #include "archive/store/VKArchivBytes.h"
 #include "model/VKBexor.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -68,6 +70,18 @@ const std::vector<Field>& Fields()
         return f;
     }();
     return fields;
+}
+
+// The fields by mask and bit; null for a bit no field has.
+const std::array<std::array<const Field*, 32>, 3>& FieldsByBit()
+{
+    static const std::array<std::array<const Field*, 32>, 3> table = [] {
+        std::array<std::array<const Field*, 32>, 3> t{};
+        for (const Field& f : Fields())
+            t[std::size_t(f.mask)][std::size_t(f.bit)] = &f;
+        return t;
+    }();
+    return table;
 }
 
 void PutHarmonics(char* p, int thdOffset, int harmonicOffset, const CVKHarmonicBlock& block)
@@ -141,6 +155,48 @@ void FromImage(const char* p, CVKAktData& v)
     GetHarmonics(p, kThdI, kHarmonicsI, v.GetCurrentHarmonics());
 }
 
+// The field of the full record at `offset` from its bytes at `p`, as
+// FromImage reads it.
+void SetField(CVKAktData& v, int offset, const char* p)
+{
+    const auto setHarmonics = [p](CVKHarmonicBlock& block, int order) {
+        for (int k = 0; k < 3; ++k)
+            block.SetHarmonicCode(k, order, BYTE(p[k]));
+    };
+    if (offset >= kHarmonicsI)
+        setHarmonics(v.GetCurrentHarmonics(), (offset - kHarmonicsI) / 3);
+    else if (offset >= kThdI)
+        v.GetCurrentHarmonics().SetThdCode(offset - kThdI, BYTE(p[0]));
+    else if (offset >= kHarmonicsU)
+        setHarmonics(v.GetVoltageHarmonics(), (offset - kHarmonicsU) / 3);
+    else if (offset >= kThdU)
+        v.GetVoltageHarmonics().SetThdCode(offset - kThdU, BYTE(p[0]));
+    else if (offset == kFlags)
+        v.SetPowerLayout(BYTE(p[0]));
+    else if (offset >= kS)
+        v.SetS((offset - kS) / 4, std::int32_t(vkarchive::Get32(p)));
+    else if (offset >= kQ)
+        v.SetQ((offset - kQ) / 4, std::int32_t(vkarchive::Get32(p)));
+    else if (offset >= kP)
+        v.SetP((offset - kP) / 4, std::int32_t(vkarchive::Get32(p)));
+    else if (offset >= kULine)
+        v.SetULine((offset - kULine) / 2, Get16(p));
+    else if (offset >= kCos)
+        v.SetCos(offset - kCos, std::int8_t(p[0]));
+    else if (offset == kTemperature)
+        v.SetTemperatureCode(BYTE(p[0]));
+    else if (offset == kFrequency)
+        v.SetFrequencyCode(BYTE(p[0]));
+    else if (offset >= kPF)
+        v.SetPF(offset - kPF, std::int8_t(p[0]));
+    else if (offset >= kI)
+        v.SetI((offset - kI) / 2, std::int16_t(Get16(p)));
+    else if (offset >= kU)
+        v.SetU((offset - kU) / 2, Get16(p));
+    else
+        v.SetFaultState(std::int8_t(p[0]));
+}
+
 } // namespace
 
 CVKArchivData::CVKArchivData() : CVKFamilyStore(2, QStringLiteral(".vk")) {}
@@ -198,21 +254,29 @@ int CVKArchivData::DecodeDeltaRecord(CVKAktData& values, const CArchivRecord& re
     const char* p = record.data.constData();
     const std::uint32_t masks[3] = {archive::ReadU32(p + size - 12), archive::ReadU32(p + size - 8),
                                     archive::ReadU32(p + size - 4)};
-    // Every measurement of a walk comes here: the image stays on the stack.
-    char image[kFullRecordSize];
-    WriteImage(values, image);
+    // A damaged record that claims more fields than it holds changes
+    // nothing.
+    const auto& byBit = FieldsByBit();
+    qsizetype claimed = 0;
+    for (int m = 0; m < 3; ++m)
+        for (std::uint32_t bits = masks[m]; bits != 0; bits &= bits - 1)
+            if (const Field* f = byBit[std::size_t(m)][std::size_t(std::countr_zero(bits))])
+                claimed += f->size;
+    if (claimed > size - kMaskBytes)
+        return 0;
+    // Every measurement of a walk comes here, and most change a few fields:
+    // only those are set, the others keep what the values hold. The fields
+    // follow each other in the order of their mask and bit.
     qsizetype at = 0;
-    for (const Field& f : Fields()) {
-        if (!(masks[f.mask] & (1u << f.bit)))
-            continue;
-        // A damaged record that claims more fields than it holds changes
-        // nothing.
-        if (at + f.size > size - kMaskBytes)
-            return 0;
-        std::memcpy(image + f.offset, p + at, std::size_t(f.size));
-        at += f.size;
+    for (int m = 0; m < 3; ++m) {
+        for (std::uint32_t bits = masks[m]; bits != 0; bits &= bits - 1) {
+            const Field* f = byBit[std::size_t(m)][std::size_t(std::countr_zero(bits))];
+            if (!f)
+                continue; // a bit no field has
+            SetField(values, f->offset, p + at);
+            at += f->size;
+        }
     }
-    FromImage(image, values);
     return 1;
 }
 

@@ -140,6 +140,25 @@ TEST(VKRecordPayload, DamagedRecordsChangeNothing)
     EXPECT_EQ(CVKArchivData::BuildFullRecord(values), CVKArchivData::BuildFullRecord(before));
 }
 
+// Mask bits that no field has (a newer writer's, or noise) take no bytes and
+// change nothing; the fields around them still read from their places.
+TEST(VKRecordPayload, BitsWithoutAFieldAreSkipped)
+{
+    const CVKAktData before = VKValues(5);
+    QByteArray payload;
+    payload.append("\x34\x12", 2);              // U1
+    payload.append("\x07", 1);                   // THDI2
+    archive::AppendU32(payload, 0x2u | 1u << 31); // U1 and a bit of no field
+    archive::AppendU32(payload, 1u << 30);        // no field
+    archive::AppendU32(payload, 0x2u | 1u << 29); // THDI2 and a bit of no field
+    CVKAktData values = before;
+    ASSERT_EQ(CVKArchivData::DecodeDeltaRecord(values, {0, kRecordChanged, payload}), 1);
+    CVKAktData expected = before;
+    expected.SetU(0, 0x1234);
+    expected.GetCurrentHarmonics().SetThdCode(1, 7);
+    EXPECT_EQ(CVKArchivData::BuildFullRecord(values), CVKArchivData::BuildFullRecord(expected));
+}
+
 TEST_F(VKRecordTest, SettingsRaiseOnlyTheScaleThatChanged)
 {
     EXPECT_EQ(m_data.RescaleVoltageSeries(TRUE), 1); // construction raises both
