@@ -723,5 +723,48 @@ TEST_F(RingTest, AnUnreadableBlockEndsWithAnErrorRecord)
     EXPECT_EQ(out.size(), 1u);
 }
 
+// Streams read one after another from one compound file: each read gives
+// that stream's bytes, also while the caller still holds an earlier read, and
+// a stream that cannot be read leaves the caller's bytes as they were.
+TEST_F(RingTest, StreamsReadInTurnKeepEachOnesBytes)
+{
+    const auto provider = archive::CreateCfbStorageProvider();
+    const QString path = Path(QStringLiteral("streams.tst"));
+    const auto bytesOf = [](int size, char seed) {
+        QByteArray b(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            b[i] = char(seed + i * 7);
+        return b;
+    };
+    const std::vector<std::pair<std::string, QByteArray>> streams = {
+        {"A0", bytesOf(5000, 1)}, {"A1", bytesOf(3000, 2)}, {"A2", bytesOf(0, 3)},
+        {"A3", bytesOf(6000, 4)}, {"big", bytesOf((1 << 20) + 10, 5)}};
+    {
+        auto storage = provider->Create(path, true);
+        ASSERT_TRUE(storage);
+        for (const auto& [name, bytes] : streams)
+            ASSERT_EQ(storage->WriteStream(name, bytes), archive::StorageStatus::Ok) << name;
+        ASSERT_EQ(storage->Flush(), archive::StorageStatus::Ok);
+    }
+    auto storage = provider->Open(path);
+    ASSERT_TRUE(storage);
+    std::vector<QByteArray> held;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [name, bytes] : streams) {
+            QByteArray read;
+            ASSERT_EQ(storage->ReadStream(name, read), archive::StorageStatus::Ok) << name;
+            EXPECT_EQ(read, bytes) << name;
+            // The first round keeps every read, the second lets each go.
+            if (round == 0)
+                held.push_back(read);
+        }
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i)
+        EXPECT_EQ(held[i], streams[i].second) << streams[i].first;
+    QByteArray kept = held[0];
+    EXPECT_NE(storage->ReadStream("A9", kept), archive::StorageStatus::Ok);
+    EXPECT_EQ(kept, streams[0].second);
+}
+
 } // namespace
 } // namespace storetest
