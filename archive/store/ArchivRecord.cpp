@@ -51,6 +51,25 @@ QByteArray EncodeBlock(const CArchivRecordList& records)
     return out;
 }
 
+namespace {
+
+// The bytes from `pos` as an array that shares the block's: a year's window
+// holds half a million records, and an array of its own for each cost more
+// than the rest of the decoding. Bytes the array does not own (raw data) are
+// copied.
+QByteArray SharedSlice(const QByteArray& bytes, qsizetype pos, qsizetype length)
+{
+    QByteArray slice = bytes;
+    QByteArray::DataPointer& d = slice.data_ptr();
+    if (!d.d_ptr())
+        return bytes.mid(pos, length);
+    d.ptr += pos;
+    d.size = length;
+    return slice;
+}
+
+} // namespace
+
 bool DecodeBlock(const QByteArray& bytes, CArchivRecordList& out)
 {
     if (bytes.size() < 4)
@@ -69,7 +88,7 @@ bool DecodeBlock(const QByteArray& bytes, CArchivRecordList& out)
         pos += kRecordHeadSize;
         if (std::uint64_t(length) > std::uint64_t(size - pos))
             return false;
-        r.data = bytes.mid(pos, qsizetype(length));
+        r.data = SharedSlice(bytes, pos, qsizetype(length));
         pos += qsizetype(length);
         out.push_back(std::move(r));
     }

@@ -157,6 +157,8 @@ public:
         QByteArray* bytes = nullptr;
         const auto read = stream->readAllInto([&](std::size_t size) {
             bytes = size <= kKeptReadRoom ? &m_file->readRoom : &large;
+            if (!bytes->isDetached())
+                *bytes = QByteArray(); // the caller still holds the last read
             bytes->resize(qsizetype(size));
             return reinterpret_cast<std::uint8_t*>(bytes->data());
         });
