@@ -380,6 +380,12 @@ int CVKFamilyGrafAktual::GetCursorPos(int width)
 {
     if (!m_data)
         return 0;
+    // An archive's cursor is the record the user placed it on; the time
+    // zooms centre on it, not on the present, which lies after the archive.
+    if (Offline()) {
+        const int marker = OfflineMarker();
+        return marker >= 0 ? int(std::int64_t(marker) * width / 30000) : 0;
+    }
     const CArchivSeriesRegistry& registry = m_data->SeriesRegistry();
     return MarkerPosition((platform::CTime::GetCurrentTime() - registry.GraphOrigin()).GetTotalSeconds(),
                           registry.GraphSpan()) *

@@ -9,14 +9,44 @@
 #include "shell/MainFrame.h"
 #include "support/FakeClock.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include <functional>
 #include <memory>
 
 namespace shelltest {
+
+// Where a command can be found in the menus of the menu bar (with their
+// submenus).
+inline QAction* FindInMenu(QMenu* menu, int id)
+{
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = FindInMenu(sub, id))
+                return found;
+        } else if (action->data().isValid() && action->data().toInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+inline QAction* FindInMenuBar(CMainFrame* frame, int id)
+{
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            if (QAction* found = FindInMenu(top->menu(), id))
+                return found;
+    return nullptr;
+}
+
 
 // The running program with its main window active and a VK archive
 // "hala.vk" of three blocks of ten one-minute measurements beside it.
@@ -77,6 +107,32 @@ protected:
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
+    }
+    // The combo's list opened with a click on the box, as the user opens it.
+    static bool OpenList(QComboBox* combo)
+    {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        if (!RunUntil([list] { return list->isVisible(); }, 30000))
+            return false;
+        // A release this soon after the list opened would be taken for the
+        // end of the click that opened it; a loaded machine may show the
+        // list late, so the wait is well beyond that interval.
+        QTest::qWait(2 * QApplication::doubleClickInterval() + 50);
+        return true;
+    }
+    // Row `row` of the opened list clicked.
+    static bool Pick(QComboBox* combo, int row)
+    {
+        if (!OpenList(combo))
+            return false;
+        QAbstractItemView* list = combo->view();
+        // A long list is scrolled to the row first, as the user scrolls it.
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        const QRect at = list->visualRect(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+        return RunUntil([list] { return !list->isVisible(); }, 30000);
     }
     void TearDown() override
     {

@@ -43,29 +43,6 @@ protected:
         Document()->Navigator().GetWindow(start, end);
         return qint64(start.GetTime());
     }
-    // The combo's list opened with a click on the box, as the user opens it.
-    static bool OpenList(QComboBox* combo)
-    {
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QAbstractItemView* list = combo->view();
-        if (!RunUntil([list] { return list->isVisible(); }, 30000))
-            return false;
-        // A release this soon after the list opened would be taken for the
-        // end of the click that opened it; a loaded machine may show the
-        // list late, so the wait is well beyond that interval.
-        QTest::qWait(2 * QApplication::doubleClickInterval() + 50);
-        return true;
-    }
-    // Row `row` of the opened list clicked.
-    static bool Pick(QComboBox* combo, int row)
-    {
-        if (!OpenList(combo))
-            return false;
-        QAbstractItemView* list = combo->view();
-        const QRect at = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
-        return RunUntil([list] { return !list->isVisible(); }, 30000);
-    }
 };
 
 TEST_F(MainFrameArchiveBarTest, TheBarFollowsTheOpenedArchiveAndDrivesIt)

@@ -39,30 +39,8 @@
 namespace {
 
 using platform::CTime;
-
-// Where a command can be found: the menus of the menu bar (with their
-// submenus) and the tool bars.
-QAction* FindInMenu(QMenu* menu, int id)
-{
-    for (QAction* action : menu->actions()) {
-        if (QMenu* sub = action->menu()) {
-            if (QAction* found = FindInMenu(sub, id))
-                return found;
-        } else if (action->data().isValid() && action->data().toInt() == id) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
-QAction* FindInMenuBar(CMainFrame* frame, int id)
-{
-    for (QAction* top : frame->menuBar()->actions())
-        if (top->menu())
-            if (QAction* found = FindInMenu(top->menu(), id))
-                return found;
-    return nullptr;
-}
+using shelltest::FindInMenu;
+using shelltest::FindInMenuBar;
 
 bool OnBar(QToolBar* bar, int id)
 {

@@ -1,0 +1,450 @@
+// Long VK archives opened in the running program and zoomed through the
+// archive tool bar and the window's menu: each zoom choice picked from its
+// list places the window its name and the time list say, the slider and the
+// graph's time axis follow, and the record the values show lies in the
+// window. At the widest zooms the graph draws each column from its records'
+// extremes, so a single record's spike or dip stands where it stood drawn
+// alone.
+#include "RecordedArchives.h"
+#include "RunningProgramTest.h"
+
+#include "analysers_vk/VKArchivView.h"
+#include "analysers_vk/VKGrafAktual.h"
+#include "analysers_vk/VKHodnotyDlg.h"
+#include "archive_docs/ArchivDocBase.h"
+#include "charts/ArchivToolBar.h"
+#include "charts/DrawnTexts.h"
+#include "charts/GraphView.h"
+#include "charts/GraphWnd.h"
+#include "platform/Settings.h"
+#include "platform/Time32.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using platform::CTime;
+
+// Archives from 1.1.2024 0:00 local time, a block a day, each block headed
+// by the settings; each holds one record far above the others and one far
+// below, in different months.
+const CTime kYearStart(2024, 1, 1, 0, 0, 0);
+
+struct Shape {
+    const char* name;
+    int interval; // seconds between records
+    int days;
+    int spikeDay;
+    int dipDay;
+    // Wide zoom choices whose window from the file's start holds both.
+    std::vector<int> wholeZooms;
+
+    int PerDay() const { return 86400 / interval; }
+    int Records() const { return days * PerDay(); }
+    int Spike() const { return spikeDay * PerDay() + 37; }
+    int Dip() const { return dipDay * PerDay() + 50; }
+    std::uint32_t RecordTime(int i) const
+    {
+        return kYearStart.GetTime() + std::uint32_t(interval) * std::uint32_t(i + 1);
+    }
+    CVKAktData Values(int i) const
+    {
+        CVKAktData v = vktest::VKValues(i);
+        v.SetU(0, WORD(i == Spike() ? 2700 : i == Dip() ? 1900 : 2300 + i % 4));
+        return v;
+    }
+};
+
+void PrintTo(const Shape& shape, std::ostream* os)
+{
+    *os << shape.name;
+}
+
+// A leap year of quarter hours, its last record at 1.1.2025 0:00: the
+// graph draws it as it is. A month of minutes: the graph keeps only each
+// group's highest and lowest points of so many.
+const Shape kYear{"year of quarter hours", 900, 366, 150, 100, {12, 11}};
+const Shape kMonth{"month of minutes", 60, 33, 20, 8, {10, 9}};
+
+class ArchiveZoomRouteTest : public shelltest::RunningProgramTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        // The graph shows the first phase's voltage.
+        platform::Settings().WriteProfileInt(platform::SettingsSection(QStringLiteral("Obecne nastaveni vk")),
+                                             QStringLiteral("isU1"), 1);
+    }
+
+    // The archive recorded as the measurement writes it, opened in the
+    // running program.
+    void Open(const Shape& shape)
+    {
+        testsupport::FakeClock recordClock;
+        recordClock.Set(kYearStart);
+        CVKArchivData writer;
+        writer.SetTimeSource(recordClock.Source());
+        const int perDay = shape.PerDay();
+        ASSERT_EQ(writer.Create((shape.days + 4) * 86400, perDay, shape.interval, dir.filePath(QStringLiteral("rok")),
+                                QStringLiteral(".vk"), TRUE, TRUE, QStringLiteral("Hala")),
+                  1);
+        for (int i = 0; i < shape.Records(); ++i) {
+            if (i % perDay == 0)
+                writer.AddConfigRecord(vktest::VKConfig(400, 100));
+            recordClock.Advance(shape.interval);
+            writer.AddMeasurementRecord(shape.Values(i));
+            if ((i + 1) % perDay == 0) {
+                const int mode = writer.EndBlock(FALSE, TRUE, shape.interval);
+                ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Hala")), 1);
+            }
+        }
+        writer.Close();
+        Start(false);
+        ASSERT_TRUE(app->OpenArchiveFile(dir.filePath(QStringLiteral("rok.vk"))));
+        QCoreApplication::processEvents();
+        ASSERT_NE(Document(), nullptr);
+        ASSERT_NE(View(), nullptr);
+        bar = frame->DataControlBar();
+        ASSERT_NE(bar, nullptr);
+    }
+
+    CArchivDocBase* Document() const { return qobject_cast<CArchivDocBase*>(frame->GetActiveDocument()); }
+    analysers_vk::CVKArchivView* View() const
+    {
+        return qobject_cast<analysers_vk::CVKArchivView*>(Document()->FirstView());
+    }
+    CGraphWnd* Graph() const { return View()->Graph(); }
+    // Window start in seconds from the year's start, and its length.
+    std::int64_t WindowStart() const
+    {
+        CTime start;
+        CTime end;
+        Document()->Navigator().GetWindow(start, end);
+        return std::int64_t(start.GetTime()) - kYearStart.GetTime();
+    }
+    std::int64_t Length() const
+    {
+        CTime start;
+        CTime end;
+        Document()->Navigator().GetWindow(start, end);
+        return std::int64_t(end.GetTime()) - start.GetTime();
+    }
+    // The time the values pane heads its values with, as seconds from the
+    // year's start; nothing when it shows none.
+    std::optional<std::int64_t> ShownRecord() const
+    {
+        for (const QLabel* label : View()->Values()->findChildren<QLabel*>()) {
+            const QDateTime t = QDateTime::fromString(label->text(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+            if (t.isValid())
+                return t.toSecsSinceEpoch() - std::int64_t(kYearStart.GetTime());
+        }
+        return std::nullopt;
+    }
+
+    // The rows of the plot where the trace of the first phase's voltage has
+    // pixels, per column: top and bottom, -1 where it has none.
+    struct Column {
+        int top = -1;
+        int bottom = -1;
+    };
+    std::vector<Column> TraceColumns() const
+    {
+        const QImage image = Graph()->RenderImage();
+        const CGraphTrace* trace = Document()->GetArchiv().SeriesRegistry().FindGraphSeries(QStringLiteral("U1"));
+        std::vector<Column> columns;
+        if (!trace)
+            return columns;
+        const QRgb colour = ColorFromRef(trace->Colour()).rgb();
+        const CGraphRect plot = Graph()->PlotRect();
+        columns.resize(std::size_t(std::max(plot.Width(), 0)));
+        for (int x = plot.left; x < plot.right; ++x)
+            for (int y = plot.top; y < plot.bottom; ++y)
+                if (image.pixel(x, y) == colour) {
+                    Column& c = columns[std::size_t(x - plot.left)];
+                    if (c.top < 0)
+                        c.top = y;
+                    c.bottom = y;
+                }
+        return columns;
+    }
+
+    QAction* FindInMenuBar(int id) const { return shelltest::FindInMenuBar(frame, id); }
+
+    CArchivToolBar* bar = nullptr;
+};
+
+// From the window the file opens with, its last quarter hour (31.12.2024
+// 23:45), each choice from the shortest to the longest: a longer span keeps
+// the window of that span, counted from 1.1.2024 0:00, that holds the old
+// start (counted in seconds, so 186 days on, past the change to summer
+// time, is 1:00).
+TEST_F(ArchiveZoomRouteTest, EachZoomChoicePlacesTheWindowItNamesAroundTheOldStart)
+{
+    Open(kYear);
+    constexpr std::int64_t kDay = 86400;
+    EXPECT_EQ(Length(), 900);
+    EXPECT_EQ(WindowStart(), 366 * kDay - 900);
+    // A year's file offers every span.
+    const QStringList names = {QStringLiteral("15 min"), QStringLiteral("30 min"),   QStringLiteral("1 hod"),
+                               QStringLiteral("2 hod"),  QStringLiteral("6 hod"),    QStringLiteral("12 hod"),
+                               QStringLiteral("1 den"),  QStringLiteral("2 dny"),    QStringLiteral("1 týden"),
+                               QStringLiteral("1 měsíc"), QStringLiteral("2 měsíce"), QStringLiteral("6 měsíců"),
+                               QStringLiteral("1 rok")};
+    ASSERT_TRUE(OpenList(bar->ZoomCombo()));
+    QStringList offered;
+    for (int i = 0; i < bar->ZoomCombo()->count(); ++i)
+        offered << bar->ZoomCombo()->itemText(i);
+    QTest::keyClick(bar->ZoomCombo()->view(), Qt::Key_Escape);
+    ASSERT_TRUE(RunUntil([this] { return !bar->ZoomCombo()->view()->isVisible(); }));
+    EXPECT_EQ(offered, names);
+
+    const struct {
+        int zoom;
+        std::int64_t length;
+        std::int64_t start; // from 1.1.2024 0:00
+        const char* span;   // the zoom box
+        const char* time;   // the time box
+    } rows[] = {
+        {0, 900, 366 * kDay - 900, "15min ", "31.12 23:45 "},
+        {1, 1800, 366 * kDay - 1800, "30min ", "31.12 23:30 "},
+        {2, 3600, 366 * kDay - 3600, "1hod 0min ", "31.12 23:00 "},
+        {3, 7200, 366 * kDay - 7200, "2hod 0min ", "31.12 22:00 "},
+        {4, 21600, 366 * kDay - 21600, "6hod ", "31.12 18:00 "},
+        {5, 43200, 366 * kDay - 43200, "12hod ", "31.12 12:00 "},
+        {6, kDay, 365 * kDay, "24hod ", "31.12 0:00 "},
+        {7, 2 * kDay, 364 * kDay, "48hod ", "30.12 0:00 "},
+        {8, 7 * kDay, 364 * kDay, "168hod ", "30.12 0:00 "},
+        {9, 31 * kDay, 341 * kDay, "744hod ", "7.12 0:00 "},
+        {10, 62 * kDay, 310 * kDay, "1488hod ", "6.11 0:00 "},
+        {11, 186 * kDay, 186 * kDay, "4464hod ", "5.7 1:00 "},
+        {12, 372 * kDay, 0, "8928hod ", "1.1 0:00 "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zoom);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), row.zoom));
+        EXPECT_EQ(Length(), row.length);
+        EXPECT_EQ(WindowStart(), row.start);
+        EXPECT_EQ(bar->ZoomCombo()->currentText(), QString::fromUtf8(row.span));
+        EXPECT_EQ(bar->TimeCombo()->currentText(), QString::fromUtf8(row.time));
+        // The slider over the file's quarter hours: the window's.
+        EXPECT_EQ(bar->Slider()->Range(), kYear.Records());
+        EXPECT_EQ(bar->Slider()->Position(), row.start / 900);
+        EXPECT_EQ(bar->Slider()->Page(), std::min<std::int64_t>(row.length, 366 * kDay - row.start) / 900);
+        // The graph's axis starts at the window and names its times, none
+        // of 1970.
+        std::vector<drawntexts::TextRecorder::Text> texts = drawntexts::DrawnTexts(*Graph());
+        const CGraphTrace* trace = Document()->GetArchiv().SeriesRegistry().FindGraphSeries(QStringLiteral("U1"));
+        ASSERT_TRUE(trace);
+        EXPECT_EQ(std::int64_t(trace->Origin().GetTime()) - kYearStart.GetTime(), row.start);
+        EXPECT_EQ(trace->Span(), row.length);
+        for (const auto& t : texts)
+            EXPECT_FALSE(t.text.contains(QStringLiteral("1970"))) << t.text.toStdString();
+    }
+
+    // A time of the list moves the window by whole spans: the second half
+    // year begins 186 days after the first.
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 11));
+    ASSERT_EQ(WindowStart(), 0);
+    ASSERT_GE(bar->TimeCombo()->count(), 2);
+    EXPECT_EQ(bar->TimeCombo()->itemText(1), QStringLiteral("5.7 1:00 "));
+    ASSERT_TRUE(Pick(bar->TimeCombo(), 1));
+    EXPECT_EQ(WindowStart(), 186 * kDay);
+    EXPECT_EQ(Length(), 186 * kDay);
+    EXPECT_EQ(bar->TimeCombo()->currentText(), QStringLiteral("5.7 1:00 "));
+}
+
+// A zoom loads whole blocks, and the window's first block (here a day)
+// begins before the window; the record whose values the window shows, and
+// on which its cursor stands, must be one of the window's own.
+TEST_F(ArchiveZoomRouteTest, AZoomedWindowShowsTheValuesOfOneOfItsRecords)
+{
+    Open(kYear);
+    for (int zoom : {0, 6, 9}) {
+        SCOPED_TRACE(zoom);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zoom));
+        const std::optional<std::int64_t> shown = ShownRecord();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_GE(*shown, WindowStart());
+        EXPECT_LE(*shown, WindowStart() + Length());
+    }
+}
+
+// A whole file drawn at once puts many records on one column of the plot;
+// each column must reach the highest and the lowest of its records, so the
+// single spike and the single dip stand as high and as low as they do in
+// the graph of their day alone, and where their time lies on the axis.
+class ArchiveZoomExtremesTest : public ArchiveZoomRouteTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ArchiveZoomExtremesTest, TheWholeFileDrawnKeepsTheSpikeAndTheDipOfSingleRecords)
+{
+    const Shape& shape = GetParam();
+    Open(shape);
+    // The day of each, picked from the time list of "1 den".
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 6));
+    const struct {
+        int record;
+        bool high;
+    } cases[] = {{shape.Spike(), true}, {shape.Dip(), false}};
+    std::vector<int> alone;
+    for (const auto& c : cases) {
+        const int day = c.record / shape.PerDay();
+        ASSERT_GT(bar->TimeCombo()->count(), day);
+        ASSERT_TRUE(Pick(bar->TimeCombo(), day));
+        ASSERT_EQ(WindowStart(), std::int64_t(day) * 86400);
+        const std::vector<Column> columns = TraceColumns();
+        int extreme = -1;
+        for (const Column& col : columns)
+            if (col.top >= 0)
+                extreme = extreme < 0 ? (c.high ? col.top : col.bottom)
+                                      : c.high ? std::min(extreme, col.top) : std::max(extreme, col.bottom);
+        ASSERT_GE(extreme, 0) << "no trace drawn on day " << day;
+        alone.push_back(extreme);
+    }
+    const CGraphTrace* trace = Document()->GetArchiv().SeriesRegistry().FindGraphSeries(QStringLiteral("U1"));
+    ASSERT_TRUE(trace);
+    const float maximum = trace->Maximum();
+    const float minimum = trace->Minimum();
+
+    for (int zoom : shape.wholeZooms) {
+        SCOPED_TRACE(zoom);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zoom));
+        if (WindowStart() != 0) {
+            ASSERT_TRUE(Pick(bar->TimeCombo(), 0));
+        }
+        ASSERT_EQ(WindowStart(), 0);
+        // The value scale is the one the days were drawn on.
+        ASSERT_EQ(trace, Document()->GetArchiv().SeriesRegistry().FindGraphSeries(QStringLiteral("U1")));
+        EXPECT_EQ(trace->Maximum(), maximum);
+        EXPECT_EQ(trace->Minimum(), minimum);
+        const std::vector<Column> columns = TraceColumns();
+        const CGraphRect plot = Graph()->PlotRect();
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            SCOPED_TRACE(c.high ? "spike" : "dip");
+            const double at = double(shape.RecordTime(c.record) - kYearStart.GetTime()) / double(Length());
+            const int x = int(at * plot.Width());
+            int found = -1;
+            int where = -1;
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int i = x + dx;
+                if (i < 0 || i >= int(columns.size()) || columns[std::size_t(i)].top < 0)
+                    continue;
+                const int y = c.high ? columns[std::size_t(i)].top : columns[std::size_t(i)].bottom;
+                if (found < 0 || (c.high ? y < found : y > found)) {
+                    found = y;
+                    where = i;
+                }
+            }
+            ASSERT_GE(found, 0) << "no trace at x " << x;
+            EXPECT_NEAR(found, alone[k], 1) << "column " << where << " of " << plot.Width();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ArchiveZoomExtremesTest, ::testing::Values(kYear, kMonth));
+
+// The time zooms of the window's menu centre the graph on its cursor, the
+// record the user clicked, wherever in the year that lies (held by the
+// edges of the graph).
+TEST_F(ArchiveZoomRouteTest, TheMenusTimeZoomCentresOnTheClickedRecord)
+{
+    Open(kYear);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    ASSERT_EQ(WindowStart(), 0);
+    const struct {
+        int permille; // where the user clicks across the plot
+        int percent;  // the menu's time zoom
+        int x0;       // the graph's window then
+        int x1;
+    } cases[] = {{300, 1000, 250, 350}, {600, 500, 500, 700}, {20, 2000, 0, 50}, {980, 200, 500, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent);
+        frame->MdiArea()->setActiveSubWindow(frame->ActiveChildFrame());
+        QAction* whole = FindInMenuBar(CGraphWnd::kCmdZoomOff);
+        ASSERT_NE(whole, nullptr);
+        whole->trigger();
+        ASSERT_EQ(Graph()->X1() - Graph()->X0(), 1000);
+        QCoreApplication::processEvents();
+        Graph()->RenderImage(); // the plot as the user sees it
+        const CGraphRect plot = Graph()->PlotRect();
+        const QPoint at(plot.left + plot.Width() * c.permille / 1000, (plot.top + plot.bottom) / 2);
+        QTest::mouseClick(Graph(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        const std::optional<std::int64_t> shown = ShownRecord();
+        ASSERT_TRUE(shown.has_value());
+        // Within the pixel clicked and the record before it.
+        EXPECT_NEAR(double(*shown) / double(Length()), c.permille / 1000.0, 2.0 / plot.Width());
+        int index = 0;
+        while (CGraphWnd::kZoomPercents[index] != c.percent)
+            ++index;
+        frame->UpdateCommandUI();
+        QAction* zoom = FindInMenuBar(CGraphWnd::kTimeZoomCommands[index]);
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_TRUE(zoom->isEnabled());
+        zoom->trigger();
+        // The cursor stands within the pixel clicked.
+        const double pixel = 1000.0 / plot.Width() + 1;
+        EXPECT_NEAR(Graph()->X0(), c.x0, pixel);
+        EXPECT_NEAR(Graph()->X1(), c.x1, pixel);
+    }
+}
+
+// The same through the archives of the other families that draw a time
+// cursor: an analyser's (VKT) and a controller's (Qorin), half an hour of
+// minutes each. A click at 30 % of the graph, then the menu's 1000 %: the
+// graph shows the tenth of its axis around the record clicked (a minute
+// is some 30 per mille here).
+TEST_F(ArchiveZoomRouteTest, EveryFamilysTimeZoomCentresOnTheClickedRecord)
+{
+    const struct {
+        const char* file;
+        std::function<void(testsupport::FakeClock&, const QString&)> write;
+    } families[] = {
+        {"linka.vkt", [](testsupport::FakeClock& c, const QString& base) { shelltest::WriteVKTArchive(c, base); }},
+        {"linka.qor", [](testsupport::FakeClock& c, const QString& base) { shelltest::WriteQorinArchive(c, base); }},
+    };
+    testsupport::FakeClock recordClock;
+    recordClock.Set(kYearStart);
+    for (const auto& family : families) {
+        const QString file = QString::fromLatin1(family.file);
+        family.write(recordClock, dir.filePath(file.section(QLatin1Char('.'), 0, 0)));
+        recordClock.Advance(3600);
+    }
+    Start(false);
+    for (const auto& family : families) {
+        SCOPED_TRACE(family.file);
+        ASSERT_TRUE(app->OpenArchiveFile(dir.filePath(QString::fromLatin1(family.file))));
+        QCoreApplication::processEvents();
+        ui::CChildFrame* child = frame->ActiveChildFrame();
+        ASSERT_NE(child, nullptr);
+        auto* view = qobject_cast<charts::CGraphView*>(child->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        CGraphWnd* graph = view->CommandGraph();
+        ASSERT_NE(graph, nullptr);
+        graph->RenderImage();
+        const CGraphRect plot = graph->PlotRect();
+        const QPoint at(plot.left + plot.Width() * 3 / 10, (plot.top + plot.bottom) / 2);
+        QTest::mouseClick(graph, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        frame->UpdateCommandUI();
+        QAction* zoom = FindInMenuBar(CGraphWnd::kTimeZoomCommands[4]);
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_TRUE(zoom->isEnabled());
+        zoom->trigger();
+        EXPECT_NEAR(graph->X0(), 250, 40);
+        EXPECT_NEAR(graph->X1(), 350, 40);
+    }
+}
+
+} // namespace
