@@ -119,8 +119,9 @@ QByteArray ToImage(const CVKAktData& v)
 }
 
 // The byte after the flags byte of the instrument's values (its change
-// counter) is not archived and keeps what `v` held.
-void FromImage(const char* p, CVKAktData& v)
+// counter) is not archived and keeps what `v` held, as do the harmonic
+// orders without `orders`.
+void FromImage(const char* p, CVKAktData& v, bool orders = true)
 {
     v.SetFaultState(std::int8_t(p[kState]));
     for (int k = 0; k < 3; ++k) {
@@ -137,8 +138,39 @@ void FromImage(const char* p, CVKAktData& v)
     v.SetFrequencyCode(BYTE(p[kFrequency]));
     v.SetTemperatureCode(BYTE(p[kTemperature]));
     v.SetPowerLayout(BYTE(p[kFlags]));
-    GetHarmonics(p, kThdU, kHarmonicsU, v.GetVoltageHarmonics());
-    GetHarmonics(p, kThdI, kHarmonicsI, v.GetCurrentHarmonics());
+    if (orders) {
+        GetHarmonics(p, kThdU, kHarmonicsU, v.GetVoltageHarmonics());
+        GetHarmonics(p, kThdI, kHarmonicsI, v.GetCurrentHarmonics());
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        v.GetVoltageHarmonics().SetThdCode(k, BYTE(p[kThdU + k]));
+        v.GetCurrentHarmonics().SetThdCode(k, BYTE(p[kThdI + k]));
+    }
+}
+
+// The fields a changed-fields record holds over `image`; false, with the
+// image partly written, when the record claims more fields than it holds
+// (a damaged record, which must change nothing: the callers throw that
+// image away).
+bool ApplyChanged(const CArchivRecord& record, char* image)
+{
+    const qsizetype size = record.data.size();
+    if (size < CVKArchivData::kMaskBytes)
+        return false;
+    const char* p = record.data.constData();
+    const std::uint32_t masks[3] = {archive::ReadU32(p + size - 12), archive::ReadU32(p + size - 8),
+                                    archive::ReadU32(p + size - 4)};
+    qsizetype at = 0;
+    for (const Field& f : Fields()) {
+        if (!(masks[f.mask] & (1u << f.bit)))
+            continue;
+        if (at + f.size > size - CVKArchivData::kMaskBytes)
+            return false;
+        std::memcpy(image + f.offset, p + at, std::size_t(f.size));
+        at += f.size;
+    }
+    return true;
 }
 
 } // namespace
@@ -192,28 +224,43 @@ int CVKArchivData::DecodeFullRecord(CVKAktData& values, const CArchivRecord& rec
 
 int CVKArchivData::DecodeDeltaRecord(CVKAktData& values, const CArchivRecord& record)
 {
-    const qsizetype size = record.data.size();
-    if (size < kMaskBytes)
+    if (record.data.size() < kMaskBytes)
         return 0;
-    const char* p = record.data.constData();
-    const std::uint32_t masks[3] = {archive::ReadU32(p + size - 12), archive::ReadU32(p + size - 8),
-                                    archive::ReadU32(p + size - 4)};
     // Every measurement of a walk comes here: the image stays on the stack.
     char image[kFullRecordSize];
     WriteImage(values, image);
-    qsizetype at = 0;
-    for (const Field& f : Fields()) {
-        if (!(masks[f.mask] & (1u << f.bit)))
-            continue;
-        // A damaged record that claims more fields than it holds changes
-        // nothing.
-        if (at + f.size > size - kMaskBytes)
-            return 0;
-        std::memcpy(image + f.offset, p + at, std::size_t(f.size));
-        at += f.size;
-    }
+    if (!ApplyChanged(record, image))
+        return 0;
     FromImage(image, values);
     return 1;
+}
+
+CVKArchivData::CMeasurementImage::CMeasurementImage(const CVKAktData& start)
+{
+    WriteImage(start, m_image);
+}
+
+int CVKArchivData::CMeasurementImage::TakeFull(const CArchivRecord& record)
+{
+    if (record.data.size() != kFullRecordSize)
+        return 0;
+    std::memcpy(m_image, record.data.constData(), sizeof m_image);
+    return 1;
+}
+
+int CVKArchivData::CMeasurementImage::TakeChanged(const CArchivRecord& record)
+{
+    char next[kFullRecordSize];
+    std::memcpy(next, m_image, sizeof next);
+    if (!ApplyChanged(record, next))
+        return 0;
+    std::memcpy(m_image, next, sizeof m_image);
+    return 1;
+}
+
+void CVKArchivData::CMeasurementImage::ReadValues(CVKAktData& values) const
+{
+    FromImage(m_image, values, false);
 }
 
 QByteArray CVKArchivData::ConfigPayload(const CVKConfig& config)
