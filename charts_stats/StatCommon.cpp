@@ -110,17 +110,6 @@ bool CStatEngineCore::TakeInterval(int seconds, bool inWindow)
     return true;
 }
 
-BOOL CStatEngineCore::AddCovered(CTime t)
-{
-    ++m_records;
-    return m_covered.Add(t);
-}
-
-bool CStatEngineCore::WindowFilled(CTime t, int width) const
-{
-    return std::int64_t(t.GetTime()) - std::int64_t(m_segmentStart.GetTime()) + m_interval >= width;
-}
-
 void CStatEngineCore::FillTail(CStatTail& tail, CTime end) const
 {
     tail.segmentStart = m_segmentStart;

@@ -86,9 +86,16 @@ public:
     bool TakeInterval(int seconds, bool inWindow);
     int Interval() const { return m_interval; }
     // The minute flag of the record at t.
-    BOOL AddCovered(CTime t);
+    BOOL AddCovered(CTime t)
+    {
+        ++m_records;
+        return m_covered.Add(t);
+    }
     // Whether the windows of `width` seconds have been filled at t.
-    bool WindowFilled(CTime t, int width) const;
+    bool WindowFilled(CTime t, int width) const
+    {
+        return std::int64_t(t.GetTime()) - std::int64_t(m_segmentStart.GetTime()) + m_interval >= width;
+    }
     CTime SegmentStart() const { return m_segmentStart; }
     int RecordCount() const { return m_records; }
     void FillTail(CStatTail& tail, CTime end) const;

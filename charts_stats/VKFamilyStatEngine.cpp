@@ -9,8 +9,6 @@ namespace charts::stats {
 
 namespace {
 
-constexpr int kClassChannel = 20; // + phase: P of samples with Q >= 0; + 4 + phase: Q < 0
-
 int StateOf(bool applicable, BOOL valid)
 {
     return !applicable ? vkstat::kNotApplicable : valid ? vkstat::kPresent : vkstat::kNoValue;
@@ -19,11 +17,6 @@ int StateOf(bool applicable, BOOL valid)
 float Percent(const CStatLimitRatio& r)
 {
     return float(r.GetRatio() * 100.0);
-}
-
-float Pf(float p, float q)
-{
-    return ShiftPowerFactor(p / std::sqrt(p * p + q * q));
 }
 
 void ReadGroup(CStatValueGroup& g, const CStatMean& mean, const CStatMinMax& minMax, const CStatAverages& window,
@@ -127,205 +120,14 @@ void CVKFamilyStatEngine::Reset(CTime start)
     }
     m_unbMax.Reset();
     m_unbMean.Reset();
-    m_win.Start(start, s);
+    // The class channels give the window power factors their averages only.
+    m_win.Start(start, s, kClassChannel);
     SetInterval(m_core.Interval());
 }
 
 void CVKFamilyStatEngine::SetInterval(int seconds)
 {
     m_win.SetInterval(seconds);
-}
-
-void CVKFamilyStatEngine::BeginRecord(CTime t)
-{
-    m_t = t;
-    m_minute = m_core.AddCovered(t);
-    m_win.BeginRecord(m_levels, m_powers);
-}
-
-void CVKFamilyStatEngine::Voltage(int k, float value)
-{
-    if (!m_levels)
-        return;
-    const float nominal = (k < 3 ? m_settings.nominalVoltage : m_settings.nominalVoltageLine) * m_units.voltage;
-    m_uMean[k].Add(value, m_minute);
-    m_uMinMax[k].Add(value, m_t);
-    m_u115[k].Add(value);
-    m_u90[k].Add(value);
-    m_uDrops[k].Update(value < nominal * 0.1f ? 1 : 0);
-    m_win.voltages.Set(std::size_t(k), value);
-}
-
-void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
-{
-    if (!m_levels)
-        return;
-    if (m_minute)
-        m_uMean[k].CloseInterval();
-    if (countsAsDrop)
-        m_uDrops[k].Update(1);
-}
-
-void CVKFamilyStatEngine::VoltageLow(int k, float value)
-{
-    if (!m_levels)
-        return;
-    m_u10[k].Add(value);
-}
-
-void CVKFamilyStatEngine::Current(int k, float value)
-{
-    if (!m_levels)
-        return;
-    m_iMean[k].Add(value, m_minute);
-    m_iMinMax[k].Add(value, m_t);
-    m_win.currents.Set(std::size_t(k), value);
-}
-
-void CVKFamilyStatEngine::CurrentMissing(int k)
-{
-    if (!m_levels)
-        return;
-    if (m_minute)
-        m_iMean[k].CloseInterval();
-}
-
-void CVKFamilyStatEngine::CurrentLimits(int k, float value)
-{
-    if (!m_levels)
-        return;
-    m_iHalf[k].Add(value);
-    m_iNominal[k].Add(value);
-}
-
-void CVKFamilyStatEngine::Thd(int k, float percent)
-{
-    if (!m_levels)
-        return;
-    m_thdMean[k].Add(percent, m_minute);
-    m_thdMax[k].AddMax(percent, m_t);
-    m_win.thd.Set(std::size_t(k), percent);
-}
-
-void CVKFamilyStatEngine::ThdMissing(int k)
-{
-    if (!m_levels)
-        return;
-    if (m_minute)
-        m_thdMean[k].CloseInterval();
-}
-
-void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
-{
-    m_pMean[element].Add(magnitude, m_minute);
-    m_pMinMax[element].Add(magnitude, m_t);
-    m_win.powers.Set(std::size_t(element), magnitude);
-    const int type = element / 4;
-    const int phase = element % 4;
-    const int limit = type == kPImport ? phase : type == kPExport ? 4 + phase : type == kS ? 8 + phase : -1;
-    if (limit >= 0) {
-        m_pHalf[limit].Add(magnitude);
-        m_pNominal[limit].Add(magnitude);
-    }
-    if (element < 16) {
-        m_win.energy[element].Add(magnitude, m_t);
-        m_energyFed[element] = true;
-    }
-}
-
-void CVKFamilyStatEngine::ActivePower(int phase, float p)
-{
-    if (!m_powers)
-        return;
-    FeedPower(p >= 0.0f ? 4 * kPImport + phase : 4 * kPExport + phase, std::fabs(p));
-    m_win.powers.valid[std::size_t(4 * kPImport + phase)] = m_win.powers.valid[std::size_t(4 * kPExport + phase)] = TRUE;
-}
-
-void CVKFamilyStatEngine::ReactivePower(int phase, float q)
-{
-    if (!m_powers)
-        return;
-    FeedPower(q >= 0.0f ? 4 * kQImport + phase : 4 * kQExport + phase, std::fabs(q));
-    m_win.powers.valid[std::size_t(4 * kQImport + phase)] = m_win.powers.valid[std::size_t(4 * kQExport + phase)] = TRUE;
-}
-
-void CVKFamilyStatEngine::ApparentPower(int phase, float s)
-{
-    if (!m_powers)
-        return;
-    FeedPower(4 * kS + phase, std::fabs(s));
-}
-
-void CVKFamilyStatEngine::PowerMissing(int phase)
-{
-    if (!m_powers)
-        return;
-    if (!m_minute)
-        return;
-    for (int type = 0; type < 5; ++type)
-        m_pMean[4 * type + phase].CloseInterval();
-}
-
-void CVKFamilyStatEngine::ActiveByClass(int phase, float p, float q)
-{
-    if (!m_powers)
-        return;
-    m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 0 : 4) + phase), 0.0f);
-    m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 4 : 0) + phase), p);
-}
-
-void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float s, bool means)
-{
-    if (!m_powers)
-        return;
-    const float pf = Pf(p, q);
-    const int kind = q < 0.0f ? 1 : 0;
-    const int own = 4 * kind + phase;
-    const int other = 4 * (1 - kind) + phase;
-    m_pfBelow[own].Add(std::fabs(SignedPowerFactor(pf)));
-    m_pfBelow[other].Add(1.0f);
-    m_pfClass[own].Add(2.0f);
-    m_pfClass[other].Add(0.0f);
-    if (means) {
-        m_pfP[own].Add(p, m_minute);
-        m_pfS[own].Add(s, m_minute);
-    }
-    m_pfSample[own].Add(pf, m_t);
-}
-
-void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegative)
-{
-    if (!m_powers)
-        return;
-    const int kind = qNegative ? 1 : 0;
-    const int own = 2 * phase + kind;
-    const int other = 2 * phase + 1 - kind;
-    m_dispBelow[own].Add(std::fabs(pf));
-    m_dispBelow[other].Add(1.0f);
-    m_dispClass[own].Add(2.0f);
-    m_dispClass[other].Add(0.0f);
-    m_disp[own].Add(ShiftPowerFactor(pf), m_t);
-}
-
-void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
-{
-    if (!m_levels)
-        return;
-    float unbalance = 0.0f;
-    if (!ComputeVoltageUnbalance(u12, u23, u31, unbalance)) {
-        UnbalanceMissing();
-        return;
-    }
-    m_unbMax.AddMax(unbalance, m_t);
-    m_unbMean.Add(unbalance, m_minute);
-}
-
-void CVKFamilyStatEngine::UnbalanceMissing()
-{
-    if (!m_levels)
-        return;
-    if (m_minute)
-        m_unbMean.CloseInterval();
 }
 
 void CVKFamilyStatEngine::EndRecord()
@@ -341,29 +143,34 @@ void CVKFamilyStatEngine::EndRecord()
         return;
     // Only the class channels and the reactive powers make the window's
     // power factors: the other averages are not worked out every record.
+    // All the averages come first and all the factors after: each step is
+    // then a run of divisions and roots that do not wait for one another.
     const CStatAverages& window = m_win.powers.window;
-    for (int k = 0; k < 4; ++k) {
-        for (int kind = 0; kind < 2; ++kind) {
-            const int p = kClassChannel + 4 * kind + k;
-            const int q = 4 * (kind == 0 ? kQImport : kQExport) + k;
-            float avgP = 0.0f, avgQ = 0.0f;
-            BOOL okP = FALSE, okQ = FALSE;
-            window.GetAverage(p, avgP, okP);
-            window.GetAverage(q, avgQ, okQ);
-            if (okP && okQ && !(avgP == 0.0f && avgQ == 0.0f))
-                m_pfWindow[4 * kind + k].Add(Pf(avgP, avgQ), m_t);
-        }
+    constexpr std::size_t n = 8; // 4 * kind + phase
+    std::array<float, n> avgP{}, avgQ{}, factor{};
+    std::array<BOOL, n> okP{}, okQ{};
+    std::array<bool, n> taken{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const int kind = int(i) / 4;
+        const int phase = int(i) % 4;
+        window.GetAverage(kClassChannel + int(i), avgP[i], okP[i]);
+        window.GetAverage(4 * (kind == 0 ? kQImport : kQExport) + phase, avgQ[i], okQ[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        taken[i] = okP[i] && okQ[i] && !(avgP[i] == 0.0f && avgQ[i] == 0.0f);
+        if (taken[i])
+            factor[i] = PowerFactorOf(avgP[i], avgQ[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (taken[i])
+            m_pfWindow[i].Add(factor[i], m_t);
     }
 }
 
 void CVKFamilyStatEngine::MergePowers(CVKStatResult& levels, const CVKStatResult& powers)
 {
     levels.powers = powers.powers;
-    levels.powerAboveHalf = powers.powerAboveHalf;
-    levels.powerAboveNominal = powers.powerAboveNominal;
     levels.powerFactors = powers.powerFactors;
-    levels.displacement = powers.displacement;
-    levels.energies = powers.energies;
 }
 
 void CVKFamilyStatEngine::Finish(CVKStatResult& out, CTime end, const Applicable& a)

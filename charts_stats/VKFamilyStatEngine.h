@@ -1,8 +1,10 @@
 #pragma once
 
 #include "charts_stats/VKStatResult.h"
+#include "model/ValueChecks.h"
 
 #include <array>
+#include <cmath>
 
 class CVKFamilyArchivData;
 
@@ -41,12 +43,14 @@ struct CAnalyserWindows {
     Channels<P> powers;
     std::array<CStatIntegral, Energies> energy;
 
-    void Start(CTime start, const CVKFamilyStatSettings& s)
+    // `powerExtremes`: the power channels whose window extremes are shown
+    // (the first ones; all when negative).
+    void Start(CTime start, const CVKFamilyStatSettings& s, int powerExtremes = -1)
     {
         voltages.window.Init(int(U), s.window1, start);
         currents.window.Init(int(I), s.window1, start);
         thd.window.Init(int(T), s.window1, start);
-        powers.window.Init(int(P), s.window2, start);
+        powers.window.Init(int(P), s.window2, start, powerExtremes);
         for (CStatIntegral& e : energy)
             e.Start(start);
     }
@@ -115,10 +119,13 @@ public:
     static constexpr int kSum = 3; // phase index of the three-phase value
 
     // Which quantities an engine takes: a run may be split in two engines
-    // that walk the same records side by side, one for the voltages,
-    // currents, distortion and unbalance, the other for the powers, power
-    // factors and energies (MergePowers puts their results together); each
-    // leaves the other's accumulators empty.
+    // that walk the same records side by side (MergePowers puts their
+    // results together); each leaves the other's accumulators empty. The
+    // levels engine takes the voltages, currents, distortion and unbalance
+    // and what each record's powers give alone: the shares above the power
+    // limits, the energies and the displacement. The powers engine takes the
+    // powers' means, extremes and windows and the power factors. The halves
+    // cost about the same, so neither thread waits long for the other.
     enum class Part { All, Levels, Powers };
 
     CVKFamilyStatEngine(CVKFamilyStatSettings& settings, Units units, Part part = Part::All)
@@ -129,6 +136,7 @@ public:
     // result of the levels engine.
     static void MergePowers(CVKStatResult& levels, const CVKStatResult& powers);
 
+    bool TakesLevels() const { return m_levels; }
     CStatEngineCore& Core() { return m_core; }
     CVKFamilyStatSettings& Settings() { return m_settings; }
     const CVKFamilyStatSettings& Settings() const { return m_settings; }
@@ -165,6 +173,8 @@ public:
     void Finish(CVKStatResult& out, CTime end, const Applicable& applicable);
 
 private:
+    static constexpr int kClassChannel = 20; // + phase: P of samples with Q >= 0; + 4 + phase: Q < 0
+    static float PowerFactorOf(float p, float q) { return ShiftPowerFactor(p / std::sqrt(p * p + q * q)); }
     void FeedPower(int element, float magnitude);
 
     CVKFamilyStatSettings& m_settings;
@@ -198,6 +208,202 @@ private:
 
     CAnalyserWindows<6, 3, 9, 28, 16> m_win;
 };
+
+// Each record feeds some two hundred accumulators through these: they are
+// inline so that a walk does not pay a call for every value.
+inline void CVKFamilyStatEngine::BeginRecord(CTime t)
+{
+    m_t = t;
+    m_minute = m_core.AddCovered(t);
+    m_win.BeginRecord(m_levels, m_powers);
+}
+
+inline void CVKFamilyStatEngine::Voltage(int k, float value)
+{
+    if (!m_levels)
+        return;
+    const float nominal = (k < 3 ? m_settings.nominalVoltage : m_settings.nominalVoltageLine) * m_units.voltage;
+    m_uMean[k].Add(value, m_minute);
+    m_uMinMax[k].Add(value, m_t);
+    m_u115[k].Add(value);
+    m_u90[k].Add(value);
+    m_uDrops[k].Update(value < nominal * 0.1f ? 1 : 0);
+    m_win.voltages.Set(std::size_t(k), value);
+}
+
+inline void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
+{
+    if (!m_levels)
+        return;
+    if (m_minute)
+        m_uMean[k].CloseInterval();
+    if (countsAsDrop)
+        m_uDrops[k].Update(1);
+}
+
+inline void CVKFamilyStatEngine::VoltageLow(int k, float value)
+{
+    if (!m_levels)
+        return;
+    m_u10[k].Add(value);
+}
+
+inline void CVKFamilyStatEngine::Current(int k, float value)
+{
+    if (!m_levels)
+        return;
+    m_iMean[k].Add(value, m_minute);
+    m_iMinMax[k].Add(value, m_t);
+    m_win.currents.Set(std::size_t(k), value);
+}
+
+inline void CVKFamilyStatEngine::CurrentMissing(int k)
+{
+    if (!m_levels)
+        return;
+    if (m_minute)
+        m_iMean[k].CloseInterval();
+}
+
+inline void CVKFamilyStatEngine::CurrentLimits(int k, float value)
+{
+    if (!m_levels)
+        return;
+    m_iHalf[k].Add(value);
+    m_iNominal[k].Add(value);
+}
+
+inline void CVKFamilyStatEngine::Thd(int k, float percent)
+{
+    if (!m_levels)
+        return;
+    m_thdMean[k].Add(percent, m_minute);
+    m_thdMax[k].AddMax(percent, m_t);
+    m_win.thd.Set(std::size_t(k), percent);
+}
+
+inline void CVKFamilyStatEngine::ThdMissing(int k)
+{
+    if (!m_levels)
+        return;
+    if (m_minute)
+        m_thdMean[k].CloseInterval();
+}
+
+inline void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
+{
+    if (m_powers) {
+        m_pMean[element].Add(magnitude, m_minute);
+        m_pMinMax[element].Add(magnitude, m_t);
+        m_win.powers.Set(std::size_t(element), magnitude);
+    }
+    if (!m_levels)
+        return;
+    const int type = element / 4;
+    const int phase = element % 4;
+    const int limit = type == kPImport ? phase : type == kPExport ? 4 + phase : type == kS ? 8 + phase : -1;
+    if (limit >= 0) {
+        m_pHalf[limit].Add(magnitude);
+        m_pNominal[limit].Add(magnitude);
+    }
+    if (element < 16) {
+        m_win.energy[element].Add(magnitude, m_t);
+        m_energyFed[element] = true;
+    }
+}
+
+inline void CVKFamilyStatEngine::ActivePower(int phase, float p)
+{
+    FeedPower(p >= 0.0f ? 4 * kPImport + phase : 4 * kPExport + phase, std::fabs(p));
+    if (m_powers)
+        m_win.powers.valid[std::size_t(4 * kPImport + phase)] = m_win.powers.valid[std::size_t(4 * kPExport + phase)] =
+            TRUE;
+}
+
+inline void CVKFamilyStatEngine::ReactivePower(int phase, float q)
+{
+    FeedPower(q >= 0.0f ? 4 * kQImport + phase : 4 * kQExport + phase, std::fabs(q));
+    if (m_powers)
+        m_win.powers.valid[std::size_t(4 * kQImport + phase)] = m_win.powers.valid[std::size_t(4 * kQExport + phase)] =
+            TRUE;
+}
+
+inline void CVKFamilyStatEngine::ApparentPower(int phase, float s)
+{
+    FeedPower(4 * kS + phase, std::fabs(s));
+}
+
+inline void CVKFamilyStatEngine::PowerMissing(int phase)
+{
+    if (!m_powers)
+        return;
+    if (!m_minute)
+        return;
+    for (int type = 0; type < 5; ++type)
+        m_pMean[4 * type + phase].CloseInterval();
+}
+
+inline void CVKFamilyStatEngine::ActiveByClass(int phase, float p, float q)
+{
+    if (!m_powers)
+        return;
+    m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 0 : 4) + phase), 0.0f);
+    m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 4 : 0) + phase), p);
+}
+
+inline void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float s, bool means)
+{
+    if (!m_powers)
+        return;
+    const float pf = PowerFactorOf(p, q);
+    const int kind = q < 0.0f ? 1 : 0;
+    const int own = 4 * kind + phase;
+    const int other = 4 * (1 - kind) + phase;
+    m_pfBelow[own].Add(std::fabs(SignedPowerFactor(pf)));
+    m_pfBelow[other].Add(1.0f);
+    m_pfClass[own].Add(2.0f);
+    m_pfClass[other].Add(0.0f);
+    if (means) {
+        m_pfP[own].Add(p, m_minute);
+        m_pfS[own].Add(s, m_minute);
+    }
+    m_pfSample[own].Add(pf, m_t);
+}
+
+inline void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegative)
+{
+    if (!m_levels)
+        return;
+    const int kind = qNegative ? 1 : 0;
+    const int own = 2 * phase + kind;
+    const int other = 2 * phase + 1 - kind;
+    m_dispBelow[own].Add(std::fabs(pf));
+    m_dispBelow[other].Add(1.0f);
+    m_dispClass[own].Add(2.0f);
+    m_dispClass[other].Add(0.0f);
+    m_disp[own].Add(ShiftPowerFactor(pf), m_t);
+}
+
+inline void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
+{
+    if (!m_levels)
+        return;
+    float unbalance = 0.0f;
+    if (!ComputeVoltageUnbalance(u12, u23, u31, unbalance)) {
+        UnbalanceMissing();
+        return;
+    }
+    m_unbMax.AddMax(unbalance, m_t);
+    m_unbMean.Add(unbalance, m_minute);
+}
+
+inline void CVKFamilyStatEngine::UnbalanceMissing()
+{
+    if (!m_levels)
+        return;
+    if (m_minute)
+        m_unbMean.CloseInterval();
+}
 
 // The farthest from 1 of power factors on the 0..2 scale: the smaller in
 // magnitude of the minimum (up to 1) and 2 - maximum (above 1). `fromMax`

@@ -60,13 +60,15 @@ public:
     {
         if (r.type == kRecordStatus) {
             m_hasStatus = CVKArchivData::DecodeStatus(r, m_status) != 0;
+            m_recorded = Recording();
             return false;
         }
-        if (r.type == kRecordFull)
-            return CVKArchivData::DecodeFullRecord(m_values, r) != 0;
-        if (r.type == kRecordChanged)
-            return CVKArchivData::DecodeDeltaRecord(m_values, r) != 0;
-        return false;
+        const bool taken = r.type == kRecordFull      ? m_image.TakeFull(r) != 0
+                           : r.type == kRecordChanged ? m_image.TakeChanged(r) != 0
+                                                      : false;
+        if (taken)
+            m_image.ReadValues(m_values);
+        return taken;
     }
     StatusPeriodFn StatusPeriods() const
     {
@@ -76,7 +78,11 @@ public:
         };
     }
     CStatEngineCore& Core() { return m_core.Core(); }
-    void SetDownloaded(bool downloaded) { m_downloaded = downloaded; }
+    void SetDownloaded(bool downloaded)
+    {
+        m_downloaded = downloaded;
+        m_recorded = Recording();
+    }
 
     void Reset(CTime start, const Key& key)
     {
@@ -96,6 +102,8 @@ private:
         bool powerFactor = true;
     };
     Recorded Recording() const;
+    void AddLevels(const Recorded& rec);
+    void AddPowers(const Recorded& rec);
     bool PhaseVoltageTaken(int i, const Recorded& rec) const
     {
         if (m_connection == kConnectionAron)
@@ -138,7 +146,9 @@ private:
     bool m_downloaded = false;
     bool m_hasStatus = false;
     CVKStatus m_status;
+    Recorded m_recorded; // of the status and the kind in force, for every record
     CVKAktData m_values;
+    CVKArchivData::CMeasurementImage m_image{m_values};
 };
 
 CVKStatEngine::Recorded CVKStatEngine::Recording() const
@@ -184,10 +194,18 @@ void CVKStatEngine::TakeDefaults(const CArchivRecord& r)
 
 void CVKStatEngine::AddRecord(const CArchivRecord& r)
 {
-    Engine& e = m_core;
-    const Recorded rec = Recording();
-    e.BeginRecord(CTime(r.time));
+    m_core.BeginRecord(CTime(r.time));
+    // The powers engine of a split run skips the levels whole; both take
+    // the powers, each its own share of what they feed.
+    if (m_core.TakesLevels())
+        AddLevels(m_recorded);
+    AddPowers(m_recorded);
+    m_core.EndRecord();
+}
 
+void CVKStatEngine::AddLevels(const Recorded& rec)
+{
+    Engine& e = m_core;
     std::array<float, 3> lines{};
     std::array<bool, 3> lineOk{};
     for (int i = 0; i < 3; ++i) {
@@ -238,7 +256,11 @@ void CVKStatEngine::AddRecord(const CArchivRecord& r)
         e.Unbalance(lines[0], lines[1], lines[2]);
     else
         e.UnbalanceMissing();
+}
 
+void CVKStatEngine::AddPowers(const Recorded& rec)
+{
+    Engine& e = m_core;
     const float powerRatio = m_ratioU * m_ratioI;
     auto power = [&](std::int32_t code, bool& present) {
         present = code != CVKAktData::kNoPower;
@@ -311,7 +333,6 @@ void CVKStatEngine::AddRecord(const CArchivRecord& r)
         if (!(p == 0.0f && q == 0.0f) && !m_downloaded && m_connection != kConnectionAron)
             e.PowerFactor(Engine::kSum, p, q, hasS ? s : std::sqrt(p * p + q * q), true);
     }
-    e.EndRecord();
 }
 
 void CVKStatEngine::Finish(Result& out, CTime end)
@@ -357,7 +378,7 @@ std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSetti
 {
     CopyDisplayUnits(data, settings);
     const CArchivWindow& window = std::as_const(data).Window();
-    // Each record feeds some two hundred accumulators: the voltages and the
+    // Each record feeds some two hundred accumulators: the levels and the
     // powers take their halves on two threads, each walking the records and
     // decoding them itself (the records are only read). The powers half
     // fills a copy of the settings, with the same defaults as the real ones.

@@ -4,9 +4,10 @@
 
 // ---- CStatAverages ----
 
-void CStatAverages::Init(int channels, int window, CTime lastTime)
+void CStatAverages::Init(int channels, int window, CTime lastTime, int extremeChannels)
 {
     const std::size_t n = std::size_t(std::max(channels, 0));
+    m_extremeChannels = extremeChannels < 0 ? n : std::min(n, std::size_t(extremeChannels));
     m_sum.assign(n, 0.0);
     m_count.assign(n, 0);
     m_smallest.assign(n, Extreme());
@@ -55,7 +56,7 @@ void CStatAverages::AppendEmpty(std::size_t slot)
 void CStatAverages::UpdateExtremes(std::int64_t time)
 {
     const int half = int(m_size / 2);
-    for (std::size_t i = 0; i < m_sum.size(); ++i)
+    for (std::size_t i = 0; i < m_extremeChannels; ++i)
         UpdateExtreme(i, m_sum[i], m_count[i], half, time);
 }
 
@@ -83,7 +84,8 @@ void CStatAverages::DropRows(std::size_t drop)
 bool CStatAverages::AnyExtremePossible() const
 {
     const int half = int(m_size / 2);
-    return std::any_of(m_count.begin(), m_count.end(), [half](int count) { return count > half; });
+    return std::any_of(m_count.begin(), m_count.begin() + std::ptrdiff_t(m_extremeChannels),
+                       [half](int count) { return count > half; });
 }
 
 void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time, BOOL trackExtremes)
@@ -158,7 +160,7 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
         flags[i] = ok ? 1 : 0;
         sums[i] = sum;
         counts[i] = count;
-        if (trackExtremes)
+        if (trackExtremes && i < m_extremeChannels)
             UpdateExtreme(i, sum, count, half, t);
     }
     m_last = t;
@@ -187,36 +189,12 @@ BOOL CStatMean::GetMean(float& mean) const
 
 // ---- CStatDuration ----
 
-namespace {
-
-CTime NextMinute(CTime t)
-{
-    return CTime(t.GetTime() - t.GetTime() % 60) + CTimeSpan(60);
-}
-
-} // namespace
-
 void CStatDuration::Start(CTime time)
 {
     m_interval = 2;
     m_start = time;
     m_nextBoundary = NextMinute(time);
     m_seconds = 0;
-}
-
-BOOL CStatDuration::Add(CTime time)
-{
-    if (m_start < time) {
-        if (m_start + CTimeSpan(m_interval + 2) < time)
-            m_seconds += m_interval;
-        else
-            m_seconds += int((time - m_start).GetTotalSeconds());
-    }
-    if (time > m_nextBoundary) {
-        m_nextBoundary = NextMinute(time);
-        return TRUE;
-    }
-    return FALSE;
 }
 
 // ---- CStatIntegral ----
@@ -226,16 +204,6 @@ void CStatIntegral::Start(CTime time)
     m_interval = 2;
     m_last = time;
     m_sum = 0.0f;
-}
-
-void CStatIntegral::Add(float value, CTime time)
-{
-    if (m_last < time) {
-        const std::int64_t dt =
-            m_last + CTimeSpan(m_interval + 2) < time ? m_interval : (time - m_last).GetTotalSeconds();
-        m_sum += float(dt) * (1.0f / 3600.0f) * value;
-    }
-    m_last = time;
 }
 
 // ---- ratios and counters ----
@@ -255,16 +223,6 @@ void CStatEventRatio::Add(BOOL flag)
         ++m_events;
 }
 
-void CStatChangeCounter::Update(int state)
-{
-    m_valid = TRUE;
-    if (state != m_last) {
-        if (m_last != 0)
-            ++m_changes;
-        m_last = state;
-    }
-}
-
 BOOL CStatChangeCounter::GetChanges(int& count) const
 {
     count = m_changes + (m_last != 0 ? 1 : 0);
@@ -273,20 +231,3 @@ BOOL CStatChangeCounter::GetChanges(int& count) const
 
 // ---- extremes ----
 
-void CStatExtreme::AddMin(float value, CTime time)
-{
-    if (!m_valid || value < m_value) {
-        m_value = value;
-        m_time = time;
-        m_valid = TRUE;
-    }
-}
-
-void CStatExtreme::AddMax(float value, CTime time)
-{
-    if (!m_valid || value > m_value) {
-        m_value = value;
-        m_time = time;
-        m_valid = TRUE;
-    }
-}

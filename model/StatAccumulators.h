@@ -24,7 +24,9 @@ public:
     void SetInterval(int seconds) { m_interval = seconds < 1 ? 1 : seconds; }
     int GetInterval() const { return m_interval; }
 
-    void Init(int channels, int window, CTime lastTime);
+    // Only the first `extremeChannels` channels (all when negative) keep
+    // their extremes: the others serve their averages alone.
+    void Init(int channels, int window, CTime lastTime, int extremeChannels = -1);
     // values and valid hold one entry per channel.
     void AddSample(const float* values, const BOOL* valid, CTime time, BOOL trackExtremes);
     // Per channel the average of the valued samples in the window (kNoValue
@@ -80,6 +82,7 @@ private:
 
     int m_interval = 2;
     int m_window = 0;
+    std::size_t m_extremeChannels = 0;
     std::int64_t m_last = 0;
     std::vector<double> m_sum;
     std::vector<int> m_count;
@@ -134,6 +137,8 @@ public:
     int GetSeconds() const { return m_seconds < 1 ? m_seconds : m_seconds + m_interval; }
 
 private:
+    static CTime NextMinute(CTime t) { return CTime(t.GetTime() - t.GetTime() % 60) + CTimeSpan(60); }
+
     int m_interval = 2;
     CTime m_start;
     CTime m_nextBoundary;
@@ -249,3 +254,59 @@ private:
     float m_max = 0.0f;
     CTime m_maxTime;
 };
+
+// The per-record steps of the accumulators: a statistics walk takes them
+// for every value of every record.
+
+inline BOOL CStatDuration::Add(CTime time)
+{
+    if (m_start < time) {
+        if (m_start + CTimeSpan(m_interval + 2) < time)
+            m_seconds += m_interval;
+        else
+            m_seconds += int((time - m_start).GetTotalSeconds());
+    }
+    if (time > m_nextBoundary) {
+        m_nextBoundary = NextMinute(time);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+inline void CStatIntegral::Add(float value, CTime time)
+{
+    if (m_last < time) {
+        const std::int64_t dt =
+            m_last + CTimeSpan(m_interval + 2) < time ? m_interval : (time - m_last).GetTotalSeconds();
+        m_sum += float(dt) * (1.0f / 3600.0f) * value;
+    }
+    m_last = time;
+}
+
+inline void CStatChangeCounter::Update(int state)
+{
+    m_valid = TRUE;
+    if (state != m_last) {
+        if (m_last != 0)
+            ++m_changes;
+        m_last = state;
+    }
+}
+
+inline void CStatExtreme::AddMin(float value, CTime time)
+{
+    if (!m_valid || value < m_value) {
+        m_value = value;
+        m_time = time;
+        m_valid = TRUE;
+    }
+}
+
+inline void CStatExtreme::AddMax(float value, CTime time)
+{
+    if (!m_valid || value > m_value) {
+        m_value = value;
+        m_time = time;
+        m_valid = TRUE;
+    }
+}

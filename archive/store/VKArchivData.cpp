@@ -133,8 +133,9 @@ QByteArray ToImage(const CVKAktData& v)
 }
 
 // The byte after the flags byte of the instrument's values (its change
-// counter) is not archived and keeps what `v` held.
-void FromImage(const char* p, CVKAktData& v)
+// counter) is not archived and keeps what `v` held, as do the harmonic
+// orders without `orders`.
+void FromImage(const char* p, CVKAktData& v, bool orders = true)
 {
     v.SetFaultState(std::int8_t(p[kState]));
     for (int k = 0; k < 3; ++k) {
@@ -151,8 +152,57 @@ void FromImage(const char* p, CVKAktData& v)
     v.SetFrequencyCode(BYTE(p[kFrequency]));
     v.SetTemperatureCode(BYTE(p[kTemperature]));
     v.SetPowerLayout(BYTE(p[kFlags]));
-    GetHarmonics(p, kThdU, kHarmonicsU, v.GetVoltageHarmonics());
-    GetHarmonics(p, kThdI, kHarmonicsI, v.GetCurrentHarmonics());
+    if (orders) {
+        GetHarmonics(p, kThdU, kHarmonicsU, v.GetVoltageHarmonics());
+        GetHarmonics(p, kThdI, kHarmonicsI, v.GetCurrentHarmonics());
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        v.GetVoltageHarmonics().SetThdCode(k, BYTE(p[kThdU + k]));
+        v.GetCurrentHarmonics().SetThdCode(k, BYTE(p[kThdI + k]));
+    }
+}
+
+// Calls `take(field, bytes)` for each field a changed-fields record holds,
+// in the order they follow each other (of their mask and bit); false, having
+// called nothing, when the record is too short for its masks or claims more
+// fields than it holds (a damaged record, which must change nothing). Bits
+// that no field has take no bytes.
+template <class Take>
+bool ForEachCarriedField(const CArchivRecord& record, Take take)
+{
+    const qsizetype size = record.data.size();
+    if (size < CVKArchivData::kMaskBytes)
+        return false;
+    const char* p = record.data.constData();
+    const std::uint32_t masks[3] = {archive::ReadU32(p + size - 12), archive::ReadU32(p + size - 8),
+                                    archive::ReadU32(p + size - 4)};
+    const auto& byBit = FieldsByBit();
+    qsizetype claimed = 0;
+    for (int m = 0; m < 3; ++m)
+        for (std::uint32_t bits = masks[m]; bits != 0; bits &= bits - 1)
+            if (const Field* f = byBit[std::size_t(m)][std::size_t(std::countr_zero(bits))])
+                claimed += f->size;
+    if (claimed > size - CVKArchivData::kMaskBytes)
+        return false;
+    qsizetype at = 0;
+    for (int m = 0; m < 3; ++m) {
+        for (std::uint32_t bits = masks[m]; bits != 0; bits &= bits - 1) {
+            if (const Field* f = byBit[std::size_t(m)][std::size_t(std::countr_zero(bits))]) {
+                take(*f, p + at);
+                at += f->size;
+            }
+        }
+    }
+    return true;
+}
+
+// The fields a changed-fields record holds over `image`; false, with the
+// image as it was, for a damaged record.
+bool ApplyChanged(const CArchivRecord& record, char* image)
+{
+    return ForEachCarriedField(
+        record, [image](const Field& f, const char* bytes) { std::memcpy(image + f.offset, bytes, std::size_t(f.size)); });
 }
 
 // The field of the full record at `offset` from its bytes at `p`, as
@@ -248,36 +298,41 @@ int CVKArchivData::DecodeFullRecord(CVKAktData& values, const CArchivRecord& rec
 
 int CVKArchivData::DecodeDeltaRecord(CVKAktData& values, const CArchivRecord& record)
 {
-    const qsizetype size = record.data.size();
-    if (size < kMaskBytes)
-        return 0;
-    const char* p = record.data.constData();
-    const std::uint32_t masks[3] = {archive::ReadU32(p + size - 12), archive::ReadU32(p + size - 8),
-                                    archive::ReadU32(p + size - 4)};
-    // A damaged record that claims more fields than it holds changes
-    // nothing.
-    const auto& byBit = FieldsByBit();
-    qsizetype claimed = 0;
-    for (int m = 0; m < 3; ++m)
-        for (std::uint32_t bits = masks[m]; bits != 0; bits &= bits - 1)
-            if (const Field* f = byBit[std::size_t(m)][std::size_t(std::countr_zero(bits))])
-                claimed += f->size;
-    if (claimed > size - kMaskBytes)
-        return 0;
     // Every measurement of a walk comes here, and most change a few fields:
-    // only those are set, the others keep what the values hold. The fields
-    // follow each other in the order of their mask and bit.
-    qsizetype at = 0;
-    for (int m = 0; m < 3; ++m) {
-        for (std::uint32_t bits = masks[m]; bits != 0; bits &= bits - 1) {
-            const Field* f = byBit[std::size_t(m)][std::size_t(std::countr_zero(bits))];
-            if (!f)
-                continue; // a bit no field has
-            SetField(values, f->offset, p + at);
-            at += f->size;
-        }
-    }
+    // only those are set, the others keep what the values hold.
+    return ForEachCarriedField(record, [&values](const Field& f, const char* bytes) {
+               SetField(values, f.offset, bytes);
+           })
+               ? 1
+               : 0;
+}
+
+CVKArchivData::CMeasurementImage::CMeasurementImage(const CVKAktData& start)
+{
+    WriteImage(start, m_image);
+}
+
+int CVKArchivData::CMeasurementImage::TakeFull(const CArchivRecord& record)
+{
+    if (record.data.size() != kFullRecordSize)
+        return 0;
+    std::memcpy(m_image, record.data.constData(), sizeof m_image);
     return 1;
+}
+
+int CVKArchivData::CMeasurementImage::TakeChanged(const CArchivRecord& record)
+{
+    char next[kFullRecordSize];
+    std::memcpy(next, m_image, sizeof next);
+    if (!ApplyChanged(record, next))
+        return 0;
+    std::memcpy(m_image, next, sizeof m_image);
+    return 1;
+}
+
+void CVKArchivData::CMeasurementImage::ReadValues(CVKAktData& values) const
+{
+    FromImage(m_image, values, false);
 }
 
 QByteArray CVKArchivData::ConfigPayload(const CVKConfig& config)

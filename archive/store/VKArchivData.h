@@ -60,6 +60,24 @@ public:
     static int DecodeStatus(const CArchivRecord& record, CVKStatus& status);
     static QByteArray ConfigPayload(const CVKConfig& config);
 
+    // A walk's measurements for the statistics: the full record's image is
+    // carried from one measurement to the next, so that a changed-fields
+    // record only writes its own fields into it, and the values read from it
+    // leave the harmonic orders alone (the statistics take only the THD).
+    // TakeFull and TakeChanged accept and refuse what DecodeFullRecord and
+    // DecodeDeltaRecord do; a refused record changes nothing.
+    class CMeasurementImage {
+    public:
+        explicit CMeasurementImage(const CVKAktData& start);
+        int TakeFull(const CArchivRecord& record);
+        int TakeChanged(const CArchivRecord& record);
+        // Every archived field but the harmonic orders into `values`.
+        void ReadValues(CVKAktData& values) const;
+
+    private:
+        char m_image[kFullRecordSize];
+    };
+
     // The status record of the window (before its first measurement); 0
     // and the output untouched when there is none.
     int GetStatusRecord(CVKStatus& status) const;

@@ -432,13 +432,18 @@ TEST_F(StatAveragesTest, LongRunsMatchTheAveragesWorkedOutOneByOne)
 {
     // Readings on a 0.1 grid (so that averages tie and repeat), some
     // without a value, a channel that stays level, gaps, record intervals
-    // that change, and extremes tracked only once the window is full.
+    // that change, and extremes tracked only once the window is full. A
+    // third window keeps the extremes of the first three channels only: the
+    // other two must still average alike, also across the gaps it may skip.
     constexpr int kChannels = 5;
+    constexpr int kExtremeChannels = 3;
     for (const int window : {60, 900}) {
         std::mt19937 random(20240101u + unsigned(window));
         CStatAverages fast;
+        CStatAverages part;
         ReferenceAverages slow;
         fast.Init(kChannels, window, t0);
+        part.Init(kChannels, window, t0, kExtremeChannels);
         slow.Init(kChannels, window, t0);
         std::int64_t t = t0.GetTime();
         int interval = 60;
@@ -446,6 +451,7 @@ TEST_F(StatAveragesTest, LongRunsMatchTheAveragesWorkedOutOneByOne)
             if (random() % 997 == 0) {
                 interval = std::array{1, 2, 15, 60}[random() % 4];
                 fast.SetInterval(interval);
+                part.SetInterval(interval);
                 slow.SetInterval(interval);
             }
             t += interval;
@@ -460,16 +466,36 @@ TEST_F(StatAveragesTest, LongRunsMatchTheAveragesWorkedOutOneByOne)
             }
             const bool track = n > 30;
             fast.AddSample(values, valid, CTime(CTime::time_type(t)), track ? TRUE : FALSE);
+            part.AddSample(values, valid, CTime(CTime::time_type(t)), track ? TRUE : FALSE);
             slow.AddSample(values, valid, t, track);
             float averages[kChannels];
             BOOL present[kChannels];
             fast.GetAverages(averages, present);
+            float partAverages[kChannels];
+            BOOL partPresent[kChannels];
+            part.GetAverages(partAverages, partPresent);
             for (std::size_t c = 0; c < std::size_t(kChannels); ++c) {
                 const auto& ref = slow.At(c);
                 const float expected = ref.count > 0 ? float(ref.sum / ref.count) : float(kNoValue);
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(averages[c]), std::bit_cast<std::uint32_t>(expected))
                     << "window " << window << " sample " << n << " channel " << c;
                 ASSERT_EQ(present[c] != FALSE, slow.Present(c)) << n;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(partAverages[c]), std::bit_cast<std::uint32_t>(expected))
+                    << "window " << window << " sample " << n << " channel " << c;
+                ASSERT_EQ(partPresent[c], present[c]) << n;
+                const bool kept = c < std::size_t(kExtremeChannels);
+                ASSERT_EQ(part.GetLargest(int(c)).set, kept && ref.largest.set) << n;
+                ASSERT_EQ(part.GetSmallest(int(c)).set, kept && ref.smallest.set) << n;
+                if (kept) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(part.GetLargest(int(c)).value),
+                              std::bit_cast<std::uint32_t>(ref.largest.value))
+                        << n;
+                    ASSERT_EQ(part.GetLargest(int(c)).time, ref.largest.time) << n;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(part.GetSmallest(int(c)).value),
+                              std::bit_cast<std::uint32_t>(ref.smallest.value))
+                        << n;
+                    ASSERT_EQ(part.GetSmallest(int(c)).time, ref.smallest.time) << n;
+                }
                 for (const auto& [got, want] : {std::pair{fast.GetSmallest(int(c)), ref.smallest},
                                                 std::pair{fast.GetLargest(int(c)), ref.largest}}) {
                     ASSERT_EQ(got.set, want.set) << n;

@@ -159,6 +159,57 @@ TEST(VKRecordPayload, BitsWithoutAFieldAreSkipped)
     EXPECT_EQ(CVKArchivData::BuildFullRecord(values), CVKArchivData::BuildFullRecord(expected));
 }
 
+// The statistics carry a measurement's record image to the next instead of
+// the values. Over a chain that opens with a changed-fields record, breaks
+// off at damaged records and picks up again, the image must take and refuse
+// what the decoders do and read every field but the harmonic orders as
+// they read it.
+TEST(VKRecordPayload, MeasurementImageReadsWhatTheDecodersRead)
+{
+    QByteArray claimsTooMuch(2, '\x11');
+    archive::AppendU32(claimsTooMuch, 0x0E);
+    archive::AppendU32(claimsTooMuch, 0);
+    archive::AppendU32(claimsTooMuch, 0);
+    CArchivRecordList records;
+    CVKAktData last;
+    const auto add = [&](int step, bool full) {
+        const CVKAktData now = VKValues(step);
+        records.push_back({0, full ? kRecordFull : kRecordChanged,
+                           full ? CVKArchivData::BuildFullRecord(now) : CVKArchivData::BuildChangedRecord(now, last)});
+        last = now;
+    };
+    for (int step = 1; step < 40; ++step) {
+        add(step, step % 15 == 2);
+        if (step == 9)
+            records.push_back({0, kRecordChanged, claimsTooMuch});
+        if (step == 20)
+            records.push_back({0, kRecordChanged, QByteArray(11, '\0')});
+        if (step == 30)
+            records.push_back({0, kRecordFull, QByteArray(215, '\0')});
+    }
+    const auto withoutOrders = [](CVKAktData v) {
+        for (CVKHarmonicBlock* block : {&v.GetVoltageHarmonics(), &v.GetCurrentHarmonics()}) {
+            for (int k = 0; k < 3; ++k) {
+                for (int h = 0; h < CVKHarmonicBlock::kOrders; ++h)
+                    block->SetHarmonicCode(k, h, 0);
+            }
+        }
+        return CVKArchivData::BuildFullRecord(v);
+    };
+    CVKAktData decoded;
+    CVKAktData read;
+    CVKArchivData::CMeasurementImage image(read);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CArchivRecord& r = records[i];
+        const bool full = r.type == kRecordFull;
+        const int want =
+            full ? CVKArchivData::DecodeFullRecord(decoded, r) : CVKArchivData::DecodeDeltaRecord(decoded, r);
+        ASSERT_EQ(full ? image.TakeFull(r) : image.TakeChanged(r), want) << i;
+        image.ReadValues(read);
+        ASSERT_EQ(withoutOrders(read), withoutOrders(decoded)) << i;
+    }
+}
+
 TEST_F(VKRecordTest, SettingsRaiseOnlyTheScaleThatChanged)
 {
     EXPECT_EQ(m_data.RescaleVoltageSeries(TRUE), 1); // construction raises both
