@@ -59,11 +59,7 @@ std::span<const std::uint8_t> Bytes(const QByteArray& data)
 struct CfbFile {
     std::mutex mutex;
     std::unique_ptr<cfb::CompoundFile> file;
-    QByteArray readRoom; // see ReadStream
 };
-
-// Streams up to this size are read into the file's own array.
-constexpr std::size_t kKeptReadRoom = std::size_t(1) << 20;
 
 class CfbStream final : public StorageStream {
 public:
@@ -147,24 +143,18 @@ public:
         auto stream = m_file->file->openStream(m_file->file->root(), name);
         if (!stream)
             return ToStatus(stream.code());
-        // Straight into the bytes handed back, with no copy: a year's window
-        // reads thousands of blocks one after another. A block's array is
-        // the file's own and shared with the caller; once the caller has
-        // let go of it, the next read takes the same room again rather than
-        // asking a heap full of the window's records for a new one. A large
-        // stream gets an array of its own, so that its room is not kept.
-        QByteArray large;
-        QByteArray* bytes = nullptr;
-        const auto read = stream->readAllInto([&](std::size_t size) {
-            bytes = size <= kKeptReadRoom ? &m_file->readRoom : &large;
-            if (!bytes->isDetached())
-                *bytes = QByteArray(); // the caller still holds the last read
-            bytes->resize(qsizetype(size));
-            return reinterpret_cast<std::uint8_t*>(bytes->data());
+        // Straight into the bytes handed back: a year's window reads
+        // thousands of blocks, and a copy of each was a good part of it. Each
+        // read has an array of its own: the records of a block share it, and
+        // other threads read the same file.
+        QByteArray bytes;
+        const auto read = stream->readAllInto([&bytes](std::size_t size) {
+            bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+            return reinterpret_cast<std::uint8_t*>(bytes.data());
         });
         if (!read)
             return ToStatus(read.code());
-        data = bytes ? *bytes : QByteArray();
+        data = std::move(bytes);
         return StorageStatus::Ok;
     }
 
