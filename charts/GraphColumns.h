@@ -486,7 +486,50 @@ public:
         return resume.size();
     }
 
+    // Appends all columns of the channel to `out`, taking each column of
+    // `kept` (worked out from the same points under another window) that is
+    // still a whole column under this one: after a scroll only the columns
+    // newly in sight and the two that gather the points beyond the edges
+    // are worked out again.
+    void RunTaking(const std::vector<ColumnOp>& kept, std::vector<ColumnOp>& out) const
+    {
+        const std::size_t n = m_points.size();
+        std::size_t c = 0;
+        ColumnOp op;
+        for (std::size_t i = 0; i < n;) {
+            while (c < kept.size() && kept[c].begin < i)
+                ++c;
+            if (c < kept.size() && kept[c].begin == i && Fits(kept, c)) {
+                out.push_back(kept[c]);
+                i = kept[c].end;
+                ++c;
+                continue;
+            }
+            i = Next(i, op);
+            out.push_back(op);
+        }
+    }
+
 private:
+    // Whether kept[c] is what Next would work out from its first point: a
+    // run of gaps is so under any window; a column is when its first and
+    // last point share a column and the point after it lies in a later one
+    // (the points are in order of x, so those between share it too).
+    bool Fits(const std::vector<ColumnOp>& kept, std::size_t c) const
+    {
+        const ColumnOp& op = kept[c];
+        if (op.gap)
+            return true;
+        const int key = m_reducer.KeyOfX(op.first.x);
+        if (m_reducer.KeyOfX(op.last.x) != key)
+            return false;
+        if (op.end >= m_points.size())
+            return true;
+        // The point after it, from the next column where that one follows.
+        const bool next = c + 1 < kept.size() && kept[c + 1].begin == op.end && !kept[c + 1].gap;
+        return m_reducer.KeyOfX(next ? kept[c + 1].first.x : m_points[op.end].x) > key;
+    }
+
     const ColumnReducer& m_reducer;
     const std::vector<CGraphPoint>& m_points;
     const ColumnIndex& m_index;

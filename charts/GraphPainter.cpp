@@ -11,9 +11,11 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -54,10 +56,116 @@ bool g_useColumnIndex = true;
 // The strokes of the last paint of a long trace, with what they were made
 // from: a repaint of an unchanged trace in an unchanged window draws them
 // again without reading a point.
+// The same pixels as a set of strokes inside the clip, as a raster device
+// fills them fastest: the vertical and horizontal strokes become the runs
+// of pixels they cover along each row, the others stay lines. A dense
+// trace's strokes are long and vertical, and a raster device sets a line's
+// pixels one at a time, an image row apart, where it fills a run along a
+// row at once.
+struct RowStrokes {
+    std::vector<QRect> runs;
+    std::vector<QLine> lines;
+};
+
+// The first bit of a row at or after `from` that is set (with `clear`: that
+// is clear), `size` when there is none before it.
+int NextBit(const std::uint64_t* row, std::size_t words, int from, bool clear, int size)
+{
+    std::size_t i = std::size_t(from) / 64;
+    if (i >= words)
+        return size;
+    std::uint64_t word = (clear ? ~row[i] : row[i]) & (~std::uint64_t(0) << (from % 64));
+    while (word == 0) {
+        if (++i >= words)
+            return size;
+        word = clear ? ~row[i] : row[i];
+    }
+    return std::min(int(i * 64) + std::countr_zero(word), size);
+}
+
+RowStrokes RowsOf(const std::vector<QLine>& strokes, const CGraphRect& clip)
+{
+    RowStrokes rows;
+    const int w = clip.Width();
+    const int h = clip.Height();
+    if (w <= 0 || h <= 0)
+        return rows;
+    const std::size_t words = (std::size_t(w) + 63) / 64;
+    std::vector<std::uint64_t> bits(words * std::size_t(h));
+    for (const QLine& l : strokes) {
+        if (l.x1() == l.x2()) {
+            const int x = l.x1() - clip.left;
+            if (x < 0 || x >= w)
+                continue;
+            const int from = std::max(std::min(l.y1(), l.y2()) - clip.top, 0);
+            const int to = std::min(std::max(l.y1(), l.y2()) - clip.top, h - 1);
+            const std::uint64_t bit = std::uint64_t(1) << (x % 64);
+            for (int y = from; y <= to; ++y)
+                bits[std::size_t(y) * words + std::size_t(x / 64)] |= bit;
+        } else if (l.y1() == l.y2()) {
+            const int y = l.y1() - clip.top;
+            if (y < 0 || y >= h)
+                continue;
+            std::uint64_t* row = &bits[std::size_t(y) * words];
+            const int to = std::min(std::max(l.x1(), l.x2()) - clip.left, w - 1);
+            for (int x = std::max(std::min(l.x1(), l.x2()) - clip.left, 0); x <= to;) {
+                const int n = std::min(64 - x % 64, to - x + 1);
+                row[x / 64] |= (n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1) << (x % 64);
+                x += n;
+            }
+        } else {
+            rows.lines.push_back(l);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        const std::uint64_t* row = &bits[std::size_t(y) * words];
+        for (int x = NextBit(row, words, 0, false, w); x < w;) {
+            const int end = NextBit(row, words, x, true, w);
+            rows.runs.emplace_back(clip.left + x, clip.top + y, end - x, 1);
+            x = NextBit(row, words, end, false, w);
+        }
+    }
+    return rows;
+}
+
+// Whether the strokes' pixels lie in long runs along the rows, so that
+// filling the runs pays: each pixel of a vertical stroke that the stroke in
+// the column before leaves out starts a run (a dense trace's strokes mostly
+// overlap their neighbours; a sparse trace's zigzag does not).
+bool LongRuns(const std::vector<QLine>& strokes, const CGraphRect& clip)
+{
+    std::int64_t pixels = 0;
+    std::int64_t starts = 0;
+    int prevX = std::numeric_limits<int>::min();
+    int prevFrom = 0;
+    int prevTo = -1;
+    for (const QLine& l : strokes) {
+        if (l.x1() != l.x2())
+            continue;
+        const int from = std::max(std::min(l.y1(), l.y2()), clip.top);
+        const int to = std::min(std::max(l.y1(), l.y2()), clip.bottom - 1);
+        if (from > to)
+            continue;
+        pixels += to - from + 1;
+        starts += to - from + 1;
+        if (prevX == l.x1() - 1)
+            starts -= std::max(0, std::min(to, prevTo) - std::max(from, prevFrom) + 1);
+        prevX = l.x1();
+        prevFrom = from;
+        prevTo = to;
+    }
+    return starts * 16 < pixels;
+}
+
 struct StrokeMemo {
     std::uint64_t revision = 0;
     std::array<int, 14> view{};
     std::vector<QLine> lines;
+    // Whether the lines go by rows, once a raster device was to draw them,
+    // and the rows then.
+    bool rowsWeighed = false;
+    bool byRows = false;
+    RowStrokes rows;
 };
 
 // What the painter keeps with each trace it drew: the column index of each
@@ -112,7 +220,9 @@ StrokeMemo& MemoOf(const CGraphTrace& trace)
 
 // The channel's columns for this paint: those of the last paint when
 // neither the index nor the window changed, mended around the changed
-// points when the index was mended once since, else all worked out again.
+// points when the index was mended once since, those of the last paint
+// that still fit when only the window changed (a scroll), else all worked
+// out again.
 const std::vector<ColumnOp>& ColumnsOf(const CGraphTrace& trace, int channel, const ColumnReducer& reducer,
                                         const ColumnIndex& index, const std::array<int, 14>& view)
 {
@@ -137,6 +247,9 @@ const std::vector<ColumnOp>& ColumnsOf(const CGraphTrace& trace, int channel, co
         ops.insert(ops.end(), old.begin(), old.begin() + std::ptrdiff_t(a));
         const std::size_t joined = walk.Run(start, ops, old, a, index.mendTo);
         ops.insert(ops.end(), old.begin() + std::ptrdiff_t(joined), old.end());
+    } else if (memo.valid && memo.generation == index.generation) {
+        ops.reserve(memo.ops.size() + 8);
+        walk.RunTaking(memo.ops, ops);
     } else {
         ops.reserve(memo.ops.size());
         walk.Run(0, ops);
@@ -240,8 +353,31 @@ void CGraphPainter::DrawTrace(const CGraphTrace& trace, int x0, int y0, int x1, 
                                    m_winExtY,   m_clip.left, m_clip.right, m_clip.top,  m_clip.bottom,
                                    x0,          y0,          x1,           y1};
     StrokeMemo* memo = memoised ? &MemoOf(trace) : nullptr;
+    const int penWidth = StrokeWidth(x0, y0, x1, y1);
+    const bool byRows = ByRows(penWidth);
+    // Draws the strokes, through their rows where the device allows.
+    auto draw = [&](const std::vector<QLine>& lines) {
+        m_segments = int(lines.size());
+        RowStrokes fresh;
+        const RowStrokes* rows = nullptr;
+        if (byRows && memo) {
+            if (!memo->rowsWeighed) {
+                memo->rowsWeighed = true;
+                memo->byRows = LongRuns(lines, m_clip);
+                memo->rows = memo->byRows ? RowsOf(lines, m_clip) : RowStrokes{};
+            }
+            rows = memo->byRows ? &memo->rows : nullptr;
+        } else if (byRows && LongRuns(lines, m_clip)) {
+            fresh = RowsOf(lines, m_clip);
+            rows = &fresh;
+        }
+        if (rows)
+            DrawStrokes(trace, rows->lines, rows->runs, penWidth);
+        else
+            DrawStrokes(trace, lines, {}, penWidth);
+    };
     if (memo && memo->revision == trace.Revision() && memo->view == view) {
-        DrawStrokes(trace, memo->lines, x0, y0, x1, y1);
+        draw(memo->lines);
         return;
     }
     std::vector<QLine> lines;
@@ -274,7 +410,9 @@ void CGraphPainter::DrawTrace(const CGraphTrace& trace, int x0, int y0, int x1, 
     }
     reducer.Finish();
 
-    DrawStrokes(trace, lines, x0, y0, x1, y1);
+    if (memo)
+        memo->rowsWeighed = false;
+    draw(lines);
     if (memo) {
         memo->revision = trace.Revision();
         memo->view = view;
@@ -282,19 +420,48 @@ void CGraphPainter::DrawTrace(const CGraphTrace& trace, int x0, int y0, int x1, 
     }
 }
 
-void CGraphPainter::DrawStrokes(const CGraphTrace& trace, const std::vector<QLine>& lines, int x0, int y0, int x1,
-                                int y1)
+int CGraphPainter::StrokeWidth(int x0, int y0, int x1, int y1) const
 {
     const int logicalWidth = std::max(1, ((x1 - x0) + (y1 - y0)) / 5000);
     const int penWidth = int(std::lround(logicalWidth * double(m_vpExtX) / m_winExtX));
-    QPen pen(ColorFromRef(trace.Colour()));
-    pen.setWidth(std::max(penWidth, 0) <= 1 ? 0 : penWidth);
+    return std::max(penWidth, 0) <= 1 ? 0 : penWidth;
+}
+
+bool CGraphPainter::ByRows(int penWidth) const
+{
+    // Any strokes that cover the same pixels then draw the same: a
+    // one-pixel pen of one opaque colour, no smoothing, pixels mapped one
+    // to one, nothing drawn outside the plot's clip.
+    if (penWidth != 0 || !m_mapped)
+        return false;
+    const QPaintEngine* engine = m_painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    if (m_painter->compositionMode() != QPainter::CompositionMode_SourceOver || m_painter->opacity() != 1.0)
+        return false;
+    const QTransform t = m_painter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
+        return false;
+    return m_painter->hasClipping() && m_clip.ToQRect().contains(m_painter->clipBoundingRect().toAlignedRect());
+}
+
+void CGraphPainter::DrawStrokes(const CGraphTrace& trace, const std::vector<QLine>& lines,
+                                const std::vector<QRect>& runs, int penWidth)
+{
+    const QColor colour = ColorFromRef(trace.Colour());
+    QPen pen(colour);
+    pen.setWidth(penWidth);
     m_painter->save();
-    m_painter->setPen(pen);
     m_painter->setRenderHint(QPainter::Antialiasing, false);
+    if (!runs.empty()) {
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(colour);
+        m_painter->drawRects(runs.data(), int(runs.size()));
+        m_painter->setBrush(Qt::NoBrush);
+    }
+    m_painter->setPen(pen);
     m_painter->drawLines(lines.data(), int(lines.size()));
     m_painter->restore();
-    m_segments = int(lines.size());
 }
 
 void CGraphPainter::DrawMarkerLine(int x, int windowWidth)

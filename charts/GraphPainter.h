@@ -134,7 +134,13 @@ private:
     void DrawBars(const std::array<CSwitchRows, 3>& channels, const std::vector<int>& rowTops, int barHeight,
                   int baseOffset, const CGraphRect& panel, int span, int x0, int x1, int newest);
     void DrawTextIn(const CGraphRect& r, int flags, const QString& text);
-    void DrawStrokes(const CGraphTrace& trace, const std::vector<QLine>& lines, int x0, int y0, int x1, int y1);
+    // The pen's width for the traces of this window, 0 for one pixel.
+    int StrokeWidth(int x0, int y0, int x1, int y1) const;
+    // Whether strokes may be drawn as any strokes that cover the same pixels.
+    bool ByRows(int penWidth) const;
+    // `runs` filled, then `lines` stroked, in the trace's colour.
+    void DrawStrokes(const CGraphTrace& trace, const std::vector<QLine>& lines, const std::vector<QRect>& runs,
+                     int penWidth);
 
     QPainter* m_painter;
     const QFont* m_labelFont;

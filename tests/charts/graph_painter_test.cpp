@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
 
 using platform::CTime;
 
@@ -57,20 +59,25 @@ CGraphTrace TraceOf(const std::vector<CGraphPoint>& points)
     return trace;
 }
 
-// The trace drawn over the whole graph on a small canvas, through the
-// column index or point by point.
-QImage DrawWhole(const CGraphTrace& trace, bool indexed)
+// The trace drawn over the window x0..x1 of the graph on a small canvas,
+// through the column index or point by point.
+QImage DrawWindow(const CGraphTrace& trace, bool indexed, int x0, int x1)
 {
     CGraphPainter::UseColumnIndex(indexed);
     Canvas c;
     {
         CGraphPainter painter(c.painter.get(), &c.font, &c.font);
-        painter.SetViewport(20, 20, 380, 280, 0, 0, 1000, 1000);
-        painter.DrawTrace(trace, 0, 0, 1000, 1000);
+        painter.SetViewport(20, 20, 380, 280, x0, 0, x1, 1000);
+        painter.DrawTrace(trace, x0, 0, x1, 1000);
     }
     c.End();
     CGraphPainter::UseColumnIndex(true);
     return c.image;
+}
+
+QImage DrawWhole(const CGraphTrace& trace, bool indexed)
+{
+    return DrawWindow(trace, indexed, 0, 1000);
 }
 
 } // namespace
@@ -298,20 +305,103 @@ TEST(GraphPainter, IndexedAndWalkedTracesLookTheSame)
         points.push_back(i % 7001 < 3 || (i > 20000 && i < 20500) ? CGraphPoint{}
                                                                   : CGraphPoint{int(std::int64_t(i) * 30000 / n), value(random)});
     CGraphTrace trace = TraceOf(points);
-    auto draw = [&](bool indexed, int x0, int x1) {
-        CGraphPainter::UseColumnIndex(indexed);
-        Canvas c;
-        {
-            CGraphPainter painter(c.painter.get(), &c.font, &c.font);
-            painter.SetViewport(20, 20, 380, 280, x0, 0, x1, 1000);
-            painter.DrawTrace(trace, x0, 0, x1, 1000);
-        }
-        c.End();
-        CGraphPainter::UseColumnIndex(true);
-        return c.image;
-    };
     for (auto [x0, x1] : {std::pair{0, 1000}, std::pair{300, 420}, std::pair{655, 700}})
-        EXPECT_EQ(draw(true, x0, x1), draw(false, x0, x1)) << x0 << ".." << x1;
+        EXPECT_EQ(DrawWindow(trace, true, x0, x1), DrawWindow(trace, false, x0, x1)) << x0 << ".." << x1;
+}
+
+TEST(GraphPainter, AScrolledTraceDrawsAsAFreshWalk)
+{
+    // A scroll keeps the columns still in sight from the paint before; each
+    // window in turn, scrolled by a fraction of a column, by many columns,
+    // back, past the ends and zoomed, draws what walking every point of it
+    // draws. Dense and sparse channels, with gaps at the start and inside,
+    // and a spike within one column.
+    for (const int n : {60000, 3000}) {
+        std::mt19937 random(17);
+        std::uniform_int_distribution<int> value(6000, 9000);
+        std::vector<CGraphPoint> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back(i % 7001 < 3 || (i > n / 3 && i < n / 3 + n / 100)
+                                 ? CGraphPoint{}
+                                 : CGraphPoint{int(std::int64_t(i) * 30000 / n), value(random)});
+        points[std::size_t(n / 2)].y = 1;
+        points[std::size_t(n / 2 + 1)].y = 15000;
+        const CGraphTrace trace = TraceOf(points);
+        const std::pair<int, int> windows[] = {{300, 420}, {301, 421}, {307, 427}, {290, 410}, {440, 560},
+                                               {445, 565}, {0, 120},   {880, 1000}, {879, 999}, {300, 400},
+                                               {310, 410}, {0, 1000},  {330, 450}};
+        for (const auto& [x0, x1] : windows)
+            EXPECT_EQ(DrawWindow(trace, true, x0, x1), DrawWindow(trace, false, x0, x1))
+                << n << " points, " << x0 << ".." << x1;
+    }
+}
+
+TEST(GraphPainter, StrokesFilledAlongTheRowsCoverTheSamePixelsAsLines)
+{
+    // On an image a dense trace's strokes are filled as runs along the
+    // rows; a picture records them as lines. Played back onto an image,
+    // the lines must set the very pixels the runs set: in the first paint
+    // and in a repaint from the kept strokes, with strokes cut by every
+    // edge of the plot, runs that cross the edges of the bitmap's words,
+    // gaps, lone points, and lines running in from outside the window.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> value(1, 15000);
+    std::vector<CGraphPoint> dense;
+    const int n = 40000;
+    for (int i = 0; i < n; ++i)
+        dense.push_back(i % 9001 < 40 ? CGraphPoint{}
+                                      : CGraphPoint{int(std::int64_t(i) * 30000 / n),
+                                                    i % 3000 < 1500 ? value(random) : 7000 + i % 900});
+    std::vector<CGraphPoint> sparse;
+    for (int i = 0; i < 3000; ++i)
+        sparse.push_back(i % 97 == 1 ? CGraphPoint{} : CGraphPoint{i * 10, i % 2 ? 2000 : 12000});
+    // Short enough to be drawn without kept strokes.
+    std::vector<CGraphPoint> shortDense;
+    for (int i = 0; i < 1400; ++i)
+        shortDense.push_back(CGraphPoint{int(std::int64_t(i) * 30000 / 1400), i % 2 ? value(random) % 3000 + 1 : 14000});
+    const CGraphTrace traces[] = {TraceOf(dense), TraceOf(sparse), TraceOf(shortDense)};
+    const struct {
+        int left;
+        int right;
+        int x0;
+        int y0;
+        int x1;
+        int y1;
+    } views[] = {{20, 380, 0, 0, 1000, 1000},   {20, 144, 0, 0, 1000, 1000}, {1, 399, 0, 0, 1000, 1000},
+                 {20, 380, 300, 200, 420, 700}, {20, 380, 0, 400, 500, 600}, {30, 250, 655, 0, 700, 1000}};
+    for (std::size_t t = 0; t < std::size(traces); ++t)
+        for (const auto& v : views) {
+            auto paint = [&](QPainter& p) {
+                CGraphPainter painter(&p, nullptr, nullptr);
+                painter.SetViewport(v.left, 20, v.right, 280, v.x0, v.y0, v.x1, v.y1);
+                painter.DrawTrace(traces[t], v.x0, v.y0, v.x1, v.y1);
+            };
+            auto image = [&](QPicture* picture) {
+                QImage result(400, 300, QImage::Format_ARGB32_Premultiplied);
+                result.fill(Qt::white);
+                QPainter p(&result);
+                if (picture)
+                    picture->play(&p);
+                else
+                    paint(p);
+                return result;
+            };
+            const QImage first = image(nullptr);
+            QPicture picture;
+            {
+                QPainter p(&picture);
+                paint(p);
+            }
+            const QImage lines = image(&picture);
+            const QImage again = image(nullptr);
+            const auto where = [&] {
+                return "trace " + std::to_string(t) + ", " + std::to_string(v.left) + ".." + std::to_string(v.right) +
+                       ", window " + std::to_string(v.x0) + "," + std::to_string(v.y0) + ".." +
+                       std::to_string(v.x1) + "," + std::to_string(v.y1);
+            };
+            EXPECT_EQ(first, lines) << where() << ", first paint";
+            EXPECT_EQ(again, lines) << where() << ", repaint";
+        }
 }
 
 TEST(GraphPainter, AnIndexMendedAfterChangedPointsDrawsAsTheWalk)
