@@ -27,11 +27,12 @@ struct VKKey {
 constexpr int kConnectionAron = 2;
 
 // The groups of quantities the engines of a run take, the first on the
-// calling thread.
-constexpr std::size_t kSplitEngines = 4;
+// calling thread. The power windows cost the most; the other groups are
+// put together so that no engine takes much more than they do.
+constexpr std::size_t kSplitEngines = 3;
 constexpr std::array<unsigned, kSplitEngines> kSplit = {
-    CVKFamilyStatEngine::kVoltages, CVKFamilyStatEngine::kCurrents | CVKFamilyStatEngine::kPowerLevels,
-    CVKFamilyStatEngine::kRecordPowers, CVKFamilyStatEngine::kPowerWindows};
+    CVKFamilyStatEngine::kVoltages | CVKFamilyStatEngine::kCurrents,
+    CVKFamilyStatEngine::kRecordPowers | CVKFamilyStatEngine::kPowerLevels, CVKFamilyStatEngine::kPowerWindows};
 
 class CVKStatEngine {
 public:
