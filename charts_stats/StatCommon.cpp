@@ -137,9 +137,14 @@ void CStatEngineCore::FillTail(CStatTail& tail, CTime end) const
 
 void CStatProgress::Step(int interval)
 {
-    // A window shorter than one record interval still ends at 100 %.
-    const unsigned steps = interval > 0 ? unsigned(std::max(m_span, 0)) / unsigned(interval) : 0u;
-    m_value += 100.0 / double(std::max(steps, 1u));
+    // A window shorter than one record interval still ends at 100 %. The
+    // step is worked out again only when the interval changes.
+    if (interval != m_stepInterval) {
+        const unsigned steps = interval > 0 ? unsigned(std::max(m_span, 0)) / unsigned(interval) : 0u;
+        m_step = 100.0 / double(std::max(steps, 1u));
+        m_stepInterval = interval;
+    }
+    m_value += m_step;
     const int shown = std::min(int(m_value), 100);
     if (m_report && shown != m_shown) {
         m_shown = shown;

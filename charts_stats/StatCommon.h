@@ -120,6 +120,9 @@ public:
 private:
     const ProgressFn& m_report;
     int m_span;
+    // The step of m_stepInterval (an interval of 0 makes one step of 100).
+    int m_stepInterval = 0;
+    double m_step = 100.0;
     double m_value = 0.0;
     int m_shown = -1;
 };

@@ -134,9 +134,8 @@ void CVKFamilyStatEngine::EndRecord()
 {
     const bool w1 = m_core.WindowFilled(m_t, m_settings.window1);
     const bool w2 = m_core.WindowFilled(m_t, m_settings.window2);
-    if (m_levels)
-        m_win.AddLevelSamples(m_t, w1);
-    if (!m_powers)
+    m_win.AddLevelSamples(m_t, w1, m_voltages, m_currents);
+    if (!m_powerWindows)
         return;
     m_win.powers.Add(m_t, w2);
     if (!w2)
@@ -167,10 +166,62 @@ void CVKFamilyStatEngine::EndRecord()
     }
 }
 
-void CVKFamilyStatEngine::MergePowers(CVKStatResult& levels, const CVKStatResult& powers)
+void CVKFamilyStatEngine::Merge(CVKStatResult& into, const CVKStatResult& from, unsigned parts)
 {
-    levels.powers = powers.powers;
-    levels.powerFactors = powers.powerFactors;
+    if (parts & kVoltages) {
+        into.voltages = from.voltages;
+        into.unbalance = from.unbalance;
+    }
+    if (parts & kCurrents) {
+        into.currents = from.currents;
+        into.voltageThd = from.voltageThd;
+        into.currentThd = from.currentThd;
+    }
+    if (parts & kRecordPowers) {
+        into.powerAboveHalf = from.powerAboveHalf;
+        into.powerAboveNominal = from.powerAboveNominal;
+        into.energies = from.energies;
+        into.displacement = from.displacement;
+    }
+    // The powers and the power factors are shared out field by field.
+    for (std::size_t e = 0; e < into.powers.size(); ++e) {
+        CStatValueGroup& g = into.powers[e];
+        const CStatValueGroup& taken = from.powers[e];
+        if (parts & kPowerLevels) {
+            g.average = taken.average;
+            g.averageState = taken.averageState;
+            g.max = taken.max;
+            g.min = taken.min;
+            g.extremesState = taken.extremesState;
+            g.maxTime = taken.maxTime;
+            g.minTime = taken.minTime;
+        }
+        if (parts & kPowerWindows) {
+            g.windowMax = taken.windowMax;
+            g.windowMin = taken.windowMin;
+            g.windowState = taken.windowState;
+            g.windowMaxTime = taken.windowMaxTime;
+            g.windowMinTime = taken.windowMinTime;
+        }
+    }
+    for (std::size_t i = 0; i < into.powerFactors.size(); ++i) {
+        CVKPowerFactorStat& pf = into.powerFactors[i];
+        const CVKPowerFactorStat& taken = from.powerFactors[i];
+        if (parts & kRecordPowers) {
+            pf.classShare = taken.classShare;
+            pf.below095 = taken.below095;
+            pf.average = taken.average;
+            pf.averageState = taken.averageState;
+            pf.worst = taken.worst;
+            pf.worstTime = taken.worstTime;
+            pf.worstState = taken.worstState;
+        }
+        if (parts & kPowerWindows) {
+            pf.windowWorst = taken.windowWorst;
+            pf.windowWorstTime = taken.windowWorstTime;
+            pf.windowState = taken.windowState;
+        }
+    }
 }
 
 void CVKFamilyStatEngine::Finish(CVKStatResult& out, CTime end, const Applicable& a)

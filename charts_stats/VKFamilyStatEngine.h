@@ -61,12 +61,13 @@ struct CAnalyserWindows {
         for (CStatIntegral& e : energy)
             e.SetInterval(seconds);
     }
-    // An engine that takes only the levels or only the powers leaves the
-    // other windows alone.
-    void BeginRecord(bool levels = true, bool powerValues = true)
+    // An engine that takes only some of the quantities leaves the other
+    // windows alone.
+    void BeginRecord(bool voltageValues = true, bool currentValues = true, bool powerValues = true)
     {
-        if (levels) {
+        if (voltageValues)
             voltages.Clear();
+        if (currentValues) {
             currents.Clear();
             thd.Clear();
         }
@@ -83,11 +84,14 @@ struct CAnalyserWindows {
             powers.window.GetAverages(averages.data(), present.data());
         return w2;
     }
-    void AddLevelSamples(CTime t, bool w1)
+    void AddLevelSamples(CTime t, bool w1, bool voltageValues = true, bool currentValues = true)
     {
-        voltages.Add(t, w1);
-        currents.Add(t, w1);
-        thd.Add(t, w1);
+        if (voltageValues)
+            voltages.Add(t, w1);
+        if (currentValues) {
+            currents.Add(t, w1);
+            thd.Add(t, w1);
+        }
     }
 };
 
@@ -118,25 +122,36 @@ public:
     enum PowerType { kPImport = 0, kPExport = 1, kQImport = 2, kQExport = 3, kS = 4 };
     static constexpr int kSum = 3; // phase index of the three-phase value
 
-    // Which quantities an engine takes: a run may be split in two engines
-    // that walk the same records side by side (MergePowers puts their
-    // results together); each leaves the other's accumulators empty. The
-    // levels engine takes the voltages, currents, distortion and unbalance
-    // and what each record's powers give alone: the shares above the power
-    // limits, the energies and the displacement. The powers engine takes the
-    // powers' means, extremes and windows and the power factors. The halves
-    // cost about the same, so neither thread waits long for the other.
-    enum class Part { All, Levels, Powers };
+    // Which quantities an engine takes: a run may be split among engines
+    // that walk the same records side by side, each on a thread of its own
+    // (Merge puts their results together); each leaves the others'
+    // accumulators empty. Every accumulator is then fed by one engine alone,
+    // in the order of the records, so a split run gives what one engine
+    // taking everything gives, to the bit.
+    enum Part : unsigned {
+        kVoltages = 1,      // voltages and unbalance
+        kCurrents = 2,      // currents and distortion
+        kRecordPowers = 4,  // what each record's powers give alone: the shares
+                            // above the power limits, energies, displacement,
+                            // the power factors of the records
+        kPowerLevels = 8,   // the powers' means and extremes
+        kPowerWindows = 16, // the powers' windows and the windows' power factors
+        kAll = 31
+    };
 
-    CVKFamilyStatEngine(CVKFamilyStatSettings& settings, Units units, Part part = Part::All)
-        : m_settings(settings), m_units(units), m_levels(part != Part::Powers), m_powers(part != Part::Levels)
+    CVKFamilyStatEngine(CVKFamilyStatSettings& settings, Units units, unsigned parts = kAll)
+        : m_settings(settings), m_units(units), m_voltages((parts & kVoltages) != 0),
+          m_currents((parts & kCurrents) != 0), m_recordPowers((parts & kRecordPowers) != 0),
+          m_powerLevels((parts & kPowerLevels) != 0), m_powerWindows((parts & kPowerWindows) != 0)
     {
     }
-    // The fields the powers engine of a split run worked out, into the
-    // result of the levels engine.
-    static void MergePowers(CVKStatResult& levels, const CVKStatResult& powers);
+    // The fields of `parts` that another engine of a split run worked out,
+    // into `into`.
+    static void Merge(CVKStatResult& into, const CVKStatResult& from, unsigned parts);
 
-    bool TakesLevels() const { return m_levels; }
+    bool TakesVoltages() const { return m_voltages; }
+    bool TakesCurrents() const { return m_currents; }
+    bool TakesPowers() const { return m_recordPowers || m_powerLevels || m_powerWindows; }
     CStatEngineCore& Core() { return m_core; }
     CVKFamilyStatSettings& Settings() { return m_settings; }
     const CVKFamilyStatSettings& Settings() const { return m_settings; }
@@ -179,8 +194,11 @@ private:
 
     CVKFamilyStatSettings& m_settings;
     Units m_units;
-    bool m_levels;
-    bool m_powers;
+    bool m_voltages;
+    bool m_currents;
+    bool m_recordPowers;
+    bool m_powerLevels;
+    bool m_powerWindows;
     CStatEngineCore m_core;
     CTime m_t;
     BOOL m_minute = FALSE;
@@ -215,12 +233,12 @@ inline void CVKFamilyStatEngine::BeginRecord(CTime t)
 {
     m_t = t;
     m_minute = m_core.AddCovered(t);
-    m_win.BeginRecord(m_levels, m_powers);
+    m_win.BeginRecord(m_voltages, m_currents, m_powerWindows);
 }
 
 inline void CVKFamilyStatEngine::Voltage(int k, float value)
 {
-    if (!m_levels)
+    if (!m_voltages)
         return;
     const float nominal = (k < 3 ? m_settings.nominalVoltage : m_settings.nominalVoltageLine) * m_units.voltage;
     m_uMean[k].Add(value, m_minute);
@@ -233,7 +251,7 @@ inline void CVKFamilyStatEngine::Voltage(int k, float value)
 
 inline void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
 {
-    if (!m_levels)
+    if (!m_voltages)
         return;
     if (m_minute)
         m_uMean[k].CloseInterval();
@@ -243,14 +261,14 @@ inline void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
 
 inline void CVKFamilyStatEngine::VoltageLow(int k, float value)
 {
-    if (!m_levels)
+    if (!m_voltages)
         return;
     m_u10[k].Add(value);
 }
 
 inline void CVKFamilyStatEngine::Current(int k, float value)
 {
-    if (!m_levels)
+    if (!m_currents)
         return;
     m_iMean[k].Add(value, m_minute);
     m_iMinMax[k].Add(value, m_t);
@@ -259,7 +277,7 @@ inline void CVKFamilyStatEngine::Current(int k, float value)
 
 inline void CVKFamilyStatEngine::CurrentMissing(int k)
 {
-    if (!m_levels)
+    if (!m_currents)
         return;
     if (m_minute)
         m_iMean[k].CloseInterval();
@@ -267,7 +285,7 @@ inline void CVKFamilyStatEngine::CurrentMissing(int k)
 
 inline void CVKFamilyStatEngine::CurrentLimits(int k, float value)
 {
-    if (!m_levels)
+    if (!m_currents)
         return;
     m_iHalf[k].Add(value);
     m_iNominal[k].Add(value);
@@ -275,7 +293,7 @@ inline void CVKFamilyStatEngine::CurrentLimits(int k, float value)
 
 inline void CVKFamilyStatEngine::Thd(int k, float percent)
 {
-    if (!m_levels)
+    if (!m_currents)
         return;
     m_thdMean[k].Add(percent, m_minute);
     m_thdMax[k].AddMax(percent, m_t);
@@ -284,7 +302,7 @@ inline void CVKFamilyStatEngine::Thd(int k, float percent)
 
 inline void CVKFamilyStatEngine::ThdMissing(int k)
 {
-    if (!m_levels)
+    if (!m_currents)
         return;
     if (m_minute)
         m_thdMean[k].CloseInterval();
@@ -292,12 +310,13 @@ inline void CVKFamilyStatEngine::ThdMissing(int k)
 
 inline void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
 {
-    if (m_powers) {
+    if (m_powerLevels) {
         m_pMean[element].Add(magnitude, m_minute);
         m_pMinMax[element].Add(magnitude, m_t);
-        m_win.powers.Set(std::size_t(element), magnitude);
     }
-    if (!m_levels)
+    if (m_powerWindows)
+        m_win.powers.Set(std::size_t(element), magnitude);
+    if (!m_recordPowers)
         return;
     const int type = element / 4;
     const int phase = element % 4;
@@ -315,7 +334,7 @@ inline void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
 inline void CVKFamilyStatEngine::ActivePower(int phase, float p)
 {
     FeedPower(p >= 0.0f ? 4 * kPImport + phase : 4 * kPExport + phase, std::fabs(p));
-    if (m_powers)
+    if (m_powerWindows)
         m_win.powers.valid[std::size_t(4 * kPImport + phase)] = m_win.powers.valid[std::size_t(4 * kPExport + phase)] =
             TRUE;
 }
@@ -323,7 +342,7 @@ inline void CVKFamilyStatEngine::ActivePower(int phase, float p)
 inline void CVKFamilyStatEngine::ReactivePower(int phase, float q)
 {
     FeedPower(q >= 0.0f ? 4 * kQImport + phase : 4 * kQExport + phase, std::fabs(q));
-    if (m_powers)
+    if (m_powerWindows)
         m_win.powers.valid[std::size_t(4 * kQImport + phase)] = m_win.powers.valid[std::size_t(4 * kQExport + phase)] =
             TRUE;
 }
@@ -335,7 +354,7 @@ inline void CVKFamilyStatEngine::ApparentPower(int phase, float s)
 
 inline void CVKFamilyStatEngine::PowerMissing(int phase)
 {
-    if (!m_powers)
+    if (!m_powerLevels)
         return;
     if (!m_minute)
         return;
@@ -345,7 +364,7 @@ inline void CVKFamilyStatEngine::PowerMissing(int phase)
 
 inline void CVKFamilyStatEngine::ActiveByClass(int phase, float p, float q)
 {
-    if (!m_powers)
+    if (!m_powerWindows)
         return;
     m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 0 : 4) + phase), 0.0f);
     m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 4 : 0) + phase), p);
@@ -353,7 +372,7 @@ inline void CVKFamilyStatEngine::ActiveByClass(int phase, float p, float q)
 
 inline void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float s, bool means)
 {
-    if (!m_powers)
+    if (!m_recordPowers)
         return;
     const float pf = PowerFactorOf(p, q);
     const int kind = q < 0.0f ? 1 : 0;
@@ -372,7 +391,7 @@ inline void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float 
 
 inline void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegative)
 {
-    if (!m_levels)
+    if (!m_recordPowers)
         return;
     const int kind = qNegative ? 1 : 0;
     const int own = 2 * phase + kind;
@@ -386,7 +405,7 @@ inline void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegativ
 
 inline void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
 {
-    if (!m_levels)
+    if (!m_voltages)
         return;
     float unbalance = 0.0f;
     if (!ComputeVoltageUnbalance(u12, u23, u31, unbalance)) {
@@ -399,7 +418,7 @@ inline void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
 
 inline void CVKFamilyStatEngine::UnbalanceMissing()
 {
-    if (!m_levels)
+    if (!m_voltages)
         return;
     if (m_minute)
         m_unbMean.CloseInterval();

@@ -5,9 +5,11 @@
 #include "charts_stats/VKFamilyStatEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace charts::stats {
 
@@ -24,14 +26,22 @@ struct VKKey {
 
 constexpr int kConnectionAron = 2;
 
+// The groups of quantities the engines of a run take, the first on the
+// calling thread. The power windows cost the most; the other groups are
+// put together so that no engine takes much more than they do.
+constexpr std::size_t kSplitEngines = 3;
+constexpr std::array<unsigned, kSplitEngines> kSplit = {
+    CVKFamilyStatEngine::kVoltages | CVKFamilyStatEngine::kCurrents,
+    CVKFamilyStatEngine::kRecordPowers | CVKFamilyStatEngine::kPowerLevels, CVKFamilyStatEngine::kPowerWindows};
+
 class CVKStatEngine {
 public:
     using Key = VKKey;
     using Result = CVKStatResult;
     static constexpr bool kBlockKinds = true;
 
-    CVKStatEngine(CVKStatSettings& settings, float ratioU, float ratioI, Engine::Part part = Engine::Part::All)
-        : m_core(settings, {10.0f, 3200.0f, 320000.0f}, part), m_ratioU(ratioU), m_ratioI(ratioI)
+    CVKStatEngine(CVKStatSettings& settings, float ratioU, float ratioI, unsigned parts = Engine::kAll)
+        : m_core(settings, {10.0f, 3200.0f, 320000.0f}, parts), m_ratioU(ratioU), m_ratioI(ratioI)
     {
     }
 
@@ -102,7 +112,8 @@ private:
         bool powerFactor = true;
     };
     Recorded Recording() const;
-    void AddLevels(const Recorded& rec);
+    void AddVoltages(const Recorded& rec);
+    void AddCurrents(const Recorded& rec);
     void AddPowers(const Recorded& rec);
     bool PhaseVoltageTaken(int i, const Recorded& rec) const
     {
@@ -195,15 +206,17 @@ void CVKStatEngine::TakeDefaults(const CArchivRecord& r)
 void CVKStatEngine::AddRecord(const CArchivRecord& r)
 {
     m_core.BeginRecord(CTime(r.time));
-    // The powers engine of a split run skips the levels whole; both take
-    // the powers, each its own share of what they feed.
-    if (m_core.TakesLevels())
-        AddLevels(m_recorded);
-    AddPowers(m_recorded);
+    // An engine of a split run skips whole what it does not take.
+    if (m_core.TakesVoltages())
+        AddVoltages(m_recorded);
+    if (m_core.TakesCurrents())
+        AddCurrents(m_recorded);
+    if (m_core.TakesPowers())
+        AddPowers(m_recorded);
     m_core.EndRecord();
 }
 
-void CVKStatEngine::AddLevels(const Recorded& rec)
+void CVKStatEngine::AddVoltages(const Recorded& rec)
 {
     Engine& e = m_core;
     std::array<float, 3> lines{};
@@ -230,7 +243,18 @@ void CVKStatEngine::AddLevels(const Recorded& rec)
             e.VoltageMissing(3 + i, LineVoltageTaken(i, rec));
         }
         e.VoltageLow(3 + i, LineVoltageTaken(i, rec) ? line : 0.0f);
+    }
 
+    if (lineOk[0] && lineOk[1] && lineOk[2])
+        e.Unbalance(lines[0], lines[1], lines[2]);
+    else
+        e.UnbalanceMissing();
+}
+
+void CVKStatEngine::AddCurrents(const Recorded& rec)
+{
+    Engine& e = m_core;
+    for (int i = 0; i < 3; ++i) {
         const std::int16_t currentWord = m_values.GetI(i);
         const bool currentPresent = currentWord != CVKAktData::kNoCurrent;
         const float current = currentPresent ? std::fabs(float(currentWord) * m_ratioI) : 0.0f;
@@ -251,11 +275,6 @@ void CVKStatEngine::AddLevels(const Recorded& rec)
         else
             e.ThdMissing(6 + i);
     }
-
-    if (lineOk[0] && lineOk[1] && lineOk[2])
-        e.Unbalance(lines[0], lines[1], lines[2]);
-    else
-        e.UnbalanceMissing();
 }
 
 void CVKStatEngine::AddPowers(const Recorded& rec)
@@ -378,38 +397,59 @@ std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSetti
 {
     CopyDisplayUnits(data, settings);
     const CArchivWindow& window = std::as_const(data).Window();
-    // Each record feeds some two hundred accumulators: the levels and the
-    // powers take their halves on two threads, each walking the records and
-    // decoding them itself (the records are only read). The powers half
-    // fills a copy of the settings, with the same defaults as the real ones.
-    CVKStatSettings powersSettings = settings;
-    CVKStatEngine levels(settings, data.GetRatioU(), data.GetRatioI(), Engine::Part::Levels);
-    CVKStatEngine powers(powersSettings, data.GetRatioU(), data.GetRatioI(), Engine::Part::Powers);
-    std::vector<CVKStatResult> powerResults;
-    std::exception_ptr failure;
-    std::thread second([&] {
-        try {
-            const ProgressFn quiet([](int) {}, progress.CancelFlag());
-            powerResults = CStatWalk<CVKStatEngine>(window, powers, quiet).Run();
-        } catch (...) {
-            failure = std::current_exception();
+    // Each record feeds some two hundred accumulators: groups of about the
+    // same cost are taken by engines on threads of their own, each walking
+    // the records and decoding them itself (the records are only read). The
+    // first group is taken on the calling thread with the real settings;
+    // the others fill copies, with the same defaults as the real ones.
+    std::array<CVKStatSettings, kSplitEngines - 1> copies;
+    copies.fill(settings);
+    std::vector<CVKStatEngine> engines;
+    engines.reserve(kSplitEngines);
+    engines.emplace_back(settings, data.GetRatioU(), data.GetRatioI(), kSplit[0]);
+    for (std::size_t k = 1; k < kSplitEngines; ++k)
+        engines.emplace_back(copies[k - 1], data.GetRatioU(), data.GetRatioI(), kSplit[k]);
+
+    std::array<std::vector<CVKStatResult>, kSplitEngines> results;
+    std::array<std::exception_ptr, kSplitEngines> failures;
+    const ProgressFn quiet([](int) {}, progress.CancelFlag());
+    {
+        // Joins the threads started, also when starting another one fails.
+        struct Helpers {
+            std::vector<std::thread> threads;
+            ~Helpers()
+            {
+                for (std::thread& t : threads)
+                    t.join();
+            }
+        } helpers;
+        helpers.threads.reserve(kSplitEngines - 1);
+        for (std::size_t k = 1; k < kSplitEngines; ++k) {
+            helpers.threads.emplace_back([&, k] {
+                try {
+                    results[k] = CStatWalk<CVKStatEngine>(window, engines[k], quiet).Run();
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                }
+            });
         }
-    });
-    std::vector<CVKStatResult> results;
-    try {
-        results = CStatWalk<CVKStatEngine>(window, levels, progress).Run();
-    } catch (...) {
-        second.join();
-        throw;
+        try {
+            results[0] = CStatWalk<CVKStatEngine>(window, engines[0], progress).Run();
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
     }
-    second.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    // Both walks cut the same segments: they read the same settings records.
-    const std::size_t n = std::min(results.size(), powerResults.size());
-    for (std::size_t i = 0; i < n; ++i)
-        Engine::MergePowers(results[i], powerResults[i]);
-    return results;
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    // All walks cut the same segments: they read the same settings records.
+    for (std::size_t k = 1; k < kSplitEngines; ++k) {
+        const std::size_t n = std::min(results[0].size(), results[k].size());
+        for (std::size_t i = 0; i < n; ++i)
+            Engine::Merge(results[0][i], results[k][i], kSplit[k]);
+    }
+    return std::move(results[0]);
 }
 
 } // namespace charts::stats

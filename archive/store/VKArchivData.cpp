@@ -322,12 +322,9 @@ int CVKArchivData::CMeasurementImage::TakeFull(const CArchivRecord& record)
 
 int CVKArchivData::CMeasurementImage::TakeChanged(const CArchivRecord& record)
 {
-    char next[kFullRecordSize];
-    std::memcpy(next, m_image, sizeof next);
-    if (!ApplyChanged(record, next))
-        return 0;
-    std::memcpy(m_image, next, sizeof m_image);
-    return 1;
+    // A damaged record is refused before any of its fields is written, so
+    // the image is written in place.
+    return ApplyChanged(record, m_image) ? 1 : 0;
 }
 
 void CVKArchivData::CMeasurementImage::ReadValues(CVKAktData& values) const

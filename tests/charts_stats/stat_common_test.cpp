@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,32 @@ TEST(StatProgress, AWindowShorterThanOneIntervalStillEndsAtAHundred)
         steady.Step(60);
     EXPECT_EQ(shown.back(), 100);
     EXPECT_EQ(shown.front(), 10);
+}
+
+// Each step is worth the share of the window its own interval gives, also
+// after the interval changed, and from a first step without an interval.
+TEST(StatProgress, EachStepTakesTheIntervalInForce)
+{
+    const struct {
+        const char* name;
+        std::vector<int> intervals;
+        std::vector<int> want;
+    } cases[] = {
+        {"minutes, then two minutes, then minutes",
+         {60, 60, 60, 60, 60, 120, 120, 60},
+         {10, 20, 30, 40, 50, 70, 90, 100}},
+        {"no interval first", {0, 60}, {100}},
+        {"two minutes, then none", {120, 0}, {20, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> shown;
+        const charts::stats::ProgressFn report = [&shown](int p) { shown.push_back(p); };
+        charts::stats::CStatProgress progress(report, 600);
+        for (const int interval : c.intervals)
+            progress.Step(interval);
+        EXPECT_EQ(shown, c.want);
+    }
 }
 
 } // namespace

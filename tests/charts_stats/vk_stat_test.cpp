@@ -288,8 +288,8 @@ TEST(VKStatWalk, ACancelledRunStopsAtTheNextRecord)
 // Archives that meet every turn of the walk: changed-fields records between
 // full ones, a connection changed to Aron and back, a voltage transformer
 // from two thirds on, two downloaded days, an outage, values missing now and
-// then. Two engines on two threads must give what one engine gives walking
-// alone, to the last bit.
+// then. The engines on their threads, each taking its own group of
+// quantities, must give what one engine gives walking alone, to the last bit.
 struct SplitCase {
     const char* name;
     int days;
@@ -364,7 +364,7 @@ void FillSplitArchive(CVKArchivData& data, const SplitCase& c)
     }
 }
 
-TEST(VKStatWalk, TheTwoThreadsGiveWhatOneWalkGives)
+TEST(VKStatWalk, TheSplitWalkGivesWhatOneWalkGives)
 {
     for (const SplitCase& c : kSplitCases) {
         SCOPED_TRACE(c.name);
@@ -470,6 +470,19 @@ TEST(VKStatWalk, TheTwoThreadsGiveWhatOneWalkGives)
         // The powers were worked out, not left at their empty states.
         EXPECT_EQ(two.back().powers[4 * E::kPImport].averageState, kPresent);
         EXPECT_EQ(two.back().voltages[0].averageState, kPresent);
+        // Every group of quantities, whichever thread took it, reached the
+        // results with values in some segment.
+        const auto somewhere = [&two](auto state) {
+            return std::any_of(two.begin(), two.end(), [&](const CVKStatResult& r) { return state(r) == kPresent; });
+        };
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.unbalance.averageState; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.currents[0].extremesState; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.voltageThd[0].windowState; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.energies[4 * E::kPImport].state; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.displacement[0].state[0]; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.powerFactors[0].worstState; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.powerFactors[0].windowState; }));
+        EXPECT_TRUE(somewhere([](const CVKStatResult& r) { return r.powers[4 * E::kS + E::kSum].windowState; }));
     }
 }
 
