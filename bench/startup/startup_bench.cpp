@@ -2,8 +2,8 @@
 // and with 20 and 200 measuring instruments on simulated lines, and a
 // minimal Qt widget program started the same way (offscreen, a folder of its
 // own). The ratio of the program's time to the minimal program's is the
-// figure to watch (the "vs_minimal" counter, when the minimal program ran
-// first); the goal is 2 at most, with 200 instruments as with none. And
+// figure to watch (the "vs_minimal" counter: each start of the program
+// is paired with one of the minimal program); the goal is 2 at most, with 200 instruments as with none. And
 // process start to the first poll with 10, 100 and 1000 instruments, which
 // should grow no more than linearly. The programs run offscreen unless the
 // benchmark is started with QT_QPA_PLATFORM set (xcb and a DISPLAY: under X).
@@ -24,9 +24,6 @@ const e2e::FamilyTraits kVK{"VK", sim::Family::VK, 2, ".vk", 0x3A};
 // Firmware whose values the program polls (an older one only takes settings).
 const e2e::FamilyTraits kPolledVK{"VK", sim::Family::VK, 2, ".vk", 0x3A, 130};
 
-// The minimal program's median start, once it was timed.
-std::optional<double> g_minimalSeconds;
-
 // The probe, and the platform the benchmark itself was given (under X:
 // QT_QPA_PLATFORM=xcb with DISPLAY set), offscreen otherwise.
 QStringList StartEnvironment()
@@ -45,57 +42,78 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Starts the program of a fresh run and times it to its "shown" line; the
-// median of the runs.
-std::optional<double> TimeStart(benchmark::State& state, const QString& program, int instruments)
+// Starts `program` (the program itself when empty) in a fresh run with N
+// instruments and times it to its "shown" line.
+std::optional<double> StartOnce(const QString& program, int instruments, QString& error)
 {
-    std::vector<double> times;
-    for (auto _ : state) {
-        constexpr int kLines = 4;
-        e2e::RecordingRun run(kLines);
-        for (int i = 0; i < instruments; ++i)
-            run.AddInstrument(kVK, QStringLiteral("Pristroj %1").arg(i + 1), std::uint8_t(i / kLines + 1), i % kLines);
-        QString error;
-        // Writing twenty instruments' settings takes longer than the start
-        // itself on a busy disk; it is the test's part, not the program's.
-        if (!run.Prepare(error)) {
-            state.SkipWithError(error.toStdString().c_str());
-            return std::nullopt;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        if (!run.Start(error, program, StartEnvironment())) {
-            state.SkipWithError(error.toStdString().c_str());
-            return std::nullopt;
-        }
-        if (!run.WaitFor([&] { return run.Output().contains(QStringLiteral("shown")); }, 300s)) {
-            state.SkipWithError("no window shown");
-            return std::nullopt;
-        }
-        const auto shown = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double>(shown - start).count());
-        state.SetIterationTime(times.back());
-        if (!run.WaitForEnd(120s))
-            run.Terminate();
-    }
-    if (times.empty())
+    constexpr int kLines = 4;
+    e2e::RecordingRun run(kLines);
+    for (int i = 0; i < instruments; ++i)
+        run.AddInstrument(kVK, QStringLiteral("Pristroj %1").arg(i + 1), std::uint8_t(i / kLines + 1), i % kLines);
+    // Writing twenty instruments' settings takes longer than the start
+    // itself on a busy disk; it is the test's part, not the program's.
+    if (!run.Prepare(error))
         return std::nullopt;
-    return Median(times);
+    const auto start = std::chrono::steady_clock::now();
+    if (!run.Start(error, program, StartEnvironment()))
+        return std::nullopt;
+    if (!run.WaitFor([&] { return run.Output().contains(QStringLiteral("shown")); }, 300s)) {
+        error = QStringLiteral("no window shown");
+        return std::nullopt;
+    }
+    const auto shown = std::chrono::steady_clock::now();
+    if (!run.WaitForEnd(120s))
+        run.Terminate();
+    return std::chrono::duration<double>(shown - start).count();
 }
 
 void BM_MinimalWidgetProgram(benchmark::State& state)
 {
-    g_minimalSeconds = TimeStart(state, QStringLiteral(MINIMAL_WIDGET_PATH), 0);
+    for (auto _ : state) {
+        QString error;
+        const std::optional<double> seconds = StartOnce(QStringLiteral(MINIMAL_WIDGET_PATH), 0, error);
+        if (!seconds) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
 }
 
-// The program with N instruments; vs_minimal: its median start over the
-// minimal program's.
+// The program with N instruments. Each iteration also starts the minimal
+// program, just before or just after (in turn), so that both meet the same
+// machine: vs_minimal, the median of the program's starts over the median
+// of the minimal program's, keeps its meaning on a busy machine, where the
+// load changes from one second to the next.
 void BM_ProgramStart(benchmark::State& state)
 {
     const int instruments = int(state.range(0));
-    const std::optional<double> median = TimeStart(state, QString(), instruments);
+    std::vector<double> program;
+    std::vector<double> minimal;
+    for (auto _ : state) {
+        QString error;
+        std::optional<double> mine;
+        std::optional<double> yardstick;
+        if (program.size() % 2 == 0) {
+            yardstick = StartOnce(QStringLiteral(MINIMAL_WIDGET_PATH), 0, error);
+            mine = yardstick ? StartOnce(QString(), instruments, error) : std::nullopt;
+        } else {
+            mine = StartOnce(QString(), instruments, error);
+            yardstick = mine ? StartOnce(QStringLiteral(MINIMAL_WIDGET_PATH), 0, error) : std::nullopt;
+        }
+        if (!mine || !yardstick) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        program.push_back(*mine);
+        minimal.push_back(*yardstick);
+        state.SetIterationTime(*mine);
+    }
     state.counters["instruments"] = instruments;
-    if (median && g_minimalSeconds && *g_minimalSeconds > 0)
-        state.counters["vs_minimal"] = *median / *g_minimalSeconds;
+    if (!program.empty()) {
+        state.counters["minimal_ms"] = Median(minimal) * 1000;
+        state.counters["vs_minimal"] = Median(program) / Median(minimal);
+    }
 }
 
 // Process start to the first measurement any instrument serves, with N
