@@ -29,10 +29,12 @@ void CPristroj::LoadSettings(const platform::Settings& settings, const QString& 
 {
     const platform::SettingsSection key{QStringLiteral("pristroje"), name};
     m_unreadValues.clear();
+    // In one look: a thousand instruments read at the start.
+    const platform::SectionValues values = settings.ReadSection(key);
     // `low`..`high`: what the value may be, for the message (low > high: any number).
     auto getInt = [&](const char* entry, int def, int low, int high) {
         const QString value = QString::fromLatin1(entry);
-        const platform::StoredInt stored = settings.ReadProfileInt(key, value);
+        const platform::StoredInt stored = values.ReadInt(value);
         if (stored.state == platform::StoredInt::State::Number)
             return stored.value;
         if (stored.state == platform::StoredInt::State::Unreadable)
@@ -41,7 +43,7 @@ void CPristroj::LoadSettings(const platform::Settings& settings, const QString& 
     };
     auto getFlag = [&](const char* entry, int def) { return getInt(entry, def, 0, 1); };
     auto getString = [&](const char* entry, const QString& def) {
-        return settings.GetProfileString(key, QString::fromLatin1(entry), def);
+        return values.GetString(QString::fromLatin1(entry), def);
     };
 
     m_nazev = name;

@@ -477,6 +477,44 @@ private:
     QString m_group;
 };
 
+StoredInt IntOf(const QVariant& value)
+{
+    StoredInt stored;
+    if (!value.isValid())
+        return stored;
+    // QVariant's toInt() cuts a longer number to its low bits and calls it
+    // a success: 99999999999 would come back as 1215752191.
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (ok && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
+        stored.state = StoredInt::State::Number;
+        stored.value = int(number);
+        return stored;
+    }
+    const QString text =
+        value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+    // "ONP=" says no more than a missing line.
+    if (text.trimmed().isEmpty())
+        return stored;
+    stored.state = StoredInt::State::Unreadable;
+    stored.text = text;
+    return stored;
+}
+
+QString StringOf(const QVariant& value, const QString& defaultValue)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::QByteArray:
+        return defaultValue;
+    case QMetaType::QStringList:
+        // A hand-edited INI line with unquoted commas reads as a list.
+        return value.toStringList().join(u',');
+    default:
+        return value.toString();
+    }
+}
+
 QVariant ReadValue(const QString& iniFile, const SettingsSection& section, const QString& entry)
 {
     if (entry.isEmpty())
@@ -806,27 +844,7 @@ QString SettingsFileGuard::Notice() const
 
 StoredInt Settings::ReadProfileInt(const SettingsSection& section, const QString& entry) const
 {
-    const QVariant value = ReadValue(m_iniFile, section, entry);
-    StoredInt stored;
-    if (!value.isValid())
-        return stored;
-    // QVariant's toInt() cuts a longer number to its low bits and calls it
-    // a success: 99999999999 would come back as 1215752191.
-    bool ok = false;
-    const qlonglong number = value.toLongLong(&ok);
-    if (ok && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
-        stored.state = StoredInt::State::Number;
-        stored.value = int(number);
-        return stored;
-    }
-    const QString text =
-        value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
-    // "ONP=" says no more than a missing line.
-    if (text.trimmed().isEmpty())
-        return stored;
-    stored.state = StoredInt::State::Unreadable;
-    stored.text = text;
-    return stored;
+    return IntOf(ReadValue(m_iniFile, section, entry));
 }
 
 int Settings::GetProfileInt(const SettingsSection& section, const QString& entry, int defaultValue) const
@@ -843,17 +861,7 @@ bool Settings::WriteProfileInt(const SettingsSection& section, const QString& en
 QString Settings::GetProfileString(const SettingsSection& section, const QString& entry,
                                    const QString& defaultValue) const
 {
-    const QVariant value = ReadValue(m_iniFile, section, entry);
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::QByteArray:
-        return defaultValue;
-    case QMetaType::QStringList:
-        // A hand-edited INI line with unquoted commas reads as a list.
-        return value.toStringList().join(u',');
-    default:
-        return value.toString();
-    }
+    return StringOf(ReadValue(m_iniFile, section, entry), defaultValue);
 }
 
 bool Settings::WriteProfileString(const SettingsSection& section, const QString& entry, const QString& value)
@@ -898,6 +906,27 @@ QStringList Settings::Entries(const SettingsSection& section) const
 {
     Store store(m_iniFile, section);
     return store.Valid() ? UnescapeAll(store->childKeys()) : QStringList();
+}
+
+SectionValues Settings::ReadSection(const SettingsSection& section) const
+{
+    SectionValues values;
+    Store store(m_iniFile, section);
+    if (!store.Valid())
+        return values;
+    for (const QString& key : store->childKeys())
+        values.m_values.insert(key, store->value(key));
+    return values;
+}
+
+StoredInt SectionValues::ReadInt(const QString& entry) const
+{
+    return entry.isEmpty() ? StoredInt() : IntOf(m_values.value(Escape(entry)));
+}
+
+QString SectionValues::GetString(const QString& entry, const QString& defaultValue) const
+{
+    return StringOf(entry.isEmpty() ? QVariant() : m_values.value(Escape(entry)), defaultValue);
 }
 
 bool Settings::DeleteEntry(const SettingsSection& section, const QString& entry)

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <initializer_list>
 
@@ -37,6 +39,21 @@ struct StoredInt {
     State state = State::Missing;
     int value = 0;  // Number
     QString text;   // Unreadable: what is stored
+};
+
+// The values of one section as one look at the store found them, read as
+// the store's own calls read them: a long list of sections (every
+// instrument's settings at the start) read value by value opens each
+// section once per value.
+class SectionValues {
+public:
+    // As Settings::ReadProfileInt and Settings::GetProfileString.
+    StoredInt ReadInt(const QString& entry) const;
+    QString GetString(const QString& entry, const QString& defaultValue = QString()) const;
+
+private:
+    friend class Settings;
+    QHash<QString, QVariant> m_values; // by the name as stored
 };
 
 // What the start-up found of the program's settings file and did about it.
@@ -122,6 +139,8 @@ public:
     // "pristroje") and of its values, in the store's order.
     QStringList SubSections(const SettingsSection& section) const;
     QStringList Entries(const SettingsSection& section) const;
+    // Every value of `section` at once (its sub-sections not).
+    SectionValues ReadSection(const SettingsSection& section) const;
 
     // Removing what does not exist is not an error.
     bool DeleteEntry(const SettingsSection& section, const QString& entry);

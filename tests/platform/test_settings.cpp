@@ -161,15 +161,20 @@ TEST_F(SettingsTest, IntegersThatReadAsNoNumberAreToldApartFromMissingOnes)
         {"intervalMereni", State::Unreadable, 0, "99999999999"},
         {"synchronizovat", State::Missing, 0, ""},
     };
+    // The whole section read at once reads every value alike.
+    const platform::SectionValues section = store.ReadSection(key);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        const platform::StoredInt stored = store.ReadProfileInt(key, QString::fromLatin1(c.entry));
-        EXPECT_EQ(stored.state, c.state);
-        if (c.state == State::Number) {
-            EXPECT_EQ(stored.value, c.value);
+        const QString entry = QString::fromLatin1(c.entry);
+        for (const platform::StoredInt& stored : {store.ReadProfileInt(key, entry), section.ReadInt(entry)}) {
+            EXPECT_EQ(stored.state, c.state);
+            if (c.state == State::Number) {
+                EXPECT_EQ(stored.value, c.value);
+            }
+            EXPECT_EQ(stored.text, QString::fromLatin1(c.text));
         }
-        EXPECT_EQ(stored.text, QString::fromLatin1(c.text));
-        EXPECT_EQ(store.GetProfileInt(key, QString::fromLatin1(c.entry), 42), c.state == State::Number ? c.value : 42);
+        EXPECT_EQ(store.GetProfileInt(key, entry, 42), c.state == State::Number ? c.value : 42);
+        EXPECT_EQ(section.GetString(entry, "x"), store.GetProfileString(key, entry, "x"));
     }
 }
 
@@ -196,9 +201,16 @@ TEST_F(SettingsTest, InstrumentNamesWithSeparatorsEnumerateUnchanged)
         SCOPED_TRACE(names[i].toStdString());
         EXPECT_EQ(store.GetProfileInt(SettingsSection("pristroje").Child(names[i]), "kat", 0), i + 1);
         EXPECT_EQ(store.Entries({"pristroje", names[i]}), (QStringList{"com", "kat"}));
+        const platform::SectionValues section = store.ReadSection({"pristroje", names[i]});
+        EXPECT_EQ(section.ReadInt("kat").value, i + 1);
+        EXPECT_EQ(section.GetString("com"), "/dev/pts/" + QString::number(i));
+        EXPECT_EQ(section.GetString("missing", "COM1"), "COM1");
     }
     EXPECT_EQ(store.Entries("Obecne nastaveni"), QStringList{"/dev/pts/3_ks"});
     EXPECT_EQ(store.GetProfileInt("Obecne nastaveni", "/dev/pts/3_ks", 0), 2);
+    EXPECT_EQ(store.ReadSection("Obecne nastaveni").ReadInt("/dev/pts/3_ks").value, 2);
+    // A section's values, not its sub-sections'.
+    EXPECT_EQ(store.ReadSection("pristroje").ReadInt("Rozvodna 1/kat").state, platform::StoredInt::State::Missing);
     // The string form of a path separates fixed names.
     EXPECT_EQ(store.GetProfileInt("pristroje/Rozvodna 1", "kat", 0), 1);
 }
