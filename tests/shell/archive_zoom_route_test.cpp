@@ -16,8 +16,11 @@
 #include "charts/DrawnTexts.h"
 #include "charts/GraphView.h"
 #include "charts/GraphWnd.h"
+#include "archive/store/ArchivSeriesRegistry.h"
 #include "platform/Settings.h"
+#include "platform/ThreadMessages.h"
 #include "platform/Time32.h"
+#include "platform/WindowMessage.h"
 
 #include <QAction>
 #include <QImage>
@@ -25,8 +28,11 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -445,6 +451,160 @@ TEST_F(ArchiveZoomRouteTest, EveryFamilysTimeZoomCentresOnTheClickedRecord)
         EXPECT_NEAR(graph->X0(), 250, 40);
         EXPECT_NEAR(graph->X1(), 350, 40);
     }
+}
+
+// What a window shows after a zoom: its place, the current record, the tool
+// bar's texts, the values pane and every point of the family's series.
+struct Shown {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    int current = -1;
+    QString span;
+    QString time;
+    QStringList values;
+    std::vector<std::vector<CGraphPoint>> points;
+
+    bool operator==(const Shown&) const = default;
+};
+
+// Notes, at every turn of the event loop, whether a load of the document
+// runs on its worker; `during` runs at the first such turn of each pick.
+class BusyProbe : public QObject {
+public:
+    BusyProbe(CArchivDocBase* document, std::function<void()> during = {})
+        : m_document(document), m_during(std::move(during))
+    {
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            if (!m_document || !m_document->Navigator().Busy())
+                return;
+            if (!m_seen && m_during)
+                m_during();
+            m_seen = true;
+        });
+        m_tick.start(0);
+    }
+    bool Seen() const { return m_seen; }
+    void Reset() { m_seen = false; }
+
+private:
+    QPointer<CArchivDocBase> m_document;
+    std::function<void()> m_during;
+    QTimer m_tick;
+    bool m_seen = false;
+};
+
+class ArchiveZoomLoadTest : public ArchiveZoomRouteTest {
+protected:
+    Shown Snapshot() const
+    {
+        Shown shown;
+        shown.start = WindowStart();
+        shown.length = Length();
+        shown.current = Document()->Navigator().GetCurrentRecord();
+        shown.span = bar->ZoomCombo()->currentText();
+        shown.time = bar->TimeCombo()->currentText();
+        for (const QLabel* label : View()->Values()->findChildren<QLabel*>())
+            shown.values << label->text();
+        for (const CGraphTrace* trace : Document()->GetArchiv().SeriesRegistry().FamilySeries(kFamilyVK))
+            for (int channel = 0; channel < CGraphTrace::kChannels; ++channel)
+                shown.points.push_back(trace->Points(channel));
+        return shown;
+    }
+};
+
+// The long windows of a year are read and drawn off the main thread while
+// its event loop goes on; what they show must be what the same zooms show
+// read on the main thread alone, and the short windows stay there.
+TEST_F(ArchiveZoomLoadTest, ALongWindowLoadedOffTheMainThreadShowsWhatOneLoadedOnItDoes)
+{
+    Open(kYear);
+    BusyProbe probe(Document());
+    const struct {
+        int zoom;
+        bool served; // the event loop turned while the window loaded
+    } zooms[] = {{12, true}, {11, true}, {9, true}, {6, false}, {12, true}, {0, false}};
+    std::vector<Shown> served;
+    for (const auto& z : zooms) {
+        SCOPED_TRACE(z.zoom);
+        probe.Reset();
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), z.zoom));
+        EXPECT_EQ(probe.Seen(), z.served);
+        served.push_back(Snapshot());
+        EXPECT_FALSE(served.back().points.empty());
+    }
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+    Document()->Navigator().SetLongLoadBlocks(INT_MAX);
+    for (std::size_t i = 0; i < std::size(zooms); ++i) {
+        SCOPED_TRACE(zooms[i].zoom);
+        probe.Reset();
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zooms[i].zoom));
+        EXPECT_FALSE(probe.Seen());
+        const Shown alone = Snapshot();
+        EXPECT_EQ(alone.start, served[i].start);
+        EXPECT_EQ(alone.current, served[i].current);
+        EXPECT_EQ(alone.time, served[i].time);
+        EXPECT_EQ(alone.values, served[i].values);
+        EXPECT_TRUE(alone == served[i]);
+    }
+}
+
+// While the window loads the program's event loop goes on: a paint of the
+// graph asked for then must not draw the series half built, and a key's
+// step through the records posted to the view then must not walk the
+// records half read; it comes after the load, once, and steps from where
+// the new window stands.
+TEST_F(ArchiveZoomLoadTest, WhatArrivesDuringALoadWaitsForItsEnd)
+{
+    Open(kYear);
+    struct PaintWatch : QObject {
+        CArchivDocBase* document = nullptr;
+        int paintsWhileBusy = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && document->Navigator().Busy())
+                ++paintsWhileBusy;
+            return false;
+        }
+    } watch;
+    watch.document = Document();
+    Graph()->installEventFilter(&watch);
+    View()->Values()->installEventFilter(&watch);
+    int asked = 0;
+    BusyProbe probe(Document(), [&] {
+        ++asked;
+        Graph()->update();
+        Graph()->repaint();
+        View()->Values()->repaint();
+        platform::PostMessageTo(View(), platform::WM_GRAPH_SCROLL_KEY, 1, 0);
+    });
+
+    for (int zoom : {12, 11}) {
+        SCOPED_TRACE(zoom);
+        // Where the window stands without the step.
+        Document()->Navigator().SetLongLoadBlocks(INT_MAX);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zoom));
+        const int placed = Document()->Navigator().GetCurrentRecord();
+        ASSERT_GE(placed, 0);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+
+        Document()->Navigator().SetLongLoadBlocks(3);
+        probe.Reset();
+        asked = 0;
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zoom));
+        ASSERT_TRUE(probe.Seen());
+        ASSERT_GE(asked, 1);
+        ASSERT_TRUE(RunUntil([&] { return Document()->Navigator().GetCurrentRecord() != placed; }, 30000));
+        QCoreApplication::processEvents();
+        // The pick loads twice (the blocks, then the graphs); the step asked
+        // in the first comes after the second, once.
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Document()->Navigator().GetCurrentRecord(), placed + 1);
+        EXPECT_EQ(watch.paintsWhileBusy, 0);
+        EXPECT_EQ(Length(), archive::kZoomSpans[std::size_t(zoom)]);
+    }
+    // The graph is drawn again after the load.
+    EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
 }
 
 } // namespace
