@@ -237,7 +237,9 @@ void CArchivNavigator::RunLong(bool onWorker, bool dialog, const std::function<v
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        // By name: the call is then made and freed inside Qt, whose locks
+        // hand it over to the main thread.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
