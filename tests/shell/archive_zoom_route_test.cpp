@@ -513,6 +513,39 @@ TEST_F(ArchiveZoomRouteTest, TheMenusTimeZoomCentresOnTheClickedRecord)
     }
 }
 
+// In a graph zoomed in time a thousandth of the window spans many pixels:
+// a click takes the record at the time under the pointer, the last one not
+// later than it, whatever part of a thousandth that time lies in.
+TEST_F(ArchiveZoomRouteTest, AClickInAGraphZoomedInTimeTakesTheRecordUnderThePointer)
+{
+    Open(kYear);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    Graph()->RenderImage();
+    CGraphRect plot = Graph()->PlotRect();
+    QTest::mouseClick(Graph(), Qt::LeftButton, {}, QPoint(plot.left + plot.Width() * 3 / 10, (plot.top + plot.bottom) / 2));
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    QAction* zoom = FindInMenuBar(CGraphWnd::kTimeZoomCommands[5]); // 2000 %
+    ASSERT_NE(zoom, nullptr);
+    zoom->trigger();
+    QCoreApplication::processEvents();
+    Graph()->RenderImage();
+    plot = Graph()->PlotRect();
+    for (int percent : {10, 37, 50, 83, 95}) {
+        SCOPED_TRACE(percent);
+        const int x = plot.left + plot.Width() * percent / 100;
+        QTest::mouseClick(Graph(), Qt::LeftButton, {}, QPoint(x, (plot.top + plot.bottom) / 2));
+        QCoreApplication::processEvents();
+        const std::optional<std::int64_t> shown = ShownRecord();
+        ASSERT_TRUE(shown.has_value());
+        // The time at the pixel's left edge, and the length of a pixel.
+        const double perPixel = double(Length()) * (Graph()->X1() - Graph()->X0()) / 1000.0 / plot.Width();
+        const double clicked = double(WindowStart()) + double(Length()) * Graph()->X0() / 1000.0 + perPixel * (x - plot.left);
+        EXPECT_LE(double(*shown), clicked + perPixel);
+        EXPECT_GT(double(*shown), clicked - kYear.interval);
+    }
+}
+
 // The same through the archives of the other families that draw a time
 // cursor: an analyser's (VKT) and a controller's (Qorin), half an hour of
 // minutes each. A click at 30 % of the graph, then the menu's 1000 %: the
