@@ -668,7 +668,7 @@ void CVKFamilyGrafAktual::OnCursorMoved(float perMille)
     if (!doc || doc->ReloadIfChangedSafe())
         return;
     // The base window tells the view, which shows the record's values.
-    doc->Navigator().SeekTime(int(perMille));
+    doc->Navigator().SeekTimeAt(perMille);
 }
 
 QString CVKFamilyGrafAktual::ArchiveFileName() const

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -600,6 +601,13 @@ int CArchivNavigator::SeekTimeInBlocks(CTime time)
 int CArchivNavigator::SeekTime(int permille)
 {
     return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, permille));
+}
+
+int CArchivNavigator::SeekTimeAt(double permille)
+{
+    const double offset = std::floor(double(m_windowLength) * permille / 1000.0);
+    const std::int64_t t = Seconds(m_windowStart) + std::int64_t(std::clamp(offset, 0.0, double(m_windowLength)));
+    return SeekTimeInBlocks(At(t));
 }
 
 int CArchivNavigator::SeekRecord(int row)

@@ -90,6 +90,10 @@ public:
     int SeekTimeInBlocks(platform::CTime time);
     // The same at `permille` thousandths of the window.
     int SeekTime(int permille);
+    // The same where a click in the graph fell, to the second: a graph
+    // zoomed in time spreads a thousandth of the window over many pixels,
+    // and the record clicked must not be one a thousandth earlier.
+    int SeekTimeAt(double permille);
     // List mode: row `row` of the value list becomes the current record.
     int SeekRecord(int row);
     // Rows of the value list (0 without a record index).

@@ -53,9 +53,6 @@ const CGraphPoint* LastOf(const std::vector<CGraphPoint>& v) { return v.empty() 
 
 bool g_useColumnIndex = true;
 
-// The strokes of the last paint of a long trace, with what they were made
-// from: a repaint of an unchanged trace in an unchanged window draws them
-// again without reading a point.
 // The same pixels as a set of strokes inside the clip, as a raster device
 // fills them fastest: the vertical and horizontal strokes become the runs
 // of pixels they cover along each row, the others stay lines. A dense
@@ -157,6 +154,9 @@ bool LongRuns(const std::vector<QLine>& strokes, const CGraphRect& clip)
     return starts * 16 < pixels;
 }
 
+// The strokes of the last paint of a long trace, with what they were made
+// from: a repaint of an unchanged trace in an unchanged window draws them
+// again without reading a point.
 struct StrokeMemo {
     std::uint64_t revision = 0;
     std::array<int, 14> view{};
@@ -168,8 +168,6 @@ struct StrokeMemo {
     RowStrokes rows;
 };
 
-// What the painter keeps with each trace it drew: the column index of each
-// channel and the last strokes. The trace owns it, so it goes with the trace.
 // The columns of a channel in the last paint's window, made from one
 // generation of its index: after a few points changed only the columns
 // around them are worked out again.
@@ -180,6 +178,8 @@ struct ColumnOpsMemo {
     std::vector<ColumnOp> ops;
 };
 
+// What the painter keeps with each trace it drew: the column index of each
+// channel and the last strokes. The trace owns it, so it goes with the trace.
 struct TracePaintCache : CGraphTracePaintCache {
     std::array<ColumnIndex, CGraphTrace::kChannels> indexes;
     std::array<ColumnOpsMemo, CGraphTrace::kChannels> columns;

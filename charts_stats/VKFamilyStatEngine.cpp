@@ -120,40 +120,40 @@ void CVKFamilyStatEngine::Reset(CTime start)
     }
     m_unbMax.Reset();
     m_unbMean.Reset();
-    // The class channels give the window power factors their averages only.
-    m_win.Start(start, s, kClassChannel);
+    m_win.Start(start, s);
+    // Its averages alone are read: it keeps no extremes.
+    m_factorWindow.window.Init(int(kFactorChannels), s.window2, start, 0);
     SetInterval(m_core.Interval());
 }
 
 void CVKFamilyStatEngine::SetInterval(int seconds)
 {
     m_win.SetInterval(seconds);
+    m_factorWindow.window.SetInterval(seconds);
 }
 
 void CVKFamilyStatEngine::EndRecord()
 {
     const bool w1 = m_core.WindowFilled(m_t, m_settings.window1);
     const bool w2 = m_core.WindowFilled(m_t, m_settings.window2);
-    m_win.AddLevelSamples(m_t, w1, m_voltages, m_currents);
-    if (!m_powerWindows)
+    m_win.AddLevelSamples(m_t, w1, Takes(kVoltages), Takes(kCurrents));
+    if (Takes(kPowerWindows))
+        m_win.powers.Add(m_t, w2);
+    if (!Takes(kFactorWindows))
         return;
-    m_win.powers.Add(m_t, w2);
+    m_factorWindow.Add(m_t, w2);
     if (!w2)
         return;
-    // Only the class channels and the reactive powers make the window's
-    // power factors: the other averages are not worked out every record.
     // All the averages come first and all the factors after: each step is
     // then a run of divisions and roots that do not wait for one another.
-    const CStatAverages& window = m_win.powers.window;
+    const CStatAverages& window = m_factorWindow.window;
     constexpr std::size_t n = 8; // 4 * kind + phase
     std::array<float, n> avgP{}, avgQ{}, factor{};
     std::array<BOOL, n> okP{}, okQ{};
     std::array<bool, n> taken{};
     for (std::size_t i = 0; i < n; ++i) {
-        const int kind = int(i) / 4;
-        const int phase = int(i) % 4;
-        window.GetAverage(kClassChannel + int(i), avgP[i], okP[i]);
-        window.GetAverage(4 * (kind == 0 ? kQImport : kQExport) + phase, avgQ[i], okQ[i]);
+        window.GetAverage(int(i), avgP[i], okP[i]);
+        window.GetAverage(kFactorReactive + int(i), avgQ[i], okQ[i]);
     }
     for (std::size_t i = 0; i < n; ++i) {
         taken[i] = okP[i] && okQ[i] && !(avgP[i] == 0.0f && avgQ[i] == 0.0f);
@@ -216,7 +216,7 @@ void CVKFamilyStatEngine::Merge(CVKStatResult& into, const CVKStatResult& from, 
             pf.worstTime = taken.worstTime;
             pf.worstState = taken.worstState;
         }
-        if (parts & kPowerWindows) {
+        if (parts & kFactorWindows) {
             pf.windowWorst = taken.windowWorst;
             pf.windowWorstTime = taken.windowWorstTime;
             pf.windowState = taken.windowState;

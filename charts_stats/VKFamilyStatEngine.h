@@ -13,6 +13,26 @@ namespace charts::stats {
 // The archive's display units and formats into the settings (every run).
 void CopyDisplayUnits(const CVKFamilyArchivData& data, CVKFamilyStatSettings& settings);
 
+// A sliding window over N channels with the channel values of the record
+// being added.
+template <std::size_t N>
+struct CWindowChannels {
+    CStatAverages window;
+    std::array<float, N> value{};
+    std::array<BOOL, N> valid{};
+    void Set(std::size_t channel, float v)
+    {
+        value[channel] = v;
+        valid[channel] = TRUE;
+    }
+    void Clear()
+    {
+        value.fill(0.0f);
+        valid.fill(FALSE);
+    }
+    void Add(CTime t, bool filled) { window.AddSample(value.data(), valid.data(), t, filled); }
+};
+
 // The sliding windows of an analyser engine (voltages, currents and
 // distortion over the first window, powers over the second) with the
 // channel values of the record being added, and its energy integrals;
@@ -20,22 +40,7 @@ void CopyDisplayUnits(const CVKFamilyArchivData& data, CVKFamilyStatSettings& se
 template <std::size_t U, std::size_t I, std::size_t T, std::size_t P, std::size_t Energies>
 struct CAnalyserWindows {
     template <std::size_t N>
-    struct Channels {
-        CStatAverages window;
-        std::array<float, N> value{};
-        std::array<BOOL, N> valid{};
-        void Set(std::size_t channel, float v)
-        {
-            value[channel] = v;
-            valid[channel] = TRUE;
-        }
-        void Clear()
-        {
-            value.fill(0.0f);
-            valid.fill(FALSE);
-        }
-        void Add(CTime t, bool filled) { window.AddSample(value.data(), valid.data(), t, filled); }
-    };
+    using Channels = CWindowChannels<N>;
 
     Channels<U> voltages;
     Channels<I> currents;
@@ -43,14 +48,12 @@ struct CAnalyserWindows {
     Channels<P> powers;
     std::array<CStatIntegral, Energies> energy;
 
-    // `powerExtremes`: the power channels whose window extremes are shown
-    // (the first ones; all when negative).
-    void Start(CTime start, const CVKFamilyStatSettings& s, int powerExtremes = -1)
+    void Start(CTime start, const CVKFamilyStatSettings& s)
     {
         voltages.window.Init(int(U), s.window1, start);
         currents.window.Init(int(I), s.window1, start);
         thd.window.Init(int(T), s.window1, start);
-        powers.window.Init(int(P), s.window2, start, powerExtremes);
+        powers.window.Init(int(P), s.window2, start);
         for (CStatIntegral& e : energy)
             e.Start(start);
     }
@@ -129,29 +132,28 @@ public:
     // in the order of the records, so a split run gives what one engine
     // taking everything gives, to the bit.
     enum Part : unsigned {
-        kVoltages = 1,      // voltages and unbalance
-        kCurrents = 2,      // currents and distortion
-        kRecordPowers = 4,  // what each record's powers give alone: the shares
-                            // above the power limits, energies, displacement,
-                            // the power factors of the records
-        kPowerLevels = 8,   // the powers' means and extremes
-        kPowerWindows = 16, // the powers' windows and the windows' power factors
-        kAll = 31
+        kVoltages = 1,       // voltages and unbalance
+        kCurrents = 2,       // currents and distortion
+        kRecordPowers = 4,   // what each record's powers give alone: the shares
+                             // above the power limits, energies, displacement,
+                             // the power factors of the records
+        kPowerLevels = 8,    // the powers' means and extremes
+        kPowerWindows = 16,  // the extremes of the powers' window averages
+        kFactorWindows = 32, // the power factors of the windows' averages
+        kAll = 63
     };
 
     CVKFamilyStatEngine(CVKFamilyStatSettings& settings, Units units, unsigned parts = kAll)
-        : m_settings(settings), m_units(units), m_voltages((parts & kVoltages) != 0),
-          m_currents((parts & kCurrents) != 0), m_recordPowers((parts & kRecordPowers) != 0),
-          m_powerLevels((parts & kPowerLevels) != 0), m_powerWindows((parts & kPowerWindows) != 0)
+        : m_settings(settings), m_units(units), m_parts(parts)
     {
     }
     // The fields of `parts` that another engine of a split run worked out,
     // into `into`.
     static void Merge(CVKStatResult& into, const CVKStatResult& from, unsigned parts);
 
-    bool TakesVoltages() const { return m_voltages; }
-    bool TakesCurrents() const { return m_currents; }
-    bool TakesPowers() const { return m_recordPowers || m_powerLevels || m_powerWindows; }
+    bool TakesVoltages() const { return Takes(kVoltages); }
+    bool TakesCurrents() const { return Takes(kCurrents); }
+    bool TakesPowers() const { return Takes(kRecordPowers | kPowerLevels | kPowerWindows | kFactorWindows); }
     CStatEngineCore& Core() { return m_core; }
     CVKFamilyStatSettings& Settings() { return m_settings; }
     const CVKFamilyStatSettings& Settings() const { return m_settings; }
@@ -188,17 +190,20 @@ public:
     void Finish(CVKStatResult& out, CTime end, const Applicable& applicable);
 
 private:
-    static constexpr int kClassChannel = 20; // + phase: P of samples with Q >= 0; + 4 + phase: Q < 0
+    // The window the power factors of the window averages come from:
+    // channel 4 * kind + phase (kind 0: Q >= 0, 1: Q < 0) the active power
+    // of the samples of that kind (0 in the others), then the reactive
+    // powers as the power window has them (their elements, 8 to 15).
+    static constexpr std::size_t kFactorChannels = 16;
+    static constexpr int kFactorReactive = 4 * kQImport;
+
+    bool Takes(unsigned parts) const { return (m_parts & parts) != 0; }
     static float PowerFactorOf(float p, float q) { return ShiftPowerFactor(p / std::sqrt(p * p + q * q)); }
     void FeedPower(int element, float magnitude);
 
     CVKFamilyStatSettings& m_settings;
     Units m_units;
-    bool m_voltages;
-    bool m_currents;
-    bool m_recordPowers;
-    bool m_powerLevels;
-    bool m_powerWindows;
+    unsigned m_parts;
     CStatEngineCore m_core;
     CTime m_t;
     BOOL m_minute = FALSE;
@@ -224,7 +229,8 @@ private:
     CStatExtreme m_unbMax;
     CStatMean m_unbMean;
 
-    CAnalyserWindows<6, 3, 9, 28, 16> m_win;
+    CAnalyserWindows<6, 3, 9, 20, 16> m_win;
+    CWindowChannels<kFactorChannels> m_factorWindow;
 };
 
 // Each record feeds some two hundred accumulators through these: they are
@@ -233,12 +239,14 @@ inline void CVKFamilyStatEngine::BeginRecord(CTime t)
 {
     m_t = t;
     m_minute = m_core.AddCovered(t);
-    m_win.BeginRecord(m_voltages, m_currents, m_powerWindows);
+    m_win.BeginRecord(Takes(kVoltages), Takes(kCurrents), Takes(kPowerWindows));
+    if (Takes(kFactorWindows))
+        m_factorWindow.Clear();
 }
 
 inline void CVKFamilyStatEngine::Voltage(int k, float value)
 {
-    if (!m_voltages)
+    if (!Takes(kVoltages))
         return;
     const float nominal = (k < 3 ? m_settings.nominalVoltage : m_settings.nominalVoltageLine) * m_units.voltage;
     m_uMean[k].Add(value, m_minute);
@@ -251,7 +259,7 @@ inline void CVKFamilyStatEngine::Voltage(int k, float value)
 
 inline void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
 {
-    if (!m_voltages)
+    if (!Takes(kVoltages))
         return;
     if (m_minute)
         m_uMean[k].CloseInterval();
@@ -261,14 +269,14 @@ inline void CVKFamilyStatEngine::VoltageMissing(int k, bool countsAsDrop)
 
 inline void CVKFamilyStatEngine::VoltageLow(int k, float value)
 {
-    if (!m_voltages)
+    if (!Takes(kVoltages))
         return;
     m_u10[k].Add(value);
 }
 
 inline void CVKFamilyStatEngine::Current(int k, float value)
 {
-    if (!m_currents)
+    if (!Takes(kCurrents))
         return;
     m_iMean[k].Add(value, m_minute);
     m_iMinMax[k].Add(value, m_t);
@@ -277,7 +285,7 @@ inline void CVKFamilyStatEngine::Current(int k, float value)
 
 inline void CVKFamilyStatEngine::CurrentMissing(int k)
 {
-    if (!m_currents)
+    if (!Takes(kCurrents))
         return;
     if (m_minute)
         m_iMean[k].CloseInterval();
@@ -285,7 +293,7 @@ inline void CVKFamilyStatEngine::CurrentMissing(int k)
 
 inline void CVKFamilyStatEngine::CurrentLimits(int k, float value)
 {
-    if (!m_currents)
+    if (!Takes(kCurrents))
         return;
     m_iHalf[k].Add(value);
     m_iNominal[k].Add(value);
@@ -293,7 +301,7 @@ inline void CVKFamilyStatEngine::CurrentLimits(int k, float value)
 
 inline void CVKFamilyStatEngine::Thd(int k, float percent)
 {
-    if (!m_currents)
+    if (!Takes(kCurrents))
         return;
     m_thdMean[k].Add(percent, m_minute);
     m_thdMax[k].AddMax(percent, m_t);
@@ -302,7 +310,7 @@ inline void CVKFamilyStatEngine::Thd(int k, float percent)
 
 inline void CVKFamilyStatEngine::ThdMissing(int k)
 {
-    if (!m_currents)
+    if (!Takes(kCurrents))
         return;
     if (m_minute)
         m_thdMean[k].CloseInterval();
@@ -310,13 +318,15 @@ inline void CVKFamilyStatEngine::ThdMissing(int k)
 
 inline void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
 {
-    if (m_powerLevels) {
+    if (Takes(kPowerLevels)) {
         m_pMean[element].Add(magnitude, m_minute);
         m_pMinMax[element].Add(magnitude, m_t);
     }
-    if (m_powerWindows)
+    if (Takes(kPowerWindows))
         m_win.powers.Set(std::size_t(element), magnitude);
-    if (!m_recordPowers)
+    if (Takes(kFactorWindows) && element >= kFactorReactive && element < kFactorReactive + 8)
+        m_factorWindow.Set(std::size_t(element), magnitude);
+    if (!Takes(kRecordPowers))
         return;
     const int type = element / 4;
     const int phase = element % 4;
@@ -334,7 +344,7 @@ inline void CVKFamilyStatEngine::FeedPower(int element, float magnitude)
 inline void CVKFamilyStatEngine::ActivePower(int phase, float p)
 {
     FeedPower(p >= 0.0f ? 4 * kPImport + phase : 4 * kPExport + phase, std::fabs(p));
-    if (m_powerWindows)
+    if (Takes(kPowerWindows))
         m_win.powers.valid[std::size_t(4 * kPImport + phase)] = m_win.powers.valid[std::size_t(4 * kPExport + phase)] =
             TRUE;
 }
@@ -342,9 +352,12 @@ inline void CVKFamilyStatEngine::ActivePower(int phase, float p)
 inline void CVKFamilyStatEngine::ReactivePower(int phase, float q)
 {
     FeedPower(q >= 0.0f ? 4 * kQImport + phase : 4 * kQExport + phase, std::fabs(q));
-    if (m_powerWindows)
-        m_win.powers.valid[std::size_t(4 * kQImport + phase)] = m_win.powers.valid[std::size_t(4 * kQExport + phase)] =
-            TRUE;
+    const auto import = std::size_t(4 * kQImport + phase);
+    const auto exported = std::size_t(4 * kQExport + phase);
+    if (Takes(kPowerWindows))
+        m_win.powers.valid[import] = m_win.powers.valid[exported] = TRUE;
+    if (Takes(kFactorWindows))
+        m_factorWindow.valid[import] = m_factorWindow.valid[exported] = TRUE;
 }
 
 inline void CVKFamilyStatEngine::ApparentPower(int phase, float s)
@@ -354,7 +367,7 @@ inline void CVKFamilyStatEngine::ApparentPower(int phase, float s)
 
 inline void CVKFamilyStatEngine::PowerMissing(int phase)
 {
-    if (!m_powerLevels)
+    if (!Takes(kPowerLevels))
         return;
     if (!m_minute)
         return;
@@ -364,15 +377,15 @@ inline void CVKFamilyStatEngine::PowerMissing(int phase)
 
 inline void CVKFamilyStatEngine::ActiveByClass(int phase, float p, float q)
 {
-    if (!m_powerWindows)
+    if (!Takes(kFactorWindows))
         return;
-    m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 0 : 4) + phase), 0.0f);
-    m_win.powers.Set(std::size_t(kClassChannel + (q < 0.0f ? 4 : 0) + phase), p);
+    m_factorWindow.Set(std::size_t((q < 0.0f ? 0 : 4) + phase), 0.0f);
+    m_factorWindow.Set(std::size_t((q < 0.0f ? 4 : 0) + phase), p);
 }
 
 inline void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float s, bool means)
 {
-    if (!m_recordPowers)
+    if (!Takes(kRecordPowers))
         return;
     const float pf = PowerFactorOf(p, q);
     const int kind = q < 0.0f ? 1 : 0;
@@ -391,7 +404,7 @@ inline void CVKFamilyStatEngine::PowerFactor(int phase, float p, float q, float 
 
 inline void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegative)
 {
-    if (!m_recordPowers)
+    if (!Takes(kRecordPowers))
         return;
     const int kind = qNegative ? 1 : 0;
     const int own = 2 * phase + kind;
@@ -405,7 +418,7 @@ inline void CVKFamilyStatEngine::Displacement(int phase, float pf, bool qNegativ
 
 inline void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
 {
-    if (!m_voltages)
+    if (!Takes(kVoltages))
         return;
     float unbalance = 0.0f;
     if (!ComputeVoltageUnbalance(u12, u23, u31, unbalance)) {
@@ -418,7 +431,7 @@ inline void CVKFamilyStatEngine::Unbalance(float u12, float u23, float u31)
 
 inline void CVKFamilyStatEngine::UnbalanceMissing()
 {
-    if (!m_voltages)
+    if (!Takes(kVoltages))
         return;
     if (m_minute)
         m_unbMean.CloseInterval();

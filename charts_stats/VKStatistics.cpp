@@ -27,12 +27,15 @@ struct VKKey {
 constexpr int kConnectionAron = 2;
 
 // The groups of quantities the engines of a run take, the first on the
-// calling thread. The power windows cost the most; the other groups are
-// put together so that no engine takes much more than they do.
-constexpr std::size_t kSplitEngines = 3;
+// calling thread. The power windows cost the most: the windows of the shown
+// powers and those the windows' power factors come from are apart; the
+// other groups are put together so that no engine takes much more than they
+// do.
+constexpr std::size_t kSplitEngines = 4;
 constexpr std::array<unsigned, kSplitEngines> kSplit = {
     CVKFamilyStatEngine::kVoltages | CVKFamilyStatEngine::kCurrents,
-    CVKFamilyStatEngine::kRecordPowers | CVKFamilyStatEngine::kPowerLevels, CVKFamilyStatEngine::kPowerWindows};
+    CVKFamilyStatEngine::kRecordPowers | CVKFamilyStatEngine::kPowerLevels, CVKFamilyStatEngine::kPowerWindows,
+    CVKFamilyStatEngine::kFactorWindows};
 
 class CVKStatEngine {
 public:

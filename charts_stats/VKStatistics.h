@@ -15,7 +15,7 @@ namespace charts::stats {
 // a download did not record reads as not applicable. The archive's display
 // units are copied into `settings`; its nominal values are filled while it
 // is unfilled.
-// The walk is shared out among three threads; `progress` is told on the
+// The walk is shared out among four threads; `progress` is told on the
 // calling thread.
 std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
                                                const ProgressFn& progress = {});

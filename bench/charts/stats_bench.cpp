@@ -125,7 +125,7 @@ long PeakRssKiB()
     return -1;
 }
 
-// `compute`: the statistics as the panel runs them (three threads), or on one
+// `compute`: the statistics as the panel runs them (four threads), or on one
 // thread alone (the engine's own cost per record).
 template <auto compute>
 void VKStatisticsOfAYear(benchmark::State& state)

@@ -443,7 +443,7 @@ void CControllerArchivView::OnGraphCursor(float perMille)
 {
     if (!m_document)
         return;
-    m_document->Navigator().SeekTime(int(perMille));
+    m_document->Navigator().SeekTimeAt(perMille);
     FillValuesPane();
     m_graph->Redraw();
 }

@@ -297,15 +297,19 @@ struct SplitCase {
     std::int64_t windowFrom, windowSpan; // from the first day's midnight
     std::int64_t outageFrom, outageLength;
     int uEvery, pEvery, iEvery; // a value missing in every n-th record
+    int window;                 // s, both windows (0: the defaults the run fills in)
 };
 
 const SplitCase kSplitCases[] = {
-    {"a month of minutes", 31, 60, 3600, 31 * 86400, 5 * 86400 + 36000, 3 * 3600, 97, 211, 331},
+    {"a month of minutes", 31, 60, 3600, 31 * 86400, 5 * 86400 + 36000, 3 * 3600, 97, 211, 331, 0},
     // The window's ends fall between records, inside a segment.
-    {"window cut inside days", 12, 60, 2 * 86400 + 27030, 7 * 86400 + 20000, 6 * 86400, 600, 89, 173, 59},
+    {"window cut inside days", 12, 60, 2 * 86400 + 27030, 7 * 86400 + 20000, 6 * 86400, 600, 89, 173, 59, 0},
+    // Windows of many records: their averages take and drop values every
+    // record, and the gaps leave them less than half filled for a while.
+    {"quarter-hour windows", 12, 60, 3600, 12 * 86400, 5 * 86400 + 36000, 3 * 3600, 7, 11, 13, 900},
     // Quarter hours, two whole days without a record (settings included),
     // most records lacking something.
-    {"sparse quarter hours", 20, 900, 0, 20 * 86400, 3 * 86400 - 30, 2 * 86400 + 60, 3, 5, 7},
+    {"sparse quarter hours", 20, 900, 0, 20 * 86400, 3 * 86400 - 30, 2 * 86400 + 60, 3, 5, 7, 0},
 };
 
 void FillSplitArchive(CVKArchivData& data, const SplitCase& c)
@@ -371,7 +375,13 @@ TEST(VKStatWalk, TheSplitWalkGivesWhatOneWalkGives)
         CVKArchivData data;
         FillSplitArchive(data, c);
         CVKStatSettings alone;
-        CVKStatSettings split;
+        if (c.window > 0) {
+            // A run fills in the defaults, which set the windows, so these
+            // come after it.
+            charts::stats::ComputeVKStatisticsInOneWalk(data, alone);
+            alone.window1 = alone.window2 = c.window;
+        }
+        CVKStatSettings split = alone;
         const auto one = charts::stats::ComputeVKStatisticsInOneWalk(data, alone);
         const auto two = ComputeVKStatistics(data, split);
         ASSERT_GE(one.size(), 4u);

@@ -4,7 +4,7 @@
 // graph's time axis follow, and the record the values show lies in the
 // window. At the widest zooms the graph draws each column from its records'
 // extremes, so a single record's spike or dip stands where it stood drawn
-// alone.
+// alone, also in a graph zoomed in time and scrolled.
 #include "RecordedArchives.h"
 #include "RunningProgramTest.h"
 
@@ -14,6 +14,7 @@
 #include "archive_docs/ArchivDocBase.h"
 #include "charts/ArchivToolBar.h"
 #include "charts/DrawnTexts.h"
+#include "charts/GraphPainter.h"
 #include "charts/GraphView.h"
 #include "charts/GraphWnd.h"
 #include "archive/store/ArchivSeriesRegistry.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -358,6 +360,117 @@ TEST_P(ArchiveZoomExtremesTest, TheWholeFileDrawnKeepsTheSpikeAndTheDipOfSingleR
     }
 }
 
+// Zoomed in time from the menu and scrolled through its scroll bar and the
+// Alt keys, the graph keeps of its last paint the columns still in sight
+// and works out only the others: each picture must be the one a paint that
+// walks every point draws, and the spike and the dip keep the rows of their
+// day's graph (the plot gives the scroll bar some of its height, so the
+// rows are compared as parts of the plot's height).
+TEST_P(ArchiveZoomExtremesTest, AScrolledGraphDrawsWhatAFreshPaintDraws)
+{
+    const Shape& shape = GetParam();
+    Open(shape);
+    const struct {
+        int record;
+        bool high;
+    } cases[] = {{shape.Spike(), true}, {shape.Dip(), false}};
+    // The row of the trace's extreme within two columns of the record's
+    // time, as a part of the plot's height; nothing when the time is not
+    // in sight.
+    auto extremeAt = [&](int record, bool high) -> std::optional<double> {
+        const std::vector<Column> columns = TraceColumns();
+        const CGraphRect plot = Graph()->PlotRect();
+        const double inWindow = double(std::int64_t(shape.RecordTime(record)) - kYearStart.GetTime() - WindowStart()) /
+                                double(Length());
+        const double inGraph = (1000 * inWindow - Graph()->X0()) / (Graph()->X1() - Graph()->X0());
+        if (inGraph < 0.01 || inGraph > 0.99)
+            return std::nullopt;
+        const int x = int(inGraph * plot.Width());
+        int found = -1;
+        for (int i = std::max(x - 2, 0); i <= std::min(x + 2, int(columns.size()) - 1); ++i) {
+            const int y = high ? columns[std::size_t(i)].top : columns[std::size_t(i)].bottom;
+            if (y >= 0 && (found < 0 || (high ? y < found : y > found)))
+                found = y;
+        }
+        if (found < 0)
+            return -1.0;
+        return double(found - plot.top) / plot.Height();
+    };
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 6));
+    std::vector<double> alone;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Pick(bar->TimeCombo(), c.record / shape.PerDay()));
+        const std::optional<double> row = extremeAt(c.record, c.high);
+        ASSERT_TRUE(row.has_value());
+        ASSERT_GE(*row, 0);
+        alone.push_back(*row);
+    }
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), shape.wholeZooms[0]));
+    if (WindowStart() != 0) {
+        ASSERT_TRUE(Pick(bar->TimeCombo(), 0));
+    }
+    Graph()->RenderImage();
+    const CGraphRect full = Graph()->PlotRect();
+    QTest::mouseClick(Graph(), Qt::LeftButton, {}, QPoint(full.left + full.Width() / 5, (full.top + full.bottom) / 2));
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    QAction* zoom = FindInMenuBar(CGraphWnd::kTimeZoomCommands[3]); // 500 %
+    ASSERT_NE(zoom, nullptr);
+    zoom->trigger();
+    QScrollBar* scroll = Graph()->HorzBar();
+    ASSERT_FALSE(scroll->isHidden());
+
+    const auto key = [this](Qt::Key k) { return [this, k] { QTest::keyClick(Graph(), k, Qt::AltModifier); }; };
+    const auto slide = [scroll](QAbstractSlider::SliderAction a) { return [scroll, a] { scroll->triggerAction(a); }; };
+    const auto thumb = [scroll](int at) { return [scroll, at] { scroll->setSliderPosition(at); }; };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"as zoomed", [] {}},
+        {"a line right", slide(QAbstractSlider::SliderSingleStepAdd)},
+        {"a page right", slide(QAbstractSlider::SliderPageStepAdd)},
+        {"another page right", slide(QAbstractSlider::SliderPageStepAdd)},
+        {"a line left", slide(QAbstractSlider::SliderSingleStepSub)},
+        {"a page left", slide(QAbstractSlider::SliderPageStepSub)},
+        {"the thumb to 333", thumb(333)},
+        {"the thumb 7 on", thumb(340)},
+        {"Alt+Right", key(Qt::Key_Right)},
+        {"Alt+End", key(Qt::Key_End)},
+        {"Alt+Home", key(Qt::Key_Home)},
+        {"the thumb to the start", thumb(0)},
+        {"the thumb to the end", thumb(1000)},
+    };
+    struct WalkEveryPoint {
+        WalkEveryPoint() { CGraphPainter::UseColumnIndex(false); }
+        ~WalkEveryPoint() { CGraphPainter::UseColumnIndex(true); }
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QCoreApplication::processEvents();
+        const QImage kept = Graph()->RenderImage();
+        QImage walked;
+        {
+            const WalkEveryPoint walk;
+            walked = Graph()->RenderImage();
+        }
+        const CGraphRect plot = Graph()->PlotRect();
+        int differing = 0;
+        for (int y = plot.top - 1; y < plot.bottom + 2; ++y)
+            for (int x = plot.left - 2; x < plot.right + 2; ++x)
+                differing += kept.pixel(x, y) != walked.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "window " << Graph()->X0() << ".." << Graph()->X1();
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const std::optional<double> row = extremeAt(cases[k].record, cases[k].high);
+            if (row) {
+                EXPECT_NEAR(*row, alone[k], 1.5 / plot.Height())
+                    << (cases[k].high ? "spike" : "dip") << " in window " << Graph()->X0() << ".." << Graph()->X1();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Archives, ArchiveZoomExtremesTest, ::testing::Values(kYear, kMonth));
 
 // The time zooms of the window's menu centre the graph on its cursor, the
@@ -403,6 +516,39 @@ TEST_F(ArchiveZoomRouteTest, TheMenusTimeZoomCentresOnTheClickedRecord)
         const double pixel = 1000.0 / plot.Width() + 1;
         EXPECT_NEAR(Graph()->X0(), c.x0, pixel);
         EXPECT_NEAR(Graph()->X1(), c.x1, pixel);
+    }
+}
+
+// In a graph zoomed in time a thousandth of the window spans many pixels:
+// a click takes the record at the time under the pointer, the last one not
+// later than it, whatever part of a thousandth that time lies in.
+TEST_F(ArchiveZoomRouteTest, AClickInAGraphZoomedInTimeTakesTheRecordUnderThePointer)
+{
+    Open(kYear);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    Graph()->RenderImage();
+    CGraphRect plot = Graph()->PlotRect();
+    QTest::mouseClick(Graph(), Qt::LeftButton, {}, QPoint(plot.left + plot.Width() * 3 / 10, (plot.top + plot.bottom) / 2));
+    QCoreApplication::processEvents();
+    frame->UpdateCommandUI();
+    QAction* zoom = FindInMenuBar(CGraphWnd::kTimeZoomCommands[5]); // 2000 %
+    ASSERT_NE(zoom, nullptr);
+    zoom->trigger();
+    QCoreApplication::processEvents();
+    Graph()->RenderImage();
+    plot = Graph()->PlotRect();
+    for (int percent : {10, 37, 50, 83, 95}) {
+        SCOPED_TRACE(percent);
+        const int x = plot.left + plot.Width() * percent / 100;
+        QTest::mouseClick(Graph(), Qt::LeftButton, {}, QPoint(x, (plot.top + plot.bottom) / 2));
+        QCoreApplication::processEvents();
+        const std::optional<std::int64_t> shown = ShownRecord();
+        ASSERT_TRUE(shown.has_value());
+        // The time at the pixel's left edge, and the length of a pixel.
+        const double perPixel = double(Length()) * (Graph()->X1() - Graph()->X0()) / 1000.0 / plot.Width();
+        const double clicked = double(WindowStart()) + double(Length()) * Graph()->X0() / 1000.0 + perPixel * (x - plot.left);
+        EXPECT_LE(double(*shown), clicked + perPixel);
+        EXPECT_GT(double(*shown), clicked - kYear.interval);
     }
 }
 
@@ -606,5 +752,6 @@ TEST_F(ArchiveZoomLoadTest, WhatArrivesDuringALoadWaitsForItsEnd)
     // The graph is drawn again after the load.
     EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
 }
+
 
 } // namespace
