@@ -5,6 +5,7 @@
 // window. At the widest zooms the graph draws each column from its records'
 // extremes, so a single record's spike or dip stands where it stood drawn
 // alone, also in a graph zoomed in time and scrolled.
+#include "ModalDriver.h"
 #include "RecordedArchives.h"
 #include "RunningProgramTest.h"
 
@@ -22,13 +23,16 @@
 #include "platform/ThreadMessages.h"
 #include "platform/Time32.h"
 #include "platform/WindowMessage.h"
+#include "platform/ui/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -753,5 +757,40 @@ TEST_F(ArchiveZoomLoadTest, WhatArrivesDuringALoadWaitsForItsEnd)
     EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
 }
 
+
+// A box another thread posts while the window loads (as the archive writer
+// posts its errors) opens inside the load's wait, and its own loop then
+// serves everything, the user's input to the box too. The load goes on
+// behind it and ends once the box is answered, showing what the same zoom
+// read on the main thread alone shows.
+TEST_F(ArchiveZoomLoadTest, ABoxOpenedDuringALoadHoldsItsEndUntilAnswered)
+{
+    Open(kYear);
+    Document()->Navigator().SetLongLoadBlocks(INT_MAX);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    const Shown alone = Snapshot();
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+    Document()->Navigator().SetLongLoadBlocks(3);
+
+    const QString text = QStringLiteral("Data se nepodařilo zapsat.");
+    BusyProbe probe(Document(), [&] {
+        ui::PostMessageBox({nullptr, text, QStringLiteral("Chyba"), ui::MsgButtons::Ok, ui::MsgIcon::Warning});
+    });
+    bool busyWhileShown = false;
+    const int handed = shelltest::HandModals([&] { ASSERT_TRUE(Pick(bar->ZoomCombo(), 12)); },
+                                             [&](QWidget& modal) {
+                                                 auto* box = qobject_cast<QMessageBox*>(&modal);
+                                                 ASSERT_NE(box, nullptr);
+                                                 EXPECT_EQ(box->text(), text);
+                                                 busyWhileShown = Document()->Navigator().Busy();
+                                                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                                             });
+    EXPECT_EQ(handed, 1);
+    EXPECT_TRUE(probe.Seen());
+    EXPECT_TRUE(busyWhileShown);
+    EXPECT_FALSE(Document()->Navigator().Busy());
+    EXPECT_TRUE(Snapshot() == alone);
+    EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+}
 
 } // namespace
