@@ -91,17 +91,26 @@ namespace {
 // While a load runs on its worker the main thread serves its event loop;
 // what is delivered to the windows of the loaded data (and to the document
 // behind them) then could read it half made, or delete what the load works
-// on. Their paints are let go (the windows are repainted after), the ticks
-// of their timers too (they come again), their close requests and those of
-// the windows holding them are refused (the user asks again), their
-// deletion waits for the end of the load, and the private messages sent or
-// posted to them are held and posted after the load in their order.
+// on. Their paints are let go (the windows are repainted after) and their
+// backgrounds are not drawn meanwhile, so that a part of the screen to be
+// repainted keeps their last picture; the ticks of their timers are let go
+// too (they come again). Their close requests and those of the windows
+// holding them (the main window's: quitting) are put off and carried out
+// after the load, in their order; their deletion waits for the end of the
+// load, and the private messages sent or posted to them are held and posted
+// after the load in their order.
 class CLoadGuard : public QObject {
 public:
     CLoadGuard(const std::vector<QObject*>& windows, bool& busy) : m_busy(busy)
     {
-        for (QObject* window : windows)
+        for (QObject* window : windows) {
             m_windows.emplace_back(window);
+            if (auto* widget = qobject_cast<QWidget*>(window)) {
+                KeepPicture(widget);
+                for (QWidget* inner : widget->findChildren<QWidget*>())
+                    KeepPicture(inner);
+            }
+        }
         m_busy = true;
         qApp->installEventFilter(this);
     }
@@ -112,6 +121,9 @@ public:
         for (const Held& held : m_held)
             if (held.receiver)
                 platform::PostMessageTo(held.receiver, held.id, held.wParam, held.lParam);
+        for (const QPointer<QWidget>& widget : m_keptPicture)
+            if (widget)
+                widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
         if (m_repaint)
             for (const QPointer<QObject>& window : m_windows)
                 if (auto* widget = qobject_cast<QWidget*>(window.data()))
@@ -119,6 +131,18 @@ public:
         for (const QPointer<QObject>& object : m_deleteAfter)
             if (object)
                 object->deleteLater();
+        // Closing may end the document or the program: only once the load
+        // is over and its windows show it whole. A window closed meanwhile
+        // by other means is passed over.
+        if (!m_closeAfter.empty())
+            QMetaObject::invokeMethod(
+                qApp,
+                [windows = std::move(m_closeAfter)] {
+                    for (const QPointer<QWidget>& window : windows)
+                        if (window)
+                            window->close();
+                },
+                Qt::QueuedConnection);
     }
     CLoadGuard(const CLoadGuard&) = delete;
     CLoadGuard& operator=(const CLoadGuard&) = delete;
@@ -127,8 +151,17 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::Close)
-            return Holds(receiver) || Encloses(receiver);
+        if (type == QEvent::Close) {
+            if (!Holds(receiver) && !Encloses(receiver))
+                return false;
+            auto* widget = qobject_cast<QWidget*>(receiver);
+            if (widget && std::find(m_closeAfter.begin(), m_closeAfter.end(), widget) == m_closeAfter.end())
+                m_closeAfter.emplace_back(widget);
+            // Not accepted: an accepted close would hide the window (and
+            // delete the frames) without the close route of the window.
+            event->ignore();
+            return true;
+        }
         if (type == QEvent::DeferredDelete && Holds(receiver)) {
             m_deleteAfter.emplace_back(receiver);
             return true;
@@ -154,6 +187,15 @@ private:
         std::intptr_t lParam;
     };
 
+    // A paint that is let go leaves the pixels the widget had in the
+    // window's backing store, unless its background is drawn first.
+    void KeepPicture(QWidget* widget)
+    {
+        if (widget->testAttribute(Qt::WA_OpaquePaintEvent))
+            return;
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        m_keptPicture.emplace_back(widget);
+    }
     // The object is one of the windows or lies inside one.
     bool Holds(const QObject* object) const
     {
@@ -177,6 +219,8 @@ private:
     std::vector<QPointer<QObject>> m_windows;
     std::vector<Held> m_held;
     std::vector<QPointer<QObject>> m_deleteAfter;
+    std::vector<QPointer<QWidget>> m_closeAfter;
+    std::vector<QPointer<QWidget>> m_keptPicture; // made opaque for the load
     bool m_repaint = false;
 };
 

@@ -119,9 +119,11 @@ public:
     // the document).
     // With them, the blocks and the graphs of a long window load on a worker
     // thread while the main thread serves its event loop (user input waits
-    // for the end of the load); meanwhile these windows are not painted (they are repainted
-    // after), their timers do not tick and the messages sent to them arrive
-    // after the load. Without them every load runs on the calling thread.
+    // for the end of the load); meanwhile these windows are not painted (they
+    // keep their last picture and are repainted after), their timers do not
+    // tick, and the messages sent to them and the requests to close them or
+    // the windows holding them are carried out after the load. Without them
+    // every load runs on the calling thread.
     void SetShownIn(std::function<std::vector<QObject*>()> windows) { m_shownIn = std::move(windows); }
     // True while a long load runs on its worker: nothing may read or change
     // the window meanwhile.

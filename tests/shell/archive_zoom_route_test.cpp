@@ -20,13 +20,18 @@
 #include "charts/GraphWnd.h"
 #include "archive/store/ArchivSeriesRegistry.h"
 #include "platform/Settings.h"
+#include "platform/StringIds.h"
+#include "platform/StringTable.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Time32.h"
 #include "platform/WindowMessage.h"
+#include "platform/ui/ChildFrame.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/AppTasks.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -34,8 +39,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -792,5 +799,168 @@ TEST_F(ArchiveZoomLoadTest, ABoxOpenedDuringALoadHoldsItsEndUntilAnswered)
     EXPECT_TRUE(Snapshot() == alone);
     EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
 }
+
+// While the window loads, a repaint of the program's window leaves the
+// archive window's last picture on the screen, not its background; after
+// the load it shows the new window.
+TEST_F(ArchiveZoomLoadTest, ARepaintDuringALoadKeepsTheWindowsLastPicture)
+{
+    Open(kYear);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 9));
+    ASSERT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+    QCoreApplication::processEvents();
+    ui::CChildFrame* child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    // What the screen shows of the archive window: the program window's
+    // backing store, as painted, not the window drawn anew.
+    const auto shown = [&] {
+        const QRect area(child->mapTo(frame, QPoint(0, 0)), child->size());
+        return frame->screen()->grabWindow(frame->winId()).toImage().copy(area);
+    };
+    child->repaint();
+    const QImage before = shown();
+    QImage during;
+    BusyProbe probe(Document(), [&] {
+        child->repaint();
+        during = shown();
+    });
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    ASSERT_TRUE(probe.Seen());
+    EXPECT_TRUE(during == before);
+    ASSERT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+    QCoreApplication::processEvents();
+    child->repaint();
+    EXPECT_FALSE(shown() == before);
+}
+
+// A request to close the archive window, or the program's (the user
+// quitting, as the window system asks it), arriving while the window loads
+// is carried out once the load is over, in the order asked: a quit while a
+// download runs asks first, and a "No" keeps the program with the window
+// loaded and usable.
+struct CloseCase {
+    const char* name;
+    bool archiveWindow; // its close asked first
+    bool quit;
+    bool downloading;
+    QMessageBox::StandardButton answer; // to the question a quit asks
+    bool closes;                        // the archive window and its document
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ArchiveZoomCloseTest : public ArchiveZoomLoadTest, public ::testing::WithParamInterface<CloseCase> {
+protected:
+    void TearDown() override
+    {
+        if (download)
+            download->m_running = 0;
+        if (frame && !frame->isVisible()) {
+            // The quit ended the program's event loop, which here no exec
+            // ran: one is run to its end, as the program's would be, so
+            // that the loops of the tests after this one turn.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        ArchiveZoomLoadTest::TearDown();
+    }
+
+    CTask* download = nullptr; // a download marked running
+};
+
+TEST_P(ArchiveZoomCloseTest, AClosingAskedDuringALoadIsCarriedOutAfterIt)
+{
+    const CloseCase& c = GetParam();
+    Open(kYear);
+    if (c.downloading) {
+        download = AddTask(app->Tasks(), kYearStart);
+        download->m_running = 1;
+    }
+    QPointer<CArchivDocBase> document = Document();
+    QPointer<ui::CChildFrame> child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    const void* const childWindow = child.data();
+    // Each close carried out: which window, and whether the load still ran.
+    struct CloseWatch : QObject {
+        QPointer<CArchivDocBase> document;
+        std::vector<std::pair<const void*, bool>> closes;
+        std::int64_t length = -1; // the archive window's at the first close
+        bool eventFilter(QObject* receiver, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close) {
+                closes.emplace_back(receiver, document && document->Navigator().Busy());
+                if (document && length < 0) {
+                    CTime start;
+                    CTime end;
+                    document->Navigator().GetWindow(start, end);
+                    length = std::int64_t(end.GetTime()) - start.GetTime();
+                }
+            }
+            return false;
+        }
+    } watch;
+    watch.document = document;
+    child->installEventFilter(&watch);
+    frame->installEventFilter(&watch);
+
+    BusyProbe probe(document, [&] {
+        if (c.archiveWindow)
+            child->close();
+        if (c.quit) {
+            QCloseEvent quit;
+            QCoreApplication::sendEvent(frame->windowHandle(), &quit);
+        }
+    });
+    bool asked = false;
+    bool busyWhenAsked = true;
+    const int handed = shelltest::HandModals(
+        [&] {
+            ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+            ASSERT_TRUE(RunUntil([&] { return c.closes ? document.isNull() : asked; }));
+        },
+        [&](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), platform::LoadString(platform::IDS_ASK_EXIT_DURING_DOWNLOAD));
+            asked = true;
+            busyWhenAsked = document && document->Navigator().Busy();
+            QTest::mouseClick(box->button(c.answer), Qt::LeftButton);
+        });
+    ASSERT_TRUE(probe.Seen());
+    EXPECT_EQ(handed, c.downloading && c.quit ? 1 : 0);
+    EXPECT_FALSE(busyWhenAsked && asked);
+    QCoreApplication::processEvents();
+
+    // Each window asked was closed once, after the load, in the order
+    // asked (the quit closes the windows left without asking them), with
+    // the window the zoom placed.
+    std::vector<std::pair<const void*, bool>> expected;
+    if (c.archiveWindow)
+        expected.emplace_back(childWindow, false);
+    if (c.quit)
+        expected.emplace_back(frame, false);
+    EXPECT_EQ(watch.closes, expected);
+    EXPECT_EQ(watch.length, archive::kZoomSpans[12]);
+    EXPECT_EQ(document.isNull(), c.closes);
+    EXPECT_EQ(child.isNull(), c.closes);
+    EXPECT_EQ(frame->isVisible(), !c.quit || c.answer == QMessageBox::No);
+    if (!c.closes) {
+        // The window goes on as before.
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+        EXPECT_EQ(Length(), 900);
+        EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ArchiveZoomCloseTest,
+    ::testing::Values(CloseCase{"archive window", true, false, false, QMessageBox::NoButton, true},
+                      CloseCase{"quit", false, true, false, QMessageBox::NoButton, true},
+                      CloseCase{"archive window then quit", true, true, false, QMessageBox::NoButton, true},
+                      CloseCase{"quit during a download, kept", false, true, true, QMessageBox::No, false},
+                      CloseCase{"quit during a download, confirmed", false, true, true, QMessageBox::Yes, true}));
 
 } // namespace
