@@ -107,8 +107,10 @@ public:
             m_windows.emplace_back(window);
             if (auto* widget = qobject_cast<QWidget*>(window)) {
                 KeepPicture(widget);
+                // A dialog of the window's has no old pixels to keep.
                 for (QWidget* inner : widget->findChildren<QWidget*>())
-                    KeepPicture(inner);
+                    if (inner->window() == widget->window())
+                        KeepPicture(inner);
             }
         }
         m_busy = true;
