@@ -6,6 +6,7 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/ThreadMessages.h"
+#include "platform/ui/ChildFrame.h"
 #include "platform/WindowMessage.h"
 
 #include <QApplication>
@@ -32,6 +33,10 @@ CArchivDocBase::~CArchivDocBase() = default;
 
 bool CArchivDocBase::RunGuarded(const std::function<void()>& operation)
 {
+    // A message or call that arrives while a long load serves the event
+    // loop is left out: the load's end shows the window as it then is.
+    if (Navigator().Busy())
+        return true;
     try {
         operation();
         return true;
@@ -64,6 +69,14 @@ bool CArchivDocBase::OnOpenDocument(const QString& path)
         start = CTime(CTime::time_type(std::int64_t(end.GetTime()) - interval));
     else
         Navigator().GetFileExtent(start, end); // the whole file: every record of it is listed
+    Navigator().SetShownIn([this] {
+        std::vector<QObject*> windows{this};
+        for (ui::CView* view : Views()) {
+            QWidget* frame = view->GetParentFrame();
+            windows.push_back(frame ? frame : view);
+        }
+        return windows;
+    });
     UpdateAllViews(nullptr, archive::hint::kOpening);
     Navigator().SetWindow(start, end);
     UpdateAllViews(nullptr, archive::hint::kWindowPlaced);
@@ -155,7 +168,7 @@ void CArchivDocBase::SetWindow(CTime start, CTime end)
 
 int CArchivDocBase::ReloadIfChanged()
 {
-    if (!GetArchiv().IsFileChanged())
+    if (Navigator().Busy() || !GetArchiv().IsFileChanged())
         return 0;
     bool blocksAdded = false;
     const int reloaded = Navigator().ReloadChanged(&blocksAdded);
@@ -177,7 +190,8 @@ int CArchivDocBase::ReloadIfChangedSafe()
 
 int CArchivDocBase::RefreshAndGetState()
 {
-    UpdateAllViews(nullptr, archive::hint::kState);
+    if (!Navigator().Busy())
+        UpdateAllViews(nullptr, archive::hint::kState);
     return m_state;
 }
 

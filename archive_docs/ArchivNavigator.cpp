@@ -4,23 +4,29 @@
 #include "archive/store/ArchivData.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
+#include "platform/WindowMessage.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
-#include <optional>
+#include <thread>
 
 using platform::CTime;
 
 namespace {
 
 constexpr int kQuarter = 900;
-// A window of up to this many blocks loads without the wait dialog.
-constexpr int kBlocksWithoutWait = 3;
+// How often the wait dialog takes the progress of a load on the worker.
+constexpr int kProgressPollMs = 50;
 
 std::int64_t Seconds(CTime t)
 {
@@ -67,11 +73,232 @@ public:
         if (m_dialog)
             m_dialog->SetProgress(percent);
     }
+    // While the event loop is served behind it the dialog must stay up:
+    // the load ends it, not the user.
+    void HoldOpen(bool hold)
+    {
+        if (m_dialog)
+            m_dialog->HoldOpen(hold);
+    }
 
 private:
     QPointer<ui::CWaitDlg> m_dialog;
     QPointer<QWidget> m_active;
 };
+
+namespace {
+
+// While a load runs on its worker the main thread serves its event loop;
+// what is delivered to the windows of the loaded data (and to the document
+// behind them) then could read it half made, or delete what the load works
+// on. Their paints are let go (the windows are repainted after) and their
+// backgrounds are not drawn meanwhile, so that a part of the screen to be
+// repainted keeps their last picture; the ticks of their timers are let go
+// too (they come again). Their close requests and those of the windows
+// holding them (the main window's: quitting) are put off and carried out
+// after the load, in their order; their deletion waits for the end of the
+// load, and the private messages sent or posted to them are held and posted
+// after the load in their order.
+class CLoadGuard : public QObject {
+public:
+    CLoadGuard(const std::vector<QObject*>& windows, bool& busy) : m_busy(busy)
+    {
+        for (QObject* window : windows) {
+            m_windows.emplace_back(window);
+            if (auto* widget = qobject_cast<QWidget*>(window)) {
+                KeepPicture(widget);
+                // A dialog of the window's has no old pixels to keep.
+                for (QWidget* inner : widget->findChildren<QWidget*>())
+                    if (inner->window() == widget->window())
+                        KeepPicture(inner);
+            }
+        }
+        m_busy = true;
+        qApp->installEventFilter(this);
+    }
+    ~CLoadGuard() override
+    {
+        qApp->removeEventFilter(this);
+        m_busy = false;
+        for (const Held& held : m_held)
+            if (held.receiver)
+                platform::PostMessageTo(held.receiver, held.id, held.wParam, held.lParam);
+        for (const QPointer<QWidget>& widget : m_keptPicture)
+            if (widget)
+                widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        if (m_repaint)
+            for (const QPointer<QObject>& window : m_windows)
+                if (auto* widget = qobject_cast<QWidget*>(window.data()))
+                    widget->update();
+        for (const QPointer<QObject>& object : m_deleteAfter)
+            if (object)
+                object->deleteLater();
+        // Closing may end the document or the program: only once the load
+        // is over and its windows show it whole. A window closed meanwhile
+        // by other means is passed over.
+        if (!m_closeAfter.empty())
+            QMetaObject::invokeMethod(
+                qApp,
+                [windows = std::move(m_closeAfter)] {
+                    for (const QPointer<QWidget>& window : windows)
+                        if (window)
+                            window->close();
+                },
+                Qt::QueuedConnection);
+    }
+    CLoadGuard(const CLoadGuard&) = delete;
+    CLoadGuard& operator=(const CLoadGuard&) = delete;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close) {
+            if (!Holds(receiver) && !Encloses(receiver))
+                return false;
+            auto* widget = qobject_cast<QWidget*>(receiver);
+            if (widget && std::find(m_closeAfter.begin(), m_closeAfter.end(), widget) == m_closeAfter.end())
+                m_closeAfter.emplace_back(widget);
+            // Not accepted: an accepted close would hide the window (and
+            // delete the frames) without the close route of the window.
+            event->ignore();
+            return true;
+        }
+        if (type == QEvent::DeferredDelete && Holds(receiver)) {
+            m_deleteAfter.emplace_back(receiver);
+            return true;
+        }
+        if (type != QEvent::Paint && type != QEvent::Timer && type != platform::MessageEvent::EventType())
+            return false;
+        if (!Holds(receiver))
+            return false;
+        if (type == QEvent::Paint)
+            m_repaint = true;
+        if (type == platform::MessageEvent::EventType()) {
+            const auto* message = static_cast<const platform::MessageEvent*>(event);
+            m_held.push_back({receiver, message->Id(), message->WParam(), message->LParam()});
+        }
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> receiver;
+        platform::MessageId id;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+
+    // A paint that is let go leaves the pixels the widget had in the
+    // window's backing store, unless its background is drawn first.
+    void KeepPicture(QWidget* widget)
+    {
+        if (widget->testAttribute(Qt::WA_OpaquePaintEvent))
+            return;
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        m_keptPicture.emplace_back(widget);
+    }
+    // The object is one of the windows or lies inside one.
+    bool Holds(const QObject* object) const
+    {
+        for (; object; object = object->parent())
+            for (const QPointer<QObject>& window : m_windows)
+                if (window == object)
+                    return true;
+        return false;
+    }
+    // The object holds one of the windows (the main window does).
+    bool Encloses(const QObject* object) const
+    {
+        for (const QPointer<QObject>& window : m_windows)
+            for (const QObject* up = window ? window->parent() : nullptr; up; up = up->parent())
+                if (up == object)
+                    return true;
+        return false;
+    }
+
+    bool& m_busy;
+    std::vector<QPointer<QObject>> m_windows;
+    std::vector<Held> m_held;
+    std::vector<QPointer<QObject>> m_deleteAfter;
+    std::vector<QPointer<QWidget>> m_closeAfter;
+    std::vector<QPointer<QWidget>> m_keptPicture; // made opaque for the load
+    bool m_repaint = false;
+};
+
+} // namespace
+
+CArchivNavigator::CArchivNavigator(CArchivData& data) : m_data(data) {}
+
+CArchivNavigator::~CArchivNavigator() = default;
+
+bool CArchivNavigator::IsLong(const std::vector<int>& blockSlots) const
+{
+    const int n = int(m_slots.size());
+    if (blockSlots.empty() || n == 0)
+        return false;
+    return archive::WrapBlockIndex(blockSlots.back(), -blockSlots.front(), n) + 1 > m_longLoadBlocks;
+}
+
+CArchivNavigator::CLoadWait* CArchivNavigator::WaitFor(std::unique_ptr<CLoadWait>& own)
+{
+    if (m_reloadWait)
+        return m_reloadWait;
+    own = std::make_unique<CLoadWait>(platform::IDS_WAIT_WINDOW_CHANGE);
+    return own.get();
+}
+
+void CArchivNavigator::RunLong(bool onWorker, bool dialog, const std::function<void(const Progress&)>& work)
+{
+    const std::vector<QObject*> windows = onWorker && m_shownIn ? m_shownIn() : std::vector<QObject*>();
+    std::unique_ptr<CLoadWait> own;
+    if (windows.empty()) {
+        CLoadWait* wait = dialog ? WaitFor(own) : nullptr;
+        work([wait](int percent) {
+            if (wait)
+                wait->SetProgress(percent);
+        });
+        return;
+    }
+    // Guarded before the dialog comes up: showing it turns the loop too.
+    CLoadGuard guard(windows, m_busy);
+    CLoadWait* wait = dialog || m_reloadWait ? WaitFor(own) : nullptr;
+    if (wait)
+        wait->HoldOpen(true);
+    std::atomic<int> progress{-1};
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kProgressPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&progress, wait] {
+        const int percent = progress.load();
+        if (wait && percent >= 0)
+            wait->SetProgress(percent);
+    });
+    poll.start();
+    std::exception_ptr failure;
+    // The worker's last act is to post the end of the wait: the loop below
+    // may start after it did, and then ends at its first turn.
+    std::thread worker([&] {
+        try {
+            work([&progress](int percent) { progress.store(percent); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // By name: the call is then made and freed inside Qt, whose locks
+        // hand it over to the main thread.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    poll.stop();
+    if (wait) {
+        if (progress.load() >= 0)
+            wait->SetProgress(progress.load());
+        wait->HoldOpen(false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 archive::CArchivTimeAxis CArchivNavigator::Axis() const
 {
@@ -150,7 +377,13 @@ std::vector<int> CArchivNavigator::WindowSlots() const
 
 int CArchivNavigator::LoadWindow(bool replayed)
 {
-    const int ok = LoadBlocks(WindowSlots(), m_windowStart, m_windowLength);
+    const std::vector<int> blockSlots = WindowSlots();
+    int ok = 0;
+    // A long window is read off the main thread; a short one, or one
+    // without windows showing it, as always. Reading the blocks has never
+    // shown the dialog (the reload's own stays up through it).
+    RunLong(IsLong(blockSlots), false,
+            [&](const Progress&) { ok = LoadBlocks(blockSlots, m_windowStart, m_windowLength); });
     m_loadedWhole = ok != 0;
     // The times of every walk position, so that moves can find the window's
     // ends without decoding twice.
@@ -451,19 +684,12 @@ void CArchivNavigator::BuildGraphs(bool build, bool progress)
     // A long window takes a while: the user sees it going. The newest
     // blocks of a file open in a blink; a longer window shows its progress,
     // in the reload's own dialog while a reload runs.
-    std::optional<CLoadWait> own;
-    CLoadWait* wait = m_reloadWait;
-    if (!wait && progress && count > kBlocksWithoutWait)
-        wait = &own.emplace(platform::IDS_WAIT_WINDOW_CHANGE);
-    m_data.LoadWindowGraphs(
-        window.front(), count, &m_events,
-        [wait](int percent) {
-            if (wait)
-                wait->SetProgress(percent);
-        },
-        m_windowStart, m_windowLength, LoadedBlocks(window));
-    if (wait)
-        wait->SetProgress(100);
+    const bool lengthy = IsLong(window);
+    const CArchivGraphFeed::BlockReader loaded = LoadedBlocks(window);
+    RunLong(lengthy && progress, m_reloadWait || (lengthy && progress), [&](const Progress& report) {
+        m_data.LoadWindowGraphs(window.front(), count, &m_events, report, m_windowStart, m_windowLength, loaded);
+        report(100);
+    });
 }
 
 CArchivGraphFeed::BlockReader CArchivNavigator::LoadedBlocks(const std::vector<int>& blockSlots) const

@@ -9,10 +9,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 class CArchivData;
+class QObject;
 
 namespace archive {
 
@@ -34,8 +37,8 @@ public:
     // Records of one page of the value list.
     static constexpr int kPageRecords = 10;
 
-    explicit CArchivNavigator(CArchivData& data) : m_data(data) {}
-    virtual ~CArchivNavigator() = default;
+    explicit CArchivNavigator(CArchivData& data);
+    virtual ~CArchivNavigator();
     CArchivNavigator(const CArchivNavigator&) = delete;
     CArchivNavigator& operator=(const CArchivNavigator&) = delete;
 
@@ -112,6 +115,23 @@ public:
     // The whole archive into `destination`; true only on success.
     bool CopyStorageTo(archive::Storage& destination);
 
+    // The windows that show this window's data (the document's frames, and
+    // the document).
+    // With them, the blocks and the graphs of a long window load on a worker
+    // thread while the main thread serves its event loop (user input waits
+    // for the end of the load); meanwhile these windows are not painted (they
+    // keep their last picture and are repainted after), their timers do not
+    // tick, and the messages sent to them and the requests to close them or
+    // the windows holding them are carried out after the load. Without them
+    // every load runs on the calling thread.
+    void SetShownIn(std::function<std::vector<QObject*>()> windows) { m_shownIn = std::move(windows); }
+    // True while a long load runs on its worker: nothing may read or change
+    // the window meanwhile.
+    bool Busy() const { return m_busy; }
+    // Windows of more blocks than this are long: they load behind the wait
+    // dialog, on the worker when windows are set (3 unless set).
+    void SetLongLoadBlocks(int blocks) { m_longLoadBlocks = blocks; }
+
 protected:
     // Family hooks: the block table of the header read last; loading the
     // window's blocks; the record walk (first, next, its data-record index
@@ -150,6 +170,20 @@ private:
     // The blocks `blockSlots` as the loaded window holds them, for the graphs;
     // empty when the window does not hold them whole.
     CArchivGraphFeed::BlockReader LoadedBlocks(const std::vector<int>& blockSlots) const;
+    class CLoadWait;
+    // Whether a load of the blocks from the first to the last of `blockSlots`
+    // is long enough for the wait dialog (and for the worker).
+    bool IsLong(const std::vector<int>& blockSlots) const;
+    // The wait dialog of a long load: the reload's while a reload runs, else
+    // a new one in `own`.
+    CLoadWait* WaitFor(std::unique_ptr<CLoadWait>& own);
+    // Runs the long load `work`: with `onWorker` and windows to guard on a
+    // worker thread, serving the event loop meanwhile; else on this thread.
+    // Behind the wait dialog when `dialog` is set (behind the reload's while
+    // a reload runs), which follows the progress `work` reports. An
+    // exception of `work` is thrown here.
+    using Progress = std::function<void(int percent)>;
+    void RunLong(bool onWorker, bool dialog, const std::function<void(const Progress&)>& work);
 
     CArchivData& m_data;
     std::vector<std::uint32_t> m_slots;
@@ -165,8 +199,10 @@ private:
     bool m_indexed = false;   // the value list's rows are counted
     bool m_graphsBuilt = false;
     bool m_loadedWhole = false; // every block of the loaded window was read whole
-    class CLoadWait;
     // The reload's wait dialog while a reload runs.
     CLoadWait* m_reloadWait = nullptr;
+    std::function<std::vector<QObject*>()> m_shownIn;
+    bool m_busy = false;
+    int m_longLoadBlocks = 3;
     CArchivEventList m_events; // of the window the graphs were built for
 };

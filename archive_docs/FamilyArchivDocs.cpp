@@ -73,7 +73,9 @@ bool CVKArchivDoc::IsCommandEnabled(int id)
 {
     if (id == archive::cmd::kMeter) {
         CIden iden;
-        return m_archiv.GetIdenAt(iden) && (iden.model & 0x04) != 0;
+        if (!Navigator().Busy())
+            m_meterEnabled = m_archiv.GetIdenAt(iden) && (iden.model & 0x04) != 0;
+        return m_meterEnabled;
     }
     return CArchivDocBase::IsCommandEnabled(id);
 }

@@ -69,6 +69,9 @@ public:
 
 private:
     TArchivDocData<CVKArchivData> m_archiv;
+    // The meter command's state as last found: a long load may be walking
+    // the records it is read from.
+    bool m_meterEnabled = false;
 };
 
 // VKR archives (".vkr").

@@ -5,6 +5,7 @@
 // window. At the widest zooms the graph draws each column from its records'
 // extremes, so a single record's spike or dip stands where it stood drawn
 // alone, also in a graph zoomed in time and scrolled.
+#include "ModalDriver.h"
 #include "RecordedArchives.h"
 #include "RunningProgramTest.h"
 
@@ -17,18 +18,34 @@
 #include "charts/GraphPainter.h"
 #include "charts/GraphView.h"
 #include "charts/GraphWnd.h"
+#include "archive/store/ArchivSeriesRegistry.h"
 #include "platform/Settings.h"
+#include "platform/StringIds.h"
+#include "platform/StringTable.h"
+#include "platform/ThreadMessages.h"
 #include "platform/Time32.h"
+#include "platform/WindowMessage.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/AppTasks.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -592,5 +609,358 @@ TEST_F(ArchiveZoomRouteTest, EveryFamilysTimeZoomCentresOnTheClickedRecord)
         EXPECT_NEAR(graph->X1(), 350, 40);
     }
 }
+
+// What a window shows after a zoom: its place, the current record, the tool
+// bar's texts, the values pane and every point of the family's series.
+struct Shown {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    int current = -1;
+    QString span;
+    QString time;
+    QStringList values;
+    std::vector<std::vector<CGraphPoint>> points;
+
+    bool operator==(const Shown&) const = default;
+};
+
+// Notes, at every turn of the event loop, whether a load of the document
+// runs on its worker; `during` runs at the first such turn of each pick.
+class BusyProbe : public QObject {
+public:
+    BusyProbe(CArchivDocBase* document, std::function<void()> during = {})
+        : m_document(document), m_during(std::move(during))
+    {
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            if (!m_document || !m_document->Navigator().Busy())
+                return;
+            if (!m_seen && m_during)
+                m_during();
+            m_seen = true;
+        });
+        m_tick.start(0);
+    }
+    bool Seen() const { return m_seen; }
+    void Reset() { m_seen = false; }
+
+private:
+    QPointer<CArchivDocBase> m_document;
+    std::function<void()> m_during;
+    QTimer m_tick;
+    bool m_seen = false;
+};
+
+class ArchiveZoomLoadTest : public ArchiveZoomRouteTest {
+protected:
+    Shown Snapshot() const
+    {
+        Shown shown;
+        shown.start = WindowStart();
+        shown.length = Length();
+        shown.current = Document()->Navigator().GetCurrentRecord();
+        shown.span = bar->ZoomCombo()->currentText();
+        shown.time = bar->TimeCombo()->currentText();
+        for (const QLabel* label : View()->Values()->findChildren<QLabel*>())
+            shown.values << label->text();
+        for (const CGraphTrace* trace : Document()->GetArchiv().SeriesRegistry().FamilySeries(kFamilyVK))
+            for (int channel = 0; channel < CGraphTrace::kChannels; ++channel)
+                shown.points.push_back(trace->Points(channel));
+        return shown;
+    }
+};
+
+// The long windows of a year are read and drawn off the main thread while
+// its event loop goes on; what they show must be what the same zooms show
+// read on the main thread alone, and the short windows stay there.
+TEST_F(ArchiveZoomLoadTest, ALongWindowLoadedOffTheMainThreadShowsWhatOneLoadedOnItDoes)
+{
+    Open(kYear);
+    BusyProbe probe(Document());
+    const struct {
+        int zoom;
+        bool served; // the event loop turned while the window loaded
+    } zooms[] = {{12, true}, {11, true}, {9, true}, {6, false}, {12, true}, {0, false}};
+    std::vector<Shown> served;
+    for (const auto& z : zooms) {
+        SCOPED_TRACE(z.zoom);
+        probe.Reset();
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), z.zoom));
+        EXPECT_EQ(probe.Seen(), z.served);
+        served.push_back(Snapshot());
+        EXPECT_FALSE(served.back().points.empty());
+    }
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+    Document()->Navigator().SetLongLoadBlocks(INT_MAX);
+    for (std::size_t i = 0; i < std::size(zooms); ++i) {
+        SCOPED_TRACE(zooms[i].zoom);
+        probe.Reset();
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zooms[i].zoom));
+        EXPECT_FALSE(probe.Seen());
+        const Shown alone = Snapshot();
+        EXPECT_EQ(alone.start, served[i].start);
+        EXPECT_EQ(alone.current, served[i].current);
+        EXPECT_EQ(alone.time, served[i].time);
+        EXPECT_EQ(alone.values, served[i].values);
+        EXPECT_TRUE(alone == served[i]);
+    }
+}
+
+// While the window loads the program's event loop goes on: a paint of the
+// graph asked for then must not draw the series half built, and a key's
+// step through the records posted to the view then must not walk the
+// records half read; it comes after the load, once, and steps from where
+// the new window stands.
+TEST_F(ArchiveZoomLoadTest, WhatArrivesDuringALoadWaitsForItsEnd)
+{
+    Open(kYear);
+    struct PaintWatch : QObject {
+        CArchivDocBase* document = nullptr;
+        int paintsWhileBusy = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && document->Navigator().Busy())
+                ++paintsWhileBusy;
+            return false;
+        }
+    } watch;
+    watch.document = Document();
+    Graph()->installEventFilter(&watch);
+    View()->Values()->installEventFilter(&watch);
+    int asked = 0;
+    BusyProbe probe(Document(), [&] {
+        ++asked;
+        Graph()->update();
+        Graph()->repaint();
+        View()->Values()->repaint();
+        platform::PostMessageTo(View(), platform::WM_GRAPH_SCROLL_KEY, 1, 0);
+    });
+
+    for (int zoom : {12, 11}) {
+        SCOPED_TRACE(zoom);
+        // Where the window stands without the step.
+        Document()->Navigator().SetLongLoadBlocks(INT_MAX);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zoom));
+        const int placed = Document()->Navigator().GetCurrentRecord();
+        ASSERT_GE(placed, 0);
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+
+        Document()->Navigator().SetLongLoadBlocks(3);
+        probe.Reset();
+        asked = 0;
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), zoom));
+        ASSERT_TRUE(probe.Seen());
+        ASSERT_GE(asked, 1);
+        ASSERT_TRUE(RunUntil([&] { return Document()->Navigator().GetCurrentRecord() != placed; }, 30000));
+        QCoreApplication::processEvents();
+        // The pick loads twice (the blocks, then the graphs); the step asked
+        // in the first comes after the second, once.
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Document()->Navigator().GetCurrentRecord(), placed + 1);
+        EXPECT_EQ(watch.paintsWhileBusy, 0);
+        EXPECT_EQ(Length(), archive::kZoomSpans[std::size_t(zoom)]);
+    }
+    // The graph is drawn again after the load.
+    EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+}
+
+
+// A box another thread posts while the window loads (as the archive writer
+// posts its errors) opens inside the load's wait, and its own loop then
+// serves everything, the user's input to the box too. The load goes on
+// behind it and ends once the box is answered, showing what the same zoom
+// read on the main thread alone shows.
+TEST_F(ArchiveZoomLoadTest, ABoxOpenedDuringALoadHoldsItsEndUntilAnswered)
+{
+    Open(kYear);
+    Document()->Navigator().SetLongLoadBlocks(INT_MAX);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    const Shown alone = Snapshot();
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+    Document()->Navigator().SetLongLoadBlocks(3);
+
+    const QString text = QStringLiteral("Data se nepodařilo zapsat.");
+    BusyProbe probe(Document(), [&] {
+        ui::PostMessageBox({nullptr, text, QStringLiteral("Chyba"), ui::MsgButtons::Ok, ui::MsgIcon::Warning});
+    });
+    bool busyWhileShown = false;
+    const int handed = shelltest::HandModals([&] { ASSERT_TRUE(Pick(bar->ZoomCombo(), 12)); },
+                                             [&](QWidget& modal) {
+                                                 auto* box = qobject_cast<QMessageBox*>(&modal);
+                                                 ASSERT_NE(box, nullptr);
+                                                 EXPECT_EQ(box->text(), text);
+                                                 busyWhileShown = Document()->Navigator().Busy();
+                                                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                                             });
+    EXPECT_EQ(handed, 1);
+    EXPECT_TRUE(probe.Seen());
+    EXPECT_TRUE(busyWhileShown);
+    EXPECT_FALSE(Document()->Navigator().Busy());
+    EXPECT_TRUE(Snapshot() == alone);
+    EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+}
+
+// While the window loads, a repaint of the program's window leaves the
+// archive window's last picture on the screen, not its background; after
+// the load it shows the new window.
+TEST_F(ArchiveZoomLoadTest, ARepaintDuringALoadKeepsTheWindowsLastPicture)
+{
+    Open(kYear);
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 9));
+    ASSERT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+    QCoreApplication::processEvents();
+    ui::CChildFrame* child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    // What the screen shows of the archive window: the program window's
+    // backing store, as painted, not the window drawn anew.
+    const auto shown = [&] {
+        const QRect area(child->mapTo(frame, QPoint(0, 0)), child->size());
+        return frame->screen()->grabWindow(frame->winId()).toImage().copy(area);
+    };
+    child->repaint();
+    const QImage before = shown();
+    QImage during;
+    BusyProbe probe(Document(), [&] {
+        child->repaint();
+        during = shown();
+    });
+    ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+    ASSERT_TRUE(probe.Seen());
+    EXPECT_TRUE(during == before);
+    ASSERT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+    QCoreApplication::processEvents();
+    child->repaint();
+    EXPECT_FALSE(shown() == before);
+}
+
+// A request to close the archive window, or the program's (the user
+// quitting, as the window system asks it), arriving while the window loads
+// is carried out once the load is over, in the order asked: a quit while a
+// download runs asks first, and a "No" keeps the program with the window
+// loaded and usable.
+struct CloseCase {
+    const char* name;
+    bool archiveWindow; // its close asked first
+    bool quit;
+    bool downloading;
+    QMessageBox::StandardButton answer; // to the question a quit asks
+    bool closes;                        // the archive window and its document
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ArchiveZoomCloseTest : public ArchiveZoomLoadTest, public ::testing::WithParamInterface<CloseCase> {
+protected:
+    void TearDown() override
+    {
+        if (download)
+            download->m_running = 0;
+        if (frame && !frame->isVisible()) {
+            // The quit ended the program's event loop, which here no exec
+            // ran: one is run to its end, as the program's would be, so
+            // that the loops of the tests after this one turn.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        ArchiveZoomLoadTest::TearDown();
+    }
+
+    CTask* download = nullptr; // a download marked running
+};
+
+TEST_P(ArchiveZoomCloseTest, AClosingAskedDuringALoadIsCarriedOutAfterIt)
+{
+    const CloseCase& c = GetParam();
+    Open(kYear);
+    if (c.downloading) {
+        download = AddTask(app->Tasks(), kYearStart);
+        download->m_running = 1;
+    }
+    QPointer<CArchivDocBase> document = Document();
+    QPointer<ui::CChildFrame> child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    const void* const childWindow = child.data();
+    // Each close carried out: which window, and whether the load still ran.
+    struct CloseWatch : QObject {
+        QPointer<CArchivDocBase> document;
+        std::vector<std::pair<const void*, bool>> closes;
+        std::int64_t length = -1; // the archive window's at the first close
+        bool eventFilter(QObject* receiver, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close) {
+                closes.emplace_back(receiver, document && document->Navigator().Busy());
+                if (document && length < 0) {
+                    CTime start;
+                    CTime end;
+                    document->Navigator().GetWindow(start, end);
+                    length = std::int64_t(end.GetTime()) - start.GetTime();
+                }
+            }
+            return false;
+        }
+    } watch;
+    watch.document = document;
+    child->installEventFilter(&watch);
+    frame->installEventFilter(&watch);
+
+    BusyProbe probe(document, [&] {
+        if (c.archiveWindow)
+            child->close();
+        if (c.quit) {
+            QCloseEvent quit;
+            QCoreApplication::sendEvent(frame->windowHandle(), &quit);
+        }
+    });
+    bool asked = false;
+    bool busyWhenAsked = true;
+    const int handed = shelltest::HandModals(
+        [&] {
+            ASSERT_TRUE(Pick(bar->ZoomCombo(), 12));
+            ASSERT_TRUE(RunUntil([&] { return c.closes ? document.isNull() : asked; }));
+        },
+        [&](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), platform::LoadString(platform::IDS_ASK_EXIT_DURING_DOWNLOAD));
+            asked = true;
+            busyWhenAsked = document && document->Navigator().Busy();
+            QTest::mouseClick(box->button(c.answer), Qt::LeftButton);
+        });
+    ASSERT_TRUE(probe.Seen());
+    EXPECT_EQ(handed, c.downloading && c.quit ? 1 : 0);
+    EXPECT_FALSE(busyWhenAsked && asked);
+    QCoreApplication::processEvents();
+
+    // Each window asked was closed once, after the load, in the order
+    // asked (the quit closes the windows left without asking them), with
+    // the window the zoom placed.
+    std::vector<std::pair<const void*, bool>> expected;
+    if (c.archiveWindow)
+        expected.emplace_back(childWindow, false);
+    if (c.quit)
+        expected.emplace_back(frame, false);
+    EXPECT_EQ(watch.closes, expected);
+    EXPECT_EQ(watch.length, archive::kZoomSpans[12]);
+    EXPECT_EQ(document.isNull(), c.closes);
+    EXPECT_EQ(child.isNull(), c.closes);
+    EXPECT_EQ(frame->isVisible(), !c.quit || c.answer == QMessageBox::No);
+    if (!c.closes) {
+        // The window goes on as before.
+        ASSERT_TRUE(Pick(bar->ZoomCombo(), 0));
+        EXPECT_EQ(Length(), 900);
+        EXPECT_TRUE(RunUntil([&] { return Graph()->Ready(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ArchiveZoomCloseTest,
+    ::testing::Values(CloseCase{"archive window", true, false, false, QMessageBox::NoButton, true},
+                      CloseCase{"quit", false, true, false, QMessageBox::NoButton, true},
+                      CloseCase{"archive window then quit", true, true, false, QMessageBox::NoButton, true},
+                      CloseCase{"quit during a download, kept", false, true, true, QMessageBox::No, false},
+                      CloseCase{"quit during a download, confirmed", false, true, true, QMessageBox::Yes, true}));
 
 } // namespace
