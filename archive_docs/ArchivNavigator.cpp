@@ -10,7 +10,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -418,9 +417,7 @@ int CArchivNavigator::SeekTime(int permille)
 
 int CArchivNavigator::SeekTimeAt(double permille)
 {
-    const double offset = std::floor(double(m_windowLength) * permille / 1000.0);
-    const std::int64_t t = Seconds(m_windowStart) + std::int64_t(std::clamp(offset, 0.0, double(m_windowLength)));
-    return SeekTimeInBlocks(At(t));
+    return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, std::clamp(permille, 0.0, 1000.0)));
 }
 
 int CArchivNavigator::SeekRecord(int row)
