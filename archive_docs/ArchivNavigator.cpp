@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -651,9 +650,7 @@ int CArchivNavigator::SeekTime(int permille)
 
 int CArchivNavigator::SeekTimeAt(double permille)
 {
-    const double offset = std::floor(double(m_windowLength) * permille / 1000.0);
-    const std::int64_t t = Seconds(m_windowStart) + std::int64_t(std::clamp(offset, 0.0, double(m_windowLength)));
-    return SeekTimeInBlocks(At(t));
+    return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, std::clamp(permille, 0.0, 1000.0)));
 }
 
 int CArchivNavigator::SeekRecord(int row)

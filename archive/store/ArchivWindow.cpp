@@ -4,6 +4,7 @@
 #include "archive/store/ArchivTempCopy.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 platform::CTime CArchivWindow::End() const
@@ -137,9 +138,11 @@ void CArchivWindow::GetBlockTable(CArchivBlockTable& out, int firstBlock, int bl
 
 namespace archive {
 
-platform::CTime SeekTimeOf(platform::CTime windowStart, int windowLength, int permille)
+platform::CTime SeekTimeOf(platform::CTime windowStart, int windowLength, double permille)
 {
-    const std::int64_t t = std::int64_t(windowStart.GetTime()) + std::int64_t(windowLength) * permille / 1000;
+    // Exact for whole thousandths: the product stays far below 2^53.
+    const double offset = std::trunc(double(windowLength) * permille / 1000.0);
+    const std::int64_t t = std::int64_t(windowStart.GetTime()) + std::int64_t(offset);
     return platform::CTime(platform::CTime::time_type(std::clamp<std::int64_t>(t, 0, 0xFFFFFFFFLL)));
 }
 

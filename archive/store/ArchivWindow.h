@@ -85,8 +85,10 @@ struct CArchivWindow {
 
 namespace archive {
 
-// The time `permille` thousandths into a window.
-platform::CTime SeekTimeOf(platform::CTime windowStart, int windowLength, int permille);
+// The time `permille` thousandths into a window, to the whole second towards
+// the start. A fraction of a thousandth counts: a graph zoomed in time spreads
+// one over many pixels.
+platform::CTime SeekTimeOf(platform::CTime windowStart, int windowLength, double permille);
 
 // The block a time lies in: from the newest block back, the first that
 // starts at or before `time`, the oldest when none does; -1 without blocks.

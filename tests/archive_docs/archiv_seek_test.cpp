@@ -47,6 +47,22 @@ TEST_F(ArchivSeekTest, TimeAndThousandthsOfTheWindowFindTheLastRecordNotLaterTha
     Nav().GetWindow(start, end);
     const CTime middle = archive::SeekTimeOf(start, int(end.GetTime() - start.GetTime()), 500);
     EXPECT_EQ(middle.GetTime(), start.GetTime() + (end.GetTime() - start.GetTime()) / 2);
+    // Whole thousandths land where the tool bar's integer arithmetic put
+    // them; a fraction (a click in a graph zoomed in time) adds its seconds,
+    // cut towards the start.
+    const CTime from(CTime::time_type(1'700'000'000));
+    struct Fraction {
+        int length;
+        double permille;
+        std::int64_t offset;
+    };
+    for (const Fraction& f : {Fraction{31'622'400, 1.0, 31'622}, Fraction{31'622'400, 999.0, 31'590'777},
+                              Fraction{31'622'400, 1000.0, 31'622'400}, Fraction{86'399, 333.0, 28'770},
+                              Fraction{31'622'400, 2.5, 79'056}, Fraction{31'622'400, 0.0316, 999},
+                              Fraction{3'599, 0.5, 1}, Fraction{3'599, -0.5, -1}, Fraction{3'599, -1.0, -3}}) {
+        EXPECT_EQ(std::int64_t(archive::SeekTimeOf(from, f.length, f.permille).GetTime()) - from.GetTime(), f.offset)
+            << f.length << " " << f.permille;
+    }
     for (const Case& c : {Case{0, 0}, Case{1000, 29}}) {
         EXPECT_EQ(Nav().SeekTime(int(c.time)), 1);
         EXPECT_EQ(Nav().GetCurrentRecord(), c.expected) << c.time;
