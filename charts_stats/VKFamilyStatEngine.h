@@ -39,13 +39,10 @@ struct CWindowChannels {
 // started together and told the record interval together.
 template <std::size_t U, std::size_t I, std::size_t T, std::size_t P, std::size_t Energies>
 struct CAnalyserWindows {
-    template <std::size_t N>
-    using Channels = CWindowChannels<N>;
-
-    Channels<U> voltages;
-    Channels<I> currents;
-    Channels<T> thd;
-    Channels<P> powers;
+    CWindowChannels<U> voltages;
+    CWindowChannels<I> currents;
+    CWindowChannels<T> thd;
+    CWindowChannels<P> powers;
     std::array<CStatIntegral, Energies> energy;
 
     void Start(CTime start, const CVKFamilyStatSettings& s)
