@@ -32,6 +32,9 @@
 //   static constexpr bool kKeyFromBlockHead      a segment that starts at a block
 //                                       takes its key from the block's first settings
 //   void BeginBlock(std::span<const CArchivRecord>)   before a block's records
+//   void TakeInterval(int seconds, bool inWindow)   every record interval read
+//                                       from a block, instead of the walk
+//                                       handing it to Core() and SetInterval
 namespace charts::stats {
 
 template <class Engine>
@@ -166,16 +169,15 @@ private:
                             m_engine.UseKey(inForce);
                     }
                     m_engine.Reset(at, inForce);
-                    if (core.TakeInterval(interval(), at.GetTime() >= Start()))
-                        m_engine.SetInterval(core.Interval());
+                    TakeInterval(interval(), at.GetTime() >= Start());
                 }
                 kind = k;
             }
             if constexpr (requires { m_engine.BeginBlock(block); })
                 m_engine.BeginBlock(block);
             if constexpr (IntervalAtBlockHead<Engine>()) {
-                if (!block.empty() && core.TakeInterval(interval(), block.front().time >= Start()))
-                    m_engine.SetInterval(core.Interval());
+                if (!block.empty())
+                    TakeInterval(interval(), block.front().time >= Start());
             }
             for (const CArchivRecord& r : block) {
                 if (Past(r))
@@ -193,22 +195,19 @@ private:
                         m_engine.Finish(results[next++], CTime(r.time));
                         m_engine.UseKey(key);
                         m_engine.Reset(CTime(r.time), key);
-                        if (core.TakeInterval(interval(), true))
-                            m_engine.SetInterval(core.Interval());
+                        TakeInterval(interval(), true);
                     } else if (changed) {
                         m_engine.UseKey(key);
                     }
-                    if constexpr (IntervalAtBlockHead<Engine>()) {
-                        if (core.TakeInterval(interval(), inWindow))
-                            m_engine.SetInterval(core.Interval());
-                    }
+                    if constexpr (IntervalAtBlockHead<Engine>())
+                        TakeInterval(interval(), inWindow);
                     inForce = key;
                     continue;
                 }
                 if (!m_engine.Decode(r))
                     continue;
-                if (!IntervalAtBlockHead<Engine>() && r.type == kRecordFull && core.TakeInterval(interval(), inWindow))
-                    m_engine.SetInterval(core.Interval());
+                if (!IntervalAtBlockHead<Engine>() && r.type == kRecordFull)
+                    TakeInterval(interval(), inWindow);
                 if (inWindow) {
                     m_engine.AddRecord(r);
                     progress.Step(core.Interval());
@@ -221,6 +220,19 @@ private:
         }
         m_engine.Finish(results[next], CTime(CTime::time_type(End())));
         results.resize(next + 1);
+    }
+
+    // A record interval read from a block, handed on when it became the
+    // current one.
+    void TakeInterval(int seconds, bool inWindow)
+    {
+        if constexpr (requires { m_engine.TakeInterval(seconds, inWindow); }) {
+            m_engine.TakeInterval(seconds, inWindow);
+        } else {
+            CStatEngineCore& core = m_engine.Core();
+            if (core.TakeInterval(seconds, inWindow))
+                m_engine.SetInterval(core.Interval());
+        }
     }
 
     // The key of the block's first settings record into `key`; true when it

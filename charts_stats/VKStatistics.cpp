@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,16 +29,252 @@ struct VKKey {
 
 constexpr int kConnectionAron = 2;
 
-// The groups of quantities the engines of a run take, the first on the
-// calling thread. The power windows cost the most: the windows of the shown
-// powers and those the windows' power factors come from are apart; the
-// other groups are put together so that no engine takes much more than they
-// do.
+// The groups of quantities the feeding threads of a run take. The power
+// windows cost the most: the windows of the shown powers and those the
+// windows' power factors come from are apart; the other groups are put
+// together so that no thread takes much more than they do.
 constexpr std::size_t kSplitEngines = 4;
 constexpr std::array<unsigned, kSplitEngines> kSplit = {
     CVKFamilyStatEngine::kVoltages | CVKFamilyStatEngine::kCurrents,
     CVKFamilyStatEngine::kRecordPowers | CVKFamilyStatEngine::kPowerLevels, CVKFamilyStatEngine::kPowerWindows,
     CVKFamilyStatEngine::kFactorWindows};
+
+constexpr Engine::Units kUnits = {10.0f, 3200.0f, 320000.0f};
+
+// What a measurement record hands the accumulators, read from the record
+// once (with the ratios, wiring and recording in force) and fed to every
+// engine that takes a part of it. The floats are the very ones the engines
+// are fed, so it does not matter which thread worked them out.
+struct VKRecordValues {
+    enum VoltageState : std::uint8_t { kValue, kMissing, kMissingDrop };
+    struct Power {
+        float p = 0.0f, q = 0.0f, s = 0.0f;
+        float factorApparent = 0.0f; // the apparent power of the power factor
+        float displacement = 0.0f;
+        bool hasP = false, hasQ = false, hasS = false;
+        bool factor = false;
+        bool hasDisplacement = false;
+        bool qNegative = false; // of the displacement
+    };
+
+    std::uint32_t time = 0;
+    // U1, U2, U3, U12, U23, U31: the value where taken (else 0).
+    std::array<float, 6> voltage{};
+    std::array<VoltageState, 6> voltageState{};
+    bool unbalance = false; // all three line voltages are there
+    std::array<float, 3> current{}; // where taken (else 0)
+    std::array<bool, 3> currentPresent{};
+    std::array<float, 6> thd{}; // voltages, then currents
+    std::array<bool, 6> thdPresent{};
+    std::array<Power, 4> power{}; // the phases, then the three-phase values
+};
+
+// The record's values into the accumulators `e` takes.
+void Feed(Engine& e, const VKRecordValues& v)
+{
+    e.BeginRecord(CTime(v.time));
+    if (e.TakesVoltages()) {
+        for (int k = 0; k < 6; ++k) {
+            const auto state = v.voltageState[std::size_t(k)];
+            if (state == VKRecordValues::kValue)
+                e.Voltage(k, v.voltage[std::size_t(k)]);
+            else
+                e.VoltageMissing(k, state == VKRecordValues::kMissingDrop);
+            e.VoltageLow(k, v.voltage[std::size_t(k)]);
+        }
+        if (v.unbalance)
+            e.Unbalance(v.voltage[3], v.voltage[4], v.voltage[5]);
+        else
+            e.UnbalanceMissing();
+    }
+    if (e.TakesCurrents()) {
+        for (int k = 0; k < 3; ++k) {
+            const auto i = std::size_t(k);
+            if (v.currentPresent[i])
+                e.Current(k, v.current[i]);
+            else
+                e.CurrentMissing(k);
+            e.CurrentLimits(k, v.current[i]);
+            if (v.thdPresent[i])
+                e.Thd(k, v.thd[i]);
+            else
+                e.ThdMissing(k);
+            if (v.thdPresent[3 + i])
+                e.Thd(6 + k, v.thd[3 + i]);
+            else
+                e.ThdMissing(6 + k);
+        }
+    }
+    if (e.TakesPowers()) {
+        for (int phase = 0; phase < 4; ++phase) {
+            const VKRecordValues::Power& w = v.power[std::size_t(phase)];
+            if (!(w.hasP || w.hasQ || w.hasS))
+                e.PowerMissing(phase);
+            if (w.hasP)
+                e.ActivePower(phase, w.p);
+            if (w.hasQ)
+                e.ReactivePower(phase, w.q);
+            if (w.hasS)
+                e.ApparentPower(phase, w.s);
+            if (w.hasP && w.hasQ) {
+                e.ActiveByClass(phase, w.p, w.q);
+                if (w.factor)
+                    e.PowerFactor(phase, w.p, w.q, w.factorApparent, true);
+            }
+            if (w.hasDisplacement)
+                e.Displacement(phase, w.displacement, w.qNegative);
+        }
+    }
+    e.EndRecord();
+}
+
+// The steps of a walk handed from the thread that reads the records to the
+// threads that feed the accumulators, a chunk at a time: the reader fills a
+// chunk while the feeders work through those before it, and a chunk is
+// filled again once every feeder is done with it. So the records are
+// decoded once, and the steps held stay a few chunks however long the
+// window.
+class CStepPipe {
+public:
+    struct Step {
+        enum Kind : std::uint8_t { kRecord, kSegment, kInterval, kFinish };
+        Kind kind = kRecord;
+        bool inWindow = false; // kInterval
+        int value = 0;         // kInterval: the seconds; kFinish: the index of its applicable
+        VKRecordValues record; // kRecord; its time also the start or end of a segment
+    };
+    struct Chunk {
+        std::vector<Step> steps;
+        std::vector<Engine::Applicable> applicable;
+    };
+
+    explicit CStepPipe(std::size_t feeders) : m_feeders(feeders)
+    {
+        for (Chunk& c : m_chunks)
+            c.steps.reserve(kChunkSteps);
+    }
+
+    // The reader's side: a step to fill in (handed on with the chunk);
+    // Close once the walk is over, also when it failed.
+    Step& Add(Step::Kind kind)
+    {
+        if (m_filling == nullptr || m_filling->steps.size() == kChunkSteps) {
+            Publish();
+            Acquire();
+        }
+        Step& step = m_filling->steps.emplace_back();
+        step.kind = kind;
+        return step;
+    }
+    void Finish(std::uint32_t end, const Engine::Applicable& applicable)
+    {
+        Step& step = Add(Step::kFinish);
+        step.record.time = end;
+        try {
+            m_filling->applicable.push_back(applicable);
+        } catch (...) {
+            m_filling->steps.pop_back();
+            throw;
+        }
+        step.value = int(m_filling->applicable.size()) - 1;
+    }
+    void Close()
+    {
+        Publish();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+    }
+
+    // A feeder's side: every chunk in turn into `take`, until the reader
+    // closed the pipe.
+    template <class F>
+    void Drain(F&& take)
+    {
+        for (std::size_t n = 0;; ++n) {
+            const std::size_t slot = n % kChunks;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return n < m_published || m_closed; });
+                if (n == m_published)
+                    return;
+            }
+            take(std::as_const(m_chunks[slot]));
+            bool last = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                last = --m_pending[slot] == 0;
+            }
+            if (last)
+                m_free.notify_one();
+        }
+    }
+
+private:
+    // A few thousand records a chunk make the hand-overs rare. The feeders
+    // go at their own pace a few chunks apart: on a busy machine one of them
+    // held up for a while then stops neither the reader nor the others at
+    // once. Eight chunks are some 6 MiB.
+    static constexpr std::size_t kChunkSteps = 4096;
+    static constexpr std::size_t kChunks = 8;
+
+    void Publish()
+    {
+        if (m_filling == nullptr)
+            return;
+        m_filling = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending[m_published % kChunks] = m_feeders;
+            ++m_published;
+        }
+        m_ready.notify_all();
+    }
+    void Acquire()
+    {
+        std::unique_lock lock(m_mutex);
+        const std::size_t slot = m_published % kChunks;
+        m_free.wait(lock, [&] { return m_pending[slot] == 0; });
+        m_filling = &m_chunks[slot];
+        m_filling->steps.clear();
+        m_filling->applicable.clear();
+    }
+
+    const std::size_t m_feeders;
+    std::array<Chunk, kChunks> m_chunks;
+    Chunk* m_filling = nullptr; // the reader's alone
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a chunk published, or the pipe closed
+    std::condition_variable m_free;  // a chunk done with
+    std::array<std::size_t, kChunks> m_pending{};
+    std::size_t m_published = 0;
+    bool m_closed = false;
+};
+
+// A feeder's work: the steps of each chunk into its engine, one result per
+// segment.
+void FeedSteps(const CStepPipe::Chunk& chunk, Engine& e, std::vector<CVKStatResult>& results)
+{
+    for (const CStepPipe::Step& step : chunk.steps) {
+        switch (step.kind) {
+        case CStepPipe::Step::kRecord:
+            Feed(e, step.record);
+            break;
+        case CStepPipe::Step::kSegment:
+            e.Reset(CTime(step.record.time));
+            break;
+        case CStepPipe::Step::kInterval:
+            if (e.Core().TakeInterval(step.value, step.inWindow))
+                e.SetInterval(e.Core().Interval());
+            break;
+        case CStepPipe::Step::kFinish:
+            e.Finish(results.emplace_back(), CTime(step.record.time), chunk.applicable[std::size_t(step.value)]);
+            break;
+        }
+    }
+}
 
 class CVKStatEngine {
 public:
@@ -43,8 +282,11 @@ public:
     using Result = CVKStatResult;
     static constexpr bool kBlockKinds = true;
 
-    CVKStatEngine(CVKStatSettings& settings, float ratioU, float ratioI, unsigned parts = Engine::kAll)
-        : m_core(settings, {10.0f, 3200.0f, 320000.0f}, parts), m_ratioU(ratioU), m_ratioI(ratioI)
+    // With a pipe the engine only reads the records and hands what they
+    // give to the pipe's feeders; its own accumulators stay empty.
+    CVKStatEngine(CVKStatSettings& settings, float ratioU, float ratioI, CStepPipe* pipe = nullptr)
+        : m_core(settings, kUnits, pipe ? 0u : unsigned(Engine::kAll)), m_pipe(pipe), m_ratioU(ratioU),
+          m_ratioI(ratioI)
     {
     }
 
@@ -101,6 +343,18 @@ public:
     {
         m_connection = key.connection;
         m_core.Reset(start);
+        if (m_pipe)
+            m_pipe->Add(CStepPipe::Step::kSegment).record.time = start.GetTime();
+    }
+    void TakeInterval(int seconds, bool inWindow)
+    {
+        if (m_core.Core().TakeInterval(seconds, inWindow))
+            m_core.SetInterval(m_core.Core().Interval());
+        if (m_pipe) {
+            CStepPipe::Step& step = m_pipe->Add(CStepPipe::Step::kInterval);
+            step.value = seconds;
+            step.inWindow = inWindow;
+        }
     }
     void SetInterval(int seconds) { m_core.SetInterval(seconds); }
     void AddRecord(const CArchivRecord& r);
@@ -115,9 +369,9 @@ private:
         bool powerFactor = true;
     };
     Recorded Recording() const;
-    void AddVoltages(const Recorded& rec);
-    void AddCurrents(const Recorded& rec);
-    void AddPowers(const Recorded& rec);
+    void ReadVoltages(VKRecordValues& v, const Recorded& rec) const;
+    void ReadCurrents(VKRecordValues& v, const Recorded& rec) const;
+    void ReadPowers(VKRecordValues& v, const Recorded& rec) const;
     bool PhaseVoltageTaken(int i, const Recorded& rec) const
     {
         if (m_connection == kConnectionAron)
@@ -154,6 +408,8 @@ private:
     }
 
     Engine m_core;
+    CStepPipe* m_pipe;
+    VKRecordValues m_record; // the one being added, without a pipe
     float m_ratioU;
     float m_ratioI;
     int m_connection = 0;
@@ -208,153 +464,113 @@ void CVKStatEngine::TakeDefaults(const CArchivRecord& r)
 
 void CVKStatEngine::AddRecord(const CArchivRecord& r)
 {
-    m_core.BeginRecord(CTime(r.time));
-    // An engine of a split run skips whole what it does not take.
-    if (m_core.TakesVoltages())
-        AddVoltages(m_recorded);
-    if (m_core.TakesCurrents())
-        AddCurrents(m_recorded);
-    if (m_core.TakesPowers())
-        AddPowers(m_recorded);
-    m_core.EndRecord();
+    VKRecordValues& v = m_pipe ? m_pipe->Add(CStepPipe::Step::kRecord).record : m_record;
+    v.time = r.time;
+    ReadVoltages(v, m_recorded);
+    ReadCurrents(v, m_recorded);
+    ReadPowers(v, m_recorded);
+    if (!m_pipe)
+        Feed(m_core, v);
 }
 
-void CVKStatEngine::AddVoltages(const Recorded& rec)
+void CVKStatEngine::ReadVoltages(VKRecordValues& v, const Recorded& rec) const
 {
-    Engine& e = m_core;
-    std::array<float, 3> lines{};
-    std::array<bool, 3> lineOk{};
     for (int i = 0; i < 3; ++i) {
+        const auto k = std::size_t(i);
         const WORD phaseWord = m_values.GetU(i);
         const bool phasePresent = phaseWord != CVKAktData::kNoVoltage;
-        const float u = phasePresent ? float(phaseWord) * m_ratioU : 0.0f;
-        if (PhaseVoltageTaken(i, rec) && phasePresent)
-            e.Voltage(i, u);
-        else
-            e.VoltageMissing(i, false);
-        e.VoltageLow(i, PhaseVoltageTaken(i, rec) ? u : 0.0f);
+        const bool phaseTaken = PhaseVoltageTaken(i, rec);
+        v.voltage[k] = phaseTaken && phasePresent ? float(phaseWord) * m_ratioU : 0.0f;
+        v.voltageState[k] = phaseTaken && phasePresent ? VKRecordValues::kValue : VKRecordValues::kMissing;
 
         // Line voltages come as U3,1, U1,2, U2,3; the statistics count from U1,2.
         const WORD lineWord = m_values.GetULine((i + 1) % 3);
         const bool linePresent = lineWord != CVKAktData::kNoVoltage;
-        const float line = linePresent ? float(lineWord) * m_ratioU : 0.0f;
-        if (LineVoltageTaken(i, rec) && linePresent) {
-            e.Voltage(3 + i, line);
-            lines[std::size_t(i)] = line;
-            lineOk[std::size_t(i)] = true;
-        } else {
-            e.VoltageMissing(3 + i, LineVoltageTaken(i, rec));
-        }
-        e.VoltageLow(3 + i, LineVoltageTaken(i, rec) ? line : 0.0f);
+        const bool lineTaken = LineVoltageTaken(i, rec);
+        v.voltage[3 + k] = lineTaken && linePresent ? float(lineWord) * m_ratioU : 0.0f;
+        v.voltageState[3 + k] = lineTaken && linePresent ? VKRecordValues::kValue
+                                : lineTaken             ? VKRecordValues::kMissingDrop
+                                                        : VKRecordValues::kMissing;
     }
-
-    if (lineOk[0] && lineOk[1] && lineOk[2])
-        e.Unbalance(lines[0], lines[1], lines[2]);
-    else
-        e.UnbalanceMissing();
+    v.unbalance = v.voltageState[3] == VKRecordValues::kValue && v.voltageState[4] == VKRecordValues::kValue &&
+                  v.voltageState[5] == VKRecordValues::kValue;
 }
 
-void CVKStatEngine::AddCurrents(const Recorded& rec)
+void CVKStatEngine::ReadCurrents(VKRecordValues& v, const Recorded& rec) const
 {
-    Engine& e = m_core;
     for (int i = 0; i < 3; ++i) {
+        const auto k = std::size_t(i);
         const std::int16_t currentWord = m_values.GetI(i);
         const bool currentPresent = currentWord != CVKAktData::kNoCurrent;
-        const float current = currentPresent ? std::fabs(float(currentWord) * m_ratioI) : 0.0f;
-        if (CurrentTaken(i, rec) && currentPresent)
-            e.Current(i, current);
-        else
-            e.CurrentMissing(i);
-        e.CurrentLimits(i, CurrentTaken(i, rec) ? current : 0.0f);
+        const bool currentTaken = CurrentTaken(i, rec);
+        v.current[k] = currentTaken && currentPresent ? std::fabs(float(currentWord) * m_ratioI) : 0.0f;
+        v.currentPresent[k] = currentTaken && currentPresent;
 
         const BYTE thdU = m_values.GetVoltageHarmonics().GetThdCode(i);
-        if (VoltageThdTaken(i, rec) && thdU != CVKHarmonicBlock::kNoCode)
-            e.Thd(i, float(m_values.GetVoltageHarmonics().GetThd(i)));
-        else
-            e.ThdMissing(i);
+        v.thdPresent[k] = VoltageThdTaken(i, rec) && thdU != CVKHarmonicBlock::kNoCode;
+        v.thd[k] = v.thdPresent[k] ? float(m_values.GetVoltageHarmonics().GetThd(i)) : 0.0f;
         const BYTE thdI = m_values.GetCurrentHarmonics().GetThdCode(i);
-        if (ThdTaken(i, rec.currentHarmonics) && CurrentTaken(i, rec) && thdI != CVKHarmonicBlock::kNoCode)
-            e.Thd(6 + i, float(m_values.GetCurrentHarmonics().GetThd(i)));
-        else
-            e.ThdMissing(6 + i);
+        v.thdPresent[3 + k] = ThdTaken(i, rec.currentHarmonics) && currentTaken && thdI != CVKHarmonicBlock::kNoCode;
+        v.thd[3 + k] = v.thdPresent[3 + k] ? float(m_values.GetCurrentHarmonics().GetThd(i)) : 0.0f;
     }
 }
 
-void CVKStatEngine::AddPowers(const Recorded& rec)
+void CVKStatEngine::ReadPowers(VKRecordValues& v, const Recorded& rec) const
 {
-    Engine& e = m_core;
     const float powerRatio = m_ratioU * m_ratioI;
     auto power = [&](std::int32_t code, bool& present) {
         present = code != CVKAktData::kNoPower;
         return present ? float(code) * powerRatio : 0.0f;
     };
+    // The power factor of P and Q, with S where it is there.
+    auto factor = [](VKRecordValues::Power& w, bool taken) {
+        w.factor = taken && w.hasP && w.hasQ && !(w.p == 0.0f && w.q == 0.0f);
+        w.factorApparent = !w.factor ? 0.0f : w.hasS ? w.s : std::sqrt(w.p * w.p + w.q * w.q);
+    };
 
     // Phases.
     for (int i = 0; i < 3; ++i) {
-        bool hasP = false, hasQ = false, hasS = false;
-        const float p = power(m_values.GetP(i), hasP);
-        const float q = power(m_values.GetQ(i), hasQ);
-        const float s = power(m_values.GetS(i), hasS);
-        hasP = hasP && PhasePowerTaken(i, 0, rec);
-        hasQ = hasQ && PhasePowerTaken(i, 1, rec);
-        hasS = hasS && PhasePowerTaken(i, 2, rec);
-        if (!(hasP || hasQ || hasS))
-            e.PowerMissing(i);
-        if (hasP)
-            e.ActivePower(i, p);
-        if (hasQ)
-            e.ReactivePower(i, q);
-        if (hasS)
-            e.ApparentPower(i, s);
-        if (hasP && hasQ) {
-            e.ActiveByClass(i, p, q);
-            if (!(p == 0.0f && q == 0.0f) && !m_downloaded)
-                e.PowerFactor(i, p, q, hasS ? s : std::sqrt(p * p + q * q), true);
-        }
+        VKRecordValues::Power& w = v.power[std::size_t(i)];
+        w.p = power(m_values.GetP(i), w.hasP);
+        w.q = power(m_values.GetQ(i), w.hasQ);
+        w.s = power(m_values.GetS(i), w.hasS);
+        w.hasP = w.hasP && PhasePowerTaken(i, 0, rec);
+        w.hasQ = w.hasQ && PhasePowerTaken(i, 1, rec);
+        w.hasS = w.hasS && PhasePowerTaken(i, 2, rec);
+        factor(w, !m_downloaded);
         const std::int8_t own = m_values.GetPF(i);
-        if (DisplacementTaken(i, rec) && own != CVKAktData::kNoFactor)
-            e.Displacement(i, float(own) * 0.01f, hasQ && q < 0.0f);
+        w.hasDisplacement = DisplacementTaken(i, rec) && own != CVKAktData::kNoFactor;
+        w.displacement = w.hasDisplacement ? float(own) * 0.01f : 0.0f;
+        w.qNegative = w.hasQ && w.q < 0.0f;
     }
 
     // Three-phase values: the instrument's own totals, or the sum of the phases.
-    bool hasP = false, hasQ = false, hasS = false;
-    float p = 0.0f, q = 0.0f, s = 0.0f;
+    VKRecordValues::Power& w = v.power[Engine::kSum];
+    w = {};
     if (SeparateTotal(rec)) {
-        p = power(m_values.GetP(0), hasP);
-        q = power(m_values.GetQ(0), hasQ);
-        s = power(m_values.GetS(0), hasS);
-        hasP = hasP && SumTaken(0, rec);
-        hasQ = hasQ && SumTaken(1, rec);
-        hasS = hasS && SumTaken(2, rec);
+        w.p = power(m_values.GetP(0), w.hasP);
+        w.q = power(m_values.GetQ(0), w.hasQ);
+        w.s = power(m_values.GetS(0), w.hasS);
+        w.hasP = w.hasP && SumTaken(0, rec);
+        w.hasQ = w.hasQ && SumTaken(1, rec);
+        w.hasS = w.hasS && SumTaken(2, rec);
     } else if (!m_downloaded || rec.powerCount > 0) {
         // Aron: two wattmeters, phases 1 and 3.
         const int phases[] = {0, 1, 2};
-        hasP = hasQ = true;
+        w.hasP = w.hasQ = true;
         for (int i : phases) {
             if (m_connection == kConnectionAron && i == 1)
                 continue;
             bool okP = false, okQ = false;
-            p += power(m_values.GetP(i), okP);
-            q += power(m_values.GetQ(i), okQ);
-            hasP = hasP && okP && (m_connection == kConnectionAron || PhasePowerTaken(i, 0, rec));
-            hasQ = hasQ && okQ && (m_connection == kConnectionAron || PhasePowerTaken(i, 1, rec));
+            w.p += power(m_values.GetP(i), okP);
+            w.q += power(m_values.GetQ(i), okQ);
+            w.hasP = w.hasP && okP && (m_connection == kConnectionAron || PhasePowerTaken(i, 0, rec));
+            w.hasQ = w.hasQ && okQ && (m_connection == kConnectionAron || PhasePowerTaken(i, 1, rec));
         }
-        hasS = hasP && hasQ;
-        s = std::sqrt(p * p + q * q);
+        w.hasS = w.hasP && w.hasQ;
+        w.s = std::sqrt(w.p * w.p + w.q * w.q);
     }
-    if (!(hasP || hasQ || hasS))
-        e.PowerMissing(Engine::kSum);
-    if (hasP)
-        e.ActivePower(Engine::kSum, p);
-    if (hasQ)
-        e.ReactivePower(Engine::kSum, q);
-    if (hasS)
-        e.ApparentPower(Engine::kSum, s);
-    if (hasP && hasQ) {
-        e.ActiveByClass(Engine::kSum, p, q);
-        if (!(p == 0.0f && q == 0.0f) && !m_downloaded && m_connection != kConnectionAron)
-            e.PowerFactor(Engine::kSum, p, q, hasS ? s : std::sqrt(p * p + q * q), true);
-    }
+    factor(w, !m_downloaded && m_connection != kConnectionAron);
 }
 
 void CVKStatEngine::Finish(Result& out, CTime end)
@@ -382,7 +598,10 @@ void CVKStatEngine::Finish(Result& out, CTime end)
     for (std::size_t el = 0; el < 16; ++el)
         a.energy[el] = a.power[el];
     a.unbalance = a.voltage[3] && a.voltage[4] && a.voltage[5];
-    m_core.Finish(out, end, a);
+    if (m_pipe)
+        m_pipe->Finish(end.GetTime(), a);
+    else
+        m_core.Finish(out, end, a);
 }
 
 } // namespace
@@ -400,53 +619,59 @@ std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSetti
 {
     CopyDisplayUnits(data, settings);
     const CArchivWindow& window = std::as_const(data).Window();
-    // Each record feeds some two hundred accumulators: groups of about the
-    // same cost are taken by engines on threads of their own, each walking
-    // the records and decoding them itself (the records are only read). The
-    // first group is taken on the calling thread with the real settings;
-    // the others fill copies, with the same defaults as the real ones.
-    std::array<CVKStatSettings, kSplitEngines - 1> copies;
-    copies.fill(settings);
-    std::vector<CVKStatEngine> engines;
+    // Each record feeds some two hundred accumulators: the calling thread
+    // walks the records and decodes each once, and groups of accumulators of
+    // about the same cost are fed on threads of their own. The feeders only
+    // read the settings, and not before the walk has filled the defaults
+    // (they wait for its first chunk).
+    CStepPipe pipe(kSplitEngines);
+    std::vector<Engine> engines;
     engines.reserve(kSplitEngines);
-    engines.emplace_back(settings, data.GetRatioU(), data.GetRatioI(), kSplit[0]);
-    for (std::size_t k = 1; k < kSplitEngines; ++k)
-        engines.emplace_back(copies[k - 1], data.GetRatioU(), data.GetRatioI(), kSplit[k]);
-
+    for (unsigned parts : kSplit)
+        engines.emplace_back(settings, kUnits, parts);
     std::array<std::vector<CVKStatResult>, kSplitEngines> results;
-    std::array<std::exception_ptr, kSplitEngines> failures;
-    const ProgressFn quiet([](int) {}, progress.CancelFlag());
+    std::array<std::exception_ptr, kSplitEngines + 1> failures;
     {
-        // Joins the threads started, also when starting another one fails.
-        struct Helpers {
+        // Closes the pipe and joins the feeders started, also when the walk
+        // or starting another feeder fails.
+        struct Feeders {
+            CStepPipe& pipe;
             std::vector<std::thread> threads;
-            ~Helpers()
+            ~Feeders()
             {
+                pipe.Close();
                 for (std::thread& t : threads)
                     t.join();
             }
-        } helpers;
-        helpers.threads.reserve(kSplitEngines - 1);
-        for (std::size_t k = 1; k < kSplitEngines; ++k) {
-            helpers.threads.emplace_back([&, k] {
-                try {
-                    results[k] = CStatWalk<CVKStatEngine>(window, engines[k], quiet).Run();
-                } catch (...) {
-                    failures[k] = std::current_exception();
-                }
+        } feeders{pipe, {}};
+        feeders.threads.reserve(kSplitEngines);
+        for (std::size_t k = 0; k < kSplitEngines; ++k) {
+            feeders.threads.emplace_back([&, k] {
+                // A feeder that failed still takes its chunks, or the walk
+                // would wait for them for ever.
+                pipe.Drain([&](const CStepPipe::Chunk& chunk) {
+                    if (failures[k])
+                        return;
+                    try {
+                        FeedSteps(chunk, engines[k], results[k]);
+                    } catch (...) {
+                        failures[k] = std::current_exception();
+                    }
+                });
             });
         }
         try {
-            results[0] = CStatWalk<CVKStatEngine>(window, engines[0], progress).Run();
+            CVKStatEngine reader(settings, data.GetRatioU(), data.GetRatioI(), &pipe);
+            CStatWalk<CVKStatEngine>(window, reader, progress).Run();
         } catch (...) {
-            failures[0] = std::current_exception();
+            failures[kSplitEngines] = std::current_exception();
         }
     }
     for (const std::exception_ptr& failure : failures) {
         if (failure)
             std::rethrow_exception(failure);
     }
-    // All walks cut the same segments: they read the same settings records.
+    // Every feeder was told the same segments.
     for (std::size_t k = 1; k < kSplitEngines; ++k) {
         const std::size_t n = std::min(results[0].size(), results[k].size());
         for (std::size_t i = 0; i < n; ++i)

@@ -15,8 +15,8 @@ namespace charts::stats {
 // a download did not record reads as not applicable. The archive's display
 // units are copied into `settings`; its nominal values are filled while it
 // is unfilled.
-// The walk is shared out among four threads; `progress` is told on the
-// calling thread.
+// The records are read on the calling thread, where `progress` is told,
+// and the accumulators fed on four threads of their own.
 std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
                                                const ProgressFn& progress = {});
 // The same on the calling thread alone.
