@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -21,6 +22,60 @@ std::int32_t Clamp32(double v)
 }
 
 std::atomic<std::uint64_t> g_revisions{0};
+
+struct ThinRunResult {
+    std::size_t stop = 0;    // the first point not thinned
+    std::size_t written = 0; // points put out
+};
+
+// Thins points [from, end) of `p` into `out` (which may be `p + from`: a
+// unit of points is read before its one or two points are written). Each run
+// of gaps becomes one gap; each group of up to `group` points between gaps
+// becomes its highest and lowest point in order of x (at the same x the
+// lower first), one point when they are level. With `more`, points can
+// follow `end`: a run of gaps or a group not yet full that reaches `end` is
+// left for later. `lastY` takes the y of the last valid point thinned.
+ThinRunResult ThinRun(CGraphPoint* p, std::size_t from, std::size_t end, std::size_t group, bool more,
+                      CGraphPoint* out, std::optional<std::int32_t>& lastY)
+{
+    ThinRunResult r;
+    std::size_t i = from;
+    while (i < end) {
+        const std::size_t begin = i;
+        if (p[i].IsGap()) {
+            while (i < end && p[i].IsGap())
+                ++i;
+            if (i == end && more)
+                return {begin, r.written};
+            out[r.written++] = CGraphPoint{};
+            continue;
+        }
+        // The painter draws a group as one stroke from its top to its
+        // bottom: only those two points matter.
+        std::size_t top = i;
+        std::size_t bottom = i;
+        for (; i < end && i - begin < group && !p[i].IsGap(); ++i) {
+            if (p[i].y < p[top].y)
+                top = i;
+            if (p[i].y > p[bottom].y)
+                bottom = i;
+        }
+        if (i == end && i - begin < group && more)
+            return {begin, r.written};
+        const CGraphPoint a = p[top];
+        const CGraphPoint b = p[bottom];
+        lastY = p[i - 1].y;
+        if (a.y == b.y) {
+            out[r.written++] = a;
+        } else {
+            const bool bottomFirst = b.x <= a.x;
+            out[r.written++] = bottomFirst ? b : a;
+            out[r.written++] = bottomFirst ? a : b;
+        }
+    }
+    r.stop = end;
+    return r;
+}
 
 } // namespace
 
@@ -83,6 +138,9 @@ void CGraphTrace::SetRange(float maximum, float minimum, bool rescale)
                 const double value = ValueOfY(p.y);
                 p.y = Clamp32((double(maximum) - value) * kHeight / newHeight + 1.0);
             }
+        for (Thinning& t : m_thinning)
+            if (t.lastY)
+                t.lastY = Clamp32((double(maximum) - ValueOfY(*t.lastY)) * kHeight / newHeight + 1.0);
     }
     m_max = maximum;
     m_min = minimum;
@@ -122,6 +180,7 @@ void CGraphTrace::RollChannels()
     m_points[0] = std::move(m_points[1]);
     m_points[1] = std::move(m_points[2]);
     m_points[2].clear();
+    m_thinning = {};
     Touch();
 }
 
@@ -134,13 +193,44 @@ void CGraphTrace::SetPointCount(int channel, int count)
     points.shrink_to_fit();
     if (count > 0)
         points.assign(std::size_t(count), CGraphPoint{});
+    m_thinning[std::size_t(channel)] = {};
     Touch();
 }
 
-bool CGraphTrace::ValidSlot(int channel, int index) const
+CGraphPoint* CGraphTrace::SlotAt(int channel, int index)
 {
-    return channel >= 0 && channel < kChannels && index >= 0 &&
-           std::size_t(index) < m_points[std::size_t(channel)].size();
+    if (channel < 0 || channel >= kChannels || index < 0)
+        return nullptr;
+    auto& points = m_points[std::size_t(channel)];
+    const Thinning& t = m_thinning[std::size_t(channel)];
+    if (!t.filling)
+        return std::size_t(index) < points.size() ? &points[std::size_t(index)] : nullptr;
+    if (index < t.base || index >= t.count)
+        return nullptr;
+    // Room not yet stored is gaps: stored as the filling reaches it.
+    const std::size_t at = t.rawStart + std::size_t(index - t.base);
+    if (at >= points.size())
+        points.resize(at + 1);
+    return &points[at];
+}
+
+std::optional<std::int32_t> CGraphTrace::LastValidY(int channel, std::size_t end) const
+{
+    for (int c = channel; c >= 0; --c) {
+        const auto& points = m_points[std::size_t(c)];
+        const Thinning& t = m_thinning[std::size_t(c)];
+        const std::size_t first = t.filling ? t.rawStart : 0;
+        if (!t.held)
+            for (std::size_t i = std::min(c == channel ? end : points.size(), points.size()); i-- > first;)
+                if (!points[i].IsGap())
+                    return points[i].y;
+        if (t.filling || t.held) {
+            if (t.lastY)
+                return t.lastY;
+        }
+        end = SIZE_MAX;
+    }
+    return std::nullopt;
 }
 
 std::int32_t CGraphTrace::XOf(platform::CTime time) const
@@ -160,20 +250,22 @@ std::int32_t CGraphTrace::YOf(double value) const
 
 void CGraphTrace::SetPoint(int channel, int index, platform::CTime time, double value)
 {
-    if (!ValidSlot(channel, index))
+    CGraphPoint* slot = SlotAt(channel, index);
+    if (!slot)
         return;
     if (m_absolute)
         value = std::fabs(value);
-    m_points[std::size_t(channel)][std::size_t(index)] = {XOf(time), YOf(value)};
+    *slot = {XOf(time), YOf(value)};
     m_gapFlag = false;
     TouchPoint(channel, index);
 }
 
 void CGraphTrace::SetGap(int channel, int index, bool flag)
 {
-    if (!ValidSlot(channel, index))
+    CGraphPoint* slot = SlotAt(channel, index);
+    if (!slot)
         return;
-    m_points[std::size_t(channel)][std::size_t(index)] = CGraphPoint{};
+    *slot = CGraphPoint{};
     if (flag)
         m_gapFlag = true;
     TouchPoint(channel, index);
@@ -181,22 +273,16 @@ void CGraphTrace::SetGap(int channel, int index, bool flag)
 
 void CGraphTrace::SetHoldPoint(int channel, int index, platform::CTime time)
 {
-    if (!ValidSlot(channel, index))
+    CGraphPoint* slot = SlotAt(channel, index);
+    if (!slot)
         return;
     TouchPoint(channel, index);
-    auto& slot = m_points[std::size_t(channel)][std::size_t(index)];
-    slot = CGraphPoint{};
+    *slot = CGraphPoint{};
     if (m_gapFlag)
         return;
-    for (int c = channel; c >= 0; --c) {
-        const auto& points = m_points[std::size_t(c)];
-        for (std::size_t i = c == channel ? std::size_t(index) : points.size(); i-- > 0;) {
-            if (!points[i].IsGap()) {
-                slot = {XOf(time), points[i].y};
-                return;
-            }
-        }
-    }
+    const std::size_t at = std::size_t(slot - m_points[std::size_t(channel)].data());
+    if (const std::optional<std::int32_t> y = LastValidY(channel, at))
+        *slot = {XOf(time), *y};
 }
 
 void CGraphTrace::FreePoints()
@@ -205,51 +291,89 @@ void CGraphTrace::FreePoints()
         SetPointCount(c, 0);
 }
 
+void CGraphTrace::StartThinning(int channel, int count, int perColumn)
+{
+    if (perColumn < 1 || channel < 0 || channel >= kChannels) {
+        SetPointCount(channel, count);
+        return;
+    }
+    auto& points = m_points[std::size_t(channel)];
+    points.clear();
+    points.shrink_to_fit();
+    Thinning& t = m_thinning[std::size_t(channel)];
+    t = {};
+    t.filling = true;
+    t.perColumn = perColumn;
+    t.count = std::max(count, 0);
+    Touch();
+}
+
+void CGraphTrace::ThinUpTo(int channel, int index)
+{
+    if (channel < 0 || channel >= kChannels)
+        return;
+    Thinning& t = m_thinning[std::size_t(channel)];
+    index = std::min(index, t.count);
+    if (!t.filling || index <= t.base)
+        return;
+    auto& points = m_points[std::size_t(channel)];
+    const std::size_t end = t.rawStart + std::size_t(index - t.base);
+    if (points.size() < end)
+        points.resize(end);
+    const ThinRunResult r = ThinRun(points.data(), t.rawStart, end, 2 * std::size_t(t.perColumn), true,
+                                    points.data() + t.rawStart, t.lastY);
+    // What is not final yet moves down behind the thinned points.
+    const auto rest = points.begin() + std::ptrdiff_t(r.stop);
+    const auto to = points.begin() + std::ptrdiff_t(t.rawStart + r.written);
+    points.erase(std::move(rest, points.end(), to), points.end());
+    t.base += int(r.stop - t.rawStart);
+    t.rawStart += r.written;
+    Touch();
+}
+
+void CGraphTrace::EndThinning(int channel)
+{
+    if (channel < 0 || channel >= kChannels)
+        return;
+    Thinning& t = m_thinning[std::size_t(channel)];
+    if (!t.filling)
+        return;
+    auto& points = m_points[std::size_t(channel)];
+    // Room never filled is a run of gaps, and a run draws as one gap.
+    if (points.size() - t.rawStart < std::size_t(t.count - t.base))
+        points.push_back(CGraphPoint{});
+    const ThinRunResult r = ThinRun(points.data(), t.rawStart, points.size(), 2 * std::size_t(t.perColumn), false,
+                                    points.data() + t.rawStart, t.lastY);
+    points.resize(t.rawStart + r.written);
+    points.shrink_to_fit();
+    t.filling = false;
+    t.held = true;
+    Touch();
+}
+
+void CGraphTrace::CloseThinning()
+{
+    for (int c = 0; c < kChannels; ++c)
+        EndThinning(c);
+    m_thinning = {};
+}
+
 void CGraphTrace::Decimate(int perColumn)
 {
     if (perColumn < 1)
         return;
-    const std::size_t group = 2 * std::size_t(perColumn);
+    m_thinning = {};
     for (auto& points : m_points) {
         if (points.empty())
             continue;
-        // One pass over the points as they are: a year's channel holds
-        // hundreds of thousands, and a copy of them cost more than the pass.
-        std::vector<CGraphPoint> kept;
-        const std::size_t n = points.size();
-        std::size_t i = 0;
-        while (i < n) {
-            if (points[i].IsGap()) {
-                // A run of gaps draws as one.
-                kept.push_back(points[i]);
-                while (i < n && points[i].IsGap())
-                    ++i;
-                continue;
-            }
-            // The painter draws a group as one stroke from its top to its
-            // bottom: only those two points matter.
-            std::size_t top = i;
-            std::size_t bottom = i;
-            const std::size_t begin = i;
-            for (; i < n && i - begin < group && !points[i].IsGap(); ++i) {
-                if (points[i].y < points[top].y)
-                    top = i;
-                if (points[i].y > points[bottom].y)
-                    bottom = i;
-            }
-            if (points[top].y == points[bottom].y) {
-                kept.push_back(points[top]);
-            } else {
-                const CGraphPoint& a = points[top];
-                const CGraphPoint& b = points[bottom];
-                // In order of x; at the same x the lower point first.
-                const bool bottomFirst = b.x <= a.x;
-                kept.push_back(bottomFirst ? b : a);
-                kept.push_back(bottomFirst ? a : b);
-            }
-        }
-        kept.shrink_to_fit();
-        points = std::move(kept);
+        // In place, in one pass over the points as they are: a year's
+        // channel holds hundreds of thousands, and a copy of them cost more
+        // than the pass.
+        std::optional<std::int32_t> lastY;
+        const ThinRunResult r =
+            ThinRun(points.data(), 0, points.size(), 2 * std::size_t(perColumn), false, points.data(), lastY);
+        points.resize(r.written);
+        points.shrink_to_fit();
     }
     Touch();
 }

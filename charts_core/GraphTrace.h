@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -104,6 +105,21 @@ public:
     // its highest and lowest point in order of x (one point when they are
     // level).
     void Decimate(int perColumn);
+    // A long channel filled in index order and thinned out as it is filled,
+    // so that a year's channel never holds all its points at once; what it
+    // ends with is what Decimate(perColumn) makes of the filled channel.
+    // StartThinning makes room for `count` points as SetPointCount does;
+    // ThinUpTo says the points before `index` are final (none may be set
+    // there after); EndThinning thins the rest. Meanwhile Points() holds
+    // thinned and unthinned points together, and hold points look back at
+    // the values as they were filled. CloseThinning ends that look-back for
+    // every channel: the thinned points answer it again, as after Decimate.
+    // Without `perColumn` the channel is filled whole, as after
+    // SetPointCount.
+    void StartThinning(int channel, int count, int perColumn);
+    void ThinUpTo(int channel, int index);
+    void EndThinning(int channel);
+    void CloseThinning();
 
     const std::vector<CGraphPoint>& Points(int channel) const;
     // Changes with every change of the points, unique across all traces, so
@@ -133,7 +149,13 @@ public:
 private:
     std::int32_t XOf(platform::CTime time) const;
     std::int32_t YOf(double value) const;
-    bool ValidSlot(int channel, int index) const;
+    // Where point `index` of the channel is stored, nullptr out of its room
+    // (or in its thinned part).
+    CGraphPoint* SlotAt(int channel, int index);
+    // The y of the last valid point of channel `channel` before stored
+    // position `end` and of the channels before it; none when there is no
+    // such point.
+    std::optional<std::int32_t> LastValidY(int channel, std::size_t end) const;
     // A change of every point, or of one point only.
     void Touch();
     void TouchPoint(int channel, int index);
@@ -152,6 +174,20 @@ private:
     int m_span = 0;
     bool m_gapFlag = false;
     std::array<std::vector<CGraphPoint>, kChannels> m_points;
+    // A channel being thinned while filled: its points from `base` on are
+    // stored unthinned from `rawStart` on, those before are thinned.
+    struct Thinning {
+        bool filling = false;
+        // Ended, but its last value as filled still answers hold points.
+        bool held = false;
+        int perColumn = 0;
+        int count = 0;
+        int base = 0;
+        std::size_t rawStart = 0;
+        // The last valid y of the points thinned so far, as filled.
+        std::optional<std::int32_t> lastY;
+    };
+    std::array<Thinning, kChannels> m_thinning{};
     std::uint64_t m_revision = 0;
     // Belongs to this trace's points: copies and assignments leave it out.
     struct PaintCacheSlot {

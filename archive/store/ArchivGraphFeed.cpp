@@ -221,6 +221,21 @@ bool WindowBounds(const CArchivGraphFeed::BlockReader& read, int firstBlock, int
     return true;
 }
 
+// The points of `blockCount` blocks from `firstBlock` on; 0 when one cannot
+// be read (the load itself then stops there).
+int CountWindowPoints(const CArchivGraphFeed::BlockReader& read, int firstBlock, int blockCount, int slotCount)
+{
+    CArchivRecordList block;
+    int total = 0;
+    for (int b = 0; b < blockCount; ++b) {
+        block.clear();
+        if (!read(archive::WrapBlockIndex(firstBlock, b, slotCount), block))
+            return 0;
+        total += CArchivGraphFeed::CountPoints(block);
+    }
+    return total;
+}
+
 } // namespace
 
 bool CArchivGraphFeed::LoadWindow(const BlockReader& read, int firstBlock, int blockCount, int slotCount,
@@ -257,10 +272,22 @@ bool CArchivGraphFeed::LoadWindow(const BlockReader& read, int firstBlock, int b
     }
     SetTimeBase(false, false);
 
-    CArchivRecordList block;
     const std::array<int, 3> split = archive::SplitWindowChannels(blockCount);
+    // How far the points are thinned for drawing follows from the newest
+    // third's points: counted first, each third is thinned while it is
+    // filled, and a year's window never holds all its points at once.
+    const int perColumn = archive::DecimationPerColumn(
+        CountWindowPoints(read, archive::WrapBlockIndex(firstBlock, split[0] + split[1], slotCount), split[2],
+                          slotCount));
+    const std::vector<CGraphTrace*> series = m_registry.FamilySeries(m_kind);
+    const auto fail = [&series] {
+        for (CGraphTrace* s : series)
+            s->CloseThinning();
+        return false;
+    };
+
+    CArchivRecordList block;
     int slot = firstBlock;
-    int lastPoints = 0;
     for (int channel = 0; channel < 3; ++channel) {
         const int blocks = split[std::size_t(channel)];
         const int base = 5 + 25 * channel;
@@ -274,33 +301,33 @@ bool CArchivGraphFeed::LoadWindow(const BlockReader& read, int firstBlock, int b
         for (int b = 0; b < blocks; ++b) {
             block.clear();
             if (!read(archive::WrapBlockIndex(slot, b, slotCount), block))
-                return false;
+                return fail();
             archive::ExtractFamilyStages(m_kind, block, m_stages[std::size_t(channel)], {m_origin, before, b > 0});
             if (observer.block)
                 observer.block(block, channel == 0 && b == 0);
             total += CountPoints(block);
         }
-        m_registry.SizeSeriesChannel(m_kind, channel, total);
+        for (CGraphTrace* s : series)
+            s->StartThinning(channel, total, perColumn);
         progress(base);
         int index = 0;
         for (int b = 0; b < blocks; ++b) {
             block.clear();
             if (!read(archive::WrapBlockIndex(slot, b, slotCount), block))
-                return false;
+                return fail();
             index = m_extract(block, channel, total, index);
+            for (CGraphTrace* s : series)
+                s->ThinUpTo(channel, index);
             if (b % 100 == 0)
                 progress(base + 20 * (b + 1) / blocks);
         }
+        for (CGraphTrace* s : series)
+            s->EndThinning(channel);
         slot = archive::WrapBlockIndex(slot, blocks, slotCount);
-        lastPoints = total;
     }
-    if (const int perColumn = archive::DecimationPerColumn(lastPoints)) {
-        int n = 0;
-        for (CGraphTrace* series : m_registry.FamilySeries(m_kind)) {
-            series->Decimate(perColumn);
-            progress(79 + 5 * n++);
-        }
+    for (CGraphTrace* s : series)
+        s->CloseThinning();
+    if (perColumn > 0)
         progress(100);
-    }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 using platform::CTime;
@@ -170,6 +172,101 @@ TEST(GraphTrace, DecimateDrawsTwoPointsPerGroupOfTwiceTheColumnAndMergesGaps)
     CGraphTrace empty = MakeTrace();
     empty.Decimate(2);
     EXPECT_TRUE(empty.Points(0).empty());
+}
+
+// A channel thinned while it is filled must end as Decimate leaves the same
+// channel filled whole, hold points included: they look back at the values
+// as filled, across the thinned part and into older channels.
+TEST(GraphTrace, ThinningWhileFillingGivesWhatDecimateGivesTheFilledChannels)
+{
+    struct Case {
+        const char* name;
+        int perColumn;
+        int points;    // per channel
+        int cutEvery;  // indexes between ThinUpTo calls
+        int gapEvery;  // about one gap (some flagged) in this many points
+        int holdEvery; // about one hold point in this many points
+        int unfilled;  // room at the end no point is set in
+    };
+    const Case cases[] = {
+        {"one point per column, cut at every index", 1, 400, 1, 9, 5, 0},
+        {"groups cut in the middle", 3, 2000, 7, 40, 6, 0},
+        {"cuts longer than groups", 2, 3000, 50, 25, 4, 3},
+        {"long groups, rare gaps, room left unfilled", 11, 5000, 333, 300, 3, 40},
+        {"mostly gaps and holds", 2, 1500, 13, 2, 2, 1},
+        {"no gaps at all", 5, 4000, 97, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CGraphTrace whole = MakeTrace();
+        CGraphTrace thinned = MakeTrace();
+        std::mt19937 random(1234);
+        for (int channel = 0; channel < CGraphTrace::kChannels; ++channel) {
+            std::size_t mostStored = 0;
+            whole.SetPointCount(channel, c.points);
+            thinned.StartThinning(channel, c.points, c.perColumn);
+            for (int i = 0; i < c.points - c.unfilled; ++i) {
+                const CTime t(kOrigin + CTime::time_type(channel * c.points + i));
+                const std::uint32_t r = random();
+                if (r % 17 == 0)
+                    continue; // an index no value is set at stays a gap
+                if (c.gapEvery && r % std::uint32_t(c.gapEvery) == 1) {
+                    const bool flag = (r >> 8) % 3 == 0;
+                    whole.SetGap(channel, i, flag);
+                    thinned.SetGap(channel, i, flag);
+                } else if (c.holdEvery && (r >> 4) % std::uint32_t(c.holdEvery) == 0) {
+                    whole.SetHoldPoint(channel, i, t);
+                    thinned.SetHoldPoint(channel, i, t);
+                } else {
+                    const double value = double((r >> 12) % 1000) / 10.0;
+                    whole.SetPoint(channel, i, t, value);
+                    thinned.SetPoint(channel, i, t, value);
+                }
+                if ((i + 1) % c.cutEvery == 0) {
+                    thinned.ThinUpTo(channel, i + 1);
+                    mostStored = std::max(mostStored, thinned.Points(channel).size());
+                }
+            }
+            thinned.EndThinning(channel);
+            // Never more than the thinned points and what the last cut left
+            // open: the group it cut and the points since.
+            EXPECT_LE(mostStored, thinned.Points(channel).size() + std::size_t(2 * c.perColumn + c.cutEvery) + 16)
+                << c.name << ", channel " << channel;
+        }
+        thinned.CloseThinning();
+        whole.Decimate(c.perColumn);
+        for (int channel = 0; channel < CGraphTrace::kChannels; ++channel)
+            EXPECT_EQ(thinned.Points(channel), whole.Points(channel)) << c.name << ", channel " << channel;
+    }
+}
+
+// After the thinning, hold points look back at the thinned points, as they
+// do after Decimate; without a column size the channel is filled whole.
+TEST(GraphTrace, AfterThinningHoldPointsSeeTheThinnedPoints)
+{
+    CGraphTrace whole = MakeTrace();
+    CGraphTrace thinned = MakeTrace();
+    const double values[] = {10, 90, 50, 20};
+    for (CGraphTrace* trace : {&whole, &thinned}) {
+        if (trace == &whole)
+            trace->SetPointCount(0, 4);
+        else
+            trace->StartThinning(0, 4, 2);
+        for (int i = 0; i < 4; ++i)
+            trace->SetPoint(0, i, CTime(kOrigin + i), values[i]);
+    }
+    thinned.EndThinning(0);
+    thinned.CloseThinning();
+    whole.Decimate(2);
+    for (CGraphTrace* trace : {&whole, &thinned}) {
+        trace->StartThinning(1, 1, 0);
+        trace->SetHoldPoint(1, 0, CTime(kOrigin + 10));
+    }
+    // The group of four keeps 10 and 90 in that order: the hold takes 90,
+    // not the 20 filled last.
+    ASSERT_EQ(whole.Points(1).size(), 1u);
+    EXPECT_EQ(thinned.Points(1), whole.Points(1));
+    EXPECT_EQ(thinned.Points(1)[0].y, whole.Points(0).back().y);
+    EXPECT_NE(whole.Points(0).back().y, whole.Points(0).front().y);
 }
 
 } // namespace

@@ -254,9 +254,8 @@ TEST_F(GraphFeedTest, LargeWindowIsDecimated)
     const std::size_t groups = (15001u + 2u * std::size_t(perColumn) - 1u) / (2u * std::size_t(perColumn));
     EXPECT_LE(Series().Points(2).size(), 2u * groups);
     EXPECT_GE(Series().Points(2).size(), groups);
-    // Each third after counting and after its first block, then one step per
-    // decimated series and the end.
-    EXPECT_EQ(progress, (std::vector<int>{5, 25, 30, 50, 55, 75, 79, 100}));
+    // Each third after counting and after its first block, then the end.
+    EXPECT_EQ(progress, (std::vector<int>{5, 25, 30, 50, 55, 75, 100}));
 
     // Cleared: the series stays registered without points.
     feed.Clear();
