@@ -31,9 +31,12 @@ private:
     QByteArray m_line;
 };
 
-bool IsFinal(ModemResult result)
+// A command that is no dial is answered with OK or ERROR only. Any other
+// result heard meanwhile belongs to an earlier call (a NO CARRIER or BUSY
+// that came after the buffers were emptied) and answers nothing.
+bool AnswersCommand(ModemResult result)
 {
-    return result != ModemResult::None && result != ModemResult::Ring;
+    return result == ModemResult::Ok || result == ModemResult::Error;
 }
 
 // The text of a dial that ended with `result`.
@@ -116,6 +119,11 @@ ModemResult ParseModemResult(const QByteArray& received)
     if (line == "NO ANSWER")
         return ModemResult::NoAnswer;
     return ModemResult::None;
+}
+
+bool IsFinalResult(ModemResult result)
+{
+    return result != ModemResult::None && result != ModemResult::Ring;
 }
 
 // The links' port during a call: the modem's device, watched for the
@@ -493,7 +501,8 @@ bool CModemPort::SendCommand(ISerialPort& device, const QByteArray& command)
         && written == int(command.size());
 }
 
-ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog, bool* cancelled)
+ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog, bool* cancelled,
+                                   bool (*answers)(ModemResult))
 {
     // Started from a window, the wait reads in rounds and serves the windows
     // between them, so a modem that does not answer freezes nothing; with a
@@ -514,7 +523,7 @@ ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialo
         if (device.Read(&b, 1, fault) == 1) {
             ++heard;
             const ModemResult result = reader.Feed(b);
-            if (IsFinal(result))
+            if (answers(result))
                 return result;
         } else {
             waitedMs += roundMs;
@@ -560,7 +569,7 @@ int CModemPort::Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* di
     opened->Purge();
     bool cancelled = false;
     const bool sent = SendCommand(*opened, QByteArray(kInitCommand) + '\r');
-    if (!sent || WaitResult(*opened, kCommandReplyMs, dialog, &cancelled) != ModemResult::Ok) {
+    if (!sent || WaitResult(*opened, kCommandReplyMs, dialog, &cancelled, AnswersCommand) != ModemResult::Ok) {
         std::lock_guard lock(m_stateLock);
         ReleaseDeviceLocked();
         return cancelled ? kConfigureCancelled : platform::IDS_MODEM_NOT_FOUND;
@@ -676,9 +685,9 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
                 FailDial(link, dialog, platform::IDS_MODEM_NOT_FOUND, automatic);
                 return Outcome::Failed;
             }
-            for (int i = 0; i < got && !IsFinal(result); ++i)
+            for (int i = 0; i < got && !IsFinalResult(result); ++i)
                 result = reader.Feed(buf[i]);
-            if (IsFinal(result))
+            if (IsFinalResult(result))
                 break;
             continue;
         }

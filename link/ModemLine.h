@@ -21,6 +21,9 @@ enum class ModemResult { None, Ok, Connect, Ring, NoCarrier, Error, NoDialtone, 
 // The result code of one line the modem sent (CR and LF stripped); None for
 // anything else (an echoed command, an empty line).
 ModemResult ParseModemResult(const QByteArray& line);
+// Whether `result` ends a command's wait (RING does not: it is the modem
+// telling of a call coming in).
+bool IsFinalResult(ModemResult result);
 
 // The stored values of a modem line (section "modemy").
 struct ModemLineSettings {
@@ -172,11 +175,12 @@ private:
     // Reads what waits on the device; true when the modem told there that
     // the call is gone.
     static bool CarrierGoneUnread(ISerialPort& device);
-    // Waits (within the device's read bounds) for a result code. With a
-    // dialog the wait asks it for the user's cancel every round, and
-    // `cancelled` tells that it ended so.
+    // Waits (within the device's read bounds) for a result code that
+    // `answers` takes (any final one by default); others heard meanwhile are
+    // passed over. With a dialog the wait asks it for the user's cancel
+    // every round, and `cancelled` tells that it ended so.
     static ModemResult WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog = nullptr,
-                                  bool* cancelled = nullptr);
+                                  bool* cancelled = nullptr, bool (*answers)(ModemResult) = IsFinalResult);
 
     const QString m_lineName;
     const QString m_devicePath;

@@ -192,63 +192,137 @@ TEST_F(ModemRedialTest, WithTheFlagClearTheLossIsToldOnceAndTheFlagDialsAgain)
     EXPECT_EQ(notices.Notices().size(), 1u);
 }
 
+// How the modem tells a lost carrier: at once, or after the program's next
+// request has crossed its NO CARRIER on the line and reached the modem on
+// hook, where the modem takes it for the start of a command line.
+struct CarrierDrop {
+    const char* name;
+    void (hayes::PtyHayesModem::*drop)();
+};
+const CarrierDrop kCarrierDrops[] = {
+    {"told at once", &hayes::PtyHayesModem::DropCarrier},
+    {"told after the request", &hayes::PtyHayesModem::DropCarrierCrossingData},
+};
+
+// A line that redials lost calls, in a call to the VK analyser at 1 whose
+// identification the link `id` has read through it.
+struct RedialLine {
+    RedialLine()
+    {
+        EXPECT_TRUE(rig.started);
+        id = rig.manager.Register(kLine, 1);
+        const bool open = rig.started && rig.manager.Open(id, kLine, 1, kNumber);
+        EXPECT_TRUE(open) << rig.manager.GetErrorText(id).toStdString();
+        ready = open && rig.manager.Request(id, &CLink::ReadIdentification, iden);
+        EXPECT_TRUE(ready);
+        EXPECT_TRUE(rig.manager.TakeLineNews(id).events.empty());
+    }
+
+    // The call lost as `how` tells it; the next request finds it gone.
+    void Lose(const CarrierDrop& how)
+    {
+        ((*rig.modem).*how.drop)();
+        EXPECT_TRUE(WaitFor([&] { return !rig.modem->InCall(); }));
+        EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+        EXPECT_EQ(rig.State().lineState, IModemPort::kFailed);
+    }
+
+    static ModemLineSettings Redialling()
+    {
+        ModemLineSettings settings;
+        settings.connectFlag = 1;
+        return settings;
+    }
+
+    HayesLine rig{{sim::Instrument(sim::Family::VK, 1)}, Redialling()};
+    DWORD id = 0;
+    CIden iden;
+    bool ready = false;
+};
+
 // A dial after a lost call that fails (the far end busy) is tried again
 // after 1, 2, 4, 8, 16 and then 30 seconds, counted from the end of the
 // failed dial, each attempt and its result told to the instruments; once
 // the far end answers, the call serves again.
 TEST(ModemRedial, AFailedRedialIsTriedAgainOnGrowingPauses)
 {
-    ModemLineSettings settings;
-    settings.connectFlag = 1;
-    HayesLine rig({sim::Instrument(sim::Family::VK, 1)}, settings);
-    ASSERT_TRUE(rig.started);
-    const DWORD id = rig.manager.Register(kLine, 1);
-    ASSERT_TRUE(rig.manager.Open(id, kLine, 1, kNumber)) << rig.manager.GetErrorText(id).toStdString();
-    CIden iden;
-    ASSERT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
-    EXPECT_TRUE(rig.manager.TakeLineNews(id).events.empty());
+    for (const CarrierDrop& how : kCarrierDrops) {
+        SCOPED_TRACE(how.name);
+        RedialLine line;
+        ASSERT_TRUE(line.ready);
+        HayesLine& rig = line.rig;
+        const DWORD id = line.id;
+        CIden& iden = line.iden;
+        rig.modem->SetAnswer(hayes::Answer::Busy);
+        line.Lose(how);
 
-    rig.modem->SetAnswer(hayes::Answer::Busy);
-    rig.modem->DropCarrier();
-    ASSERT_TRUE(WaitFor([&] { return !rig.modem->InCall(); }));
-    EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
-    EXPECT_EQ(rig.State().lineState, IModemPort::kFailed);
-
-    std::vector<std::int64_t> pauses;
-    const std::int64_t lost = rig.clock.now;
-    std::int64_t failedAt = lost;
-    int dials = rig.modem->GetCounts().dials;
-    while (pauses.size() < 7) {
-        rig.clock.now += 1;
-        const std::int64_t before = rig.clock.now;
-        EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
-        if (rig.modem->GetCounts().dials != dials) {
-            dials = rig.modem->GetCounts().dials;
-            pauses.push_back(before - failedAt);
-            failedAt = rig.clock.now;
+        std::vector<std::int64_t> pauses;
+        const std::int64_t lost = rig.clock.now;
+        std::int64_t failedAt = lost;
+        int dials = rig.modem->GetCounts().dials;
+        while (pauses.size() < 7) {
+            rig.clock.now += 1;
+            const std::int64_t before = rig.clock.now;
+            EXPECT_FALSE(rig.manager.Request(id, &CLink::ReadIdentification, iden));
+            if (rig.modem->GetCounts().dials != dials) {
+                dials = rig.modem->GetCounts().dials;
+                pauses.push_back(before - failedAt);
+                failedAt = rig.clock.now;
+            }
+            ASSERT_LT(rig.clock.now, lost + 1000) << "no dial";
         }
-        ASSERT_LT(rig.clock.now, lost + 1000) << "no dial";
-    }
-    // The request after a dial may have waited a little more.
-    const std::int64_t expected[] = {1, 2, 4, 8, 16, 30, 30};
-    for (std::size_t i = 0; i < pauses.size(); ++i) {
-        EXPECT_GE(pauses[i], expected[i] - 1) << i;
-        EXPECT_LE(pauses[i], expected[i]) << i;
-    }
+        // The request after a dial may have waited a little more.
+        const std::int64_t expected[] = {1, 2, 4, 8, 16, 30, 30};
+        for (std::size_t i = 0; i < pauses.size(); ++i) {
+            EXPECT_GE(pauses[i], expected[i] - 1) << i;
+            EXPECT_LE(pauses[i], expected[i]) << i;
+        }
 
-    rig.modem->SetAnswer(hayes::Answer::Connect);
-    rig.clock.now += CReopenBackOff::kMaxSeconds;
-    EXPECT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden)) << rig.manager.GetErrorText(id).toStdString();
-    EXPECT_EQ(rig.State().lineState, IModemPort::kConnected);
+        rig.modem->SetAnswer(hayes::Answer::Connect);
+        rig.clock.now += CReopenBackOff::kMaxSeconds;
+        EXPECT_TRUE(rig.manager.Request(id, &CLink::ReadIdentification, iden))
+            << rig.manager.GetErrorText(id).toStdString();
+        EXPECT_EQ(rig.State().lineState, IModemPort::kConnected);
 
-    std::vector<QString> told{LossText()};
-    for (int attempt = 1; attempt <= 7; ++attempt)
-        told.push_back(AttemptText(attempt, QStringLiteral("Obsazeno.")));
-    told.push_back(AttemptText(8, Text(modem_texts::kAttemptConnected)));
-    const CLinkManager::LineNews news = rig.manager.TakeLineNews(id);
-    EXPECT_EQ(news.events, told);
-    EXPECT_TRUE(news.notice.isEmpty());
-    EXPECT_TRUE(rig.manager.TakeLineNews(id).events.empty()) << "each told once";
+        std::vector<QString> told{LossText()};
+        for (int attempt = 1; attempt <= 7; ++attempt)
+            told.push_back(AttemptText(attempt, QStringLiteral("Obsazeno.")));
+        told.push_back(AttemptText(8, Text(modem_texts::kAttemptConnected)));
+        const CLinkManager::LineNews news = rig.manager.TakeLineNews(id);
+        EXPECT_EQ(news.events, told);
+        EXPECT_TRUE(news.notice.isEmpty());
+        EXPECT_TRUE(rig.manager.TakeLineNews(id).events.empty()) << "each told once";
+    }
+}
+
+// A result of the lost call that reaches the program only while the redial
+// initialises the modem (after the line was emptied) answers nothing: the
+// modem's OK behind it does, and the redial connects at its first attempt.
+// The modem's ERROR still fails the dial.
+TEST(ModemRedial, ALateCallResultIsNoAnswerToTheInitOfTheRedial)
+{
+    const struct {
+        const char* late;
+        bool connects;
+    } cases[] = {
+        {"NO CARRIER", true},  {"BUSY", true},         {"NO ANSWER", true},
+        {"NO DIALTONE", true}, {"CONNECT 9600", true}, {"ERROR", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        RedialLine line;
+        ASSERT_TRUE(line.ready);
+        line.Lose(kCarrierDrops[0]);
+        line.rig.modem->SetLateResult(c.late);
+        line.rig.clock.now += 1;
+        EXPECT_EQ(line.rig.manager.Request(line.id, &CLink::ReadIdentification, line.iden) != FALSE, c.connects)
+            << line.rig.manager.GetErrorText(line.id).toStdString();
+        const QString attempt = c.connects ? Text(modem_texts::kAttemptConnected) : QStringLiteral("Modem nenalezen.");
+        EXPECT_EQ(line.rig.manager.TakeLineNews(line.id).events,
+                  (std::vector<QString>{LossText(), AttemptText(1, attempt)}));
+        EXPECT_EQ(line.rig.modem->GetCounts().dials, c.connects ? 2 : 1);
+        EXPECT_EQ(line.rig.State().lineState, c.connects ? IModemPort::kConnected : IModemPort::kFailed);
+    }
 }
 
 // A USB modem that is not plugged in when an instrument starts: the dial

@@ -320,6 +320,9 @@ TEST_F(HayesRouteTest, EachFailedDialIsToldInTheDialDialog)
 
         EXPECT_EQ(dial.told, QString::fromUtf8(c.text));
         EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
+        // The program gives a silent dial up without waiting for the modem
+        // to take its ATH: what the modem heard is read once it has heard it.
+        Until([&] { return modem->Commands().size() >= heard + c.commands.size(); });
         const std::vector<std::string> commands = modem->Commands();
         EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(std::min(heard, commands.size())),
                                            commands.end()),

@@ -208,6 +208,10 @@ void PtyHayesModem::FromProgram(const std::uint8_t* data, std::size_t size)
             break;
         }
     }
+    if (m_noCarrierDue) {
+        m_noCarrierDue = false;
+        Reply("NO CARRIER");
+    }
 }
 
 void PtyHayesModem::CommandByte(std::uint8_t b)
@@ -235,9 +239,16 @@ void PtyHayesModem::Execute(const std::string& received)
     if (s.empty())
         return;
     m_commands.push_back(received);
-    if (m_deaf || s.compare(0, 2, "AT") != 0)
+    // A command starts at its "AT": what came before it (data sent as the
+    // call went down) is no part of it.
+    const std::size_t at = s.find("AT");
+    if (m_deaf || at == std::string::npos)
         return;
-    std::size_t i = 2;
+    if (!m_lateResult.empty()) {
+        Reply(m_lateResult);
+        m_lateResult.clear();
+    }
+    std::size_t i = at + 2;
     const auto digits = [&] {
         std::string d;
         while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
@@ -382,10 +393,16 @@ void PtyHayesModem::Send(const std::uint8_t* data, std::size_t size)
 
 void PtyHayesModem::Tick()
 {
-    if (m_dropRequested.exchange(false) && (m_mode == Mode::Data || m_mode == Mode::OnlineCommand)) {
-        ++m_counts.drops;
-        EndCall();
-        Reply("NO CARRIER");
+    if (m_dropRequested.exchange(false)) {
+        const bool crossing = m_dropCrossing.exchange(false);
+        if (m_mode == Mode::Data || m_mode == Mode::OnlineCommand) {
+            ++m_counts.drops;
+            EndCall();
+            if (crossing)
+                m_noCarrierDue = true;
+            else
+                Reply("NO CARRIER");
+        }
     }
     if (m_mode == Mode::Data && m_pluses == 3 && NowMs() - m_plusMs >= m_guardMs) {
         m_pluses = 0;

@@ -59,6 +59,21 @@ public:
     // The carrier of the call is lost now: "NO CARRIER", the modem goes on
     // hook. Nothing happens without a call.
     void DropCarrier() { m_dropRequested = true; }
+    // As DropCarrier, but the "NO CARRIER" crosses the program's next bytes
+    // on the line: they reach the modem on hook, where they start a command
+    // line, and the result follows them.
+    void DropCarrierCrossingData()
+    {
+        m_dropCrossing = true;
+        m_dropRequested = true;
+    }
+    // A result of an earlier call that reaches the program late: told just
+    // before the answer to the next command the modem hears.
+    void SetLateResult(const std::string& text)
+    {
+        std::lock_guard lock(m_lock);
+        m_lateResult = text;
+    }
 
     // What happened, for the test's checks.
     struct Counts {
@@ -99,6 +114,7 @@ private:
     std::atomic<Answer> m_answer{Answer::Connect};
     std::atomic<bool> m_deaf{false};
     std::atomic<bool> m_dropRequested{false};
+    std::atomic<bool> m_dropCrossing{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_hearing{false}; // from the poll that saw the program's bytes until they are answered
 
@@ -118,6 +134,8 @@ private:
     Counts m_counts;
     std::vector<std::string> m_commands;
     std::string m_lastNumber;
+    std::string m_lateResult;
+    bool m_noCarrierDue = false; // a dropped carrier told after the program's next bytes
 };
 
 } // namespace hayes
