@@ -177,11 +177,11 @@ void CStatAverages::GetAverages(float* averages, BOOL* present) const
 BOOL CStatMean::GetMean(float& mean) const
 {
     if (m_openCount > 0) {
-        mean = (m_openSum / float(m_openCount) + m_sumOfMeans) / float(m_intervals + 1);
+        mean = float((m_openSum / m_openCount + m_sumOfMeans) / (m_intervals + 1));
         return TRUE;
     }
     if (m_intervals > 0) {
-        mean = m_sumOfMeans / float(m_intervals);
+        mean = float(m_sumOfMeans / m_intervals);
         return TRUE;
     }
     return FALSE;
@@ -203,7 +203,7 @@ void CStatIntegral::Start(CTime time)
 {
     m_interval = 2;
     m_last = time;
-    m_sum = 0.0f;
+    m_sum = 0.0;
 }
 
 // ---- ratios and counters ----

@@ -112,19 +112,21 @@ public:
     void CloseInterval()
     {
         if (m_openCount > 0) {
-            m_sumOfMeans += m_openSum / float(m_openCount);
+            m_sumOfMeans += m_openSum / m_openCount;
             ++m_intervals;
         }
         m_openCount = 0;
-        m_openSum = 0.0f;
+        m_openSum = 0.0;
     }
     BOOL GetMean(float& mean) const;
 
 private:
     int m_intervals = 0;
     int m_openCount = 0;
-    float m_sumOfMeans = 0.0f;
-    float m_openSum = 0.0f;
+    // The sums run in double: a year of minutes adds half a million values,
+    // and a float sum of them drifts by whole tenths of a volt.
+    double m_sumOfMeans = 0.0;
+    double m_openSum = 0.0;
 };
 
 // Time covered by records.
@@ -151,12 +153,12 @@ public:
     void Start(CTime time);
     void SetInterval(int seconds) { m_interval = seconds; }
     void Add(float value, CTime time);
-    float GetValue() const { return m_sum; }
+    float GetValue() const { return float(m_sum); }
 
 private:
     int m_interval = 2;
     CTime m_last;
-    float m_sum = 0.0f;
+    double m_sum = 0.0; // as the means' sums: a year's steps would drift in a float
 };
 
 // Share of samples strictly above (mode != 0) or below (mode 0) a limit.
