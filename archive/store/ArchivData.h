@@ -32,6 +32,7 @@
 
 class IArchivHost;
 namespace archive {
+class CReadArena;
 struct LostBlocks;
 }
 
@@ -163,8 +164,9 @@ public:
     int ReportFileError(const QString& name);
     int ReadHeader();
     // Appends the records of the block in `slot`; 0 (with an error record)
-    // when the block cannot be read whole.
-    int ReadBlock(int slot, CArchivRecordList& out);
+    // when the block cannot be read whole. With an arena the bytes go to
+    // the room it gives.
+    int ReadBlock(int slot, CArchivRecordList& out, archive::CReadArena* arena = nullptr);
     int IsFileChanged();
     // The file of the period that starts at `since`: the matching file whose
     // time range starts latest, not before `since` and (when given) before

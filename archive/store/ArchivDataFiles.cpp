@@ -258,7 +258,7 @@ int CArchivData::ReadHeader()
     return 1;
 }
 
-int CArchivData::ReadBlock(int slot, CArchivRecordList& out)
+int CArchivData::ReadBlock(int slot, CArchivRecordList& out, archive::CReadArena* arena)
 {
     std::uint32_t slotStart = 0;
     {
@@ -272,8 +272,10 @@ int CArchivData::ReadBlock(int slot, CArchivRecordList& out)
     const auto entry = CurrentEntry();
     if (auto storage = entry ? entry->GetStorage() : nullptr) {
         QByteArray bytes;
-        complete = storage->ReadStream(archive::SlotStreamName(slot), bytes) == archive::StorageStatus::Ok
-                   && archive::DecodeBlock(bytes, out);
+        const std::string name = archive::SlotStreamName(slot);
+        complete = (arena ? storage->ReadStreamIn(name, bytes, *arena) : storage->ReadStream(name, bytes)) ==
+                       archive::StorageStatus::Ok &&
+                   archive::DecodeBlock(bytes, out);
     }
     if (complete)
         return 1;

@@ -51,8 +51,6 @@ QByteArray EncodeBlock(const CArchivRecordList& records)
     return out;
 }
 
-namespace {
-
 // The bytes from `pos` as an array that shares the block's: a year's window
 // holds half a million records, and an array of its own for each cost more
 // than the rest of the decoding. Bytes the array does not own (raw data) are
@@ -67,8 +65,6 @@ QByteArray SharedSlice(const QByteArray& bytes, qsizetype pos, qsizetype length)
     d.size = length;
     return slice;
 }
-
-} // namespace
 
 bool DecodeBlock(const QByteArray& bytes, CArchivRecordList& out)
 {

@@ -51,6 +51,10 @@ QByteArray EncodeBlock(const CArchivRecordList& records);
 // before that point are appended).
 bool DecodeBlock(const QByteArray& bytes, CArchivRecordList& out);
 
+// The bytes from `pos` as an array that shares `bytes`' buffer (bytes the
+// array does not own are copied).
+QByteArray SharedSlice(const QByteArray& bytes, qsizetype pos, qsizetype length);
+
 // Copies that share no buffer with the original. Qt's implicit sharing is
 // safe between threads, but what crosses a thread here (a completed block,
 // an event text, a path) is copied so that each side owns its bytes.

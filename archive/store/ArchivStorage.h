@@ -13,6 +13,8 @@
 // put a storage with injected faults in front of it.
 namespace archive {
 
+class CReadArena;
+
 enum class StorageStatus {
     Ok,
     NotFound,      // no stream or file of that name
@@ -45,6 +47,13 @@ public:
     // A new stream, or an existing one emptied.
     virtual std::unique_ptr<StorageStream> CreateStream(const std::string& name, StorageStatus* status = nullptr) = 0;
     virtual StorageStatus ReadStream(const std::string& name, QByteArray& data) = 0;
+    // The same, into room the arena gives; a storage that cannot read in
+    // place reads as ReadStream does.
+    virtual StorageStatus ReadStreamIn(const std::string& name, QByteArray& data, CReadArena& arena)
+    {
+        (void)arena;
+        return ReadStream(name, data);
+    }
     // Creates or replaces the whole stream in one step.
     virtual StorageStatus WriteStream(const std::string& name, const QByteArray& data) = 0;
     virtual StorageStatus Destroy(const std::string& name) = 0;

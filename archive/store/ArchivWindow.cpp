@@ -1,6 +1,7 @@
 #include "archive/store/ArchivWindow.h"
 
 #include "archive/store/ArchivData.h"
+#include "archive/store/ArchivReadArena.h"
 #include "archive/store/ArchivTempCopy.h"
 
 #include <algorithm>
@@ -24,8 +25,11 @@ bool CArchivWindow::IsRow(const CArchivRecord& record)
 
 int CArchivWindow::Load(CArchivData& data, std::vector<int> blockSlots, platform::CTime windowStart, int windowSpan)
 {
-    return Load([&data](int slot, CArchivRecordList& out) { return data.ReadBlock(slot, out); }, std::move(blockSlots),
-                windowStart, windowSpan);
+    // The blocks of one window share big arrays (they are read and let go
+    // together).
+    archive::CReadArena arena;
+    return Load([&data, &arena](int slot, CArchivRecordList& out) { return data.ReadBlock(slot, out, &arena); },
+                std::move(blockSlots), windowStart, windowSpan);
 }
 
 int CArchivWindow::Load(const BlockSource& read, std::vector<int> blockSlots, platform::CTime windowStart,
@@ -47,8 +51,11 @@ int CArchivWindow::Load(const BlockSource& read, std::vector<int> blockSlots, pl
             ok = 0;
         // Blocks are alike: room for all of them as large as the first,
         // rather than moving a long window's records again and again.
-        if (first == 0 && ringSlots.size() > 1)
-            records.reserve(records.size() * ringSlots.size() + ringSlots.size());
+        if (first == 0 && ringSlots.size() > 1) {
+            const std::size_t held = records.size();
+            records.reserve(held * ringSlots.size() + ringSlots.size());
+            archive::AdviseLargePages(records.data() + held, (records.capacity() - held) * sizeof(CArchivRecord));
+        }
         int rows = 0;
         for (std::size_t i = first; i < records.size(); ++i)
             rows += IsRow(records[i]) && InWindow(records[i].time) ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "archive/store/CfbArchivStorage.h"
 
+#include "archive/store/ArchivReadArena.h"
+
 #include "platform/cfb/cfb.h"
 
 #include <QFile>
@@ -137,25 +139,17 @@ public:
 
     StorageStatus ReadStream(const std::string& name, QByteArray& data) override
     {
-        std::lock_guard lock(m_file->mutex);
-        if (!m_file->file)
-            return StorageStatus::Failed;
-        auto stream = m_file->file->openStream(m_file->file->root(), name);
-        if (!stream)
-            return ToStatus(stream.code());
-        // Straight into the bytes handed back: a year's window reads
-        // thousands of blocks, and a copy of each was a good part of it. Each
-        // read has an array of its own: the records of a block share it, and
-        // other threads read the same file.
-        QByteArray bytes;
-        const auto read = stream->readAllInto([&bytes](std::size_t size) {
+        // Each read has an array of its own: the records of a block share
+        // it, and other threads read the same file.
+        return Read(name, data, [](std::size_t size, QByteArray& bytes) {
             bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
-            return reinterpret_cast<std::uint8_t*>(bytes.data());
+            return bytes.data();
         });
-        if (!read)
-            return ToStatus(read.code());
-        data = std::move(bytes);
-        return StorageStatus::Ok;
+    }
+
+    StorageStatus ReadStreamIn(const std::string& name, QByteArray& data, CReadArena& arena) override
+    {
+        return Read(name, data, [&arena](std::size_t size, QByteArray& bytes) { return arena.Take(size, bytes); });
     }
 
     StorageStatus WriteStream(const std::string& name, const QByteArray& data) override
@@ -219,6 +213,27 @@ public:
     }
 
 private:
+    // Reads the stream straight into the bytes `place` gives for its size:
+    // a year's window reads thousands of blocks, and a copy of each was a
+    // good part of it.
+    template <class Place>
+    StorageStatus Read(const std::string& name, QByteArray& data, Place&& place)
+    {
+        std::lock_guard lock(m_file->mutex);
+        if (!m_file->file)
+            return StorageStatus::Failed;
+        auto stream = m_file->file->openStream(m_file->file->root(), name);
+        if (!stream)
+            return ToStatus(stream.code());
+        QByteArray bytes;
+        const auto read = stream->readAllInto(
+            [&](std::size_t size) { return reinterpret_cast<std::uint8_t*>(place(size, bytes)); });
+        if (!read)
+            return ToStatus(read.code());
+        data = std::move(bytes);
+        return StorageStatus::Ok;
+    }
+
     std::shared_ptr<CfbFile> m_file;
 };
 

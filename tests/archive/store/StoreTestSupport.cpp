@@ -149,6 +149,10 @@ public:
     {
         return m_faults.ShouldFail("read", name) ? StorageStatus::Failed : m_real->ReadStream(name, data);
     }
+    StorageStatus ReadStreamIn(const std::string& name, QByteArray& data, archive::CReadArena& arena) override
+    {
+        return m_faults.ShouldFail("read", name) ? StorageStatus::Failed : m_real->ReadStreamIn(name, data, arena);
+    }
     StorageStatus WriteStream(const std::string& name, const QByteArray& data) override
     {
         return m_faults.ShouldFail("write", name) ? StorageStatus::Failed : m_real->WriteStream(name, data);

@@ -93,6 +93,42 @@ TEST_F(VKWalkTest, WalkReadsEveryMeasurementBackAcrossBlocks)
     EXPECT_EQ(texts[3], reader.GetCurrentRecordTime().Format(QStringLiteral("%d.%m %H:%M:%S")));
 }
 
+// The blocks of a loaded window are read into arrays they share; each
+// record still holds exactly the bytes its block gives, and a record kept
+// after the window moved on keeps them.
+TEST_F(VKWalkTest, AWindowsBlocksShareTheirArraysAndEachRecordKeepsItsBytes)
+{
+    for (int b = 0; b < 8; ++b)
+        WriteBlock(10 * b, 10, VKConfig(100, 1));
+    Reader<CVKArchivData> reader;
+    OpenReader(reader);
+    const CArchivWindow& window = reader.Window();
+    const std::vector<int> written = reader.WrittenSlots();
+    ASSERT_EQ(window.blockFirstRecord.size(), written.size());
+    CArchivRecordList alone; // each block read on its own
+    for (int slot : written)
+        ASSERT_EQ(reader.ReadBlock(slot, alone), 1);
+    ASSERT_EQ(window.records.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(window.records[i].time, alone[i].time) << i;
+        EXPECT_EQ(window.records[i].type, alone[i].type) << i;
+        EXPECT_EQ(window.records[i].data, alone[i].data) << i;
+    }
+    // A copy shares the array of what it copies.
+    const auto arrayOf = [](CArchivRecord r) { return r.data.data_ptr().d_ptr(); };
+    EXPECT_EQ(arrayOf(window.records.front()), arrayOf(window.records.back()));
+    EXPECT_NE(arrayOf(alone.front()), arrayOf(alone.back()));
+
+    CArchivRecord kept = window.records.back();
+    const QByteArray expected = alone.back().data;
+    kept.data[0] = char(~kept.data[0]); // its own copy from here on
+    EXPECT_EQ(window.records.back().data, expected);
+    kept = window.records[window.records.size() - 2];
+    ASSERT_EQ(reader.Window().Load(reader, {}, m_windowStart, 86400), 1);
+    EXPECT_TRUE(reader.Window().records.empty());
+    EXPECT_EQ(kept.data, alone[alone.size() - 2].data);
+}
+
 TEST_F(VKWalkTest, WalkNeedsAFullRecordAndStatusComesBeforeMeasurements)
 {
     CVKArchivData data;
