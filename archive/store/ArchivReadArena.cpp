@@ -24,6 +24,9 @@ constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 // up to this many: memory the process holds already costs no faults, and
 // a year's window fits.
 constexpr std::size_t kKeptChunks = 8;
+// From this many blocks on (ten days of hourly blocks), a window's bytes
+// come to megabytes.
+constexpr std::size_t kLongWindowBlocks = 256;
 
 // A largest array no record holds any more, or a new one.
 QByteArray LargestChunk()
@@ -62,6 +65,11 @@ void AdviseLargePages(void* p, std::size_t bytes)
 #endif
 }
 
+CReadArena::CReadArena(std::size_t blocks)
+    : m_long(blocks >= kLongWindowBlocks)
+{
+}
+
 char* CReadArena::Take(std::size_t size, QByteArray& bytes)
 {
     const auto n = qsizetype(size);
@@ -70,7 +78,9 @@ char* CReadArena::Take(std::size_t size, QByteArray& bytes)
         return bytes.data();
     }
     if (m_chunk.isNull() || m_chunk.size() - m_used < n) {
-        const qsizetype grown = m_chunk.isNull() ? kFirstChunk : std::min(kLargestChunk, m_chunk.size() * 2);
+        const qsizetype grown = m_long ? kLargestChunk
+                                : m_chunk.isNull() ? kFirstChunk
+                                                   : std::min(kLargestChunk, m_chunk.size() * 2);
         m_chunk = grown == kLargestChunk ? LargestChunk() : QByteArray(std::max(grown, n), Qt::Uninitialized);
         m_used = 0;
     }

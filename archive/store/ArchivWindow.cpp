@@ -25,9 +25,9 @@ bool CArchivWindow::IsRow(const CArchivRecord& record)
 
 int CArchivWindow::Load(CArchivData& data, std::vector<int> blockSlots, platform::CTime windowStart, int windowSpan)
 {
-    // The blocks of one window share big arrays (they are read and let go
+    // The blocks of one window share arrays (they are read and let go
     // together).
-    archive::CReadArena arena;
+    archive::CReadArena arena(blockSlots.size());
     return Load([&data, &arena](int slot, CArchivRecordList& out) { return data.ReadBlock(slot, out, &arena); },
                 std::move(blockSlots), windowStart, windowSpan);
 }
@@ -53,8 +53,12 @@ int CArchivWindow::Load(const BlockSource& read, std::vector<int> blockSlots, pl
         // rather than moving a long window's records again and again.
         if (first == 0 && ringSlots.size() > 1) {
             const std::size_t held = records.size();
+            const std::size_t room = records.capacity();
             records.reserve(held * ringSlots.size() + ringSlots.size());
-            archive::AdviseLargePages(records.data() + held, (records.capacity() - held) * sizeof(CArchivRecord));
+            // Only fresh room is worth the advice; a reload of the same size
+            // keeps memory already touched.
+            if (records.capacity() != room)
+                archive::AdviseLargePages(records.data() + held, (records.capacity() - held) * sizeof(CArchivRecord));
         }
         int rows = 0;
         for (std::size_t i = first; i < records.size(); ++i)

@@ -79,4 +79,30 @@ TEST(ReadArena, AKeptArrayIsNeverHandedOutWhileAPieceOfItLives)
     }
 }
 
+// A long window reads into the largest arrays from its first block on, and
+// takes the ones a window let go rather than mapping fresh memory; a short
+// window still starts small.
+TEST(ReadArena, ALongWindowStartsWithTheLargestArrays)
+{
+    constexpr std::size_t kBlock = 5000;
+    const void* letGo = nullptr;
+    {
+        archive::CReadArena earlier(10000);
+        QByteArray piece;
+        earlier.Take(kBlock, piece);
+        EXPECT_EQ(piece.data_ptr()->allocatedCapacity(), 8 << 20);
+        letGo = piece.data_ptr().d_ptr();
+    }
+    archive::CReadArena year(8760);
+    QByteArray first;
+    std::fill_n(year.Take(kBlock, first), kBlock, 'y');
+    EXPECT_EQ(first.data_ptr().d_ptr(), letGo);
+    EXPECT_EQ(first.count('y'), qsizetype(kBlock));
+
+    archive::CReadArena day(24);
+    QByteArray small;
+    day.Take(kBlock, small);
+    EXPECT_EQ(small.data_ptr()->allocatedCapacity(), 64 << 10);
+}
+
 } // namespace
