@@ -148,11 +148,7 @@ public:
         std::vector<Engine::Applicable> applicable;
     };
 
-    explicit CStepPipe(std::size_t feeders) : m_feeders(feeders)
-    {
-        for (Chunk& c : m_chunks)
-            c.steps.reserve(kChunkSteps);
-    }
+    explicit CStepPipe(std::size_t feeders) : m_feeders(feeders) {}
 
     // The reader's side: a step to fill in (handed on with the chunk);
     // Close once the walk is over, also when it failed.
@@ -216,9 +212,13 @@ private:
     // A few thousand records a chunk make the hand-overs rare. The feeders
     // go at their own pace a few chunks apart: on a busy machine one of them
     // held up for a while then stops neither the reader nor the others at
-    // once. Eight chunks are some 6 MiB.
+    // once. The ring is long so that the chunk the reader fills again was
+    // read by the feeders long before: its lines have left their caches,
+    // and the reader's writes need not take them back from the other cores
+    // first (with a short ring that halved its pace). 32 chunks are some
+    // 26 MiB, less than half of what a year's window holds.
     static constexpr std::size_t kChunkSteps = 4096;
-    static constexpr std::size_t kChunks = 8;
+    static constexpr std::size_t kChunks = 32;
 
     void Publish()
     {
@@ -234,12 +234,17 @@ private:
     }
     void Acquire()
     {
-        std::unique_lock lock(m_mutex);
-        const std::size_t slot = m_published % kChunks;
-        m_free.wait(lock, [&] { return m_pending[slot] == 0; });
-        m_filling = &m_chunks[slot];
+        {
+            std::unique_lock lock(m_mutex);
+            const std::size_t slot = m_published % kChunks;
+            m_free.wait(lock, [&] { return m_pending[slot] == 0; });
+            m_filling = &m_chunks[slot];
+        }
+        // Every feeder is done with it. Only the chunks a window reaches
+        // take memory: a day's statistics fill one.
         m_filling->steps.clear();
         m_filling->applicable.clear();
+        m_filling->steps.reserve(kChunkSteps);
     }
 
     const std::size_t m_feeders;

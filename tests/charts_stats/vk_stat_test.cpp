@@ -310,6 +310,9 @@ const SplitCase kSplitCases[] = {
     // Quarter hours, two whole days without a record (settings included),
     // most records lacking something.
     {"sparse quarter hours", 20, 900, 0, 20 * 86400, 3 * 86400 - 30, 2 * 86400 + 60, 3, 5, 7, 0},
+    // More records than the threads' hand-over holds at once: the reader
+    // fills its chunks again while the feeders are still at work.
+    {"a hundred days of minutes", 100, 60, 0, 100 * 86400, 40 * 86400 + 7200, 5 * 3600, 101, 223, 337, 0},
 };
 
 void FillSplitArchive(CVKArchivData& data, const SplitCase& c)
