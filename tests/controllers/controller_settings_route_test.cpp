@@ -329,10 +329,24 @@ TYPED_TEST(CtPrimaryMessageTest, AWrongPrimaryIsToldOnceAndKeepsTheFocus)
     const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
         auto* sheet = qobject_cast<TypeParam*>(&dialog);
         ASSERT_NE(sheet, nullptr);
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         auto* primary = sheet->m_data.template Ctl<QLineEdit>(1027);
-        routetest::TypeInto(primary, QStringLiteral("9951"));
+        // The caret in the primary edit of the sheet in front, as the user's
+        // click puts it there. On a loaded machine the activation the test
+        // asked for can come after another window's: asked again until the
+        // edit holds the focus, or the leaving Tab would not leave it.
+        const bool focused = QTest::qWaitFor(
+            [&] {
+                if (QApplication::focusWidget() != primary) {
+                    dialog.activateWindow();
+                    primary->setFocus();
+                }
+                return QApplication::focusWidget() == primary;
+            },
+            10000);
+        QWidget* const active = QApplication::activeWindow();
+        ASSERT_TRUE(focused) << "active window: " << (active ? active->metaObject()->className() : "none");
+        primary->selectAll();
+        QTest::keyClicks(primary, QStringLiteral("9951"));
         QTest::keyClick(primary, Qt::Key_Tab);
         const auto& requests = boxes.Requests();
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.text == message; }),
