@@ -24,9 +24,9 @@ constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 // up to this many: memory the process holds already costs no faults, and
 // a year's window fits.
 constexpr std::size_t kKeptChunks = 8;
-// From this many blocks on (ten days of hourly blocks), a window's bytes
-// come to megabytes.
-constexpr std::size_t kLongWindowBlocks = 256;
+// A window whose blocks come to this many bytes (ten days of minutes in
+// hourly blocks) reads into the largest arrays from the start.
+constexpr std::size_t kLongWindowBytes = 2 * 1024 * 1024;
 
 // A largest array no record holds any more, or a new one.
 QByteArray LargestChunk()
@@ -66,7 +66,7 @@ void AdviseLargePages(void* p, std::size_t bytes)
 }
 
 CReadArena::CReadArena(std::size_t blocks)
-    : m_long(blocks >= kLongWindowBlocks)
+    : m_blocks(blocks)
 {
 }
 
@@ -78,6 +78,10 @@ char* CReadArena::Take(std::size_t size, QByteArray& bytes)
         return bytes.data();
     }
     if (m_chunk.isNull() || m_chunk.size() - m_used < n) {
+        // The blocks of a window are much of a size: the first tells what
+        // the window's bytes will come to.
+        if (m_chunk.isNull())
+            m_long = m_blocks >= kLongWindowBytes / std::max<std::size_t>(size, 1);
         const qsizetype grown = m_long ? kLargestChunk
                                 : m_chunk.isNull() ? kFirstChunk
                                                    : std::min(kLargestChunk, m_chunk.size() * 2);

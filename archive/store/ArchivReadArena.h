@@ -14,7 +14,8 @@ namespace archive {
 // arrays live as long as a record sliced from them.
 class CReadArena {
 public:
-    // `blocks`: how many blocks the window will read. A long window starts
+    // `blocks`: how many blocks the window will read. A long window (its
+    // blocks times the first block's size come to megabytes) starts
     // straight with the largest arrays: growing up to them would map fresh
     // memory for every window, which costs a half-year's zoom more than
     // reading it.
@@ -27,6 +28,7 @@ public:
 private:
     QByteArray m_chunk;
     qsizetype m_used = 0;
+    std::size_t m_blocks = 0;
     bool m_long = false;
 };
 

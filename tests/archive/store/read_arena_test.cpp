@@ -99,10 +99,25 @@ TEST(ReadArena, ALongWindowStartsWithTheLargestArrays)
     EXPECT_EQ(first.data_ptr().d_ptr(), letGo);
     EXPECT_EQ(first.count('y'), qsizetype(kBlock));
 
-    archive::CReadArena day(24);
-    QByteArray small;
-    day.Take(kBlock, small);
-    EXPECT_EQ(small.data_ptr()->allocatedCapacity(), 64 << 10);
+    // What the window's bytes come to decides, not how many blocks it has.
+    struct Case {
+        const char* name;
+        std::size_t blocks, block;
+        qsizetype first; // the capacity of the first block's array
+    };
+    const Case cases[] = {
+        {"a day of minutes", 24, kBlock, 64 << 10},
+        {"many blocks of a few records", 2000, 200, 64 << 10},
+        {"a few blocks of many records", 40, 300 << 10, 8 << 20},
+        {"a year of minutes", 8760, kBlock, 8 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive::CReadArena arena(c.blocks);
+        QByteArray piece;
+        arena.Take(c.block, piece);
+        EXPECT_EQ(piece.data_ptr()->allocatedCapacity(), c.first);
+    }
 }
 
 } // namespace
