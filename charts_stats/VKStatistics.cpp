@@ -213,10 +213,10 @@ private:
     // go at their own pace a few chunks apart: on a busy machine one of them
     // held up for a while then stops neither the reader nor the others at
     // once. The ring is long so that the chunk the reader fills again was
-    // read by the feeders long before: its lines have left their caches,
-    // and the reader's writes need not take them back from the other cores
-    // first (with a short ring that halved its pace). 32 chunks are some
-    // 26 MiB, less than half of what a year's window holds.
+    // read by the feeders long before, its lines most likely gone from
+    // their caches: with a ring of 8 the reader, the walk's slowest thread,
+    // ran measurably slower beside the feeders. 32 chunks are some 26 MiB,
+    // less than half of what a year's window holds.
     static constexpr std::size_t kChunkSteps = 4096;
     static constexpr std::size_t kChunks = 32;
 
