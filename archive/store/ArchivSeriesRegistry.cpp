@@ -177,9 +177,3 @@ void CArchivSeriesRegistry::SizeSeriesChannel(int kind, int channel, int count)
     for (CGraphTrace* s : FamilySeries(kind))
         s->SetPointCount(channel, count);
 }
-
-void CArchivSeriesRegistry::DecimateSeries(int kind, int perColumn)
-{
-    for (CGraphTrace* s : FamilySeries(kind))
-        s->Decimate(perColumn);
-}

@@ -81,7 +81,6 @@ public:
     // The points of every registered series, of any family's names.
     void FreeAllPoints();
     void SizeSeriesChannel(int kind, int channel, int count);
-    void DecimateSeries(int kind, int perColumn);
 
 private:
     void SetGroupRange(const QString& group, float maximum, float minimum, const CGraphTrace* except);
