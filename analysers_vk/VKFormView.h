@@ -4,6 +4,7 @@
 #include "charts/GraphView.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class CGraphWnd;
 class QMenu;
@@ -76,15 +77,24 @@ protected:
     virtual void PlaceGraph(const QRect& rect, bool show);
 
     // The quantities dialog of a family over its graph.
+    // The window may be closed under the dialog (the session's end closes
+    // the main window whatever is open): the view then deletes the dialog,
+    // its child, so the dialog lives on the heap and neither is touched
+    // after a run the view did not outlive.
     template <class Dialog, class Graph>
     void EditDisplayedQuantities(Graph& graph)
     {
-        Dialog dialog(this);
-        if (dialog.LoadFromGraph(graph) && dialog.exec() == QDialog::Accepted) {
-            dialog.StoreToGraph(graph);
+        const QPointer<CVKFormView> self(this);
+        const QPointer<Dialog> dialog = new Dialog(this);
+        const bool accepted = dialog->LoadFromGraph(graph) && dialog->exec() == QDialog::Accepted;
+        if (!self)
+            return;
+        if (accepted && dialog) {
+            dialog->StoreToGraph(graph);
             OnQuantitiesChanged();
             graph.SaveSettings();
         }
+        delete dialog.data();
         graph.CreateFontsNow();
         graph.update();
     }
