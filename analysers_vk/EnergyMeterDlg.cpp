@@ -24,7 +24,7 @@ namespace analysers_vk {
 namespace {
 
 constexpr int kWaitAfterSendMs = 2000;
-const char* const kTimeFormat = "%d.%m.%y %H:%M:%S";
+const char* const kMeterTimeFormat = "%d.%m.%y %H:%M:%S";
 
 QLineEdit* ValueField(QWidget* parent)
 {
@@ -37,7 +37,7 @@ QLineEdit* ValueField(QWidget* parent)
 
 QString TimeText(const platform::CTime& time)
 {
-    return time.IsValid() ? time.Format(QString::fromLatin1(kTimeFormat)) : QStringLiteral("--");
+    return time.IsValid() ? time.Format(QString::fromLatin1(kMeterTimeFormat)) : QStringLiteral("--");
 }
 
 } // namespace

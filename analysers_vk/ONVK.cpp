@@ -13,7 +13,7 @@ namespace analysers_vk {
 
 namespace {
 
-constexpr int kVKType = 2;
+constexpr int kVKInstrumentType = 2;
 
 const CONVK::Family kVKFamily{"PJW,PJX", "Obecne nastaveni vk", true};
 
@@ -70,7 +70,7 @@ void CONVK::Load(platform::Settings& settings)
     LoadExtra(settings, kSection);
     // The pages of one sheet load one after the other from the same
     // settings, before anything is edited.
-    m_ranges->categories.LoadFromSettings(kVKType, settings);
+    m_ranges->categories.LoadFromSettings(kVKInstrumentType, settings);
     m_ranges->loaded = true;
     ShowRanges();
 }
@@ -119,7 +119,7 @@ void CONVK::Save(platform::Settings& settings)
     // left as it was shown does not overwrite the other page's edits.
     if (m_rangeBox->Texts() != m_shownRanges)
         TakeRanges();
-    m_ranges->categories.SaveToSettings(kVKType, settings);
+    m_ranges->categories.SaveToSettings(kVKInstrumentType, settings);
 }
 
 bool CONVK::OnKillActive()

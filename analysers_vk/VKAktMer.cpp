@@ -24,7 +24,7 @@ namespace analysers_vk {
 
 namespace {
 
-constexpr int kScenar = 1;
+constexpr int kLiveScenar = 1;
 constexpr int kIsAron = 2;
 constexpr int kSetUdaje = 3;
 constexpr int kLiveResourceId = 183;
@@ -90,7 +90,7 @@ void CVKAktMer::OnNewData()
     Values()->SetValues(archive::vk::FillValuesDialog(*data));
 
     controls::CPanelControl* panel = PanelControl();
-    int scenar = panel ? panel->Invoke(kScenar).toInt() : m_scenar;
+    int scenar = panel ? panel->Invoke(kLiveScenar).toInt() : m_scenar;
     const int model = data->GetModelIndex();
     m_scenarioSet = CVKScenario::SetOf(model);
     m_scenarioOffset = CVKScenario::Offset(model);
@@ -98,7 +98,7 @@ void CVKAktMer::OnNewData()
     // A fresh control has no screen yet (-1) and would show nothing: it
     // gets the first screen of its set.
     if (normalised != scenar && panel)
-        panel->Invoke(kScenar, {normalised});
+        panel->Invoke(kLiveScenar, {normalised});
     scenar = normalised;
     m_scenar = scenar;
 

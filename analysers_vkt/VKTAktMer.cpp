@@ -25,8 +25,8 @@ namespace analysers_vkt {
 
 namespace {
 
-constexpr int kDispidScenar = 2;
-constexpr int kDispidSetUdaje = 3;
+constexpr int kPanelDispidScenar = 2;
+constexpr int kPanelDispidSetUdaje = 3;
 constexpr int kLiveResourceId = 185;
 
 } // namespace
@@ -86,10 +86,10 @@ void CVKTAktMer::OnNewData()
     Values()->SetValues(archive::vkt::FillValuesDialog(*data, Values()->DialogRows(), 0));
 
     controls::CPanelControl* panel = PanelControl();
-    const int screen = panel ? std::max(0, panel->Invoke(kDispidScenar).toInt()) : 0;
+    const int screen = panel ? std::max(0, panel->Invoke(kPanelDispidScenar).toInt()) : 0;
     const CVKTPanelValues values = archive::vkt::GetPanelValues(*data, screen);
     if (panel)
-        panel->Invoke(kDispidSetUdaje,
+        panel->Invoke(kPanelDispidSetUdaje,
                       {values.values[0], values.values[1], values.values[2], values.values[3], values.flags});
 
     CPristrojStatusTexts texts;

@@ -21,7 +21,7 @@ namespace analysers_vkt {
 
 namespace {
 
-const QString kNoAnswer = QStringLiteral("Přístroj neodpovídá !");
+const QString kDetailNoAnswer = QStringLiteral("Přístroj neodpovídá !");
 
 } // namespace
 
@@ -77,7 +77,7 @@ BOOL CVKTDetail::WriteInstalace(CVKTConfig config, QString modem, QString* error
         // The installation page tells the link's own reason.
         *error = io.ErrorText();
         if (error->isEmpty())
-            *error = kNoAnswer;
+            *error = kDetailNoAnswer;
     } else if (error) {
         error->clear();
     }

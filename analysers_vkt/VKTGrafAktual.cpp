@@ -15,7 +15,7 @@ constexpr std::uint32_t Rgb(int r, int g, int b)
     return std::uint32_t(r) | (std::uint32_t(g) << 8) | (std::uint32_t(b) << 16);
 }
 
-const CVKTGrafAktual::Quantity kQuantities[CVKTGrafAktual::kQuantityCount] = {
+const CVKTGrafAktual::Quantity kGraphQuantities[CVKTGrafAktual::kQuantityCount] = {
     {"U1", 0, 0, "U", Rgb(132, 13, 8)}, {"U2", 0, 0, "U", Rgb(207, 20, 42)},
     {"U3", 0, 0, "U", Rgb(244, 85, 85)}, {"U4", 0, 0, "U", Rgb(221, 175, 175)},
     {"I1", 1, 1, "I", Rgb(8, 34, 137)}, {"I2", 1, 1, "I", Rgb(87, 69, 165)},
@@ -46,14 +46,14 @@ constexpr int kBandHalfLines = 16;
 
 // The first eight quantities (U1-U4, I1-I4) are shown by default.
 const analysers_vk::CVKFamilyGrafAktual::Family kFamily{
-    kQuantities, CVKTGrafAktual::kGroupCount, 8, "Obecne nastaveni vkt", kBandLines, kBandHalfLines, true, true, 4,
+    kGraphQuantities, CVKTGrafAktual::kGroupCount, 8, "Obecne nastaveni vkt", kBandLines, kBandHalfLines, true, true, 4,
 };
 
 } // namespace
 
 const CVKTGrafAktual::Quantity& CVKTGrafAktual::QuantityAt(int index)
 {
-    return kQuantities[std::clamp(index, 0, kQuantityCount - 1)];
+    return kGraphQuantities[std::clamp(index, 0, kQuantityCount - 1)];
 }
 
 QString CVKTGrafAktual::NameAt(int index)

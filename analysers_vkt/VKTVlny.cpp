@@ -32,7 +32,7 @@ controllers::FileKind WaveFileKind()
 constexpr int kUnit = 16;
 // Row head, then swatch and value of the voltages and of the currents.
 constexpr int kColumns = 5;
-constexpr int kLineToLine = 4;
+constexpr int kWaveLineToLine = 4;
 
 } // namespace
 
@@ -252,7 +252,7 @@ void CVKTVlny::OnNewData()
         for (QLabel* l : m_values)
             l->setText(QStringLiteral("---"));
         VKTVlnyValuesBlock none;
-        none.SetTitles(1, 1, m_connection == kLineToLine);
+        none.SetTitles(1, 1, m_connection == kWaveLineToLine);
         m_voltageTitle->setText(none.voltageTitle);
         m_currentTitle->setText(none.currentTitle);
         update();
@@ -280,7 +280,7 @@ void CVKTVlny::OnNewData()
         m_file.values.voltages[std::size_t(k)] = values.texts[std::size_t(k)];
         m_file.values.currents[std::size_t(k)] = values.texts[std::size_t(k + 4)];
     }
-    m_file.values.SetTitles(values.voltageMultiplier, values.currentMultiplier, connection == kLineToLine);
+    m_file.values.SetTitles(values.voltageMultiplier, values.currentMultiplier, connection == kWaveLineToLine);
     ShowValues();
     for (QWidget* w : std::initializer_list<QWidget*>{m_load, m_save, m_print, m_grid, m_stop})
         w->setEnabled(true);

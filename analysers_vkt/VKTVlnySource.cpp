@@ -19,7 +19,7 @@ CVKTArchivData* LiveData(CPristroj& entry)
     return dynamic_cast<CVKTArchivData*>(entry.GetArchivData());
 }
 
-QColor FromColorRef(std::uint32_t c)
+QColor ToQColor(std::uint32_t c)
 {
     return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
 }
@@ -56,7 +56,7 @@ bool CPristrojVKTWaveSource::Colours(std::array<QColor, 8>& colours) const
         return false;
     for (std::size_t k = 0; k < colours.size(); ++k)
         if (const std::uint32_t colour = m_values->Colours()[k])
-            colours[k] = FromColorRef(colour);
+            colours[k] = ToQColor(colour);
     return true;
 }
 

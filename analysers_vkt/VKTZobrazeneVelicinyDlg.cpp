@@ -24,7 +24,7 @@ namespace analysers_vkt {
 
 namespace {
 
-constexpr int kVKTType = 4;
+constexpr int kVKTInstrumentType = 4;
 constexpr int kPowerFactorRow = 2;
 
 // The graph's power-factor axis stops short of -1.
@@ -57,7 +57,7 @@ CVKTZobrazeneVelicinyDlg::CVKTZobrazeneVelicinyDlg(QWidget* parent) : QDialog(pa
     m_ranges =
         new analysers_vk::CVKRangeBox(QStringLiteral("Rozsahy zobrazovaných veličiny (graf):"), DialogRangeRows(), this);
     layout->addWidget(m_ranges);
-    m_ranges->Show(CScaleCategories(kVKTType));
+    m_ranges->Show(CScaleCategories(kVKTInstrumentType));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Storno"), QDialogButtonBox::RejectRole);
@@ -86,7 +86,7 @@ bool CVKTZobrazeneVelicinyDlg::LoadFromGraph(const CVKTGrafAktual& graph)
     m_offLine->setCurrentIndex(std::clamp(graph.OffLineZob(), 0, 2));
     CScaleCategories categories = GraphData::Of(graph)->ScaleCategories();
     if (categories.GetCount() == 0)
-        categories = CScaleCategories(kVKTType);
+        categories = CScaleCategories(kVKTInstrumentType);
     m_ranges->Show(categories);
     return true;
 }
@@ -96,7 +96,7 @@ void CVKTZobrazeneVelicinyDlg::StoreToGraph(CVKTGrafAktual& graph) const
     graph.SetOdbDod(m_odbDod->isChecked() ? 1 : 0);
     graph.SetSpinac(m_spinac->isChecked() ? 1 : 0);
     graph.SetOffLineZob(m_offLine->currentIndex());
-    CScaleCategories categories(kVKTType);
+    CScaleCategories categories(kVKTInstrumentType);
     m_ranges->Take(categories);
     if (CArchivData* data = GraphData::Of(graph)) {
         data->ScaleCategories() = categories;
@@ -116,8 +116,8 @@ void CVKTZobrazeneVelicinyDlg::LoadDefaults()
     m_spinac->setChecked(settings.GetProfileInt(section, QStringLiteral("isSpinac"), 0) != 0);
     m_offLine->setCurrentIndex(std::clamp(settings.GetProfileInt(section, QStringLiteral("offLineZob"), 0), 0, 2));
     m_grid->LoadFamilyDefaults(settings);
-    CScaleCategories categories(kVKTType);
-    categories.LoadFromSettings(kVKTType, settings);
+    CScaleCategories categories(kVKTInstrumentType);
+    categories.LoadFromSettings(kVKTInstrumentType, settings);
     m_ranges->Show(categories);
 }
 

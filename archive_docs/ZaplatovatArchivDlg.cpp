@@ -23,13 +23,13 @@ using platform::CTime;
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("%d.%m.%y %H:%M:%S");
+const QString kPatchTimeFormat = QStringLiteral("%d.%m.%y %H:%M:%S");
 constexpr int kRangeFieldDlu = 150;
 constexpr int kPathFieldDlu = 220;
 
 QString RangeText(CTime first, CTime last)
 {
-    return first.Format(kTimeFormat) + QStringLiteral(" - ") + last.Format(kTimeFormat);
+    return first.Format(kPatchTimeFormat) + QStringLiteral(" - ") + last.Format(kPatchTimeFormat);
 }
 
 QDateTime ToDateTime(CTime time)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kFieldChars = 12;
 
-QString Fill(const QString& format, const QStringList& args)
+QString FillArgs(const QString& format, const QStringList& args)
 {
     return charts::FillPlaceholders(format, args);
 }
@@ -42,7 +42,7 @@ std::vector<std::vector<int>> SplitColumnGroups(int checked, int perPage)
 QString ValuePrintHeading(const QString& instrument, platform::CTime start, platform::CTime end)
 {
     const QString format = QStringLiteral("%d.%m.%y %H:%M:%S");
-    QString heading = Fill(platform::LoadString(platform::IDS_PRINT_VALUES_HEADING),
+    QString heading = FillArgs(platform::LoadString(platform::IDS_PRINT_VALUES_HEADING),
                            {instrument, start.Format(format), end.Format(format)});
     heading.chop(1);
     return heading;
@@ -117,7 +117,7 @@ bool PrintValueJob(QWidget* parent, QPrinter* given, const CValuePrintJob& job, 
 {
     CReportPrinter printer(given, 2, 3, false);
     printer.SetParent(parent);
-    const QString jobName = Fill(platform::LoadString(platform::IDS_JOB_VALUES), {job.instrument});
+    const QString jobName = FillArgs(platform::LoadString(platform::IDS_JOB_VALUES), {job.instrument});
     if (!printer.BeginPrint(jobName, documentTitle, QStringLiteral("1-")))
         return false;
     PrintValueGroups(printer, job);

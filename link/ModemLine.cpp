@@ -92,7 +92,7 @@ constexpr int kNoCarrierLength = int(sizeof kNoCarrier) - 1;
 // link that falls this far behind has stopped asking.
 constexpr std::size_t kKeptEvents = 64;
 
-QString Text(const char* text)
+QString Utf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -306,9 +306,9 @@ QString CModemPort::TakeNotice()
     if (!m_noticeDue || RedialWantedLocked() || m_lineState == kConnected)
         return QString();
     m_noticeDue = false;
-    QString notice = Text(modem_texts::kLostNotice).arg(m_lineName, m_number, m_lossText);
+    QString notice = Utf8(modem_texts::kLostNotice).arg(m_lineName, m_number, m_lossText);
     if (!m_connectFlag)
-        notice += Text(modem_texts::kLostNoticeFlag);
+        notice += Utf8(modem_texts::kLostNoticeFlag);
     return notice;
 }
 
@@ -322,7 +322,7 @@ void CModemPort::AddEventLocked(const QString& text)
 
 void CModemPort::AttemptLocked(const QString& result)
 {
-    AddEventLocked(Text(modem_texts::kAttempt).arg(m_attempts).arg(result));
+    AddEventLocked(Utf8(modem_texts::kAttempt).arg(m_attempts).arg(result));
 }
 
 void CModemPort::CallLostLocked(Loss loss)
@@ -330,8 +330,8 @@ void CModemPort::CallLostLocked(Loss loss)
     const char* reason = loss == Loss::Carrier  ? modem_texts::kLossCarrier
                          : loss == Loss::Device ? modem_texts::kLossDevice
                                                 : modem_texts::kLossWrites;
-    m_lossText = Text(reason);
-    AddEventLocked(Text(modem_texts::kCallLost).arg(m_lossText));
+    m_lossText = Utf8(reason);
+    AddEventLocked(Utf8(modem_texts::kCallLost).arg(m_lossText));
     m_callLost = true;
     if (loss == Loss::Device)
         m_redial = true;
@@ -618,7 +618,7 @@ void CModemPort::CancelDial(CLink& link, IModemDialog* dialog, bool automatic)
         std::lock_guard lock(m_stateLock);
         ReleaseDeviceLocked();
         if (automatic) {
-            AttemptLocked(Text(modem_texts::kAttemptCancelled));
+            AttemptLocked(Utf8(modem_texts::kAttemptCancelled));
             // The user stopped the redials: the line waits for whoever
             // starts its instruments again, and says so.
             GiveUpRedialLocked(true);
@@ -720,7 +720,7 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
     {
         std::lock_guard lock(m_stateLock);
         if (automatic)
-            AttemptLocked(Text(modem_texts::kAttemptConnected));
+            AttemptLocked(Utf8(modem_texts::kAttemptConnected));
         GiveUpRedialLocked(false);
     }
     if (dialog)

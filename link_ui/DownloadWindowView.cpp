@@ -12,7 +12,7 @@
 namespace {
 
 template <class T>
-T* Named(T* widget, int id)
+T* NamedWidget(T* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
@@ -22,9 +22,9 @@ T* Named(T* widget, int id)
 
 CDownloadWindowView::CDownloadWindowView(QWidget* parent)
     : ui::CView(parent),
-      m_status(Named(new QLineEdit, IdStatus)),
-      m_progress(Named(new QProgressBar, IdProgress)),
-      m_ident(Named(new QLineEdit, IdIdent)),
+      m_status(NamedWidget(new QLineEdit, IdStatus)),
+      m_progress(NamedWidget(new QProgressBar, IdProgress)),
+      m_ident(NamedWidget(new QLineEdit, IdIdent)),
       m_timer(new QTimer(this))
 {
     m_status->setReadOnly(true);

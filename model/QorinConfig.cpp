@@ -7,10 +7,10 @@ QORIN_IMPLEMENT_SERIAL(CConfig, &CPrevodTyp::classCPrevodTyp, 1)
 
 namespace {
 
-constexpr int kSignalBits[CConfig::kAlarmCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int kQorinSignalBits[CConfig::kAlarmCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 // Alarms 1, 2 and 5 have no action; their bits are always set.
-constexpr int kActionBits[CConfig::kAlarmActionCount] = {0, 3, 4, 6, 7, 8};
-constexpr WORD kNoActionBits = 0x0026;
+constexpr int kQorinActionBits[CConfig::kAlarmActionCount] = {0, 3, 4, 6, 7, 8};
+constexpr WORD kQorinNoActionBits = 0x0026;
 
 void GetMaskBits(WORD word, BOOL* flags)
 {
@@ -252,22 +252,22 @@ WORD CConfig::BuildInvertedBits(WORD fixed, const int* bits, int count, const BO
 
 void CConfig::GetAlarmSignalFlags(BOOL* flags) const
 {
-    GetInvertedBits(alarmSignal, kSignalBits, kAlarmCount, flags);
+    GetInvertedBits(alarmSignal, kQorinSignalBits, kAlarmCount, flags);
 }
 
 void CConfig::SetAlarmSignalFlags(const BOOL* flags)
 {
-    alarmSignal = BuildInvertedBits(0, kSignalBits, kAlarmCount, flags);
+    alarmSignal = BuildInvertedBits(0, kQorinSignalBits, kAlarmCount, flags);
 }
 
 void CConfig::GetAlarmActionFlags(BOOL* flags) const
 {
-    GetInvertedBits(alarmAction, kActionBits, kAlarmActionCount, flags);
+    GetInvertedBits(alarmAction, kQorinActionBits, kAlarmActionCount, flags);
 }
 
 void CConfig::SetAlarmActionFlags(const BOOL* flags)
 {
-    alarmAction = BuildInvertedBits(kNoActionBits, kActionBits, kAlarmActionCount, flags);
+    alarmAction = BuildInvertedBits(kQorinNoActionBits, kQorinActionBits, kAlarmActionCount, flags);
 }
 
 int CConfig::GetTransistorStageCount() const

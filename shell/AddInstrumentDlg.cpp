@@ -39,7 +39,7 @@ using dlg::Text;
 constexpr int kRoleName = Qt::UserRole;
 constexpr int kRoleKind = Qt::UserRole + 1;
 // A kind the port list never makes; kept out of the list for a Qorin.
-constexpr int kPortKindBus = 1;
+constexpr int kBusPortKind = 1;
 
 const char* const kOverwriteTexts[] = {"1 den", "2 dny", "7 dnu", "14 dnů", "1 měsíc"};
 
@@ -203,7 +203,7 @@ void CAddInstrumentDlg::FillPorts(bool refresh)
     m_port->clear();
     const bool busPorts = m_families.UsesBusPorts(SelectedType());
     for (const CPortEntry& port : m_ports.Entries()) {
-        if (port.kind == kPortKindBus && !busPorts)
+        if (port.kind == kBusPortKind && !busPorts)
             continue;
         const QString text = port.description.isEmpty() ? port.name + QStringLiteral(" ")
                                                         : port.name + QStringLiteral(" ( ") + port.description +

@@ -11,11 +11,6 @@ using archive::StorageStatus;
 
 namespace {
 
-CArchivFileList& Files()
-{
-    return CArchivFileList::Instance();
-}
-
 QString SetAsideText(const QString& instrument, const QString& path, const QString& aside)
 {
     return QString::fromUtf8("Přístroj %1: archiv %2 je poškozený nebo nevěrohodný, byl odložen beze změny jako %3. "
@@ -40,7 +35,7 @@ bool CArchivData::SetAsideFile(const QString& path, const QString& instrument)
         return true;
     }
     const QString aside = archive::DamagedFileName(path, Now());
-    if (!Files().MoveAside(path, aside))
+    if (!CArchivFileList::Instance().MoveAside(path, aside))
         return false;
     const QString text = SetAsideText(instrument, path, aside);
     AddRecord(text, kRecordError);
@@ -54,12 +49,12 @@ archive::FoundArchive CArchivData::ProbeFile(const QString& path, std::shared_pt
                                              StorageStatus& status)
 {
     status = StorageStatus::Ok;
-    if (!Files().Find(path)) {
+    if (!CArchivFileList::Instance().Find(path)) {
         const archive::FoundArchive found = archive::InspectArchiveFile(path, Now(), &status);
         if (status != StorageStatus::Ok || found == archive::FoundArchive::Damaged)
             return found;
     }
-    entry = Files().OpenExisting(path, &status);
+    entry = CArchivFileList::Instance().OpenExisting(path, &status);
     auto storage = entry ? entry->GetStorage() : nullptr;
     return storage ? archive::InspectArchive(*storage, Now()) : archive::FoundArchive::Damaged;
 }
@@ -80,7 +75,7 @@ CArchivData::RecordingFile CArchivData::OpenExistingForRecording(const QString& 
             EnsureSettingsStream(instrument);
         return RecordingFile::Open;
     }
-    Files().Release(entry);
+    CArchivFileList::Instance().Release(entry);
     // Held by another program: not damaged, and not ours to move.
     if (status != StorageStatus::Ok && status != StorageStatus::Failed) {
         SetErrorText(platform::LoadString(platform::IDS_FILE_DAMAGED));
@@ -108,14 +103,14 @@ void CArchivData::CompleteCreation(const QString& instrument)
 
 std::shared_ptr<CArchivFileEntry> CArchivData::ClearPathForNewFile(const QString& path, const QString& instrument)
 {
-    if (path.isEmpty() || Files().Find(path) || !QFileInfo::exists(path))
+    if (path.isEmpty() || CArchivFileList::Instance().Find(path) || !QFileInfo::exists(path))
         return nullptr;
     std::shared_ptr<CArchivFileEntry> entry;
     StorageStatus status = StorageStatus::Ok;
     const archive::FoundArchive found = ProbeFile(path, entry, status);
     if (entry && found == archive::FoundArchive::Unfinished)
         return entry;
-    Files().Release(entry);
+    CArchivFileList::Instance().Release(entry);
     if (found == archive::FoundArchive::Damaged && (status == StorageStatus::Ok || status == StorageStatus::Failed))
         SetAsideFile(path, instrument);
     return nullptr;

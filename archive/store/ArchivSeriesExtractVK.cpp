@@ -40,7 +40,7 @@ bool PowerFactorFromCode(std::int8_t code, double& value)
     return true;
 }
 
-bool PowerPresent(std::int32_t v)
+bool PowerCodePresent(std::int32_t v)
 {
     return v != CVKAktData::kNoPower;
 }
@@ -53,12 +53,12 @@ void DrawTotals(SeriesPoints& out, int index, CTime t, const CVKAktData& v, cons
         const std::int32_t p = v.GetP(0);
         const std::int32_t q = v.GetP(1);
         const std::int32_t sum = v.GetP(2);
-        out.ValueOr(kP3, index, t, ok && PowerPresent(p), p * factor, false);
-        out.ValueOr(kQ3, index, t, ok && PowerPresent(q), q * factor, false);
-        out.ValueOr(kS3, index, t, ok && PowerPresent(sum), sum * factor, false);
+        out.ValueOr(kP3, index, t, ok && PowerCodePresent(p), p * factor, false);
+        out.ValueOr(kQ3, index, t, ok && PowerCodePresent(q), q * factor, false);
+        out.ValueOr(kS3, index, t, ok && PowerCodePresent(sum), sum * factor, false);
         // The totals' own power factor, from 3P and 3Q as for the phases.
         const double apparent = std::sqrt(double(p) * p + double(q) * q);
-        const bool pf = ok && PowerPresent(p) && PowerPresent(q) && apparent >= 1e-8;
+        const bool pf = ok && PowerCodePresent(p) && PowerCodePresent(q) && apparent >= 1e-8;
         const double ratio = pf ? p / apparent : 0.0;
         out.ValueOr(kPF3, index, t, pf, ratio < 0 ? ratio + 2 : 2 - ratio, false);
         return;
@@ -67,8 +67,8 @@ void DrawTotals(SeriesPoints& out, int index, CTime t, const CVKAktData& v, cons
         return; // the power dwords are read only for a series that needs them
     // Phases 1 and 3, and 2 unless the Aron connection leaves it out.
     const auto sum = [&v, &s](std::int32_t (CVKAktData::*get)(int) const, bool& present) {
-        present = PowerPresent((v.*get)(0)) && PowerPresent((v.*get)(2)) &&
-                  (s.connectionMode2 || PowerPresent((v.*get)(1)));
+        present = PowerCodePresent((v.*get)(0)) && PowerCodePresent((v.*get)(2)) &&
+                  (s.connectionMode2 || PowerCodePresent((v.*get)(1)));
         return double((v.*get)(0)) + double((v.*get)(2)) + (s.connectionMode2 ? 0.0 : double((v.*get)(1)));
     };
     bool hasP = false;
@@ -109,9 +109,9 @@ void DrawVK(SeriesPoints& out, int index, CTime t, const CVKAktData& v, const CV
         const std::int32_t p = v.GetP(k);
         const std::int32_t q = v.GetQ(k);
         const std::int32_t apparent = v.GetS(k);
-        out.ValueOr(kP1 + k, index, t, phases && PowerPresent(p), p * power, false);
-        out.ValueOr(kQ1 + k, index, t, phases && PowerPresent(q), q * power, false);
-        out.ValueOr(kS1 + k, index, t, phases && PowerPresent(apparent), apparent * power, false);
+        out.ValueOr(kP1 + k, index, t, phases && PowerCodePresent(p), p * power, false);
+        out.ValueOr(kQ1 + k, index, t, phases && PowerCodePresent(q), q * power, false);
+        out.ValueOr(kS1 + k, index, t, phases && PowerCodePresent(apparent), apparent * power, false);
     }
     for (int k = 0; k < 4; ++k) {
         const int current = std::abs(int(v.GetI(k)));

@@ -20,7 +20,7 @@ constexpr double kLeastApparent = 1e-18;
 constexpr double kMostPowerFactor = 1.01;
 // Fault states whose values are not drawn: the record is a hole like an outage.
 constexpr BYTE kFaultMask = 0x0B;
-constexpr int kAverage = CAktData::Average;
+constexpr int kAverageSlot = CAktData::Average;
 
 // Names of VKTQuantityNames by their number.
 constexpr std::array<int, 4> kU = {0, 1, 2, 3};
@@ -95,19 +95,19 @@ public:
         for (int i = 0; i < CAktData::kInputs; ++i)
             DrawInput(i);
         for (int j = 0; j < 3; ++j) {
-            const double u = m_v.GetLineVoltage(j, kAverage);
+            const double u = m_v.GetLineVoltage(j, kAverageSlot);
             const bool failed = (m_v.GetStatusB() >> j) & 1U;
             m_out.ValueOr(kULine[std::size_t(j)], m_index, m_t, m_c.LineVoltage(j) && Valid(u),
                           failed ? 0.0 : u * m_s.voltageRatio, false);
         }
-        const double unbalance = m_v.GetVoltageUnbalance(kAverage);
+        const double unbalance = m_v.GetVoltageUnbalance(kAverageSlot);
         const bool hasUnbalance = m_c.type >= CVKTConfig::Star && m_c.type != CVKTConfig::Aron && Valid(unbalance) &&
                                   unbalance != CAktData::kNoUnbalance && std::fabs(unbalance - 655.35) > 1e-6;
         m_out.ValueOr(kUnbalance, m_index, m_t, hasUnbalance, unbalance, false);
-        const double fr = m_v.GetFrequency(kAverage);
-        m_out.ValueOr(kFr, m_index, m_t, m_v.HasFrequency(kAverage) && Valid(fr), fr, false);
-        const double temperature = m_v.GetTemperature(kAverage);
-        m_out.ValueOr(kT, m_index, m_t, m_v.HasTemperature(kAverage) && Valid(temperature), temperature, false);
+        const double fr = m_v.GetFrequency(kAverageSlot);
+        m_out.ValueOr(kFr, m_index, m_t, m_v.HasFrequency(kAverageSlot) && Valid(fr), fr, false);
+        const double temperature = m_v.GetTemperature(kAverageSlot);
+        m_out.ValueOr(kT, m_index, m_t, m_v.HasTemperature(kAverageSlot) && Valid(temperature), temperature, false);
         DrawTotals();
     }
 
@@ -124,10 +124,10 @@ private:
         const bool voltageFailed = (b >> i) & 1U;
         const bool currentFailed = (b >> (i + 4)) & 1U;
 
-        const double u = m_v.GetVoltage(i, kAverage);
+        const double u = m_v.GetVoltage(i, kAverageSlot);
         m_out.ValueOr(kU[n], m_index, m_t, m_c.Voltage(i) && Valid(u), voltageFailed ? 0.0 : u * VoltageRatio(i),
                       false);
-        const double current = m_v.GetCurrent(i, kAverage);
+        const double current = m_v.GetCurrent(i, kAverageSlot);
         m_out.ValueOr(kI[n], m_index, m_t, m_c.Current(i) && Valid(current),
                       currentFailed ? 0.0 : current * CurrentRatio(i), false);
 
@@ -138,16 +138,16 @@ private:
 
         const double power = VoltageRatio(i) * CurrentRatio(i);
         const bool flagged = m_v.HasPhaseFlag(i);
-        const double p = m_v.GetActivePower(i, kAverage, 0);
-        const double q = m_v.GetReactivePower(i, kAverage, 0);
-        const double s = m_v.GetApparentPower(i, kAverage);
+        const double p = m_v.GetActivePower(i, kAverageSlot, 0);
+        const double q = m_v.GetReactivePower(i, kAverageSlot, 0);
+        const double s = m_v.GetApparentPower(i, kAverageSlot);
         m_out.ValueOr(kP[n], m_index, m_t, m_c.Voltage(i) && Valid(p), flagged ? 0.0 : p * power, false);
         m_out.ValueOr(kQ[n], m_index, m_t, m_c.Voltage(i) && Valid(q), flagged ? 0.0 : q * power, false);
         m_out.ValueOr(kS[n], m_index, m_t, m_c.Voltage(i) && Valid(s), flagged ? 0.0 : s * power, false);
 
         if (m_described) {
             // The instrument's own power factor, as the record gives it.
-            const double pf = m_v.GetPowerFactor(i, kAverage);
+            const double pf = m_v.GetPowerFactor(i, kAverageSlot);
             m_out.ValueOr(kPF[n], m_index, m_t, m_c.Voltage(i) && Valid(pf) && pf <= kMostPowerFactor && !Blocked(i),
                           pf, false);
         } else {
@@ -155,11 +155,11 @@ private:
             m_out.ValueOr(kPF[n], m_index, m_t, ok, ok ? 2 - std::min(std::fabs(p) / s, 1.0) : 0.0, false);
         }
 
-        const double thdU = m_v.GetThdU(i, kAverage);
+        const double thdU = m_v.GetThdU(i, kAverageSlot);
         const bool thdUOk = Valid(thdU) && (m_described || !(((a | b) >> i) & 1U));
         m_out.ValueOr(kThdU[n], m_index, m_t, m_c.Voltage(i) && thdUOk, thdU, false);
-        const double thdI = m_v.GetThdI(i, kAverage);
-        const bool thdIOk = !m_v.IsThdIMissing(i, kAverage) && (m_described || !(((a | b) >> (i + 4)) & 1U));
+        const double thdI = m_v.GetThdI(i, kAverageSlot);
+        const bool thdIOk = !m_v.IsThdIMissing(i, kAverageSlot) && (m_described || !(((a | b) >> (i + 4)) & 1U));
         m_out.ValueOr(kThdI[n], m_index, m_t, m_c.Current(i) && thdIOk, thdI, false);
     }
 
@@ -186,14 +186,14 @@ private:
         const double power = m_s.voltageRatio * m_s.currentRatio;
         if (m_described) {
             const int c = m_c.type;
-            const double p = m_v.GetTotalActivePower(c, kAverage, 0);
-            const double q = m_v.GetTotalReactivePower(c, kAverage, 0);
-            const double s = m_v.GetTotalApparentPower(c, kAverage);
-            m_out.ValueOr(k3P, m_index, m_t, m_v.HasTotalActivePower(c, kAverage, 0) && Valid(p), p * power, false);
-            m_out.ValueOr(k3Q, m_index, m_t, m_v.HasTotalReactivePower(c, kAverage, 0) && Valid(q), q * power,
+            const double p = m_v.GetTotalActivePower(c, kAverageSlot, 0);
+            const double q = m_v.GetTotalReactivePower(c, kAverageSlot, 0);
+            const double s = m_v.GetTotalApparentPower(c, kAverageSlot);
+            m_out.ValueOr(k3P, m_index, m_t, m_v.HasTotalActivePower(c, kAverageSlot, 0) && Valid(p), p * power, false);
+            m_out.ValueOr(k3Q, m_index, m_t, m_v.HasTotalReactivePower(c, kAverageSlot, 0) && Valid(q), q * power,
                           false);
-            m_out.ValueOr(k3S, m_index, m_t, m_v.HasTotalApparentPower(c, kAverage) && Valid(s), s * power, false);
-            const double pf = m_v.GetTotalPowerFactor(c, kAverage);
+            m_out.ValueOr(k3S, m_index, m_t, m_v.HasTotalApparentPower(c, kAverageSlot) && Valid(s), s * power, false);
+            const double pf = m_v.GetTotalPowerFactor(c, kAverageSlot);
             m_out.ValueOr(k3PF, m_index, m_t, Valid(pf) && pf <= kMostPowerFactor && !UsedInputOverloaded(), pf,
                           false);
             return;
@@ -209,9 +209,9 @@ private:
         for (int i = 0; i < 3; ++i) {
             if (!m_c.InTotals(i) || m_v.HasPhaseFlag(i))
                 continue;
-            const double pi = m_v.GetActivePower(i, kAverage, 0);
-            const double qi = m_v.GetReactivePower(i, kAverage, 0);
-            const double si = m_v.GetApparentPower(i, kAverage);
+            const double pi = m_v.GetActivePower(i, kAverageSlot, 0);
+            const double qi = m_v.GetReactivePower(i, kAverageSlot, 0);
+            const double si = m_v.GetApparentPower(i, kAverageSlot);
             p += Valid(pi) ? pi : 0.0;
             q += Valid(qi) ? qi : 0.0;
             s += Valid(si) ? si : 0.0;

@@ -18,7 +18,7 @@ constexpr std::int64_t kQuarter = 900;
 constexpr int kMaxTicks = 500;
 constexpr int kMaxPointsPerChannel = 15000;
 
-std::int64_t Seconds(CTime t)
+std::int64_t AxisSeconds(CTime t)
 {
     return std::int64_t(t.GetTime());
 }
@@ -60,9 +60,9 @@ CTime AlignWindowStart(CTime t, int zoom)
     } else {
         base = CTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, 0, 0);
     }
-    std::int64_t b = Seconds(base);
-    if (b + step < Seconds(t))
-        b += (Seconds(t) - b - 1) / step * step;
+    std::int64_t b = AxisSeconds(base);
+    if (b + step < AxisSeconds(t))
+        b += (AxisSeconds(t) - b - 1) / step * step;
     return At(b);
 }
 
@@ -121,7 +121,7 @@ QString FormatTick(CTime t, bool withDate, int graphSpan)
 
 QStringList CArchivTimeAxis::GetZoomList(QString& spanText) const
 {
-    const std::int64_t fileSpan = Seconds(endTime) - Seconds(oldestStart);
+    const std::int64_t fileSpan = AxisSeconds(endTime) - AxisSeconds(oldestStart);
     int count = 1;
     if (fileSpan > kQuarter) {
         count = int(kZoomSpans.size());
@@ -138,11 +138,11 @@ QStringList CArchivTimeAxis::GetZoomList(QString& spanText) const
 
 CScrollInfo CArchivTimeAxis::GetScrollInfo() const
 {
-    const std::int64_t q0 = std::min(Seconds(oldestStart), Seconds(windowStart)) / kQuarter;
+    const std::int64_t q0 = std::min(AxisSeconds(oldestStart), AxisSeconds(windowStart)) / kQuarter;
     CScrollInfo info;
-    info.range = int(std::max<std::int64_t>(CeilQuarters(Seconds(endTime)) - q0, 1));
-    info.position = int(std::max<std::int64_t>(Seconds(windowStart) / kQuarter - q0, 0));
-    info.end = int(std::min<std::int64_t>(CeilQuarters(Seconds(windowStart) + windowLength) - q0, info.range));
+    info.range = int(std::max<std::int64_t>(CeilQuarters(AxisSeconds(endTime)) - q0, 1));
+    info.position = int(std::max<std::int64_t>(AxisSeconds(windowStart) / kQuarter - q0, 0));
+    info.end = int(std::min<std::int64_t>(CeilQuarters(AxisSeconds(windowStart) + windowLength) - q0, info.range));
     return info;
 }
 
@@ -150,14 +150,14 @@ QStringList CArchivTimeAxis::GetTimeTicks(QString& startText) const
 {
     const int zoom = ZoomIndexFor(windowLength);
     const std::int64_t step = kZoomSpans[std::size_t(zoom)];
-    std::int64_t count = (Seconds(endTime) - Seconds(oldestStart)) / step + 2;
+    std::int64_t count = (AxisSeconds(endTime) - AxisSeconds(oldestStart)) / step + 2;
     std::tm first{};
     std::tm last{};
     const bool sameDay = oldestStart.GetLocalTm(first) && newestStart.GetLocalTm(last) &&
                          first.tm_mday == last.tm_mday && first.tm_mon == last.tm_mon;
     startText = FormatTick(windowStart, !sameDay, graphSpan);
-    const std::int64_t base = Seconds(AlignWindowStart(oldestStart, zoom));
-    if (base + (count - 1) * step > Seconds(endTime))
+    const std::int64_t base = AxisSeconds(AlignWindowStart(oldestStart, zoom));
+    if (base + (count - 1) * step > AxisSeconds(endTime))
         --count;
     QStringList labels;
     for (std::int64_t i = 0; i < std::min<std::int64_t>(count, kMaxTicks); ++i)
@@ -168,9 +168,9 @@ QStringList CArchivTimeAxis::GetTimeTicks(QString& startText) const
 CTime CArchivTimeAxis::ZoomWindowStart(int zoom, int& position) const
 {
     const std::int64_t span = kZoomSpans[std::size_t(std::clamp(zoom, 0, int(kZoomSpans.size()) - 1))];
-    const std::int64_t base = Seconds(AlignWindowStart(oldestStart, zoom));
+    const std::int64_t base = AxisSeconds(AlignWindowStart(oldestStart, zoom));
     if (position < 0 || span != windowLength)
-        position = int(std::max<std::int64_t>(Seconds(windowStart) - base, 0) / span);
+        position = int(std::max<std::int64_t>(AxisSeconds(windowStart) - base, 0) / span);
     return At(base + std::int64_t(position) * span);
 }
 
@@ -208,7 +208,7 @@ CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlo
     int first = ends.oldest;
     for (int steps = 0; first != ends.newest && steps < n; ++steps) {
         const int next = WrapBlockIndex(first, 1, n);
-        if (timeOf(next) > Seconds(start) || timeOf(next) < timeOf(first))
+        if (timeOf(next) > AxisSeconds(start) || timeOf(next) < timeOf(first))
             break;
         first = next;
     }
@@ -220,7 +220,7 @@ CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlo
     }
     int last = ends.newest;
     for (int steps = 0; last != first && steps < n; ++steps) {
-        if (zoom ? timeOf(last) <= Seconds(end) : timeOf(last) < Seconds(end))
+        if (zoom ? timeOf(last) <= AxisSeconds(end) : timeOf(last) < AxisSeconds(end))
             break;
         last = WrapBlockIndex(last, -1, n);
     }

@@ -13,7 +13,7 @@ namespace {
 using Image = CControllerPanelImage;
 
 constexpr std::int16_t kNoSignedCurrent = 32767;
-constexpr WORD kNoWord = 0xFFFF;
+constexpr WORD kDisplayNoWord = 0xFFFF;
 
 // ---- Values windows ----------------------------------------------------------
 
@@ -264,7 +264,7 @@ QString SignedCurrentText(std::int16_t field, double ct, const CArchivNumberForm
 QString PowerText(std::int16_t field, WORD voltageP, double vt, double ct, const CArchivNumberFormat& format,
                   bool reactive)
 {
-    if (field == kNoSignedCurrent || voltageP == kNoWord)
+    if (field == kNoSignedCurrent || voltageP == kDisplayNoWord)
         return NoValueText();
     const double watts = field * double(voltageP) * ct * vt * 0.000075;
     return reactive ? ReactivePrefix(watts) + FormatScaled(format, std::fabs(watts)) : FormatScaled(format, watts);
@@ -295,7 +295,7 @@ CQorinValueTexts FormatQorinValues(const CQorinAktData& v, int state)
         t.thd = NoValueText();
         t.harmonicBars.fill(CQorinValueTexts::kNoBar);
     }
-    t.current = v.current == kNoWord ? NoValueText() : QorinAmperes(std::round(v.current * ratio * 0.025));
+    t.current = v.current == kDisplayNoWord ? NoValueText() : QorinAmperes(std::round(v.current * ratio * 0.025));
     t.activeCurrent =
         v.activeCurrent == kNoSignedCurrent ? NoValueText() : QorinAmperes(std::round(v.activeCurrent * ratio * 0.025));
     if (v.reactiveCurrent == kNoSignedCurrent) {
@@ -337,8 +337,8 @@ CDuskarValueTexts FormatDuskarValues(const CDuskarAktData& v, int state, const C
     }
     t.frequency = v.freqCode == 0xFF ? NoValueText() : QString::number(v.GetFrequency(), 'f', 1);
     const WORD voltage = WORD(v.voltage);
-    t.voltage = voltage == kNoWord ? NoValueText() : FormatScaled(scales.voltage, voltage * vt * 0.1);
-    t.current = v.current == kNoWord ? NoValueText() : FormatScaled(scales.current, v.current * ct * 0.00025);
+    t.voltage = voltage == kDisplayNoWord ? NoValueText() : FormatScaled(scales.voltage, voltage * vt * 0.1);
+    t.current = v.current == kDisplayNoWord ? NoValueText() : FormatScaled(scales.current, v.current * ct * 0.00025);
     t.activeCurrent = SignedCurrentText(v.activeCurrent, ct, scales.current, false);
     t.reactiveCurrent = SignedCurrentText(v.reactiveCurrent, ct, scales.current, true);
     t.missingCurrent = SignedCurrentText(v.missingCurrent, ct, scales.current, true);
@@ -390,7 +390,7 @@ CControllerPanelImage FormatQorinPanel(const CQorinAktData& v, int state, int se
         break;
     case 2:
         image.lamps |= 1u << 15;
-        putCurrent(v.current, v.current == kNoWord, Image::kBlank);
+        putCurrent(v.current, v.current == kDisplayNoWord, Image::kBlank);
         break;
     case 3: {
         image.lamps |= 1u << 16;
@@ -458,7 +458,7 @@ CControllerPanelImage FormatDuskarPanel(const CDuskarAktData& v, int state, int 
         image.lamps |= 1u << 15;
         if (symbol)
             break;
-        if (v.current == kNoWord)
+        if (v.current == kDisplayNoWord)
             noValue();
         else
             PutScaled(image, v.current * v.GetCtRatio() * 0.00025);
@@ -468,7 +468,7 @@ CControllerPanelImage FormatDuskarPanel(const CDuskarAktData& v, int state, int 
         if (symbol)
             break;
         const double vt = v.GetVtRatio();
-        if (WORD(v.voltage) == kNoWord)
+        if (WORD(v.voltage) == kDisplayNoWord)
             noValue();
         else
             PutScaled(image, WORD(v.voltage) * vt * 0.1 / (vt > 1 ? 1000 : 1));

@@ -35,8 +35,8 @@ constexpr int kVoltages = 0;
 constexpr int kCurrents = 3;
 constexpr int kByteSelector = 6;
 constexpr int kPhaseBytes = 7;
-constexpr int kFrequency = 10;
-constexpr int kTemperature = 11;
+constexpr int kFrequencyColumn = 10;
+constexpr int kTemperatureColumn = 11;
 constexpr int kTwoHalves = 12;
 constexpr int kTotalsOnly = 13;
 constexpr int kPowerKinds = 14;
@@ -92,9 +92,9 @@ void CVKDownloadArchivData::DecodeRawRecord(const BYTE* record, int size, const 
                 v.SetPF(k, std::int8_t(x));
         }
     }
-    if (layout.Has(kFrequency) && r.Take(1, x))
+    if (layout.Has(kFrequencyColumn) && r.Take(1, x))
         v.SetFrequencyCode(BYTE(x));
-    if (layout.Has(kTemperature) && r.Take(1, x))
+    if (layout.Has(kTemperatureColumn) && r.Take(1, x))
         v.SetTemperatureCode(BYTE(x));
 
     const auto power = [&](std::int32_t& out) {

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr double kPowerUnit = 320000.0;
+constexpr double kDisplayPowerUnit = 320000.0;
 constexpr double kCurrentUnit = 3200.0;
-const QString kMissing = QStringLiteral("--");
+const QString kDisplayMissing = QStringLiteral("--");
 
 // Panel markers of a missing value, by quantity.
 constexpr float kPanelNoVoltage = -1e17f;
@@ -86,13 +86,13 @@ namespace archive::vk {
 
 QString VoltageText(WORD code, double voltageRatio, const CArchivNumberFormat& format)
 {
-    return code == CVKAktData::kNoVoltage ? kMissing : FormatScaled(format, code * voltageRatio / 10.0);
+    return code == CVKAktData::kNoVoltage ? kDisplayMissing : FormatScaled(format, code * voltageRatio / 10.0);
 }
 
 QString CurrentText(std::int16_t code, double currentRatio, const CArchivNumberFormat& format, bool magnitude)
 {
     if (code == CVKAktData::kNoCurrent)
-        return kMissing;
+        return kDisplayMissing;
     const double amperes = code * currentRatio / kCurrentUnit;
     return FormatScaled(format, magnitude ? std::fabs(amperes) : amperes);
 }
@@ -100,26 +100,26 @@ QString CurrentText(std::int16_t code, double currentRatio, const CArchivNumberF
 QString FactorText(std::int8_t code, bool magnitude)
 {
     if (code == CVKAktData::kNoFactor)
-        return kMissing;
+        return kDisplayMissing;
     const double value = code * 0.01;
     return FormatArchivNumber(QStringLiteral("%0.2f"), magnitude ? std::fabs(value) : value);
 }
 
 QString PowerText(std::int32_t code, double currentRatio, double voltageRatio, const CArchivNumberFormat& format)
 {
-    return code == CVKAktData::kNoPower ? kMissing
-                                        : FormatScaled(format, code * currentRatio * voltageRatio / kPowerUnit);
+    return code == CVKAktData::kNoPower ? kDisplayMissing
+                                        : FormatScaled(format, code * currentRatio * voltageRatio / kDisplayPowerUnit);
 }
 
 QString DecodedText(double value)
 {
-    return value == kNoValue ? kMissing : FormatArchivNumber(QStringLiteral("%0.1f"), value);
+    return value == kNoValue ? kDisplayMissing : FormatArchivNumber(QStringLiteral("%0.1f"), value);
 }
 
 QString TemperatureText(BYTE code, const CVKDisplaySettings& s)
 {
     if (!s.variantBit0 || code == CVKAktData::kNoCode)
-        return kMissing;
+        return kDisplayMissing;
     return FormatArchivNumber(QStringLiteral("%0.1f"),
                               code * double(s.temperatureSlope) + double(s.temperatureOffset));
 }
@@ -131,9 +131,9 @@ CVKValueTexts FormatValues(const CVKAktData& v, int newData, const CVKDisplaySet
     t.modelIndex = settings.modelIndex;
     if (!newData) {
         for (auto* texts : {&t.u, &t.pf, &t.cosPhi, &t.uLine, &t.thdU, &t.p, &t.q, &t.s, &t.i, &t.thdI})
-            texts->fill(kMissing);
+            texts->fill(kDisplayMissing);
         for (QString* text : {&t.frequency, &t.temperature, &t.p3, &t.q3, &t.s3, &t.pf3})
-            *text = kMissing;
+            *text = kDisplayMissing;
         for (auto* bars : {&t.voltageOdd, &t.voltageEven, &t.currentOdd, &t.currentEven})
             bars->fill(CVKValueTexts::kNoBar);
         return t;
@@ -157,9 +157,9 @@ CVKValueTexts FormatValues(const CVKAktData& v, int newData, const CVKDisplaySet
         t.cosPhi[at] = FactorText(v.GetCos(k), false);
         t.uLine[at] = VoltageText(v.GetULine(k), vt, s.voltage);
         t.thdU[at] = DecodedText(v.GetVoltageHarmonics().GetThd(k));
-        t.p[at] = noPhaseP ? kMissing : PowerText(v.GetP(k), ct, vt, s.power);
-        t.q[at] = noPhasePowers ? kMissing : PowerText(v.GetQ(k), ct, vt, s.power);
-        t.s[at] = noPhasePowers ? kMissing : PowerText(v.GetS(k), ct, vt, s.power);
+        t.p[at] = noPhaseP ? kDisplayMissing : PowerText(v.GetP(k), ct, vt, s.power);
+        t.q[at] = noPhasePowers ? kDisplayMissing : PowerText(v.GetQ(k), ct, vt, s.power);
+        t.s[at] = noPhasePowers ? kDisplayMissing : PowerText(v.GetS(k), ct, vt, s.power);
         t.i[at] = CurrentText(v.GetI(k), ct, s.current, true);
         t.thdI[at] = DecodedText(v.GetCurrentHarmonics().GetThd(k));
         for (int h = 0; h < CVKHarmonicBlock::kOrders; ++h) {
@@ -172,10 +172,10 @@ CVKValueTexts FormatValues(const CVKAktData& v, int newData, const CVKDisplaySet
     t.frequency = DecodedText(v.GetFrequency());
     t.temperature = TemperatureText(v.GetTemperatureCode(), settings);
     const CVKArchivData::Totals totals = CVKArchivData::ComputeTotals(v, ct, vt, settings.connectionMode2);
-    t.p3 = totals.hasP ? FormatScaled(s.power, totals.p) : kMissing;
-    t.q3 = totals.hasQ ? FormatScaled(s.power, totals.q) : kMissing;
-    t.s3 = totals.hasS ? FormatScaled(s.power, totals.s) : kMissing;
-    t.pf3 = totals.hasPF ? FormatArchivNumber(QStringLiteral("%0.2f"), std::fabs(totals.pf)) : kMissing;
+    t.p3 = totals.hasP ? FormatScaled(s.power, totals.p) : kDisplayMissing;
+    t.q3 = totals.hasQ ? FormatScaled(s.power, totals.q) : kDisplayMissing;
+    t.s3 = totals.hasS ? FormatScaled(s.power, totals.s) : kDisplayMissing;
+    t.pf3 = totals.hasPF ? FormatArchivNumber(QStringLiteral("%0.2f"), std::fabs(totals.pf)) : kDisplayMissing;
     return t;
 }
 
@@ -211,7 +211,7 @@ CVKPanelValues PanelValues(const CVKAktData& v, int newData, const CVKDisplaySet
         return panel;
     }
 
-    const double powerFactor = ct * vt / kPowerUnit;
+    const double powerFactor = ct * vt / kDisplayPowerUnit;
     auto power = [powerFactor](std::int32_t code) {
         return code == CVKAktData::kNoPower ? kPanelNoPower : float(code * powerFactor);
     };

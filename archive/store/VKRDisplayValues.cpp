@@ -6,9 +6,9 @@
 
 namespace {
 
-const QString kMissing = QStringLiteral("--");
-const QString kNotMeasured = QStringLiteral("-N-");
-const QString kTwoDecimals = QStringLiteral("%0.2f");
+const QString kDisplayMissing = QStringLiteral("--");
+const QString kDisplayNotMeasured = QStringLiteral("-N-");
+const QString kDisplayTwoDecimals = QStringLiteral("%0.2f");
 // Angle codes in 0.0001 rad; 15707 is just below a right angle.
 constexpr int kRightAngle = 15707;
 // Below these a dialog value counts as negative, a panel value likewise.
@@ -63,7 +63,7 @@ namespace archive::vkr {
 QString ThdText(std::int16_t code)
 {
     if (NoCode(code))
-        return kMissing;
+        return kDisplayMissing;
     const double tenths = std::floor((code + 5) / 10.0);
     return FormatArchivNumber(QStringLiteral("%0.1f"), tenths / 10.0);
 }
@@ -73,15 +73,15 @@ QString ThdText(std::int16_t code)
 // half a hundredth added to it would show 50.00 Hz as "50.01".
 QString HundredthsText(std::int16_t code)
 {
-    return NoCode(code) ? kMissing : FormatArchivNumber(kTwoDecimals, code / 100.0);
+    return NoCode(code) ? kDisplayMissing : FormatArchivNumber(kDisplayTwoDecimals, code / 100.0);
 }
 
 QString CosPhiText(std::int16_t a)
 {
     if (NoCode(a))
-        return kMissing;
+        return kDisplayMissing;
     const char* prefix = a > kRightAngle ? "C-" : a >= 0 ? "L+" : a < -kRightAngle ? "L-" : "C+";
-    return QLatin1String(prefix) + FormatArchivNumber(kTwoDecimals, std::fabs(std::cos(a * 0.0001)));
+    return QLatin1String(prefix) + FormatArchivNumber(kDisplayTwoDecimals, std::fabs(std::cos(a * 0.0001)));
 }
 
 CVKRValueTexts FormatValues(const CVKRAktData& v, int newData, const CVKRDisplaySettings& settings)
@@ -90,9 +90,9 @@ CVKRValueTexts FormatValues(const CVKRAktData& v, int newData, const CVKRDisplay
     CVKRValueTexts t;
     if (!newData || v.HasInvalidValues()) {
         for (auto* texts : {&t.u, &t.i, &t.pf, &t.cosPhi, &t.uLine, &t.p, &t.q, &t.s, &t.thdU, &t.thdI, &t.thdULine})
-            texts->fill(kMissing);
+            texts->fill(kDisplayMissing);
         for (QString* text : {&t.frequency, &t.temperature, &t.pf3, &t.p3, &t.q3, &t.s3})
-            *text = kMissing;
+            *text = kDisplayMissing;
         return t;
     }
     t.hasValues = true;
@@ -102,7 +102,7 @@ CVKRValueTexts FormatValues(const CVKRAktData& v, int newData, const CVKRDisplay
     t.currentMultiplier = s.current.multiplier;
     t.powerMultiplier = s.power.multiplier;
     // A cell the connection does not measure reads "-N-" whatever its value.
-    auto cell = [c](int column, auto&& text) { return CVKRArchivData::IsColumnHidden(column, c) ? kNotMeasured : text(); };
+    auto cell = [c](int column, auto&& text) { return CVKRArchivData::IsColumnHidden(column, c) ? kDisplayNotMeasured : text(); };
 
     double p3 = 0, q3 = 0, s3 = 0, allUI = 0;
     for (int k = 0; k < 3; ++k) {
@@ -122,7 +122,7 @@ CVKRValueTexts FormatValues(const CVKRAktData& v, int newData, const CVKRDisplay
         t.u[at] = cell(kColU + k, [&] { return Signed(s.voltage, u, u < kDialogNegative); });
         t.i[at] = cell(kColI + k, [&] { return Signed(s.current, i, negativeI); });
         t.pf[at] = cell(kColPF + k, [&] {
-            return std::fabs(ui) < 1e-8 ? kMissing : FormatArchivNumber(kTwoDecimals, v.GetP(k) / ui);
+            return std::fabs(ui) < 1e-8 ? kDisplayMissing : FormatArchivNumber(kDisplayTwoDecimals, v.GetP(k) / ui);
         });
         t.cosPhi[at] = cell(kColCos + k, [&] { return CosPhiText(v.GetAngle(k)); });
         t.uLine[at] = cell(kColULine + k, [&] { return Signed(s.voltage, uLine, uLine < kDialogNegative); });
@@ -136,7 +136,7 @@ CVKRValueTexts FormatValues(const CVKRAktData& v, int newData, const CVKRDisplay
     t.frequency = cell(kColFrequency, [&] { return HundredthsText(v.GetFrequency()); });
     t.temperature = cell(kColTemperature, [&] { return HundredthsText(v.GetTemperature()); });
     t.pf3 = cell(kColPF3, [&] {
-        return s3 < 1e-8 || allUI < 1e-9 ? kMissing : FormatArchivNumber(kTwoDecimals, p3 / s3);
+        return s3 < 1e-8 || allUI < 1e-9 ? kDisplayMissing : FormatArchivNumber(kDisplayTwoDecimals, p3 / s3);
     });
     t.p3 = cell(kColP3, [&] { return FormatScaled(s.power, p3); });
     t.q3 = cell(kColQ3, [&] { return FormatScaled(s.power, q3); });

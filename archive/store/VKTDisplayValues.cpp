@@ -11,12 +11,12 @@
 namespace {
 
 using Panel = CVKTPanelValues;
-constexpr int kAverage = CAktData::Average;
+constexpr int kDisplayAverage = CAktData::Average;
 constexpr int kOrders = CAktOddHarmonics::kCount + CAktEvenHarmonics::kCount;
 constexpr WORD kNoWord = 0xFFFF;
-const QString kNotConnected = QStringLiteral("-N-");
-const QString kMissing = QStringLiteral("--");
-const QString kZeroText = QStringLiteral("0.0");
+const QString kDisplayNotConnected = QStringLiteral("-N-");
+const QString kDisplayMissing = QStringLiteral("--");
+const QString kDisplayZeroText = QStringLiteral("0.0");
 
 QString Fixed(double value, int decimals)
 {
@@ -256,61 +256,61 @@ QString Scaled(double value, const CArchivNumberFormat& format, bool overloaded)
 void FillChannel(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CVKTDisplaySettings& s, int c)
 {
     const auto at = std::size_t(c);
-    if (ch.NoVoltage(c) || !v.HasVoltage(c, kAverage))
-        t.u[at] = kNotConnected;
+    if (ch.NoVoltage(c) || !v.HasVoltage(c, kDisplayAverage))
+        t.u[at] = kDisplayNotConnected;
     else
-        t.u[at] = ch.ZeroU(c) ? kZeroText : Scaled(v.GetVoltage(c, kAverage) * RatioU(s, c), s.voltage, ch.OverU(c));
+        t.u[at] = ch.ZeroU(c) ? kDisplayZeroText : Scaled(v.GetVoltage(c, kDisplayAverage) * RatioU(s, c), s.voltage, ch.OverU(c));
 
     const int other = (c + 1) % 3;
-    if (c == 3 || ch.k == 0 || (ch.k == 1 && c > 0) || !v.HasLineVoltage(c, kAverage))
-        t.uLine[at] = kNotConnected;
+    if (c == 3 || ch.k == 0 || (ch.k == 1 && c > 0) || !v.HasLineVoltage(c, kDisplayAverage))
+        t.uLine[at] = kDisplayNotConnected;
     else if (ch.ZeroU(c) && ch.ZeroU(other))
-        t.uLine[at] = kZeroText;
+        t.uLine[at] = kDisplayZeroText;
     else
-        t.uLine[at] = Scaled(v.GetLineVoltage(c, kAverage) * s.voltageRatio, s.voltage, ch.OverU(c) || ch.OverU(other));
+        t.uLine[at] = Scaled(v.GetLineVoltage(c, kDisplayAverage) * s.voltageRatio, s.voltage, ch.OverU(c) || ch.OverU(other));
 
-    if (ch.NoCurrent(c) || !v.HasCurrent(c, kAverage))
-        t.i[at] = kNotConnected;
+    if (ch.NoCurrent(c) || !v.HasCurrent(c, kDisplayAverage))
+        t.i[at] = kDisplayNotConnected;
     else
-        t.i[at] = ch.ZeroI(c) ? kZeroText : Scaled(v.GetCurrent(c, kAverage) * RatioI(s, c), s.current, ch.OverI(c));
+        t.i[at] = ch.ZeroI(c) ? kDisplayZeroText : Scaled(v.GetCurrent(c, kDisplayAverage) * RatioI(s, c), s.current, ch.OverI(c));
 
     const bool noPhase = ch.NoPhaseValue(c);
-    if (noPhase || !v.HasActivePower(c, kAverage, 0) || !v.HasApparentPower(c, kAverage)) {
-        t.pf[at] = kNotConnected;
+    if (noPhase || !v.HasActivePower(c, kDisplayAverage, 0) || !v.HasApparentPower(c, kDisplayAverage)) {
+        t.pf[at] = kDisplayNotConnected;
     } else {
-        const double pf = v.GetPowerFactor(c, kAverage);
-        t.pf[at] = ch.OverPhase(c) || pf > 1.01 ? kMissing : Fixed(pf, 2);
+        const double pf = v.GetPowerFactor(c, kDisplayAverage);
+        t.pf[at] = ch.OverPhase(c) || pf > 1.01 ? kDisplayMissing : Fixed(pf, 2);
     }
 
     if (noPhase || !v.HasCosPhi(c))
-        t.cosPhi[at] = kNotConnected;
+        t.cosPhi[at] = kDisplayNotConnected;
     else
-        t.cosPhi[at] = ch.OverPhase(c) || ch.ZeroPhase(c) ? kMissing : CosPhiText(v.GetCosPhi(c));
+        t.cosPhi[at] = ch.OverPhase(c) || ch.ZeroPhase(c) ? kDisplayMissing : CosPhiText(v.GetCosPhi(c));
 
     const double ratio = RatioU(s, c) * RatioI(s, c);
     const auto power = [&](bool has, double value) {
         if (noPhase || !has)
-            return kNotConnected;
+            return kDisplayNotConnected;
         if (ch.ZeroPhase(c))
-            return kZeroText;
+            return kDisplayZeroText;
         // A stored no-value marker is no number either.
-        return value == kNoValue ? kMissing : Scaled(value * ratio, s.power, ch.OverPhase(c));
+        return value == kNoValue ? kDisplayMissing : Scaled(value * ratio, s.power, ch.OverPhase(c));
     };
-    t.p[at] = power(v.HasActivePower(c, kAverage, 0), v.GetActivePower(c, kAverage, 0));
-    t.q[at] = power(v.HasReactivePower(c, kAverage, 0), v.GetReactivePower(c, kAverage, 0));
-    t.s[at] = power(v.HasApparentPower(c, kAverage), v.GetApparentPower(c, kAverage));
+    t.p[at] = power(v.HasActivePower(c, kDisplayAverage, 0), v.GetActivePower(c, kDisplayAverage, 0));
+    t.q[at] = power(v.HasReactivePower(c, kDisplayAverage, 0), v.GetReactivePower(c, kDisplayAverage, 0));
+    t.s[at] = power(v.HasApparentPower(c, kDisplayAverage), v.GetApparentPower(c, kDisplayAverage));
 
-    if (ch.NoVoltage(c) || !v.HasThdU(c, kAverage))
-        t.thdU[at] = kNotConnected;
+    if (ch.NoVoltage(c) || !v.HasThdU(c, kDisplayAverage))
+        t.thdU[at] = kDisplayNotConnected;
     else
-        t.thdU[at] = ch.OverU(c) || ch.ZeroU(c) ? kMissing : Fixed(v.GetThdU(c, kAverage), 1);
+        t.thdU[at] = ch.OverU(c) || ch.ZeroU(c) ? kDisplayMissing : Fixed(v.GetThdU(c, kDisplayAverage), 1);
 
-    if (ch.NoCurrent(c) || !v.HasThdI(c, kAverage))
-        t.thdI[at] = kNotConnected;
-    else if (ch.OverI(c) || ch.ZeroI(c) || v.IsThdIMissing(c, kAverage))
-        t.thdI[at] = kMissing;
+    if (ch.NoCurrent(c) || !v.HasThdI(c, kDisplayAverage))
+        t.thdI[at] = kDisplayNotConnected;
+    else if (ch.OverI(c) || ch.ZeroI(c) || v.IsThdIMissing(c, kDisplayAverage))
+        t.thdI[at] = kDisplayMissing;
     else
-        t.thdI[at] = Fixed(v.GetThdI(c, kAverage), 1);
+        t.thdI[at] = Fixed(v.GetThdI(c, kDisplayAverage), 1);
 }
 
 void FillBars(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CVKTDisplaySettings& s, int c,
@@ -342,21 +342,21 @@ void FillBars(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CV
 QString UnbalanceText(const CAktData& v, const Channels& ch, const std::array<bool, 4>& dialogRows)
 {
     if (!(dialogRows[0] || dialogRows[1] || dialogRows[2]) || ch.k == 0 || ch.k == 1 || ch.k == 4)
-        return kNotConnected;
+        return kDisplayNotConnected;
     if (ch.over & 0x07)
-        return kMissing;
+        return kDisplayMissing;
     if (ch.k == 5) {
         const CAktPhase* fourth = Present(v, 3) ? v.GetPhase(3) : nullptr;
-        return fourth && fourth->lineVoltage != kNoWord ? Fixed(fourth->lineVoltage * 0.01, 1) : kMissing;
+        return fourth && fourth->lineVoltage != kNoWord ? Fixed(fourth->lineVoltage * 0.01, 1) : kDisplayMissing;
     }
     for (int c = 0; c < 3; ++c) {
         if (!Present(v, c))
-            return kMissing;
+            return kDisplayMissing;
     }
     float unbalance = 0.0f;
     if (!ComputeVoltageUnbalance(v.GetPhase(0)->lineVoltage, v.GetPhase(1)->lineVoltage, v.GetPhase(2)->lineVoltage,
                                  unbalance))
-        return kMissing;
+        return kDisplayMissing;
     return Fixed(unbalance, 1);
 }
 
@@ -421,13 +421,13 @@ CVKTValueTexts FormatValues(const CAktData& v, int newData, const CVKTDisplaySet
             FillChannel(t, v, ch, s, c);
         } else {
             for (auto* texts : {&t.u, &t.uLine, &t.i, &t.p, &t.q, &t.s, &t.pf, &t.cosPhi, &t.thdU, &t.thdI})
-                (*texts)[std::size_t(c)] = kNotConnected;
+                (*texts)[std::size_t(c)] = kDisplayNotConnected;
         }
         FillBars(t, v, ch, s, c, inDialog);
     }
     t.unbalance = UnbalanceText(v, ch, dialogRows);
-    t.frequency = v.HasFrequency(kAverage) ? Fixed(v.GetFrequency(kAverage), 2) : kMissing;
-    t.temperature = v.HasTemperature(kAverage) ? Fixed(v.GetTemperature(kAverage), 0) : kMissing;
+    t.frequency = v.HasFrequency(kDisplayAverage) ? Fixed(v.GetFrequency(kDisplayAverage), 2) : kDisplayMissing;
+    t.temperature = v.HasTemperature(kDisplayAverage) ? Fixed(v.GetTemperature(kDisplayAverage), 0) : kDisplayMissing;
     if (v.HasRelayState()) {
         const int relay = v.GetRelayState();
         t.outputState = QStringLiteral("%1 / %2 %3").arg(relay & 1).arg((relay >> 3) & 1).arg((relay >> 4) & 1);

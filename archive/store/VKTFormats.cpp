@@ -11,7 +11,7 @@ struct Row {
 // The rows of a table in ascending order: the last row whose bound the ratio
 // reaches; below the first bound the first row.
 template <std::size_t N>
-void Pick(const Row (&rows)[N], double ratio, QString& format, int& multiplier)
+void PickRow(const Row (&rows)[N], double ratio, QString& format, int& multiplier)
 {
     const Row* chosen = &rows[0];
     for (const Row& row : rows) {
@@ -53,7 +53,7 @@ void ChoosePowerFormat(float ratio, QString& format, int& multiplier)
         {500.0, 1000, "%0.3f"},     {2000.0, 1000000, "%0.5f"}, {5000.0, 1000000, "%0.4f"},
         {50000.0, 1000000, "%0.3f"}, {500000.0, 1000000, "%0.2f"}, {50000000.0, 1000000, "%0.1f"},
     };
-    Pick(rows, double(ratio), format, multiplier);
+    PickRow(rows, double(ratio), format, multiplier);
 }
 
 void ChooseCurrentFormat(float ratio, QString& format, int& multiplier)
@@ -62,7 +62,7 @@ void ChooseCurrentFormat(float ratio, QString& format, int& multiplier)
         {0.0, 1, "%0.4f"},       {5.0, 1, "%0.3f"},        {50.0, 1, "%0.2f"},        {500.0, 1, "%0.1f"},
         {2000.0, 1000, "%0.4f"}, {5000.0, 1000, "%0.3f"}, {50000.0, 1000, "%0.2f"}, {500000.0, 1000, "%0.1f"},
     };
-    Pick(rows, double(ratio), format, multiplier);
+    PickRow(rows, double(ratio), format, multiplier);
 }
 
 namespace vkt {

@@ -18,11 +18,11 @@ namespace controllers {
 
 namespace {
 
-const QColor kWhite(0xFF, 0xFF, 0xFF);
+const QColor kStageWhite(0xFF, 0xFF, 0xFF);
 const QColor kLightBlue(0xA8, 0xD2, 0xFD);
-const QColor kLightGreen(0xBC, 0xFB, 0xAA);
-const QColor kGrey(0xD2, 0xD2, 0xD2);
-const QColor kDarkGrey(0x50, 0x50, 0x50);
+const QColor kStageLightGreen(0xBC, 0xFB, 0xAA);
+const QColor kStageGrey(0xD2, 0xD2, 0xD2);
+const QColor kStageDarkGrey(0x50, 0x50, 0x50);
 
 QString IconText(int icon)
 {
@@ -128,10 +128,10 @@ QColor CStagePageBase::SizeBackground(int stage, QColor& text) const
     const double s = m_size[stage];
     if (m_reg[stage] && WithinBound(s) && s != 0) {
         text = Qt::black;
-        return s >= 0 ? kLightGreen : kLightBlue;
+        return s >= 0 ? kStageLightGreen : kLightBlue;
     }
-    text = kDarkGrey;
-    return kGrey;
+    text = kStageDarkGrey;
+    return kStageGrey;
 }
 
 void CStagePageBase::PaintSizeEdits()

@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-constexpr int kUnset = 0x7FFFFFFF;
+constexpr int kPanelUnset = 0x7FFFFFFF;
 
 platform::SettingsSection Section(const QString& name)
 {
@@ -117,11 +117,11 @@ void CPanelFrame::LoadState(const QString& name)
             tabs.push_back(settings.GetProfileInt(section, TabKey(i), -1));
         m_setTabs(tabs);
     }
-    const int x = settings.GetProfileInt(section, QStringLiteral("p_x"), kUnset);
-    const int y = settings.GetProfileInt(section, QStringLiteral("p_y"), kUnset);
-    const int cx = settings.GetProfileInt(section, QStringLiteral("p_cx"), kUnset);
-    const int cy = settings.GetProfileInt(section, QStringLiteral("p_cy"), kUnset);
-    if (x != kUnset && y != kUnset && cx != kUnset && cy != kUnset)
+    const int x = settings.GetProfileInt(section, QStringLiteral("p_x"), kPanelUnset);
+    const int y = settings.GetProfileInt(section, QStringLiteral("p_y"), kPanelUnset);
+    const int cx = settings.GetProfileInt(section, QStringLiteral("p_cx"), kPanelUnset);
+    const int cy = settings.GetProfileInt(section, QStringLiteral("p_cy"), kPanelUnset);
+    if (x != kPanelUnset && y != kPanelUnset && cx != kPanelUnset && cy != kPanelUnset)
         SetRestoredGeometry(this, QRect(x, y, cx, cy));
     setWindowTitle(name);
 }

@@ -106,7 +106,7 @@ void FillSplitArchive(CVKArchivData& data, const SplitCase& c)
     }
 }
 
-TEST(VKStatWalk, TheSplitWalkGivesWhatOneWalkGives)
+TEST(VKStatSplitWalk, TheSplitWalkGivesWhatOneWalkGives)
 {
     for (const SplitCase& c : kSplitCases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "link/PortList.h"
 #include "link/SerialPort.h"
 #include "tools/instrument_sim/PtySimulator.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 #include <thread>
 #include <vector>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace linktest {
 

@@ -69,8 +69,8 @@ private:
 
 // VK analysers at `addresses` on a simulated line behind the stand-in
 // modem, listed as the modem line "Modem 1".
-struct ModemRig {
-    explicit ModemRig(std::initializer_list<std::uint8_t> addresses)
+struct LinkModemRig {
+    explicit LinkModemRig(std::initializer_list<std::uint8_t> addresses)
     {
         for (std::uint8_t address : addresses)
             line.AddInstrument(sim::Instrument(sim::Family::VK, address));
@@ -93,7 +93,7 @@ struct ModemRig {
 
 TEST(ModemLink, DialsOnceSharesTheCallAndHangsUpAfterTheLastLink)
 {
-    ModemRig rig({1, 2});
+    LinkModemRig rig({1, 2});
     ASSERT_TRUE(rig.started);
     FakeModem& modem = rig.modem;
     const CPortEntry& entry = rig.entry;
@@ -141,7 +141,7 @@ TEST(ModemLink, OnlyTheLastLinkOnTheLineEndsTheCall)
     };
     for (const Case c : {Case{"close, then unregister", true}, Case{"unregister alone", false}}) {
         SCOPED_TRACE(c.name);
-        ModemRig rig({1, 2});
+        LinkModemRig rig({1, 2});
         ASSERT_TRUE(rig.started);
         FakeModem& modem = rig.modem;
         const QString& line = rig.entry.name;
@@ -178,7 +178,7 @@ TEST(ModemLink, OnlyTheLastLinkOnTheLineEndsTheCall)
 // neither looks nor dials, and the user's number is the one dialled.
 TEST(ModemLink, AModemWhoseDeviceWentAwayIsDialledAgainForTheOpenLinksOnceItIsBack)
 {
-    ModemRig rig({1, 2});
+    LinkModemRig rig({1, 2});
     ASSERT_TRUE(rig.started);
     FakeModem& modem = rig.modem;
     const CPortEntry& entry = rig.entry;

@@ -6,6 +6,7 @@
 
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@
 #include <algorithm>
 #include <cstring>
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

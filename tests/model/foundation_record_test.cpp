@@ -5,6 +5,7 @@
 #include "model/PrevodTyp.h"
 #include "model/QuantityNames.h"
 #include "model/UniTyp.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,10 @@
 #include <cstdlib>
 #include <ctime>
 
-// Readable failure messages for texts.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
-QByteArray Hex(const char* hex)
+QByteArray FromHex(const char* hex)
 {
     return QByteArray::fromHex(hex);
 }
@@ -45,15 +41,15 @@ TEST(PrevodTyp, BigEndianImages)
 
     BYTE out[4] = {};
     CPrevodTyp::PutWord(out, 0xABCD);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 2), Hex("abcd"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 2), FromHex("abcd"));
     CPrevodTyp::PutDword(out, 0x01020304);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 4), Hex("01020304"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 4), FromHex("01020304"));
 
     // IEEE single, most significant byte first.
     const BYTE one[4] = {0x3F, 0x80, 0x00, 0x00};
     EXPECT_EQ(CPrevodTyp::GetFloat(one), 1.0f);
     CPrevodTyp::PutFloat(out, -2.5f);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 4), Hex("c0200000"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 4), FromHex("c0200000"));
 
     EXPECT_EQ(CPrevodTyp::SwapWord(0xFFFF1234u), 0x3412u); // high half ignored
     EXPECT_EQ(CPrevodTyp::SwapDword(0x12345678u), 0x78563412u);
@@ -219,7 +215,7 @@ TEST(Iden, ReplyAndStoredImages)
 
     BYTE raw[14] = {};
     iden.ToRaw(raw);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(raw), 14), Hex("3412050930002301abcd01020304"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(raw), 14), FromHex("3412050930002301abcd01020304"));
     CIden back;
     back.FromRaw(raw);
     EXPECT_EQ(back, iden);
@@ -362,12 +358,12 @@ CIden SampleIden()
 TEST(Iden, GoldenSerialisation)
 {
     CIden iden = SampleIden();
-    EXPECT_EQ(Store(iden), Hex("3412050930002301abcd01020304"));
+    EXPECT_EQ(Store(iden), FromHex("3412050930002301abcd01020304"));
 
     // As a tagged object: new class, schema 1, name "CIden", then the fields.
     SerialArchive ar;
     ar.WriteObject(&iden);
-    EXPECT_EQ(ar.buffer(), Hex("ffff01000500") + QByteArray("CIden") + Hex("3412050930002301abcd01020304"));
+    EXPECT_EQ(ar.buffer(), FromHex("ffff01000500") + QByteArray("CIden") + FromHex("3412050930002301abcd01020304"));
 
     CIden back;
     SerialArchive in(ar.buffer());
@@ -393,7 +389,7 @@ TEST(Iden, TruncatedStreamFailsAndLeavesTheRecord)
     }
     // The record's own Serialize keeps the record whole as well.
     CIden dest = original;
-    SerialArchive in(Hex("3412050930002301abcd0102"));
+    SerialArchive in(FromHex("3412050930002301abcd0102"));
     EXPECT_THROW(dest.Serialize(in), platform::ArchiveError);
     EXPECT_EQ(dest, original);
 }
@@ -431,10 +427,10 @@ TEST(UniTyp, SetSize)
 TEST(UniTyp, GoldenSerialisationAndRoundTrip)
 {
     CUniTyp empty;
-    EXPECT_EQ(Store(empty), Hex("0000000000000000"));
+    EXPECT_EQ(Store(empty), FromHex("0000000000000000"));
     CUniTyp loaded;
     loaded.SetSize(2, 2);
-    SerialArchive in0(Hex("0000000000000000"));
+    SerialArchive in0(FromHex("0000000000000000"));
     loaded.Serialize(in0);
     EXPECT_EQ(loaded.GetCount(), 0u);
     EXPECT_EQ(loaded.GetData(), nullptr);
@@ -444,14 +440,14 @@ TEST(UniTyp, GoldenSerialisationAndRoundTrip)
     for (int i = 0; i < 6; ++i)
         block.GetData()[i] = BYTE(0xA0 + i);
     const QByteArray bytes = Store(block);
-    EXPECT_EQ(bytes, Hex("0200000003000000a0a1a2a3a4a5"));
+    EXPECT_EQ(bytes, FromHex("0200000003000000a0a1a2a3a4a5"));
 
     CUniTyp back;
     SerialArchive in(bytes);
     back.Serialize(in);
     EXPECT_EQ(back.GetCount(), 2u);
     EXPECT_EQ(back.GetItemSize(), 3u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(back.GetItem(1)), 3), Hex("a3a4a5"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(back.GetItem(1)), 3), FromHex("a3a4a5"));
 }
 
 TEST(UniTyp, DamagedLengthFailsWithoutTouchingTheBlock)
@@ -461,7 +457,7 @@ TEST(UniTyp, DamagedLengthFailsWithoutTouchingTheBlock)
     block.GetData()[0] = 0x55;
     // Counts that promise far more bytes than the file holds, and a short tail.
     for (const char* hex : {"ffffffffffffffff00", "0000100000001000", "020000000300000001020304"}) {
-        SerialArchive in(Hex(hex));
+        SerialArchive in(FromHex(hex));
         EXPECT_THROW(block.Serialize(in), platform::ArchiveError) << hex;
         EXPECT_EQ(block.GetCount(), 1u);
         EXPECT_EQ(block.GetData()[0], 0x55);
@@ -476,7 +472,7 @@ TEST(LastSoub, GoldenSerialisationAndRoundTrip)
     list.Add({QStringLiteral("ab"), QString(), CTime(0x01020304), CTime(0x0A0B0C0D), 7});
     list.Add({QStringLiteral("č"), QStringLiteral("x"), CTime(0), CTime(0xFFFFFFFF), 0xFFFFFFFF});
     const QByteArray bytes = Store(list);
-    EXPECT_EQ(bytes, Hex("02000000"
+    EXPECT_EQ(bytes, FromHex("02000000"
                          "02616200"
                          "040302010d0c0b0a07000000"
                          "01e8" "0178"
@@ -495,7 +491,7 @@ TEST(LastSoub, DamagedStreamFailsAndLeavesTheList)
     CLastSoub list;
     list.Add({QStringLiteral("keep"), QString(), CTime(1), CTime(2), 3});
     for (const char* hex : {"ffffffff", "0200000002616200040302010d0c0b0a07000000", "01000000026162"}) {
-        SerialArchive in(Hex(hex));
+        SerialArchive in(FromHex(hex));
         EXPECT_THROW(list.Serialize(in), platform::ArchiveError) << hex;
         ASSERT_EQ(list.GetSize(), 1);
         EXPECT_EQ(list.GetAt(0).text1, "keep");

@@ -13,13 +13,13 @@ namespace {
 // Mode 0x9D (P1 and P2 active export and sending, synchronisation input),
 // pulse constants 1000 and 20, limits 50.0 and unset, hysteresis 150 and 2,
 // blocking 10 and 0, settings 0x4A (P, above, L3) and 0xC5.
-const char* kImage = "9d 03e8 0014 42480000 ffffffff 0096 0002 000a 0000 4a c5";
+const char* kOutputImage = "9d 03e8 0014 42480000 ffffffff 0096 0002 000a 0000 4a c5";
 
 } // namespace
 
 TEST(VKTOutputConfig, ImageRoundTripAndStoredForm)
 {
-    const auto image = Image(kImage);
+    const auto image = Image(kOutputImage);
     ASSERT_EQ(int(image.size()), CVKTOutputConfig::kImageSize);
     CVKTOutputConfig out;
     out.FromRaw(image.data());

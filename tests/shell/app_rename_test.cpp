@@ -85,7 +85,7 @@ private:
 
 enum class SaveInWindow { Exit, CommonPageOk };
 
-struct Case {
+struct RenameCase {
     const char* name;
     SaveInWindow save;
 };
@@ -172,7 +172,7 @@ protected:
     QString Folder(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
-class RenameWhileBusy : public BusyVKHala, public ::testing::WithParamInterface<Case> {};
+class RenameWhileBusy : public BusyVKHala, public ::testing::WithParamInterface<RenameCase> {};
 
 // Until its thread takes the new name, the renamed instrument goes by that
 // name in the list: a new instrument of that name is refused, and removing
@@ -266,9 +266,9 @@ TEST_P(RenameWhileBusy, TheOldNameNeverGetsItsKeyBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, RenameWhileBusy,
-                         ::testing::Values(Case{"Exit", SaveInWindow::Exit},
-                                           Case{"CommonPageOk", SaveInWindow::CommonPageOk}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         ::testing::Values(RenameCase{"Exit", SaveInWindow::Exit},
+                                           RenameCase{"CommonPageOk", SaveInWindow::CommonPageOk}),
+                         [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
 
 // The live window open during the rename keeps its panes and graph under
 // the instrument's key when the user closes it, before the thread has

@@ -17,13 +17,13 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kFakeType = 9;
+constexpr int kDescriptorFakeType = 9;
 
 // A family the shell has never heard of: it downloads, identifies as family 0x77 and opens ".fk" files.
 CFamilyDescriptor FakeFamily(std::vector<QString>* received = nullptr, std::vector<QString>* opened = nullptr)
 {
     CFamilyDescriptor family;
-    family.type = kFakeType;
+    family.type = kDescriptorFakeType;
     family.typeText = QStringLiteral("Fake 9");
     family.archiveEnding = QStringLiteral(".fk");
     family.archiveFileTypeName = QStringLiteral("Fake Archiv");
@@ -62,7 +62,7 @@ class FamilyDescriptorTest : public DialogTest {};
 TEST_F(FamilyDescriptorTest, FakeFamilyIsATypeOfTheAddInstrumentDialog)
 {
     const CFamilyList withFake(WithFake());
-    CPristroj entry(QStringLiteral("COM1"), 1, DataFolder(), TRUE, kFakeType, env);
+    CPristroj entry(QStringLiteral("COM1"), 1, DataFolder(), TRUE, kDescriptorFakeType, env);
     CAddInstrumentDlg dlg(withFake, ports, DataFolder(), true);
     dlg.SetEntry(&entry, true, nullptr);
     dlg.open();
@@ -76,14 +76,14 @@ TEST_F(FamilyDescriptorTest, FakeFamilyIsATypeOfTheAddInstrumentDialog)
     EXPECT_TRUE(dlg.Control<QCheckBox>(CAddInstrumentDlg::IdSynchronise)->isEnabled());
     type->setCurrentIndex(0); // Qorin: no synchronisation
     EXPECT_FALSE(dlg.Control<QCheckBox>(CAddInstrumentDlg::IdSynchronise)->isEnabled());
-    EXPECT_EQ(withFake.TypeOfIdentification(0x77, 5), kFakeType);
+    EXPECT_EQ(withFake.TypeOfIdentification(0x77, 5), kDescriptorFakeType);
     dlg.reject();
 }
 
 TEST_F(FamilyDescriptorTest, FakeFamilyInstrumentsGetTasksAndOthersDoNot)
 {
     CDeviceRegistry::InstrumentList instruments;
-    for (const auto& [name, type] : {std::pair{"Controller", int(CPristroj::kQorin)}, std::pair{"Fake", kFakeType}}) {
+    for (const auto& [name, type] : {std::pair{"Controller", int(CPristroj::kQorin)}, std::pair{"Fake", kDescriptorFakeType}}) {
         instruments.push_back(std::make_unique<CPristroj>(QStringLiteral("COM1"), 1, DataFolder(), FALSE, type, env));
         instruments.back()->m_nazev = QString::fromLatin1(name);
     }
@@ -112,7 +112,7 @@ TEST_F(FamilyDescriptorTest, ApplicationHandsTheFakeFamilyItsInstrumentsAndFiles
     EXPECT_NE(app.DocManager().FindTemplate(ui::CDocTemplate::regFileTypeId, QStringLiteral("FakeArchiv.Document")),
               nullptr);
 
-    for (const auto& [name, type] : {std::pair{"Controller", int(CPristroj::kQorin)}, std::pair{"Fake", kFakeType}}) {
+    for (const auto& [name, type] : {std::pair{"Controller", int(CPristroj::kQorin)}, std::pair{"Fake", kDescriptorFakeType}}) {
         auto entry = std::make_unique<CPristroj>(QStringLiteral("/nonexistent/tty"), 1, dir.path(), FALSE, type,
                                                  app.LinkEnvironment());
         entry->m_nazev = QString::fromLatin1(name);

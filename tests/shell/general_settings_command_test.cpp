@@ -30,7 +30,7 @@ using analysers_vk::CONVK;
 using analysers_vk::CONVKR;
 using shelltest::Ending;
 
-struct Case {
+struct GeneralCase {
     const char* name;
     Ending ending;
     bool writes; // the general values are written
@@ -57,11 +57,11 @@ protected:
     std::unique_ptr<CMavexApp> app;
 };
 
-class GeneralSettingsCommandTest : public ProgramTest, public ::testing::WithParamInterface<Case> {};
+class GeneralSettingsCommandTest : public ProgramTest, public ::testing::WithParamInterface<GeneralCase> {};
 
 TEST_P(GeneralSettingsCommandTest, SheetEndsAfterTheFamilyTabsWereVisited)
 {
-    const Case c = GetParam();
+    const GeneralCase c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start());
     ui::ScriptedMessageBoxes boxes;
 
@@ -88,9 +88,9 @@ TEST_P(GeneralSettingsCommandTest, SheetEndsAfterTheFamilyTabsWereVisited)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, GeneralSettingsCommandTest,
-                         ::testing::Values(Case{"Ok", Ending::Ok, true}, Case{"Cancel", Ending::Cancel, false},
-                                           Case{"Escape", Ending::Escape, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         ::testing::Values(GeneralCase{"Ok", Ending::Ok, true}, GeneralCase{"Cancel", Ending::Cancel, false},
+                                           GeneralCase{"Escape", Ending::Escape, false}),
+                         [](const ::testing::TestParamInfo<GeneralCase>& info) { return std::string(info.param.name); });
 
 // The default graph ranges are one set edited on the VK and the VKR page:
 // what is typed on one page shows on the other when its tab is clicked, and

@@ -19,11 +19,11 @@ namespace {
 
 using platform::CTime;
 
-constexpr std::uint32_t kStart = 1233478800; // 2009-02-01 10:00 local
+constexpr std::uint32_t kListStart = 1233478800; // 2009-02-01 10:00 local
 
 CArchivEventItem Event(int type, const char* text, int sample)
 {
-    return {kStart + std::uint32_t(sample) * 60, std::uint8_t(type), platform::ToCp1250(QString::fromUtf8(text)),
+    return {kListStart + std::uint32_t(sample) * 60, std::uint8_t(type), platform::ToCp1250(QString::fromUtf8(text)),
             sample};
 }
 
@@ -32,7 +32,7 @@ CArchivEventItem Event(int type, const char* text, int sample)
 QORIN_SCREENS(ChartsLists)
 {
     const QString path = screens::WriteVKArchive(shot.scratchDir(), QStringLiteral("rozvodna"), QStringLiteral(".vk"),
-                                                 QStringLiteral("Rozvodna R1"), CTime(kStart), 90);
+                                                 QStringLiteral("Rozvodna R1"), CTime(kListStart), 90);
     if (path.isEmpty()) {
         shot.fail(QStringLiteral("no VK archive for the value list"));
         return;
@@ -102,7 +102,7 @@ QORIN_SCREENS(ChartsLists)
         panel.Entries() = {Event(7, "Výpadek napájení", 2),    Event(5, "Přepětí fáze L1", 10),
                            Event(5, "Přepětí fáze L1", 11),    Event(5, "Přepětí fáze L1", 12),
                            Event(4, "Chyba komunikace", 15),   Event(6, "Nízký účiník", 18),
-                           Event(6, "Nízký účiník", 19),       {kStart + 20 * 60, 0, QByteArray(1, '\0'), 19},
+                           Event(6, "Nízký účiník", 19),       {kListStart + 20 * 60, 0, QByteArray(1, '\0'), 19},
                            Event(11, "Zahájen záznam do archivu", 20)};
         panel.Rebuild();
         shot.save(&panel, QStringLiteral("CPanelEventList"));

@@ -5,16 +5,12 @@
 #include "archive/store/ArchivSeriesRegistry.h"
 #include "archive/store/VKArchivData.h"
 #include "archive/store/VKRArchivData.h"
+#include "support/QtPrinters.h"
 
 #include <QMap>
 
 #include <algorithm>
 
-// Readable failures of QString comparisons.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace vktest {
 

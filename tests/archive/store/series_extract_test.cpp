@@ -14,16 +14,16 @@ using platform::CTime;
 
 namespace {
 
-constexpr CTime::time_type kT0 = 1700000000;
+constexpr CTime::time_type kSeriesT0 = 1700000000;
 constexpr double kNone = -1e9; // expected gap
 
-// Registers the family's names over 3000 s from kT0 with the range (-1000,
+// Registers the family's names over 3000 s from kSeriesT0 with the range (-1000,
 // 1000), so a value reads back from its y to within a range step.
 class ExtractTest : public ::testing::Test {
 protected:
     void Register(int kind, int points)
     {
-        registry.SetGraphTimeBase(CTime(kT0), 3000);
+        registry.SetGraphTimeBase(CTime(kSeriesT0), 3000);
         for (QStringView name : SeriesNamesOfKind(kind))
             registry.AddGraphSeries(name.toString(), {}, name.toString(), 0, 1000.0f, -1000.0f);
         registry.SizeSeriesChannel(kind, 0, points);
@@ -84,13 +84,13 @@ TEST_F(ExtractTest, QorinFullChangedAndErrorRecords)
     CQorinAktData v3 = v2;
     v3.current = 0xFFFF;
     const CArchivRecordList records = {
-        {kT0 - 10, kRecordSettings, QByteArray(4, '\0')},
-        Full<QorinTraits>(kT0, v0),
-        Changed<QorinTraits>(kT0 + 60, v1, v0),
-        {kT0 + 120, kRecordError, QByteArray("Chyba")},
-        Changed<QorinTraits>(kT0 + 180, v2, v1),
-        Changed<QorinTraits>(kT0 + 240, v3, v2),
-        Full<QorinTraits>(kT0 + 300, v0), // beyond the end index
+        {kSeriesT0 - 10, kRecordSettings, QByteArray(4, '\0')},
+        Full<QorinTraits>(kSeriesT0, v0),
+        Changed<QorinTraits>(kSeriesT0 + 60, v1, v0),
+        {kSeriesT0 + 120, kRecordError, QByteArray("Chyba")},
+        Changed<QorinTraits>(kSeriesT0 + 180, v2, v1),
+        Changed<QorinTraits>(kSeriesT0 + 240, v3, v2),
+        Full<QorinTraits>(kSeriesT0 + 300, v0), // beyond the end index
     };
     EXPECT_EQ(archive::ExtractQorinSeries(registry, records, 0, 5, 0, 0x0001), 5);
 
@@ -116,7 +116,7 @@ TEST_F(ExtractTest, QorinChangedBeforeAnyFullRecordDrawsGaps)
     CQorinAktData v = QorinValues();
     CQorinAktData before = v;
     before.activeCurrent = 0;
-    const CArchivRecordList records = {Changed<QorinTraits>(kT0, v, before)};
+    const CArchivRecordList records = {Changed<QorinTraits>(kSeriesT0, v, before)};
     EXPECT_EQ(archive::ExtractQorinSeries(registry, records, 0, 1, 0, 0x0001), 1);
     ExpectAt("Cos", 0, kNone);
     ExpectAt("Proud", 0, kNone);
@@ -126,7 +126,7 @@ TEST_F(ExtractTest, QorinChangedBeforeAnyFullRecordDrawsGaps)
 TEST_F(ExtractTest, DamagedRecordIsAGapInEverySeries)
 {
     Register(kFamilyQorin, 2);
-    const CArchivRecordList records = {Full<QorinTraits>(kT0, QorinValues()), {kT0 + 60, kRecordFull, QByteArray(3, 'x')}};
+    const CArchivRecordList records = {Full<QorinTraits>(kSeriesT0, QorinValues()), {kSeriesT0 + 60, kRecordFull, QByteArray(3, 'x')}};
     EXPECT_EQ(archive::ExtractQorinSeries(registry, records, 0, 2, 0, 0), 2);
     for (QStringView name : ControllerCurveNames)
         EXPECT_TRUE(registry.FindGraphSeries(name)->Points(0)[1].IsGap()) << name.toString().toStdString();
@@ -134,7 +134,7 @@ TEST_F(ExtractTest, DamagedRecordIsAGapInEverySeries)
 
 TEST_F(ExtractTest, UnregisteredFamilyCountsPointsOnly)
 {
-    const CArchivRecordList records = {Full<QorinTraits>(kT0, QorinValues()), {kT0 + 1, kRecordError, {}}};
+    const CArchivRecordList records = {Full<QorinTraits>(kSeriesT0, QorinValues()), {kSeriesT0 + 1, kRecordError, {}}};
     EXPECT_EQ(archive::ExtractQorinSeries(registry, records, 0, 10, 3, 0), 5);
     EXPECT_EQ(archive::ExtractQorinSeries(registry, {}, 0, 10, 3, 0), 3);
 }
@@ -173,10 +173,10 @@ TEST_F(ExtractTest, DuskarValuesGapsAndHolds)
     CDuskarAktData v3 = v2;
     v3.temperature = 33;
     const CArchivRecordList records = {
-        Full<DuskarTraits>(kT0, v0),
-        Changed<DuskarTraits>(kT0 + 60, v1, v0),
-        Changed<DuskarTraits>(kT0 + 120, v2, v1),
-        Changed<DuskarTraits>(kT0 + 180, v3, v2),
+        Full<DuskarTraits>(kSeriesT0, v0),
+        Changed<DuskarTraits>(kSeriesT0 + 60, v1, v0),
+        Changed<DuskarTraits>(kSeriesT0 + 120, v2, v1),
+        Changed<DuskarTraits>(kSeriesT0 + 180, v3, v2),
     };
     EXPECT_EQ(archive::ExtractDuskarSeries(registry, records, 0, 4, 0, 0, 0), 4);
     const double power = 100 * 50 * 0.000075;
@@ -257,7 +257,7 @@ TEST_F(ExtractTest, VKFullAndChangedRecords)
     CVKAktData v2 = v1;
     v2.SetCos(0, 0x7F);
     v2.SetTemperatureCode(60);
-    const CArchivRecordList records = {VKFull(kT0, v0), VKChanged(kT0 + 60, v1, v0), VKChanged(kT0 + 120, v2, v1)};
+    const CArchivRecordList records = {VKFull(kSeriesT0, v0), VKChanged(kSeriesT0 + 60, v1, v0), VKChanged(kSeriesT0 + 120, v2, v1)};
     EXPECT_EQ(archive::ExtractVKSeries(registry, records, 0, 3, 0, VKScales()), 3);
     const double pf3 = 2 - 12.0 / std::sqrt(12.0 * 12.0 + 3.0 * 3.0);
     const struct {
@@ -301,10 +301,10 @@ TEST_F(ExtractTest, VKTotalsLayoutAndAronSettings)
     CVKAktData phases = VKValues();
     phases.SetP(1, CVKAktData::kNoPower); // phase 2 is not used with Aron
     const CArchivRecordList records = {
-        VKFull(kT0, totals),
-        {kT0 + 30, kRecordSettings, CVKArchivData::ConfigPayload(aron)},
-        VKFull(kT0 + 60, phases),
-        {kT0 + 90, kRecordError, {}},
+        VKFull(kSeriesT0, totals),
+        {kSeriesT0 + 30, kRecordSettings, CVKArchivData::ConfigPayload(aron)},
+        VKFull(kSeriesT0 + 60, phases),
+        {kSeriesT0 + 90, kRecordError, {}},
     };
     EXPECT_EQ(archive::ExtractVKSeries(registry, records, 0, 3, 0, VKScales()), 3);
     const struct {
@@ -327,7 +327,7 @@ TEST_F(ExtractTest, VKTotalsLayoutAndAronSettings)
 TEST_F(ExtractTest, FamilyKindChoosesTheWalk)
 {
     Register(kFamilyQorin, 1);
-    const CArchivRecordList records = {Full<QorinTraits>(kT0, QorinValues())};
+    const CArchivRecordList records = {Full<QorinTraits>(kSeriesT0, QorinValues())};
     archive::CSeriesScales scales;
     // A VK walk finds no VK series here and draws nothing.
     EXPECT_EQ(archive::ExtractFamilySeries(kFamilyVK, registry, records, 0, 1, 0, scales), 1);

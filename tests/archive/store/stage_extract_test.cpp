@@ -11,24 +11,13 @@ using archive::kStageOn;
 
 namespace {
 
-constexpr std::uint32_t kT0 = 1700000000;
+constexpr std::uint32_t kStageT0 = 1700000000;
 
 std::uint32_t On(std::uint32_t s)
 {
     return kStageOn | s;
 }
 
-template <class Traits>
-CArchivRecord Full(std::uint32_t t, const typename Traits::Values& v)
-{
-    return storetest::ControllerFull<Traits>(t, v);
-}
-
-template <class Traits>
-CArchivRecord Changed(std::uint32_t t, const typename Traits::Values& v, const typename Traits::Values& previous)
-{
-    return storetest::ControllerChanged<Traits>(t, v, previous);
-}
 
 // Full with stages 1 and 3 on, a change to stages 2 and 3, an outage, and a
 // record that changes only the cos: the outage breaks the stages that were on
@@ -43,11 +32,11 @@ CArchivRecordList StageRecords()
     typename Traits::Values v2 = v1;
     v2.cosPhi = 90;
     return {
-        {kT0 - 5, kRecordFull, {}}, // before the origin: not walked
-        Full<Traits>(kT0, v0),
-        Changed<Traits>(kT0 + 60, v1, v0),
-        {kT0 + 120, kRecordError, {}},
-        Changed<Traits>(kT0 + 180, v2, v1),
+        {kStageT0 - 5, kRecordFull, {}}, // before the origin: not walked
+        storetest::ControllerFull<Traits>(kStageT0, v0),
+        storetest::ControllerChanged<Traits>(kStageT0 + 60, v1, v0),
+        {kStageT0 + 120, kRecordError, {}},
+        storetest::ControllerChanged<Traits>(kStageT0 + 180, v2, v1),
     };
 }
 
@@ -69,14 +58,14 @@ TEST(StageExtract, QorinChangesOutageAndRestatement)
 {
     archive::CStageLists lists;
     lists[0] = {123}; // emptied first
-    archive::ExtractQorinStages(StageRecords<QorinArchivTraits>(), lists, {platform::CTime(kT0), {}, false});
+    archive::ExtractQorinStages(StageRecords<QorinArchivTraits>(), lists, {platform::CTime(kStageT0), {}, false});
     ExpectStages(lists);
 }
 
 TEST(StageExtract, DuskarReadsStageWordFromSecondMask)
 {
     archive::CStageLists lists;
-    archive::ExtractDuskarStages(StageRecords<DuskarArchivTraits>(), lists, {platform::CTime(kT0), {}, false});
+    archive::ExtractDuskarStages(StageRecords<DuskarArchivTraits>(), lists, {platform::CTime(kStageT0), {}, false});
     ExpectStages(lists);
 }
 
@@ -86,9 +75,9 @@ TEST(StageExtract, OutageFirstContinuesPreviousChannel)
     previous[0] = {On(10), On(50)};
     CQorinAktData v = QorinArchivTraits::NoValues();
     v.stageMask = 1;
-    const CArchivRecordList records = {{kT0 + 100, kRecordBlockMarker, {}}, Full<QorinArchivTraits>(kT0 + 160, v)};
+    const CArchivRecordList records = {{kStageT0 + 100, kRecordBlockMarker, {}}, Full<QorinArchivTraits>(kStageT0 + 160, v)};
     archive::CStageLists lists;
-    archive::ExtractQorinStages(records, lists, {platform::CTime(kT0), previous, false});
+    archive::ExtractQorinStages(records, lists, {platform::CTime(kStageT0), previous, false});
     EXPECT_EQ(lists[0], (std::vector<std::uint32_t>{51, On(160), On(160)}));
     EXPECT_EQ(lists[1], (std::vector<std::uint32_t>{100, 160, 160}));
 }
@@ -96,11 +85,11 @@ TEST(StageExtract, OutageFirstContinuesPreviousChannel)
 TEST(StageExtract, EmptyOrUnstartedListAddsNothing)
 {
     archive::CStageLists lists;
-    archive::ExtractQorinStages({}, lists, {platform::CTime(kT0), {}, false});
+    archive::ExtractQorinStages({}, lists, {platform::CTime(kStageT0), {}, false});
     CQorinAktData a = QorinArchivTraits::NoValues();
     CQorinAktData b = a;
     b.stageMask = 3;
-    archive::ExtractQorinStages({Changed<QorinArchivTraits>(kT0, b, a)}, lists, {platform::CTime(kT0), {}, true});
+    archive::ExtractQorinStages({Changed<QorinArchivTraits>(kStageT0, b, a)}, lists, {platform::CTime(kStageT0), {}, true});
     for (const auto& list : lists)
         EXPECT_TRUE(list.empty());
 }
@@ -121,15 +110,15 @@ TEST(StageExtract, VKTOutputsFollowStatusAAndRelayBitZero)
     CAktData v4 = v3;
     v4.SetRelayState(0x09);
     const CArchivRecordList records = {
-        {kT0, kRecordFull, v0.PackFull()},
-        {kT0 + 60, kRecordChanged, v1.PackDifference(v0)},
-        {kT0 + 120, kRecordChanged, v2.PackDifference(v1)},
-        {kT0 + 180, kRecordError, {}},
-        {kT0 + 240, kRecordChanged, v3.PackDifference(v2)},
-        {kT0 + 300, kRecordChanged, v4.PackDifference(v3)},
+        {kStageT0, kRecordFull, v0.PackFull()},
+        {kStageT0 + 60, kRecordChanged, v1.PackDifference(v0)},
+        {kStageT0 + 120, kRecordChanged, v2.PackDifference(v1)},
+        {kStageT0 + 180, kRecordError, {}},
+        {kStageT0 + 240, kRecordChanged, v3.PackDifference(v2)},
+        {kStageT0 + 300, kRecordChanged, v4.PackDifference(v3)},
     };
     archive::COutputLists lists;
-    archive::ExtractVKTOutputs(records, lists, {platform::CTime(kT0), {}, false});
+    archive::ExtractVKTOutputs(records, lists, {platform::CTime(kStageT0), {}, false});
     EXPECT_EQ(lists[0], (std::vector<std::uint32_t>{On(0), 180, On(240), On(300)}));
     EXPECT_EQ(lists[1], (std::vector<std::uint32_t>{0, On(120), 180, On(240), On(300)}));
     EXPECT_EQ(lists[2], (std::vector<std::uint32_t>{0, 300}));

@@ -51,9 +51,9 @@ TEST(VKTFormats, CurrentRows)
 
 TEST(VKTFormats, UnitTextsByMultiplier)
 {
-    EXPECT_EQ(vkt::PowerUnit(QStringLiteral("var"), 1000), QStringLiteral("kvar"));
-    EXPECT_EQ(vkt::PowerUnit(QStringLiteral("VA"), 1000000), QStringLiteral("MVA"));
-    EXPECT_EQ(vkt::VoltageUnit(1000), QStringLiteral("kV"));
+    EXPECT_EQ(::vkt::PowerUnit(QStringLiteral("var"), 1000), QStringLiteral("kvar"));
+    EXPECT_EQ(::vkt::PowerUnit(QStringLiteral("VA"), 1000000), QStringLiteral("MVA"));
+    EXPECT_EQ(::vkt::VoltageUnit(1000), QStringLiteral("kV"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "StoreTestSupport.h"
 
 #include "archive/store/VKTArchivData.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,15 +11,6 @@
 #include <map>
 #include <ostream>
 
-// Readable failures for the texts the tests compare.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* os)
-{
-    *os << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace storetest::vkt {
 
