@@ -139,6 +139,12 @@ function(qorin_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
+  # In a batch the other sources are included files to the compiler, which
+  # then takes every type of an unnamed namespace used by a test's class as
+  # one a header exposes.
+  if(QORIN_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(QORIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -161,10 +167,14 @@ function(qorin_library name)
   qorin_precompiled_headers(${name})
 endfunction()
 
-# qorin_test(NAME LIBS ... [GUI | QT_MAIN] [LABELS ...] [TIMEOUT s]
+# qorin_test(NAME LIBS ... [GUI | QT_MAIN] [LABELS ...] [TIMEOUT s] [EACH_TEST]
+#            [APART regex...] [ALONE_SOURCES f...]
 #            [THREAD_SOURCES f...] [SLOW_SOURCES f...] [BOUNDED_SOURCES f... BOUND s])
 # One GoogleTest program from every .cpp in the current folder; each test
-# case becomes a CTest test. GUI gives it the shared QApplication main
+# suite becomes a CTest test (each test with EACH_TEST and in the slow
+# program; the tests whose full names match an APART expression run each in
+# a process of its own). TIMEOUT is a test's time; a suite has that and a
+# minute and a half more for each further test. GUI gives it the shared QApplication main
 # (tests/support/main.cpp), QT_MAIN the QCoreApplication one; without either
 # gtest's own main is used (or the folder's main.cpp, when it has one).
 # Labels say what kind of test it is: `unit` (the default), `gui` (the
@@ -173,9 +183,15 @@ endfunction()
 # own (NAME_threads labelled `thread`, NAME_slow labelled `slow`,
 # NAME_bounded with a CTest timeout of BOUND seconds per test), together
 # with the folder's helper sources (every .cpp that is not a test file).
+# ALONE_SOURCES are compiled each on its own, outside the batches
+# (qorin_unity_batches): test files whose file-local names (a `Case`, a
+# constant of the simulated instrument) repeat those of another file.
 function(qorin_test name)
-  cmake_parse_arguments(ARG "GUI;QT_MAIN" "TIMEOUT;BOUND"
-                        "LIBS;EXTRA_SOURCES;LABELS;THREAD_SOURCES;SLOW_SOURCES;BOUNDED_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;QT_MAIN;EACH_TEST" "TIMEOUT;BOUND"
+                        "LIBS;EXTRA_SOURCES;LABELS;THREAD_SOURCES;SLOW_SOURCES;BOUNDED_SOURCES;APART;ALONE_SOURCES" ${ARGN})
+  foreach(file IN LISTS ARG_ALONE_SOURCES)
+    set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   if(NOT TARGET test_support)
     add_subdirectory("${PROJECT_SOURCE_DIR}/tests/support" "${PROJECT_BINARY_DIR}/tests/support")
   endif()
@@ -264,23 +280,54 @@ macro(_qorin_test_program program program_sources program_labels program_timeout
   target_compile_definitions(${program} PRIVATE QORIN_TEST_PROGRAM)
   qorin_warnings(${program})
   qorin_precompiled_headers(${program})
-  # gtest_discover_tests (CMake 3.25) writes a list-valued property as
-  # separate words, which shifts every property after it; the properties
-  # are set here instead, once the test list is known at test time.
-  gtest_discover_tests(${program}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_LIST ${program}_TESTS)
+  # The tests are listed when CTest runs (the program lists them), one entry
+  # a suite (cmake/QorinTestSuites.cmake says why); the properties file is
+  # for what a folder sets on some of them, over ${program}_TESTS.
   set(_properties_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_properties.cmake")
-  file(WRITE "${_properties_file}"
-    "if(${program}_TESTS)\n"
-    "  set_tests_properties(\${${program}_TESTS} PROPERTIES\n"
-    "    ENVIRONMENT \"TZ=Europe/Prague;QT_QPA_PLATFORM=offscreen;QORIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QORIN_BINARY_DIR=${PROJECT_BINARY_DIR}\"\n"
-    "    LABELS \"${program_labels}\"\n"
-    "    TIMEOUT ${program_timeout})\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_properties_file}")
+  file(WRITE "${_properties_file}" "# Set by ${CMAKE_CURRENT_LIST_FILE} over ${program}_TESTS.\n")
+  set(_each OFF)
+  if(ARG_EACH_TEST OR "slow" IN_LIST _program_labels)
+    set(_each ON)
+  endif()
+  set(_suites_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
+  set(_include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake")
+  file(GENERATE OUTPUT "${_include_file}" CONTENT
+"set(QORIN_PROGRAM [==[$<TARGET_FILE:${program}>]==])
+set(QORIN_OUTPUT [==[${_suites_file}]==])
+if(EXISTS \"\${QORIN_PROGRAM}\")
+  if(NOT EXISTS \"\${QORIN_OUTPUT}\" OR \"\${QORIN_PROGRAM}\" IS_NEWER_THAN \"\${QORIN_OUTPUT}\"
+     OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${QORIN_OUTPUT}\")
+    set(QORIN_PROGRAM_NAME [==[${program}]==])
+    set(QORIN_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(QORIN_LABELS [==[${program_labels}]==])
+    set(QORIN_TIMEOUT ${program_timeout})
+    set(QORIN_ENVIRONMENT [==[TZ=Europe/Prague;QT_QPA_PLATFORM=offscreen;QORIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QORIN_BINARY_DIR=${PROJECT_BINARY_DIR}]==])
+    set(QORIN_EACH_TEST ${_each})
+    set(QORIN_APART [==[${ARG_APART}]==])
+    include([==[${PROJECT_SOURCE_DIR}/cmake/QorinTestSuites.cmake]==])
+  endif()
+  include(\"\${QORIN_OUTPUT}\")
+  include([==[${_properties_file}]==])
+else()
+  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include_file}")
 endmacro()
+
+# Every target defined in `dir` and the folders below it, into `out`.
+function(qorin_targets_below dir out)
+  set(all "")
+  set(folders "${dir}")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND all ${targets})
+  endwhile()
+  set(${out} "${all}" PARENT_SCOPE)
+endfunction()
 
 # The benchmark programs below `dir` (the executables that link Google
 # Benchmark), found rather than listed so that a new one is not left out:
@@ -288,20 +335,14 @@ endmacro()
 # folder names their files for bench/run-smallest.
 function(qorin_collect_benchmarks dir)
   set(programs "")
-  set(folders "${dir}")
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${subfolders})
-    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      get_target_property(libs ${target} LINK_LIBRARIES)
-      if(type STREQUAL "EXECUTABLE" AND libs AND "benchmark::benchmark" IN_LIST libs)
-        list(APPEND programs ${target})
-      endif()
-    endforeach()
-  endwhile()
+  qorin_targets_below("${dir}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND libs AND "benchmark::benchmark" IN_LIST libs)
+      list(APPEND programs ${target})
+    endif()
+  endforeach()
   add_custom_target(benchmarks)
   set(files "")
   foreach(program IN LISTS programs)
@@ -309,4 +350,61 @@ function(qorin_collect_benchmarks dir)
     string(APPEND files "$<TARGET_FILE:${program}>\n")
   endforeach()
   file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/benchmarks.txt" CONTENT "${files}")
+endfunction()
+
+# Every target's sources compiled in batches, one translation unit a batch:
+# the headers, the template instances and the sanitizers' code they bring are
+# then compiled once a batch instead of once a file, which on a small machine
+# is most of a clean build (a quarter of the time for the same code). A batch
+# holds files of one instrument family (by the family's name in the file
+# name) or of none: the families' files are written side by side and give
+# their file-local helpers the same names. At most 16 files a batch.
+function(qorin_unity_batches dir)
+  qorin_targets_below("${dir}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(batched "")
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_source_file_property(alone "${source}" DIRECTORY "${source_dir}" SKIP_UNITY_BUILD_INCLUSION)
+      if(alone)
+        continue()
+      endif()
+      get_filename_component(name "${source}" NAME_WE)
+      string(TOLOWER "${name}" lower)
+      if(lower MATCHES "vkr")
+        set(family vkr)
+      elseif(lower MATCHES "vkt")
+        set(family vkt)
+      elseif(lower MATCHES "vk")
+        set(family vk)
+      elseif(lower MATCHES "qorin")
+        set(family qorin)
+      elseif(lower MATCHES "duskar")
+        set(family duskar)
+      else()
+        set(family common)
+      endif()
+      if(NOT DEFINED count_${family})
+        set(count_${family} 0)
+      endif()
+      math(EXPR batch "${count_${family}} / 16")
+      math(EXPR count_${family} "${count_${family}} + 1")
+      set_property(SOURCE "${source}" DIRECTORY "${source_dir}" PROPERTY UNITY_GROUP "${family}${batch}")
+      list(APPEND batched "${source}")
+    endforeach()
+    foreach(family vkr vkt vk qorin duskar common)
+      unset(count_${family})
+    endforeach()
+    if(batched)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    endif()
+  endforeach()
 endfunction()
