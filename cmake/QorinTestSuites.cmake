@@ -14,6 +14,9 @@
 # (ON: an entry a test), QORIN_APART (regular expressions of full test names
 # that run in a process of their own).
 
+# CTest reads this file with no policies set.
+cmake_policy(VERSION 3.25)
+
 # Test names, filters and paths hold no "]==]".
 function(_qorin_quote out value)
   set(${out} "[==[${value}]==]" PARENT_SCOPE)
