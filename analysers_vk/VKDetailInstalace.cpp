@@ -263,6 +263,10 @@ bool CVKDetailInstalace::TakeControls()
                             {1019, &f.ctPrimary, 1, kMaxPrimary}, {1021, &f.nominalPower, 0, 65535},
                             {1024, &f.address, 1, maxAddress}};
     for (const Whole& w : wholes) {
+        // A disabled edit cannot be corrected (the address of an analyser
+        // without a remote line may hold anything): it keeps what was stored.
+        if (!Control(w.id)->isEnabledTo(this))
+            continue;
         bool ok = false;
         qint64 v = ControlText(w.id).trimmed().toLongLong(&ok);
         if (!ok)
@@ -276,6 +280,8 @@ bool CVKDetailInstalace::TakeControls()
         *w.field = v;
     }
     for (auto [id, field] : {std::pair{1022, &f.temp4mA}, std::pair{1023, &f.temp20mA}}) {
+        if (!Control(id)->isEnabledTo(this))
+            continue;
         double v = 0;
         if (!ParseFloat(ControlText(id), v))
             v = -1e9;

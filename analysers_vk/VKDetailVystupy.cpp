@@ -316,7 +316,9 @@ bool CVKDetailVystupy::TakeControls()
                               {1024, &blocking, 4294967295.0, relay}, {1025, &c.low, 655.35, !relay},
                               {1026, &c.high, 655.35, !relay}};
     for (const Number& n : numbers) {
-        if (!n.used)
+        // A disabled edit (an inactive relay, a pulse output that does not
+        // send) cannot be corrected: it keeps what the record holds.
+        if (!n.used || !Control(n.id)->isEnabledTo(this))
             continue;
         double v = -1;
         if (!ParseFloat(ControlText(n.id), v))

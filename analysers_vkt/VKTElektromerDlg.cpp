@@ -38,6 +38,13 @@ QString TimeText(CTime t)
     return QDateTime::fromSecsSinceEpoch(t.GetTime()).toString(QStringLiteral("dd.MM.yy HH:mm:ss"));
 }
 
+// A register or maximum the instrument gave as a float without a value
+// (all bits set) is no number.
+QString MeterNumber(double value)
+{
+    return std::isfinite(value) ? QString::asprintf("%0.4f", value) : QStringLiteral("--");
+}
+
 bool Retry3(const std::function<bool()>& call, IVKTMeterIo& io)
 {
     for (int i = 0; i < 3; ++i) {
@@ -118,14 +125,14 @@ void IntervalChoice(int code, int& index, bool& archived)
 QString PowerFactorText(double active, double reactive, double least)
 {
     const double root = std::sqrt(active * active + reactive * reactive);
-    if (root < least)
+    if (!(root >= least))
         return QStringLiteral("--");
     return QString::asprintf("%0.3f", active / root);
 }
 
 QString MaximumPowerText(float stored, double ratioProduct)
 {
-    return QString::asprintf("%0.4f", double(stored) * ratioProduct * 0.001);
+    return MeterNumber(double(stored) * ratioProduct * 0.001);
 }
 
 CVKTElektromerDlg::CVKTElektromerDlg(IVKTMeterIo& io, QWidget* parent) : QDialog(parent), m_io(io)
@@ -300,7 +307,7 @@ void CVKTElektromerDlg::ShowValues()
         if (auto* l = findChild<QLabel*>(QString::number(id)))
             l->setText(text);
     };
-    auto energy = [&](double v) { return QString::asprintf("%0.4f", v * scale); };
+    auto energy = [&](double v) { return MeterNumber(v * scale); };
     set(1315, TimeText(m_data.GetResetTime()));
     set(1316, TimeText(m_data.GetMaximaResetTime()));
     std::array<double, 4> total{};
@@ -326,10 +333,10 @@ void CVKTElektromerDlg::ShowValues()
         set(1361 + k, energy(e.GetRegister(p, 3)));
         set(1044 + k, PowerFactorText(q[0] + q[1], q[2] + q[3], 0.000001));
     }
-    set(1302, QString::asprintf("%0.4f", total[0]));
-    set(1306, QString::asprintf("%0.4f", total[1]));
-    set(1310, QString::asprintf("%0.4f", total[2]));
-    set(1314, QString::asprintf("%0.4f", total[3]));
+    set(1302, MeterNumber(total[0]));
+    set(1306, MeterNumber(total[1]));
+    set(1310, MeterNumber(total[2]));
+    set(1314, MeterNumber(total[3]));
     set(1035, PowerFactorText(total[0] + total[1], total[2] + total[3], 0.000001));
     for (int k = 0; k < 4; ++k) {
         set(1317 + k, MaximumPowerText(m_data.GetMaximum(k), scale));

@@ -58,9 +58,9 @@ private:
 extern const std::array<WORD, 5> kMeterIntervals;
 // The list index and the archive box of a stored interval code.
 void IntervalChoice(int code, int& index, bool& archived);
-// "%0.3f" of the power factor, "--" when the root is below `least`.
+// "%0.3f" of the power factor, "--" when the root is below `least` or no number.
 QString PowerFactorText(double active, double reactive, double least);
-// Quarter-hour maximum in kW: stored W x ratios x 0.001.
+// Quarter-hour maximum in kW: stored W x ratios x 0.001; "--" for no number.
 QString MaximumPowerText(float stored, double ratioProduct);
 
 // The electricity meter of a VKT analyser: counters per tariff and phase,

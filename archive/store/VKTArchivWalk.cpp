@@ -437,8 +437,12 @@ QStringList CVKTArchivData::FormatRecordRow(const Selection& selection, const CA
                 const double total = kind == 0   ? v.GetTotalActivePower(k, kAverage, 0)
                                      : kind == 1 ? v.GetTotalReactivePower(k, kAverage, 0)
                                                  : v.GetTotalApparentPower(k, kAverage);
-                text = overInUse || !has ? kNotConnected
-                                         : fixed(total * double(currentRatio) * double(voltageRatio), 2);
+                if (overInUse || !has)
+                    text = kNotConnected;
+                else if (total == kNoValue) // a phase value the instrument marks as missing
+                    text = kNoValueText;
+                else
+                    text = fixed(total * double(currentRatio) * double(voltageRatio), 2);
             } else {
                 const int c = slot == 4 ? 3 : slot;
                 const bool has = kind == 0   ? v.HasActivePower(c, kAverage, 0)
@@ -452,7 +456,8 @@ QStringList CVKTArchivData::FormatRecordRow(const Selection& selection, const CA
                     const double value = kind == 0   ? v.GetActivePower(c, kAverage, 0)
                                          : kind == 1 ? v.GetReactivePower(c, kAverage, 0)
                                                      : v.GetApparentPower(c, kAverage);
-                    text = scaled(value * ratioI(c) * ratioU(c), powerSet(c), overPhase(c));
+                    text = value == kNoValue ? kNoValueText
+                                             : scaled(value * ratioI(c) * ratioU(c), powerSet(c), overPhase(c));
                 }
             }
         } else if (q <= 41) {

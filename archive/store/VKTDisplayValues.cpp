@@ -322,13 +322,17 @@ void FillBars(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CV
     const bool voltageFlagged = ch.OverU(c) || ch.ZeroU(c);
     const bool currentFlagged = ch.OverI(c) || ch.ZeroI(c) || v.AreHarmonicsEmpty(c);
     for (int n = 0; n < kOrders; ++n) {
+        // A harmonic the instrument marks as having no value is no bar.
         float voltage = CVKTValueTexts::kBarNoValue;
         if (voltageChannel && v.HasHarmonic(true, c, n))
-            voltage = voltageFlagged ? CVKTValueTexts::kBarFlagged : float(v.GetHarmonicValue(true, c, n));
+            voltage = voltageFlagged || HarmonicWord(v, true, c, n) == kNoWord
+                          ? CVKTValueTexts::kBarFlagged
+                          : float(v.GetHarmonicValue(true, c, n));
         float current = CVKTValueTexts::kBarNoCurrent;
         if (currentChannel && v.HasHarmonic(false, c, n))
-            current = currentFlagged ? CVKTValueTexts::kBarNoValue
-                                     : float(v.GetHarmonicValue(false, c, n) * RatioI(s, c));
+            current = currentFlagged || HarmonicWord(v, false, c, n) == kNoWord
+                          ? CVKTValueTexts::kBarNoValue
+                          : float(v.GetHarmonicValue(false, c, n) * RatioI(s, c));
         if (n % 2 == 0) {
             t.voltageOdd[at][std::size_t(n / 2)] = voltage;
             t.currentOdd[at][std::size_t(n / 2)] = current;

@@ -184,11 +184,12 @@ sim::Bytes OutputsImage(const CVKOutputConfig& o)
 }
 
 // The records of the installation and outputs pages; the firmware gives the
-// outputs' long image.
+// outputs' long image. The model word tells the remote line (COM here).
 struct Records {
     CVKConfig config = SampleConfig();
     sim::Bytes modem = ModemImage("AT&F");
     CVKOutputConfig outputs = SampleOutputs();
+    WORD model = 0x060C;
 };
 
 // One field of a page: how the analyser's records differ from the samples,
@@ -218,6 +219,8 @@ void SendPage(const FieldRow& row, int page, int sendButton)
     CVKStatus status = SampleStatus(0, 0);
     sim::Instrument instrument = Analyser(status);
     instrument.SetVersion(200);
+    instrument.identification[2] = BYTE(loaded.model >> 8);
+    instrument.identification[3] = BYTE(loaded.model);
     instrument.blocks[kConfig] = routetest::ImageOf(loaded.config);
     instrument.blocks[kModem] = loaded.modem;
     instrument.blocks[kOutputs] = OutputsImage(loaded.outputs);
@@ -266,6 +269,15 @@ const FieldRow kInstallationRows[] = {
      [](Records& r) { r.config.SetParity(2); }},
     {"Address", Same, [](CVKDetail& s) { Type(s.Instalace().Ctl<QLineEdit>(1024), QStringLiteral("17")); },
      [](Records& r) { r.config.SetAddressByte(17); }},
+    // Without a remote line the address cannot be edited: whatever the
+    // analyser keeps there goes back as it was, and the page still sends.
+    {"AddressOfAnAnalyserWithoutRemoteLine",
+     [](Records& r) {
+         r.model = 0x000C;
+         r.config.SetAddressByte(255);
+     },
+     [](CVKDetail& s) { Type(s.Instalace().Ctl<QLineEdit>(1021), QStringLiteral("800")); },
+     [](Records& r) { r.config.SetNominalPower(800); }},
     {"ModemAndItsString", Same,
      [](CVKDetail& s) {
          s.Instalace().Ctl<QCheckBox>(1025)->click();
@@ -314,6 +326,15 @@ const FieldRow kOutputRows[] = {
          Type(s.Vystupy().Ctl<QLineEdit>(1021), QStringLiteral("80"));
      },
      [](Records& r) { r.outputs.SetRelayLevel(1, TRUE, 80.0); }},
+    // An inactive relay's hysteresis cannot be edited: beyond the page's
+    // range it goes back as it was, and the page still sends.
+    {"InactiveRelaysHysteresis",
+     [](Records& r) {
+         r.outputs.SetRelayLevel(0, FALSE, 0.0);
+         r.outputs.SetHysteresis(0, 655.35);
+     },
+     [](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1017), QStringLiteral("2500.5")); },
+     [](Records& r) { r.outputs.SetPulseConstant(0, 2500.5); }},
     {"AnalogOutputEnd", Same,
      [](CVKDetail& s) {
          OutputTabs(s)->setCurrentIndex(2);

@@ -64,6 +64,68 @@ TEST_F(VKTLiveSim, LiveWindowShowsWhatTheInstrumentServes)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The analyser's reply to a values read of `mask`: every word 0x0100, every
+// float 1.0, except the harmonics of order 3, which hold no value (0xFFFF).
+sim::Response HarmonicWithoutValue(sim::Instrument&, const sim::Frame& frame)
+{
+    if (frame.data.size() != 2)
+        return sim::Response::None();
+    const unsigned mask = unsigned(frame.data[0]) << 8 | frame.data[1];
+    sim::Bytes r{frame.data[0], frame.data[1]};
+    const auto word = [&r](unsigned w) {
+        r.push_back(BYTE(w >> 8));
+        r.push_back(BYTE(w));
+    };
+    for (int q = 0; q < 8; ++q)
+        for (int i = 0; i < CAktData::kInputs; ++i)
+            if ((mask & 0x10) && (mask >> i & 1)) {
+                // P and Q are floats, 1.0 (0x3F800000).
+                word(q == 3 || q == 4 ? 0x3F80 : 0x0100);
+                if (q == 3 || q == 4)
+                    word(0);
+            }
+    for (int c = 0; c < CAktData::kChannels; ++c)
+        if ((mask >> (c % 4) & 1) && (mask & (c < 4 ? 0x20 : 0x40)))
+            for (int k = 0; k < CAktOddHarmonics::kCount; ++k) {
+                word(k == 1 ? 0xFFFF : 0x0100);
+                if ((mask & 0x80) && k < CAktEvenHarmonics::kCount)
+                    word(0x0100);
+            }
+    for (int c = 0; c < CAktData::kChannels; ++c)
+        if (mask >> (8 + c) & 1)
+            for (int n = 0; n < CAktWave::kSamples; ++n)
+                word(0);
+    for (int n = 0; n < 2; ++n)
+        word(0x0100);
+    r.insert(r.end(), 5, 0);
+    return sim::Response::Data(std::move(r));
+}
+
+// A harmonic the analyser gives without a value (0xFFFF) is no bar: the
+// voltage one does not read 655.35 %, nor the current one 13.1 A; the
+// other harmonics of the channel stand.
+TEST_F(VKTLiveSim, HarmonicsWithoutValueShowNoBar)
+{
+    SimVKT sim;
+    sim.line.WithInstrument(1, [](sim::Instrument& i) { i.SetCommand(0x3A, HarmonicWithoutValue); });
+    sim.entry->SetValueMask(0x71); // input 1: its values and the odd harmonics of U and I
+    auto* view = qobject_cast<CVKTAktMer*>(OpenVKTLive(manager, *sim.entry));
+    ASSERT_NE(view, nullptr);
+    view->resize(1000, 760);
+    ASSERT_TRUE(sim.Poll()) << sim.entry->GetErrorText().toStdString();
+    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+    const CVKTHarmonicChart* voltage = view->Values()->Chart(CVKTHarmonicChart::kVoltageOdd);
+    const CVKTHarmonicChart* current = view->Values()->Chart(CVKTHarmonicChart::kCurrentOdd);
+    ASSERT_TRUE(voltage && current);
+    // Bar 0 is order 3, bar 1 order 5.
+    EXPECT_EQ(voltage->CellText(0, 0), QStringLiteral("--"));
+    EXPECT_EQ(voltage->CellText(0, 1), QStringLiteral("2.6"));
+    EXPECT_EQ(current->CellText(0, 0), QStringLiteral("--"));
+    EXPECT_NE(current->CellText(0, 1), QStringLiteral("--"));
+    view->GetDocument()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Each input's powers in the reply are those of its own voltage, current
 // and phase angle, the fourth input's too: an analyser measures nothing its
 // inputs cannot carry.

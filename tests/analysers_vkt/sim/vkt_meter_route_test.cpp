@@ -241,6 +241,33 @@ TEST(VKTMeterRouteValues, TheDialogShowsTheAnalysersReading)
     routetest::ExpectNoError(boxes);
 }
 
+// A float of the reading that holds no value (all bits set) is shown as no
+// number, not as "nan": a register whose fraction has none, the sums over
+// it, its power factor, and a maximum.
+TEST(VKTMeterRouteValues, FloatsWithoutValueAreNoNumbers)
+{
+    VKTRoute route(SampleTariff());
+    route.Instrument([](sim::Instrument& i) {
+        // Dword 12 is the fraction of tariff 1's import, bytes 232-235 the
+        // first maximum.
+        for (int at : {12 * 4, 232})
+            for (int b = 0; b < 4; ++b)
+                i.blocks[0x34][std::size_t(at + b)] = 0xFF;
+        return 0;
+    });
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    EXPECT_TRUE(route.Open("&Elektroměr ...", [&](QDialog& dialog) {
+        auto& meter = static_cast<CVKTElektromerDlg&>(dialog);
+        for (int id : {1299, 1032, 1302, 1035, 1317})
+            EXPECT_EQ(meter.ValueText(id), QStringLiteral("--")) << id;
+        // The rest of the reading stands.
+        EXPECT_EQ(meter.ValueText(1300), QStringLiteral("1481.2500"));
+        EXPECT_EQ(meter.ValueText(1318), QStringLiteral("2.0000"));
+        Control<QPushButton>(dialog, 2)->click();
+    }));
+    routetest::ExpectNoError(boxes);
+}
+
 // The meter window of the live window that the program measures and
 // records, opened from the live window's menu in the main window's menu
 // bar, as the user opens it: the menu's item chosen from the keyboard.

@@ -358,6 +358,11 @@ TEST_F(VKTRowTextTest, FlagsAndAnglesMarkTheirTexts)
     v.GetPhase(0)->thdI = 0xFFFF;
     EXPECT_EQ(Row(&v, {"THDI1", "THDI2"}, 2), (QStringList{"--", "8.0"}));
 
+    // Nor is a power the instrument gave as a float without a value (all
+    // bits set), nor the sum over it.
+    v.GetPhase(1)->activePower = std::bit_cast<float>(0xFFFFFFFFu);
+    EXPECT_EQ(Row(&v, {"P1", "P2", "3P", "Q2"}, 2), (QStringList{"1000.0", "--", "--", "101.0"}));
+
     // Without values every quantity is "--".
     EXPECT_EQ(Row(nullptr, {"U1", "3P", "T"}, 2), (QStringList{"--", "--", "--"}));
 }
