@@ -1,10 +1,11 @@
 // Benchmarks of the compound-file library (not a test).
 //  - Write100kStreams: 100,000 streams of 4 KiB into one file, one transaction
 //    each; time per stream of the first and of the last thousand (the last
-//    must stay within 1.5x of the first: nothing may walk all chains), by
-//    the clock and by the thread's processor time (user and system; on a
-//    shared machine the clock also counts the waits for the core, which the
-//    processor time leaves out). CFB_BENCH_STREAMS overrides the count.
+//    must stay within 1.2x of the first: nothing may walk all chains, nor
+//    spend on a FAT growth in proportion to its size), by the clock and by
+//    the thread's processor time (user and system; on a shared machine the
+//    clock also counts the waits for the core, which the processor time
+//    leaves out). CFB_BENCH_STREAMS overrides the count.
 //  - Read100MiB: one 100 MiB stream read in 1 MiB pieces, against a plain
 //    read of the same bytes from an ordinary file, into the same buffer:
 //    from the page cache as the writes left it; from the disk (*_cold,
