@@ -1,8 +1,11 @@
 // Benchmarks of the compound-file library (not a test).
 //  - Write100kStreams: 100,000 streams of 4 KiB into one file, one transaction
 //    each; time per stream of the first and of the last thousand (the last
-//    must stay within 1.5x of the first: nothing may walk all chains).
-//    CFB_BENCH_STREAMS overrides the count.
+//    must stay within 1.2x of the first: nothing may walk all chains, nor
+//    spend on a FAT growth in proportion to its size), by the clock and by
+//    the thread's processor time (user and system; on a shared machine the
+//    clock also counts the waits for the core, which the processor time
+//    leaves out). CFB_BENCH_STREAMS overrides the count.
 //  - Read100MiB: one 100 MiB stream read in 1 MiB pieces, against a plain
 //    read of the same bytes from an ordinary file, into the same buffer:
 //    from the page cache as the writes left it; from the disk (*_cold,
@@ -16,6 +19,7 @@
 // Files go to $TMPDIR (or /tmp) and are removed afterwards.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +44,13 @@ std::string tempPath(const std::string& name) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Processor time of the calling thread, in seconds.
+double threadCpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void Write100kStreams(benchmark::State& state) {
   const char* env = std::getenv("CFB_BENCH_STREAMS");
   const int n = env ? std::max(2000, std::atoi(env)) : 100000;
@@ -52,8 +63,9 @@ void Write100kStreams(benchmark::State& state) {
       state.SkipWithError(f.error().message().c_str());
       return;
     }
-    std::vector<double> perThousand;
+    std::vector<double> perThousand, cpuPerThousand;
     auto t0 = Clock::now();
+    double cpu0 = threadCpuSeconds();
     for (int i = 0; i < n; ++i) {
       data[0] = std::uint8_t(i);
       std::string name = "A";
@@ -65,8 +77,11 @@ void Write100kStreams(benchmark::State& state) {
       }
       if ((i + 1) % 1000 == 0) {
         const auto t1 = Clock::now();
+        const double cpu1 = threadCpuSeconds();
         perThousand.push_back(seconds(t1 - t0));
+        cpuPerThousand.push_back(cpu1 - cpu0);
         t0 = t1;
+        cpu0 = cpu1;
       }
     }
     const auto c0 = Clock::now();
@@ -81,6 +96,9 @@ void Write100kStreams(benchmark::State& state) {
     state.counters["first1k_us_per_stream"] = first;
     state.counters["last1k_us_per_stream"] = last;
     state.counters["last_over_first"] = last / first;
+    state.counters["first1k_cpu_us_per_stream"] = cpuPerThousand.front() / 1000 * 1e6;
+    state.counters["last1k_cpu_us_per_stream"] = cpuPerThousand.back() / 1000 * 1e6;
+    state.counters["cpu_last_over_first"] = cpuPerThousand.back() / cpuPerThousand.front();
     state.counters["mean_us_per_stream"] = total / n * 1e6;
     state.counters["close_ms"] = closeS * 1e3;
     state.counters["file_MiB"] = double(std::filesystem::file_size(path)) / (1 << 20);

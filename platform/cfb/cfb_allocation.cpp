@@ -41,15 +41,14 @@ Status CompoundFile::Impl::growFat(std::size_t wanted) {
       dDifat.insert(std::uint32_t(difatLocs.size() - 1));
     }
   }
-  for (std::uint64_t s = next; s < fat.size(); ++s) freeReg.insert(std::uint32_t(s));
+  freeReg.insert(next, fat.size());
   highWater = std::max(highWater, next - 1);
   return {};
 }
 
 Result<std::uint32_t> CompoundFile::Impl::allocReg() {
   if (freeReg.empty()) CFB_TRY(growFat());
-  const std::uint32_t s = *freeReg.begin();
-  freeReg.erase(freeReg.begin());
+  const std::uint32_t s = freeReg.takeLowest();
   setNext(false, s, kEndOfChain);
   freshReg[s] = 1;
   freshRegList.push_back(s);
@@ -60,8 +59,7 @@ Result<std::uint32_t> CompoundFile::Impl::allocReg() {
 Result<std::uint32_t> CompoundFile::Impl::allocMini() {
   std::uint32_t m;
   if (!freeMini.empty()) {
-    m = *freeMini.begin();
-    freeMini.erase(freeMini.begin());
+    m = freeMini.takeLowest();
   } else {
     const std::uint64_t count = (e[0].size + kMiniSectorSize - 1) / kMiniSectorSize;
     if (count >= kMaxRegSect) return Errc::too_large;
@@ -125,12 +123,10 @@ Result<std::uint32_t> CompoundFile::Impl::allocEntry() {
     const std::size_t first = e.size();
     e.resize(e.size() + dps);
     liveEntry.resize(e.size(), 0);
-    for (std::size_t i = first; i < e.size(); ++i) freeEntries.insert(std::uint32_t(i));
+    freeEntries.insert(std::uint32_t(first), e.size());
     dDir.insert(std::uint32_t(dirLocs.size() - 1));
   }
-  const std::uint32_t id = *freeEntries.begin();
-  freeEntries.erase(freeEntries.begin());
-  return id;
+  return freeEntries.takeLowest();
 }
 
 Result<std::size_t> CompoundFile::Impl::readAt(std::uint32_t id, std::uint64_t off, std::uint8_t* buf, std::size_t len) {

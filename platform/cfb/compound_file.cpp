@@ -645,8 +645,8 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::create(const std::string& pa
   m.e[0].color = kBlack;
   m.e[0].reachable = true;
   m.e[0].chainLoaded = true;
-  for (std::uint32_t i = 1; i < m.dps; ++i) m.freeEntries.insert(i);
-  for (std::uint32_t s = 2; s < m.eps; ++s) m.freeReg.insert(s);
+  m.freeEntries.insert(1, m.dps);
+  m.freeReg.insert(2, m.eps);
   m.names[0];
   m.freshReg.assign(m.fat.size(), 0);
   m.usedReg.assign(m.fat.size(), 0);

@@ -19,6 +19,7 @@
 
 #include "platform/cfb/cfb.h"
 #include "platform/cfb/format.h"
+#include "platform/cfb/free_runs.h"
 
 namespace cfb {
 
@@ -114,7 +115,7 @@ class CompoundFile::Impl {
   std::vector<Entry> e;
   std::unordered_map<std::uint32_t, std::unordered_map<std::u16string, std::uint32_t>> names;
 
-  std::set<std::uint32_t> freeReg, freeMini, freeEntries;
+  FreeRuns freeReg, freeMini, freeEntries;
   std::vector<std::uint32_t> pendReg, pendMini;
   std::vector<std::uint8_t> freshReg, freshMini;
   std::vector<std::uint32_t> freshRegList, freshMiniList;
