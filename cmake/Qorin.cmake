@@ -173,8 +173,8 @@ endfunction()
 # One GoogleTest program from every .cpp in the current folder; each test
 # suite becomes a CTest test (each test with EACH_TEST and in the slow
 # program; the tests whose full names match an APART expression run each in
-# a process of its own). TIMEOUT is a test's time; a suite has that and a
-# minute and a half more for each further test. GUI gives it the shared QApplication main
+# a process of its own). TIMEOUT is a test's time; a suite has that for each of its tests.
+# GUI gives it the shared QApplication main
 # (tests/support/main.cpp), QT_MAIN the QCoreApplication one; without either
 # gtest's own main is used (or the folder's main.cpp, when it has one).
 # Labels say what kind of test it is: `unit` (the default), `gui` (the

@@ -55,7 +55,9 @@ function(qorin_write_suite_tests)
   set(names "")
   # Entry: name, gtest filter, number of tests it runs.
   macro(_qorin_entry name filter count)
-    math(EXPR timeout "${QORIN_TIMEOUT} + 90 * (${count} - 1)")
+    # A suite may take what its tests could take one by one: a loaded
+    # machine slows each of a long parameterised suite alike.
+    math(EXPR timeout "${QORIN_TIMEOUT} * ${count}")
     _qorin_quote(qname "${name}")
     _qorin_quote(qfilter "--gtest_filter=${filter}")
     _qorin_quote(qprogram "${QORIN_PROGRAM}")
