@@ -66,7 +66,7 @@ public:
 
 // The host that stands for the program: the main window and the
 // application thread's receiver as given (either may be missing), boxes
-// posted through `boxHost`'s PostError, owned by the main window. It must
+// posted through `boxHost`'s PostBox, owned by the main window. It must
 // outlive the main window.
 class CMereniWindowHost : public IMereniHost {
 public:

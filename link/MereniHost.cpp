@@ -15,8 +15,8 @@ bool CMereniWindowHost::PostToApplication(platform::MessageId id, std::uintptr_t
     return m_application && platform::PostThreadMessage(m_application, id, wParam, lParam);
 }
 
-bool CMereniWindowHost::PostMessageBox(const QString& caption, const QString& text, bool /*information*/,
+bool CMereniWindowHost::PostMessageBox(const QString& caption, const QString& text, bool information,
                                        std::function<void()> closed)
 {
-    return m_mainWindow && m_boxHost.PostError(m_mainWindow, text, caption, std::move(closed));
+    return m_mainWindow && m_boxHost.PostBox(m_mainWindow, text, caption, information, std::move(closed));
 }

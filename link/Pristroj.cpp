@@ -360,11 +360,16 @@ void CPristroj::ApplyModemSettings(CLinkManager* manager, const QString& port, i
 void CPristroj::SetActive(BOOL active)
 {
     if (active && !m_active) {
-        Host().SetGraphFeed(*this, true);
         m_active = 1;
+        // While no graph was shown the thread fed none: what it recorded
+        // meanwhile, and the lists it began, are drawn from the write lists,
+        // not joined to the last point by one line.
+        if (m_archiv)
+            m_archiv->PublishToGraphs();
     } else if (!active && m_active) {
-        Host().SetGraphFeed(*this, false);
         m_active = 0;
+        if (m_archiv)
+            m_archiv->ClearGraphData();
     }
 }
 

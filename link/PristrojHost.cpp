@@ -10,7 +10,7 @@ bool IPristrojHost::AskYesNo(QObject*, const QString&, const QString&)
 
 void IPristrojHost::ShowError(QObject*, const QString&, const QString&) {}
 
-bool IPristrojHost::PostError(QObject*, const QString&, const QString&, std::function<void()>)
+bool IPristrojHost::PostBox(QObject*, const QString&, const QString&, bool, std::function<void()>)
 {
     return false;
 }

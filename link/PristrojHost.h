@@ -51,11 +51,12 @@ public:
     virtual bool AskYesNo(QObject* parent, const QString& text, const QString& caption);
     // Box with a stop icon and an OK button.
     virtual void ShowError(QObject* parent, const QString& text, const QString& caption);
-    // The same box from any thread, shown later on the main thread with the
-    // program's other posted boxes, one at a time; `closed` runs once it has
-    // closed. False when it cannot be shown (`closed` does not run then).
-    virtual bool PostError(QObject* parent, const QString& text, const QString& caption,
-                           std::function<void()> closed);
+    // A box with an OK button from any thread (an information icon with
+    // `information`, else a stop icon), shown later on the main thread with
+    // the program's other posted boxes, one at a time; `closed` runs once it
+    // has closed. False when it cannot be shown (`closed` does not run then).
+    virtual bool PostBox(QObject* parent, const QString& text, const QString& caption, bool information,
+                         std::function<void()> closed);
 
     // Every entry of the application's instrument list.
     virtual std::vector<CPristroj*> Instruments();

@@ -803,11 +803,11 @@ void CMavexApp::ShowError(QObject* parent, const QString& text, const QString& c
     ui::ShowMessageBox(AsWidget(parent), text, caption, ui::MsgButtons::Ok, ui::MsgIcon::Error);
 }
 
-bool CMavexApp::PostError(QObject* parent, const QString& text, const QString& caption,
-                          std::function<void()> closed)
+bool CMavexApp::PostBox(QObject* parent, const QString& text, const QString& caption, bool information,
+                        std::function<void()> closed)
 {
-    return ui::PostMessageBox({AsWidget(parent), text, caption, ui::MsgButtons::Ok, ui::MsgIcon::Error,
-                               std::move(closed)});
+    return ui::PostMessageBox({AsWidget(parent), text, caption, ui::MsgButtons::Ok,
+                               information ? ui::MsgIcon::Information : ui::MsgIcon::Error, std::move(closed)});
 }
 
 std::vector<CPristroj*> CMavexApp::Instruments()

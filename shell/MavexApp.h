@@ -216,8 +216,8 @@ public:
     // IPristrojHost
     bool AskYesNo(QObject* parent, const QString& text, const QString& caption) override;
     void ShowError(QObject* parent, const QString& text, const QString& caption) override;
-    bool PostError(QObject* parent, const QString& text, const QString& caption,
-                   std::function<void()> closed) override;
+    bool PostBox(QObject* parent, const QString& text, const QString& caption, bool information,
+                 std::function<void()> closed) override;
     std::vector<CPristroj*> Instruments() override;
     bool IsModemPort(const QString& portName) override { return LookupPort(portName); }
     void SaveDeviceSettings(CPristroj& entry) override;

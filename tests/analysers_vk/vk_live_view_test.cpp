@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 
 using namespace analysers_vk;
@@ -521,6 +522,42 @@ TEST_F(VKLiveView, TheGraphRepaintsWithEveryMeasurement)
         EXPECT_GT(counter.paints, 0) << "measurement " << i;
     }
     view->Graph()->removeEventFilter(&counter);
+    Close(view);
+}
+
+// The measurements go on while the user hides the graph pane; shown again,
+// the graph draws them all, not a line from the last point it had.
+TEST_F(VKLiveView, TheGraphShownAgainDrawsWhatWasMeasuredWhileItWasHidden)
+{
+    CVKAktMer* view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->PaneMask() & 1, 1);
+    const auto togglePane = [view] {
+        QMenu menu;
+        QAction* graphPane = ViewMenuAction(*view, menu, QStringLiteral("Panel &grafu"));
+        ASSERT_NE(graphPane, nullptr);
+        graphPane->trigger();
+    };
+    const auto shownValues = [this] {
+        std::vector<double> values;
+        const CGraphTrace* u1 = entry->GetArchivData()->SeriesRegistry().FindGraphSeries(QStringLiteral("U1"));
+        if (u1)
+            for (int channel = 0; channel < CGraphTrace::kChannels; ++channel)
+                for (const CGraphPoint& p : u1->Points(channel))
+                    if (!p.IsGap())
+                        values.push_back(std::round(u1->ValueOfY(p.y)));
+        return values;
+    };
+
+    togglePane();
+    ASSERT_EQ(view->PaneMask() & 1, 0);
+    for (WORD voltage : {2300, 2400, 2500}) {
+        Measure(voltage);
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+    }
+    togglePane();
+    ASSERT_EQ(view->PaneMask() & 1, 1);
+    EXPECT_EQ(shownValues(), (std::vector<double>{230, 240, 250}));
     Close(view);
 }
 

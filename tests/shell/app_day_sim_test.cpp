@@ -849,8 +849,10 @@ TEST_F(DaySimTest, InstrumentRefusedForOldFirmwareCanBeActivatedAgain)
     ASSERT_TRUE(came);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(activated);
+    // The refusal informs, it reports no error: "INFO" with the information icon.
     const auto refusals = std::count_if(boxes.Requests().begin(), boxes.Requests().end(), [](const auto& box) {
-        return box.text.contains(QStringLiteral("starou verzi firmware"));
+        return box.text.contains(QStringLiteral("starou verzi firmware")) && box.caption == QStringLiteral("INFO")
+               && box.icon == ui::MsgIcon::Information;
     });
     EXPECT_EQ(refusals, 1);
 }
