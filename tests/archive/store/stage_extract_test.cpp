@@ -75,7 +75,7 @@ TEST(StageExtract, OutageFirstContinuesPreviousChannel)
     previous[0] = {On(10), On(50)};
     CQorinAktData v = QorinArchivTraits::NoValues();
     v.stageMask = 1;
-    const CArchivRecordList records = {{kStageT0 + 100, kRecordBlockMarker, {}}, Full<QorinArchivTraits>(kStageT0 + 160, v)};
+    const CArchivRecordList records = {{kStageT0 + 100, kRecordBlockMarker, {}}, storetest::ControllerFull<QorinArchivTraits>(kStageT0 + 160, v)};
     archive::CStageLists lists;
     archive::ExtractQorinStages(records, lists, {platform::CTime(kStageT0), previous, false});
     EXPECT_EQ(lists[0], (std::vector<std::uint32_t>{51, On(160), On(160)}));
@@ -89,7 +89,7 @@ TEST(StageExtract, EmptyOrUnstartedListAddsNothing)
     CQorinAktData a = QorinArchivTraits::NoValues();
     CQorinAktData b = a;
     b.stageMask = 3;
-    archive::ExtractQorinStages({Changed<QorinArchivTraits>(kStageT0, b, a)}, lists, {platform::CTime(kStageT0), {}, true});
+    archive::ExtractQorinStages({storetest::ControllerChanged<QorinArchivTraits>(kStageT0, b, a)}, lists, {platform::CTime(kStageT0), {}, true});
     for (const auto& list : lists)
         EXPECT_TRUE(list.empty());
 }
