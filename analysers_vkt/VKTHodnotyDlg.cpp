@@ -368,6 +368,10 @@ void CVKTHodnotyDlg::SetValues(const CVKTValueTexts& t)
         SetField(1092 + c, t.s[i]);
         SetField(1245 + c, t.pf[i]);
     }
+    SetField(1075, t.p3);
+    SetField(1086, t.q3);
+    SetField(1096, t.s3);
+    SetField(1249, t.pf3);
     SetField(1023, t.frequency);
     SetField(1024, t.temperature);
     SetField(1049, t.unbalance);

@@ -1,10 +1,11 @@
 // What a VKT analyser's windows show, read off them against what the
 // simulated analyser serves: the front panel at the screens its down key
 // walks and at harmonic screens, in the live window and in the floating
-// panel, and the values dialog of both, at the values where the formats
-// change (zero, amperes below and above 10, kilovolts and megawatts behind
-// transformers, negative and capacitive values, no value, zero and overload
-// flags). The expected texts are worked out by hand from the words served.
+// panel, and the values dialog of both (its three-phase row among them),
+// at the values where the formats change (zero, amperes below and above 10,
+// kilovolts and megawatts behind transformers, negative and capacitive
+// values, no value, zero and overload flags). The expected texts are worked
+// out by hand from the words served.
 //
 // The voltage unbalance is one quantity shown by two rules: the panel shows
 // what the analyser's own display shows, the value it gives in the fourth
@@ -173,6 +174,10 @@ Served Direct()
                 {1049, "0.3"},     {1023, "50.00"},    {1024, "22"},
                 {1008, "U L-N[V]"}, {1009, "U L-L[V]"}, {1010, "I[A]"}, {1063, "P[W]"}, {1064, "Q[var]"},
                 {1065, "S[VA]"},
+                // The "3f" row over the star's three phases: P 1000 - 500 + 0,
+                // Q 100 - 100 + 0, S 9204 x 25000 x 5e-6 + 0 + 0 = 1150.5 VA,
+                // PF 500 / 1150.5.
+                {1075, "500.0"},   {1086, "0.0"},      {1096, "1150.5"},   {1249, "0.43"},
             }};
 }
 
@@ -200,6 +205,9 @@ Served Transformers()
                 {1049, "--"},
                 {1008, "U L-N[kV]"}, {1009, "U L-L[kV]"}, {1010, "I[kA]"}, {1063, "P[MW]"}, {1064, "Q[Mvar]"},
                 {1065, "S[MVA]"},
+                // Phase 3 is in the sum and overloaded: no sum, as in the
+                // archive's rows.
+                {1075, "-N-"},     {1086, "-N-"},      {1096, "-N-"},      {1249, "--"},
             }};
 }
 
