@@ -1,6 +1,7 @@
 #include "analysers_vkt/VKTHodnotyDlg.h"
 
 #include "link/Pristroj.h"
+#include "model/Iden.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/ProgramFonts.h"
 
@@ -352,6 +353,7 @@ std::array<bool, 4> CVKTHodnotyDlg::DialogRows() const
 void CVKTHodnotyDlg::SetValues(const CVKTValueTexts& t)
 {
     m_texts = t;
+    m_model->setText(CIden::GetVKTModelName(t.modelIndex));
     if (t.hasValues)
         UpdateCaptions(t.voltageMultiplier, t.currentMultiplier, t.powerMultiplier);
     for (int c = 0; c < 4; ++c) {

@@ -179,8 +179,10 @@ struct VKTMeasured {
 };
 
 // A VKT archive of `connection` behind `vt` and `ct` on inputs 1 to 3,
-// the fourth input without transformers.
-std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection, WORD vt, WORD ct, VKTMeasured m)
+// the fourth input without transformers; the analyser identified as
+// `model` (0: no identification recorded).
+std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection, WORD vt, WORD ct, VKTMeasured m,
+                                                                 WORD model = 0)
 {
     return [=](testsupport::FakeClock& clock, const QString& base) {
         Record<CVKTArchivData>(
@@ -191,6 +193,12 @@ std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection,
                 config.SetVtPrimary(vt);
                 config.SetCtPrimary(ct);
                 w.AddConfigRecord(config);
+                if (model) {
+                    CIden iden;
+                    iden.family = CIden::kFamilyAnalyser;
+                    iden.model = model;
+                    w.AddIdenRecord(iden);
+                }
             },
             [&] {
                 CAktData v;
@@ -379,7 +387,7 @@ const Case kCases[] = {
       {"THDI4 [%]", "-N-"},     {"3P [W]", "-1000.00"},    {"3Q [var]", "250.00"},   {"3S [VA]", "5327.67"},
       {"3PF []", "0.19"},       {"Fr [Hz]", "50.00"},      {"T [C]", "-12.50"}},
      // The totals in the dialog's W with the format of the phases' powers.
-     {{1075, "-1000.0"}, {1086, "250.0"}, {1096, "5327.7"}, {1249, "0.19"}}},
+     {{1075, "-1000.0"}, {1086, "250.0"}, {1096, "5327.7"}, {1249, "0.19"}, {1286, "--"}}},
     // VT 220: kV "%0.3f"; CT 2000 (5 A secondary): kA "%0.4f"; their
     // product 440000: MW "%0.3f". The fourth input, without transformers,
     // takes the voltage set of the smaller ratio (V "%0.1f") and the
@@ -397,7 +405,8 @@ const Case kCases[] = {
           0x00,
           0x20,
           4999,
-          32767}),
+          32767},
+         0x2101),
      {{"U1 [kV]", "50.600"},        {"U2 [kV]", "50.820"},          {"U3 [kV]", "49.500"},
       {"U4 [V]", "110.0"},          {"I1 [kA]", "10.0000"},         {"I2 [kA]", "0.0"},
       {"I3 [kA]", "26.2140"},       {"I4 [kA]", "0.0050"},          {"P1 [MW]", "440.000"},
@@ -412,8 +421,8 @@ const Case kCases[] = {
       {"3S [VA]", "1803593000.00"}, {"3PF []", "0.24"},             {"Fr [Hz]", "49.99"},
       {"T [C]", "327.67"}},
      // Totals behind the transformers in the dialog's MW: -1000 W x 440000,
-     // -1000 var x 440000, 4099.075 VA x 440000.
-     {{1075, "-440.000"}, {1086, "-440.000"}, {1096, "1803.593"}, {1249, "0.24"}}},
+     // -1000 var x 440000, 4099.075 VA x 440000; model word 0x2101: VKT44RR.
+     {{1075, "-440.000"}, {1086, "-440.000"}, {1096, "1803.593"}, {1249, "0.24"}, {1286, "VKT44RR"}}},
     // An Aron connection measures inputs 1 and 3: no phase powers, power
     // factors or angles, no current 2; the totals of inputs 1 and 3.
     // Input 2's voltage is overloaded: "E" on it and on the two line
@@ -439,8 +448,8 @@ const Case kCases[] = {
       {"THDU1 [%]", "1.5"},   {"THDU2 [%]", "--"},     {"THDI1 [%]", "--"},     {"THDI2 [%]", "-N-"},
       {"3P [W]", "2200.00"},  {"3Q [var]", "-100.00"}, {"3S [VA]", "2530.00"},  {"3PF []", "0.87"},
       {"Fr [Hz]", "0.00"},    {"T [C]", "-327.68"}},
-     // The totals of inputs 1 and 3.
-     {{1075, "2200.0"}, {1086, "-100.0"}, {1096, "2530.0"}, {1249, "0.87"}}},
+     // The totals of inputs 1 and 3; no identification recorded.
+     {{1075, "2200.0"}, {1086, "-100.0"}, {1096, "2530.0"}, {1249, "0.87"}, {1286, "--"}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
