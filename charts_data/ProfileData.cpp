@@ -158,7 +158,10 @@ void CProfileData::TakeHead(const charts::CProfileFileHead& head, double voltage
 {
     m_header = head.name;
     m_kind = head.kind;
-    m_date = head.date;
+    // A profile's minutes start on a whole minute. Maximal VKT profiles were
+    // once filed with the flag byte that follows their date read as its
+    // seconds; such a file reads as the day it is.
+    m_date = head.date.IsValid() ? CTime(head.date.GetTime() - CTime::time_type(head.date.GetSecond())) : head.date;
     m_voltageRatio = float(voltageRatio);
     m_currentRatio = float(currentRatio);
     m_connection = connection;
