@@ -238,10 +238,10 @@ const QString& CProfileData::NotMeasuredText()
     return text;
 }
 
-CProfileValueTexts CProfileData::ValueTextsHead() const
+CProfileValueTexts CProfileData::ValueTextsHead(bool lineToLine) const
 {
     CProfileValueTexts t;
-    t.voltageCaption = (m_connection == 2 ? QStringLiteral("U L-L[") : QStringLiteral("U L-N["))
+    t.voltageCaption = (lineToLine ? QStringLiteral("U L-L[") : QStringLiteral("U L-N["))
                        + (m_voltageMultiplier == 1 ? QStringLiteral("V]") : QStringLiteral("kV]"));
     t.currentCaption = m_currentMultiplier == 1 ? QStringLiteral("I[A]") : QStringLiteral("I[kA]");
     t.time = MinuteTime(m_cursor).Format(QStringLiteral("%d.%m.%y %H:%M:%S"));

@@ -405,4 +405,31 @@ TEST_F(ProfileFileTest, AMaximalProfileDatedOneSecondPastItsDayReadsAsTheDay)
     EXPECT_EQ(data.GetValueTexts().values[0], QStringLiteral("230.0"));
 }
 
+// The VKT's U1 to U3 are the phases' own voltages whatever its connection
+// (its code 2 is a star); the VK's code 2 is its Aron connection, measured
+// between the lines.
+TEST_F(ProfileFileTest, VoltageCaptionsFollowWhatTheFamilyMeasures)
+{
+    for (const int connection : {int(CVKTConfig::Single), int(CVKTConfig::TwoPhase), int(CVKTConfig::Star),
+                                 int(CVKTConfig::Delta), int(CVKTConfig::Aron), int(CVKTConfig::FourPhase)}) {
+        charts::CVKTProfileFile file;
+        file.head = {QStringLiteral("rozvodna"), charts::kProfileTypeVKT, 0, kDay};
+        file.config.SetConnection(connection);
+        for (int m = 0; m < charts::kProfileMinutes; ++m)
+            file.records += VKTMinute(kDay + CTimeSpan(60 * m), BYTE(m), 59);
+        CVKTProfileData data;
+        ASSERT_EQ(data.SetPath(Write(QStringLiteral("t.pro"), charts::StoreProfileFile(file, 15))), TRUE);
+        EXPECT_EQ(data.GetValueTexts().voltageCaption, QStringLiteral("U L-N[V]")) << "VKT connection " << connection;
+    }
+    for (const auto& [connection, caption] :
+         {std::pair{int(CVKConfig::Star), "U L-N[V]"}, std::pair{int(CVKConfig::Delta), "U L-N[V]"},
+          std::pair{int(CVKConfig::Aron), "U L-L[V]"}}) {
+        charts::CVKProfileFile file = VKDay(QStringLiteral("hala"));
+        file.config.SetConnection(connection);
+        CVKProfileData data;
+        ASSERT_EQ(data.SetPath(Write(QStringLiteral("k.pro"), charts::StoreProfileFile(file, 24))), TRUE);
+        EXPECT_EQ(data.GetValueTexts().voltageCaption, QString::fromLatin1(caption)) << "VK connection " << connection;
+    }
+}
+
 } // namespace

@@ -107,7 +107,8 @@ TEST(VKTProfileRoute, TheDialogShowsThePeaksTheAnalyserServes)
 
 // "Stáhni profil" of the maximal profile: the profile comes into its file
 // and opens in a window of its own, which shows the profile's day from
-// 00:00:00 on and the first minute's values with it.
+// 00:00:00 on, the first minute's values with it, and the phases' voltages
+// as what they are, line to neutral.
 TEST(VKTProfileRoute, TheMaximalProfileOpensOnItsDay)
 {
     routetest::ProgramWithInstrument program(WithMaximalProfile(), CPristroj::kVKT);
@@ -144,6 +145,7 @@ TEST(VKTProfileRoute, TheMaximalProfileOpensOnItsDay)
     auto* panel = qobject_cast<CVKTPanelHodnotyDlg*>(profile->Panel());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->TimeText(), QStringLiteral("15.01.24 00:00:00"));
+    EXPECT_EQ(panel->Caption(0), QStringLiteral("U L-N[V]"));
     // U1, I1 and PF1 (1000 / 1150) of the first minute.
     EXPECT_EQ(panel->ValueText(0), QStringLiteral("230.0"));
     EXPECT_EQ(panel->ValueText(3), QStringLiteral("5.000"));
