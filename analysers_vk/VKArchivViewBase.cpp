@@ -1,10 +1,16 @@
 #include "analysers_vk/VKArchivViewBase.h"
 
+#include "analysers_vk/VKValuesBase.h"
+#include "archive_docs/ArchivNavigator.h"
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivWindowEvents.h"
+#include "archive/store/VKFamilyArchivData.h"
 #include "charts/PanelEventList.h"
+#include "link/Pristroj.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/WindowPlacement.h"
+
+#include <QFileInfo>
 
 namespace analysers_vk::archivview {
 
@@ -50,6 +56,14 @@ void RefillEvents(CArchivData& data, const CArchivWindow& window, CPanelEventLis
 {
     archive::CollectWindowEvents(data, window, events.Entries());
     events.Rebuild();
+}
+
+QString ShowWindowTexts(CVKValuesBase& values, const CVKFamilyArchivData& data, const CArchivNavigator& navigator)
+{
+    const platform::CTime time = data.GetCurrentRecordTime();
+    const QString current = time.GetTime() ? time.Format(QStringLiteral("%d.%m.%Y %H:%M:%S")) : QString();
+    values.SetStatusTexts(navigator.WindowStatus(QFileInfo(data.GetWindowTexts().value(0)).fileName(), current));
+    return current;
 }
 
 void TellFrame(QWidget* view, int mode, int family)

@@ -20,7 +20,9 @@
 #include <memory>
 
 class CArchivData;
+class CArchivNavigator;
 class CPanelEventList;
+class CVKFamilyArchivData;
 class QPrinter;
 struct CArchivWindow;
 
@@ -29,6 +31,8 @@ class CChildFrame;
 }
 
 namespace analysers_vk {
+
+class CVKValuesBase;
 
 // What the analysers' archive views share beside their types: the frame's
 // placement as their record keeps it, the record's place in section 1 of
@@ -58,6 +62,11 @@ bool WriteRecord(CArchivData& data, const QByteArray& block);
 void RefillEvents(CArchivData& data, const CArchivWindow& window, CPanelEventList& events);
 // The archive tool bar follows the view's mode.
 void TellFrame(QWidget* view, int mode, int family);
+
+// The window's record texts in the values display: the span the window shows
+// and its file where a live window has its recording's, and the current
+// record's time, which it returns for the display's header.
+QString ShowWindowTexts(CVKValuesBase& values, const CVKFamilyArchivData& data, const CArchivNavigator& navigator);
 
 } // namespace archivview
 

@@ -65,9 +65,7 @@ void CVKRArchivView::OnGraphChanged()
     data.GetLatestValues(values, measured);
     const int current = data.GetCurrentRecordPosition() >= 0 ? 1 : 0;
     Values()->SetValues(archive::vkr::FormatValues(values, current, archive::vkr::ReadDisplaySettings(data)));
-    const platform::CTime time = data.GetCurrentRecordTime();
-    Values()->SetHeader(data.GetArchiveFileName(),
-                        time.GetTime() ? time.Format(QStringLiteral("%d.%m.%Y %H:%M:%S")) : QString());
+    Values()->SetHeader(data.GetArchiveFileName(), archivview::ShowWindowTexts(*Values(), data, doc->Navigator()));
     Values()->update();
 }
 

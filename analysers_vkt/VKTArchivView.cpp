@@ -2,8 +2,10 @@
 
 #include "analysers_vkt/VKTGrafAktual.h"
 #include "analysers_vkt/VKTHodnotyDlg.h"
+#include "archive_docs/ArchivNavigator.h"
 #include "archive/store/VKTDisplayValues.h"
 #include "controls/common/PanelControl.h"
+#include "link/Pristroj.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
 
@@ -83,9 +85,10 @@ void CVKTArchivView::OnGraphChanged()
     Values()->SetValues(archive::vkt::FormatValues(data.GetCurrentValues(), current,
                                                    archive::vkt::ReadDisplaySettings(data), Values()->DialogRows(),
                                                    Graph()->OffLineZob()));
+    // The record span the window shows and its file where a live window has
+    // its recording's, as the VK and VKR archive windows say them.
     const CVKTArchivData::WindowTexts texts = data.GetWindowTexts();
-    Values()->SetWindowTexts(texts.windowStart, texts.currentTime, QFileInfo(texts.fileName).fileName(),
-                             Values()->FieldText(1062));
+    Values()->SetStatusTexts(doc->Navigator().WindowStatus(QFileInfo(texts.fileName).fileName(), texts.currentTime));
     Values()->update();
 }
 

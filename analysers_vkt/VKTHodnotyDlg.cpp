@@ -1,6 +1,7 @@
 #include "analysers_vkt/VKTHodnotyDlg.h"
 
 #include "link/Pristroj.h"
+#include "model/Iden.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/ProgramFonts.h"
 
@@ -238,11 +239,15 @@ void CVKTHarmonicChart::paintEvent(QPaintEvent*)
 
 CVKTHodnotyDlg::CVKTHodnotyDlg(QWidget* parent) : CVKPagedValues(kFullest, kLook, kVKTValuesDialogCaptionIds, parent)
 {
-    m_file = new QLabel(this);
-    m_file->setObjectName(QStringLiteral("1286"));
-    RegisterField(1286, m_file);
-    SetNewestLabel(m_file);
-    m_file->setFrameShape(QFrame::StyledPanel);
+    m_model = new QLabel(QStringLiteral("--"), this);
+    m_model->setObjectName(QStringLiteral("1286"));
+    RegisterField(1286, m_model);
+    m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("1047"));
+    RegisterField(1047, m_time);
+    SetNewestLabel(m_time);
+    for (QLabel* header : {m_model, m_time})
+        header->setFrameShape(QFrame::StyledPanel);
     BuildTables();
     for (int c = 0; c < 4; ++c) {
         m_charts[std::size_t(c)] = new CVKTHarmonicChart(c, this);
@@ -312,6 +317,9 @@ void CVKTHodnotyDlg::BuildTables()
         AddCaption(head, headCaptions[r], r, 0);
         AddField(head, headIds[r], r, 1)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // The texts take what the captions leave: an archive's file name with
+    // its period is the longest.
+    head->setColumnStretch(1, 1);
     for (QWidget* t : m_groups)
         t->hide();
 }
@@ -345,6 +353,7 @@ std::array<bool, 4> CVKTHodnotyDlg::DialogRows() const
 void CVKTHodnotyDlg::SetValues(const CVKTValueTexts& t)
 {
     m_texts = t;
+    m_model->setText(CIden::GetVKTModelName(t.modelIndex));
     if (t.hasValues)
         UpdateCaptions(t.voltageMultiplier, t.currentMultiplier, t.powerMultiplier);
     for (int c = 0; c < 4; ++c) {
@@ -361,6 +370,10 @@ void CVKTHodnotyDlg::SetValues(const CVKTValueTexts& t)
         SetField(1092 + c, t.s[i]);
         SetField(1245 + c, t.pf[i]);
     }
+    SetField(1075, t.p3);
+    SetField(1086, t.q3);
+    SetField(1096, t.s3);
+    SetField(1249, t.pf3);
     SetField(1023, t.frequency);
     SetField(1024, t.temperature);
     SetField(1049, t.unbalance);
@@ -397,15 +410,6 @@ void CVKTHodnotyDlg::SetValues(const CVKTValueTexts& t)
     Chart(3)->SetValues(iEven, decade);
 }
 
-void CVKTHodnotyDlg::SetWindowTexts(const QString& from, const QString& to, const QString& file, const QString& kind)
-{
-    SetField(1044, from);
-    SetField(1045, to);
-    SetField(1046, file);
-    SetField(1062, kind);
-    m_file->setText(file);
-}
-
 void CVKTHodnotyDlg::SetArchiveMode(bool archive)
 {
     m_archive = archive;
@@ -440,11 +444,13 @@ void CVKTHodnotyDlg::Layout(bool force)
     const int cls = LayoutClass(dlu.width(), dlu.height(), m_archive);
     if (!BeginLayout(cls, force))
         return;
-    m_file->setVisible(cls != 7);
-    // The file's name takes the row above the tables: an archive name with
-    // its period does not fit the 70 units of the model's name.
-    if (cls != 7)
-        m_file->setGeometry(Dlu(5, 5, kTablePage.width(), 12));
+    // The header row over the tables; the smallest live class leaves it out.
+    m_model->setVisible(cls != 7);
+    m_time->setVisible(cls != 7);
+    if (cls != 7) {
+        m_model->setGeometry(Dlu(5, 5, 70, 12));
+        m_time->setGeometry(Dlu(76, 5, kTablePage.width() - 71, 12));
+    }
     auto table = [this](int index, int y) {
         QWidget* t = m_groups[std::size_t(index)];
         t->setGeometry(Dlu(5, y, kTablePage.width(), index == 3 ? 60 : kTablePage.height()));

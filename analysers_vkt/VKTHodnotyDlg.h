@@ -93,7 +93,6 @@ public:
     std::array<bool, 4> DialogRows() const;
 
     void SetValues(const CVKTValueTexts& texts);
-    void SetWindowTexts(const QString& from, const QString& to, const QString& file, const QString& kind);
     void SetArchiveMode(bool archive);
     bool ArchiveMode() const { return m_archive; }
     // Sum row "2f" for kind 1, else "3f".
@@ -129,7 +128,9 @@ private:
     QLabel* AddField(QGridLayout* grid, int id, int row, int column);
 
     QLabel* m_sumLabels[4] = {};
-    QLabel* m_file = nullptr;
+    // The header row: the model's name, and the time of the values shown.
+    QLabel* m_model = nullptr;
+    QLabel* m_time = nullptr;
     bool m_archive = false;
     std::uint32_t m_mask = 0xFF;
     CVKTValueTexts m_texts;

@@ -2,6 +2,7 @@
 
 #include "archive_docs/ArchivDocHooks.h"
 #include "archive/store/ArchivData.h"
+#include "link/Pristroj.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/WindowMessage.h"
@@ -355,6 +356,18 @@ void CArchivNavigator::GetShownRange(CTime& start, CTime& end) const
     int hi = 0;
     if (RecordRange(lo, hi))
         start = CTime(m_recordTimes[std::size_t(lo)]);
+}
+
+CPristrojStatusTexts CArchivNavigator::WindowStatus(const QString& file, const QString& current) const
+{
+    CPristrojStatusTexts status;
+    status.archive = file;
+    CTime start, end;
+    GetShownRange(start, end);
+    status.ringStart = start.Format(QStringLiteral("%d.%m %H:%M"));
+    status.ringFull = end.Format(QStringLiteral("%d.%m %H:%M"));
+    status.newest = current;
+    return status;
 }
 
 std::vector<int> CArchivNavigator::WindowSlots() const

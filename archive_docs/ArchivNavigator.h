@@ -16,6 +16,7 @@
 
 class CArchivData;
 class QObject;
+struct CPristrojStatusTexts;
 
 namespace archive {
 
@@ -57,6 +58,10 @@ public:
     // The window as the range bar shows it: from its first record (from
     // where it was placed when it holds none) to its end.
     void GetShownRange(platform::CTime& start, platform::CTime& end) const;
+    // The record texts of the window in the places of a live instrument's
+    // status texts: `file`, the span it shows as the range bar shows it
+    // ("Záznam od:", "do:") and `current`, the current record's time.
+    CPristrojStatusTexts WindowStatus(const QString& file, const QString& current) const;
     // Non-zero when the blocks of the new window could be read.
     int SetWindow(platform::CTime start, platform::CTime end);
     int SetZoom(int position, int zoom);

@@ -158,7 +158,10 @@ void CProfileData::TakeHead(const charts::CProfileFileHead& head, double voltage
 {
     m_header = head.name;
     m_kind = head.kind;
-    m_date = head.date;
+    // A profile's minutes start on a whole minute. Maximal VKT profiles were
+    // once filed with the flag byte that follows their date read as its
+    // seconds; such a file reads as the day it is.
+    m_date = head.date.IsValid() ? CTime(head.date.GetTime() - CTime::time_type(head.date.GetSecond())) : head.date;
     m_voltageRatio = float(voltageRatio);
     m_currentRatio = float(currentRatio);
     m_connection = connection;
@@ -235,10 +238,10 @@ const QString& CProfileData::NotMeasuredText()
     return text;
 }
 
-CProfileValueTexts CProfileData::ValueTextsHead() const
+CProfileValueTexts CProfileData::ValueTextsHead(bool lineToLine) const
 {
     CProfileValueTexts t;
-    t.voltageCaption = (m_connection == 2 ? QStringLiteral("U L-L[") : QStringLiteral("U L-N["))
+    t.voltageCaption = (lineToLine ? QStringLiteral("U L-L[") : QStringLiteral("U L-N["))
                        + (m_voltageMultiplier == 1 ? QStringLiteral("V]") : QStringLiteral("kV]"));
     t.currentCaption = m_currentMultiplier == 1 ? QStringLiteral("I[A]") : QStringLiteral("I[kA]");
     t.time = MinuteTime(m_cursor).Format(QStringLiteral("%d.%m.%y %H:%M:%S"));

@@ -119,8 +119,9 @@ protected:
     }
     // The bytes of a file; the Czech reason when it cannot be opened.
     static QByteArray ReadBytes(const QString& path, QString& failure);
-    // Captions and time shared by both families.
-    CProfileValueTexts ValueTextsHead() const;
+    // Captions and time shared by both families; `lineToLine`: the profile's
+    // voltages are between the lines (by the family's own connection codes).
+    CProfileValueTexts ValueTextsHead(bool lineToLine) const;
     static const QString& NoValueText();
     static const QString& NotMeasuredText();
 

@@ -2,6 +2,8 @@
 
 #include "platform/StringTable.h"
 
+#include <ctime>
+
 namespace charts {
 
 namespace {
@@ -23,7 +25,16 @@ QString ProfileFileName(const QString& archivePrefix, bool maximum, CTime day)
 
 CTime ProfileDay(const CProfileStatus& status, bool maximum)
 {
-    return maximum ? status.GetTimeC() : status.GetSelectedDay();
+    if (!maximum)
+        return status.GetSelectedDay();
+    // Time C dates the maximal profile within its day; the profile's minutes
+    // run from the start of that day on the analyser's clock, which keeps
+    // standard time as the records' times do.
+    const CTime timeC = status.GetTimeC();
+    std::tm day{};
+    if (!IsDate(timeC) || !CPrevodTyp::GetStandardTm(timeC, day))
+        return timeC;
+    return CTime(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, 0, 0, 0, 0);
 }
 
 bool HasProfileDay(const CProfileStatus& status, bool maximum)

@@ -16,8 +16,8 @@ namespace charts {
 // such a name would fit no profile document and could overwrite another
 // day's file.
 QString ProfileFileName(const QString& archivePrefix, bool maximum, CTime day);
-// The day of that profile in the status: the maximum-profile day or the
-// selected day.
+// The day of that profile in the status: the maximum-profile day (from its
+// start on the analyser's clock) or the selected day.
 CTime ProfileDay(const CProfileStatus& status, bool maximum);
 // Whether the status dates that profile. An instrument whose flags claim a
 // profile it does not date holds nothing that can be filed.

@@ -99,7 +99,7 @@ void CVKProfileData::Load(int mode)
 
 CProfileValueTexts CVKProfileData::GetValueTexts() const
 {
-    CProfileValueTexts t = ValueTextsHead();
+    CProfileValueTexts t = ValueTextsHead(m_connection == kConnectionDelta);
     const CVKProfileRecord& r = m_hourTable[std::size_t(m_cursor % 60)];
     const auto number = [](const QString& format, double value, int multiplier) {
         return std::isnan(value) ? NoValueText() : FormatArchivNumber(format, value / multiplier);

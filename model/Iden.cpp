@@ -175,13 +175,20 @@ bool CIden::IsVKTModelWord() const
     return family == kFamilyAnalyser && model >= 0x2000 && model <= 0x2514;
 }
 
+QString CIden::GetVKTModelName(int index)
+{
+    if (index < kFirstVKTModelIndex || index >= kFirstVKTModelIndex + 8)
+        return QStringLiteral("--");
+    const int n = index - kFirstVKTModelIndex;
+    static const char* const kInputs[4] = {"", "RR", "II", "RI"};
+    return (n >= 4 ? QStringLiteral("VKT33") : QStringLiteral("VKT44")) + QLatin1String(kInputs[n % 4]);
+}
+
 QString CIden::GetVKTModelText() const
 {
     if (!IsVKTModelWord())
         return NotAnalyserText();
-    QString text = (model & 0x10) ? QStringLiteral("VKT33") : QStringLiteral("VKT44");
-    static const char* const kInputs[4] = {"", "RR", "II", "RI"};
-    text += QLatin1String(kInputs[model & 3]);
+    QString text = GetVKTModelName(GetVKTModelIndex());
     static const char* const kInterface[8] = {"", " 485", " Profibus", " Ethernet", " Wifi", " Bluetooth", " COM", ""};
     text += QLatin1String(kInterface[(model >> 8) & 7]);
     return text;
@@ -261,5 +268,5 @@ int CIden::GetVKTModelIndex() const
 {
     if (!IsVKTModelWord())
         return kUnknownModelIndex;
-    return ((model & 0x10) ? 38 : 34) + (model & 3);
+    return kFirstVKTModelIndex + ((model & 0x10) ? 4 : 0) + (model & 3);
 }

@@ -18,6 +18,8 @@ public:
     static constexpr WORD kFamilyController = 64;
     // Model index of a model the tables do not know.
     static constexpr int kUnknownModelIndex = 7;
+    // The VKT models' indexes: VKT44 and VKT33, each with four input sets.
+    static constexpr int kFirstVKTModelIndex = 34;
 
     CIden() = default;
     CIden(const CIden&) = default;
@@ -41,6 +43,9 @@ public:
     int GetVKInterfaceText(QString& text) const;
     QString GetModelText() const;
     QString GetVKTModelText() const;
+    // The model name of a VKT model index, without the interface; "--" for
+    // an index of no VKT model.
+    static QString GetVKTModelName(int index);
     QString GetDescription() const;
     // The product name of a controller model code (1-6, 17-22); empty for
     // any other code.

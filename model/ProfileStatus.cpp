@@ -50,7 +50,8 @@ void CProfileStatus::FromRawVKT(const BYTE* p, double ratio)
     m_flagD = p[80];
     m_flagC = p[81] != 0 && (p[83] == 1 || p[83] == 2) ? 1 : 0;
     if (p[81] != 0) {
-        m_timeC = UnpackRecordTime(p + 76);
+        // The byte where time C's seconds would be is flag D.
+        m_timeC = UnpackRecordTimeNoSec(p + 76);
         m_selectedDay = UnpackRecordTimeNoSec(p + 72);
     }
     m_currentDate = UnpackRecordTimeNoSec(p + 72);

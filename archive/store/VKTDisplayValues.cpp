@@ -343,6 +343,29 @@ void FillBars(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CV
     }
 }
 
+// The sums as the archive rows give them, in the units of the dialog's
+// power columns.
+void FillSums(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CVKTDisplaySettings& s)
+{
+    const int k = ch.k;
+    const bool overloaded = ch.OverInUse();
+    const double ratio = double(s.voltageRatio) * double(s.currentRatio);
+    const auto sum = [&](bool has, double total) {
+        if (overloaded || !has)
+            return kNotConnected;
+        return total == kNoValue ? kMissing : Scaled(total * ratio, s.power, false);
+    };
+    t.p3 = sum(v.HasTotalActivePower(k, kAverage, 0), v.GetTotalActivePower(k, kAverage, 0));
+    t.q3 = sum(v.HasTotalReactivePower(k, kAverage, 0), v.GetTotalReactivePower(k, kAverage, 0));
+    t.s3 = sum(v.HasTotalApparentPower(k, kAverage), v.GetTotalApparentPower(k, kAverage));
+    if (!v.HasTotalPowerFactor(k, kAverage)) {
+        t.pf3 = kNotConnected;
+    } else {
+        const double pf = v.GetTotalPowerFactor(k, kAverage);
+        t.pf3 = pf > 1.01 || overloaded ? kMissing : Fixed(pf, 2);
+    }
+}
+
 QString UnbalanceText(const CAktData& v, const Channels& ch, const std::array<bool, 4>& dialogRows)
 {
     if (!(dialogRows[0] || dialogRows[1] || dialogRows[2]) || ch.k == 0 || ch.k == 1 || ch.k == 4)
@@ -429,6 +452,7 @@ CVKTValueTexts FormatValues(const CAktData& v, int newData, const CVKTDisplaySet
         }
         FillBars(t, v, ch, s, c, inDialog);
     }
+    FillSums(t, v, ch, s);
     t.unbalance = UnbalanceText(v, ch, dialogRows);
     t.frequency = v.HasFrequency(kDisplayAverage) ? Fixed(v.GetFrequency(kDisplayAverage), 2) : kDisplayMissing;
     t.temperature = v.HasTemperature(kDisplayAverage) ? Fixed(v.GetTemperature(kDisplayAverage), 0) : kDisplayMissing;

@@ -65,6 +65,8 @@ struct CVKTValueTexts {
 
     // Per channel; the line voltage of channels 1 to 3 is U3,1, U1,2, U2,3.
     std::array<QString, kChannels> u, uLine, i, p, q, s, pf, cosPhi, thdU, thdI;
+    // The three-phase sums over the phases the connection uses.
+    QString p3, q3, s3, pf3;
     QString unbalance, frequency, temperature, outputState;
     // Odd orders 1, 3 .. 25 and even orders 2 .. 24 per channel.
     std::array<OddBars, kChannels> voltageOdd{}, currentOdd{};

@@ -63,21 +63,11 @@ typename List::Columns AllColumns()
     return columns;
 }
 
-// The record texts of an archive window in the places of a live
-// instrument's status texts: the file, the span the window shows and the
-// current record's time. A store read from a file never recorded has no
-// recording start, and a block's start may lie before the window: the span
-// is the one the range bar shows.
+// The store's file and current record's time (its texts 0 and 3) with the
+// span the window shows.
 CPristrojStatusTexts WindowStatus(const QStringList& texts, const CArchivNavigator& navigator)
 {
-    CPristrojStatusTexts status;
-    status.archive = texts.value(0);
-    platform::CTime start, end;
-    navigator.GetShownRange(start, end);
-    status.ringStart = start.Format(QStringLiteral("%d.%m %H:%M"));
-    status.ringFull = end.Format(QStringLiteral("%d.%m %H:%M"));
-    status.newest = texts.value(3);
-    return status;
+    return navigator.WindowStatus(texts.value(0), texts.value(3));
 }
 
 } // namespace

@@ -298,8 +298,8 @@ TEST_F(VKTArchivViewTest, AClickInTheGraphMovesTheCurrentRecordAndTheValuesAndCu
     const CTime early = clickAt(100);
     const CTime late = clickAt(900);
     EXPECT_GT(late.GetTime(), early.GetTime() + 600);
-    // The values dialog names the record it shows.
-    EXPECT_EQ(view->Values()->FieldText(1045), late.Format(QStringLiteral("%d.%m %H:%M:%S")));
+    // The values dialog names the record it shows, in its header row.
+    EXPECT_EQ(view->Values()->FieldText(1047), late.Format(QStringLiteral("%d.%m %H:%M:%S")));
 
     ExpectAClickedTickSelectsItsRecord(graph, from, 1200,
                                        [this] { return m_doc->GetFamilyArchiv().GetCurrentTime(); });

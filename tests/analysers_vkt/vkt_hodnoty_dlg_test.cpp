@@ -6,6 +6,7 @@
 #include "link/Pristroj.h"
 #include "platform/ui/DialogUnits.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabBar>
@@ -33,19 +34,24 @@ TEST(VKTHodnotyDlg, LayoutClassBySizeInDialogUnits)
         EXPECT_EQ(CVKTHodnotyDlg::LayoutClass(c.w, c.h, c.archive), c.expected) << c.w << "x" << c.h;
 }
 
-// An archive's file name, period and all, is shown whole above the tables.
+// An archive's file name, period and all, is shown whole beside "Soubor:".
 TEST(VKTHodnotyDlg, TheArchiveFileNameIsShownWhole)
 {
     CVKTHodnotyDlg dlg;
     dlg.SetArchiveMode(true);
     dlg.resize(ui::DluToPixels(QSize(740, 360), dlg.font()));
     dlg.show();
-    const QString file = QStringLiteral("Rozvodna Jih_Y24D0310.vkt");
-    dlg.SetWindowTexts(QStringLiteral("10.03 10:00"), QStringLiteral("10.03 10:15:00"), file, QString());
-    auto* label = dlg.findChild<QLabel*>(QStringLiteral("1286"));
+    CPristrojStatusTexts texts;
+    texts.archive = QStringLiteral("Rozvodna Jih_Y24D0310.vkt");
+    texts.ringStart = QStringLiteral("10.03 10:00");
+    texts.ringFull = QStringLiteral("10.03 10:15");
+    dlg.SetStatusTexts(texts);
+    QApplication::processEvents();
+    const QLabel* label = dlg.Field(1046);
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), file);
-    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(file));
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), texts.archive);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(texts.archive));
 }
 
 TEST(VKTHodnotyDlg, TabChoicesAreBoundByTheStripsItemCounts)

@@ -380,4 +380,56 @@ TEST_F(ProfileFileTest, VKTDayFromItsFileWithConnectionAndLateMinutes)
         EXPECT_EQ(v, QStringLiteral("--"));
 }
 
+
+// A maximal profile filed with the flag byte after its date taken for the
+// date's seconds (dated 00:00:01) is the day it names: its traces, its
+// minutes and its cursor run from 00:00:00.
+TEST_F(ProfileFileTest, AMaximalProfileDatedOneSecondPastItsDayReadsAsTheDay)
+{
+    charts::CVKTProfileFile file;
+    file.head = {QStringLiteral("rozvodna"), charts::kProfileTypeVKT, 1, kDay + CTimeSpan(1)};
+    for (int m = 0; m < charts::kProfileMinutes; ++m)
+        file.records += VKTMinute(kDay + CTimeSpan(60 * m), BYTE(m), 59);
+    CVKTProfileData data;
+    ASSERT_EQ(data.AddGraphSeries(QStringLiteral("U1"), QString(), QStringLiteral("U"), 0, 1000, 0), TRUE);
+    ASSERT_EQ(data.SetPath(Write(QStringLiteral("rozvodna_MP_Y24D0610.pro"), charts::StoreProfileFile(file, 15))),
+              TRUE);
+    CTime start;
+    int span = 0;
+    data.GetTimeWindow(start, span);
+    EXPECT_EQ(start.GetTime(), kDay.GetTime());
+    EXPECT_EQ(data.FindGraphSeries(QStringLiteral("U1"))->Origin().GetTime(), kDay.GetTime());
+    EXPECT_EQ(data.GetValueTexts().time, QStringLiteral("10.06.24 00:00:00"));
+    data.MoveCursor(61);
+    EXPECT_EQ(data.GetValueTexts().time, QStringLiteral("10.06.24 01:01:00"));
+    EXPECT_EQ(data.GetValueTexts().values[0], QStringLiteral("230.0"));
+}
+
+// The VKT's U1 to U3 are the phases' own voltages whatever its connection
+// (its code 2 is a star); the VK's code 2 is its Aron connection, measured
+// between the lines.
+TEST_F(ProfileFileTest, VoltageCaptionsFollowWhatTheFamilyMeasures)
+{
+    for (const int connection : {int(CVKTConfig::Single), int(CVKTConfig::TwoPhase), int(CVKTConfig::Star),
+                                 int(CVKTConfig::Delta), int(CVKTConfig::Aron), int(CVKTConfig::FourPhase)}) {
+        charts::CVKTProfileFile file;
+        file.head = {QStringLiteral("rozvodna"), charts::kProfileTypeVKT, 0, kDay};
+        file.config.SetConnection(connection);
+        for (int m = 0; m < charts::kProfileMinutes; ++m)
+            file.records += VKTMinute(kDay + CTimeSpan(60 * m), BYTE(m), 59);
+        CVKTProfileData data;
+        ASSERT_EQ(data.SetPath(Write(QStringLiteral("t.pro"), charts::StoreProfileFile(file, 15))), TRUE);
+        EXPECT_EQ(data.GetValueTexts().voltageCaption, QStringLiteral("U L-N[V]")) << "VKT connection " << connection;
+    }
+    for (const auto& [connection, caption] :
+         {std::pair{int(CVKConfig::Star), "U L-N[V]"}, std::pair{int(CVKConfig::Delta), "U L-N[V]"},
+          std::pair{int(CVKConfig::Aron), "U L-L[V]"}}) {
+        charts::CVKProfileFile file = VKDay(QStringLiteral("hala"));
+        file.config.SetConnection(connection);
+        CVKProfileData data;
+        ASSERT_EQ(data.SetPath(Write(QStringLiteral("k.pro"), charts::StoreProfileFile(file, 24))), TRUE);
+        EXPECT_EQ(data.GetValueTexts().voltageCaption, QString::fromLatin1(caption)) << "VK connection " << connection;
+    }
+}
+
 } // namespace

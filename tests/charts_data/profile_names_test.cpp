@@ -38,6 +38,30 @@ TEST(ProfileNamesTest, FileNamesCarryTheKindAndTheProfileDay)
               QStringLiteral("/data/hala_SP_Y24D0630.pro"));
 }
 
+// The maximal profile is dated by time C within its day; its minutes run
+// from the start of that day on the analyser's clock, which keeps standard
+// time (in summer 01:00 local).
+TEST(ProfileNamesTest, TheMaximalProfileRunsFromTheStartOfItsDay)
+{
+    const struct {
+        const char* name;
+        CTime timeC;
+        CTime day;
+    } cases[] = {
+        {"winter, midday", CTime(2024, 1, 15, 12, 0, 0, 0), CTime(2024, 1, 15, 0, 0, 0, 0)},
+        {"winter, at its start", CTime(2024, 1, 15, 0, 0, 0, 0), CTime(2024, 1, 15, 0, 0, 0, 0)},
+        {"summer, just before local midnight", CTime(2024, 7, 15, 22, 59, 0, 0), CTime(2024, 7, 15, 0, 0, 0, 0)},
+        {"summer, just after local midnight", CTime(2024, 7, 15, 23, 30, 0, 0), CTime(2024, 7, 15, 0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const CProfileStatus status = Status({}, {}, c.timeC, CTime(), 0, 1, CTime(), CTime());
+        EXPECT_EQ(charts::ProfileDay(status, true).GetTime(), c.day.GetTime()) << c.name;
+        EXPECT_EQ(charts::ProfileFileName(QStringLiteral("/data/hala"), true, status),
+                  QStringLiteral("/data/hala_MP_") + c.day.Format(QStringLiteral("Y%yD%m%d.pro")))
+            << c.name;
+    }
+}
+
 // An instrument can flag a profile as held without dating it; a name
 // without its day ("hala_SP_") would be no profile file at all.
 TEST(ProfileNamesTest, AProfileWithoutADayHasNoFileName)

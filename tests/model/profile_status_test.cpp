@@ -11,8 +11,9 @@ namespace {
 
 // Day entries: 10 A at 15.3.2023 10:59:45; 7 A with a time starting with 0
 // (absent); 2.5 A at 1.1.2023; none. Maximum entries: 20 A at 15.3.2023
-// 10:59:45, the others none. Day 15.3.2023, time C 15.3.2023 10:59 (its
-// seconds byte is the flag D byte, 1), byte 81 set, kind 2, reset 1.1.2023.
+// 10:59:45, the others none. Day 15.3.2023, time C 15.3.2023 10:59 (the
+// byte after it, 1, is flag D, not its seconds), byte 81 set, kind 2, reset
+// 1.1.2023.
 const char* kVKT = "41200000 6fb3170a2d  40e00000 00b3170a2d  40200000 0101170000  00000000 0000000000"
                    "41a00000 6fb3170a2d  00000000 0000000000  00000000 0000000000  00000000 0000000000"
                    "0f031700 6fb3170a 01 01 00 02 01011700";
@@ -47,7 +48,7 @@ TEST(ProfileStatus, VKTReplyDecodes)
     EXPECT_FALSE(st.IsMaximumPresent(1));
     EXPECT_EQ(st.GetFlagD(), 1);
     EXPECT_EQ(st.GetFlagC(), 1);
-    EXPECT_EQ(st.GetTimeC(), CTime(2023, 3, 15, 10, 59, 1));
+    EXPECT_EQ(st.GetTimeC(), CTime(2023, 3, 15, 10, 59, 0));
     EXPECT_EQ(st.GetSelectedDay(), CTime(2023, 3, 15, 0, 0, 0));
     EXPECT_EQ(st.GetCurrentDate(), CTime(2023, 3, 15, 0, 0, 0));
     EXPECT_EQ(st.GetResetTime(), CTime(2023, 1, 1, 0, 0, 0));
@@ -58,7 +59,7 @@ TEST(ProfileStatus, VKTReplyDecodes)
     CProfileStatus kind3;
     kind3.FromRawVKT(other.data(), 1.0);
     EXPECT_EQ(kind3.GetFlagC(), 0);
-    EXPECT_EQ(kind3.GetTimeC(), CTime(2023, 3, 15, 10, 59, 1));
+    EXPECT_EQ(kind3.GetTimeC(), CTime(2023, 3, 15, 10, 59, 0));
     other[81] = 0;
     CProfileStatus none;
     none.FromRawVKT(other.data(), 1.0);

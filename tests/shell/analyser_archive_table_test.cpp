@@ -1,4 +1,5 @@
-// What an analyser's archive window lists of what the analyser measured, at
+// What an analyser's archive window lists of what the analyser measured (and
+// what its values pane shows of the first record as the window opens), at
 // the values where the formats change: zero, amperes below and above 10,
 // kilovolts and megawatts behind transformers (the window's formats come
 // from its largest ratios), negative and capacitive values, no value, the
@@ -8,6 +9,7 @@
 // expected texts are worked out by hand from the codes recorded.
 #include "ArchiveDocumentTest.h"
 
+#include "analysers_vk/VKValuesBase.h"
 #include "archive/store/VKArchivTestSupport.h"
 #include "archive/store/VKCodesTestSupport.h"
 #include "archive/store/VKTArchivData.h"
@@ -45,13 +47,15 @@ using vktest::Watts;
 
 constexpr std::int16_t kNoR = CVKRAktData::kNoValue16;
 
-// One recording: the file, how it is written, and the list's first row by
-// column caption.
+// One recording: the file, how it is written, the list's first row by
+// column caption and what the values pane shows of the same record by field
+// id as the window opens.
 struct Case {
     const char* what;
     const char* file;
     std::function<void(testsupport::FakeClock&, const QString& base)> record;
     std::map<QString, const char*> columns;
+    std::map<int, const char*> values;
 };
 
 // Two blocks of three one-minute measurements of the same values under
@@ -175,8 +179,10 @@ struct VKTMeasured {
 };
 
 // A VKT archive of `connection` behind `vt` and `ct` on inputs 1 to 3,
-// the fourth input without transformers.
-std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection, WORD vt, WORD ct, VKTMeasured m)
+// the fourth input without transformers; the analyser identified as
+// `model` (0: no identification recorded).
+std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection, WORD vt, WORD ct, VKTMeasured m,
+                                                                 WORD model = 0)
 {
     return [=](testsupport::FakeClock& clock, const QString& base) {
         Record<CVKTArchivData>(
@@ -187,6 +193,12 @@ std::function<void(testsupport::FakeClock&, const QString&)> VKT(int connection,
                 config.SetVtPrimary(vt);
                 config.SetCtPrimary(ct);
                 w.AddConfigRecord(config);
+                if (model) {
+                    CIden iden;
+                    iden.family = CIden::kFamilyAnalyser;
+                    iden.model = model;
+                    w.AddIdenRecord(iden);
+                }
             },
             [&] {
                 CAktData v;
@@ -236,7 +248,8 @@ const Case kCases[] = {
       {"P2 [W]", "-50"},       {"P3 [W]", "--"},       {"Q1 [var]", "100"},   {"Q2 [var]", "-100"},
       {"S1 [VA]", "300"},      {"S2 [VA]", "100"},     {"THDU1 [%]", "5.0"},  {"THDU2 [%]", "0.0"},
       {"THDU3 [%]", "--"},     {"THDI1 [%]", "52.5"},  {"THDI2 [%]", "175.0"}, {"Fr [Hz]", "50.0"},
-      {"3PF []", "--"},       {"3P [W]", "--"},      {"3S [VA]", "--"}}},
+      {"3PF []", "--"},       {"3P [W]", "--"},      {"3S [VA]", "--"}},
+     {}},
     // VT 220: kV "%0.2f"; CT 2000: kA "%0.3f"; their product: MW "%0.2f".
     // Currents above 10 A, export and capacitive values, unity factors of
     // both signs; the totals from the phases.
@@ -256,7 +269,8 @@ const Case kCases[] = {
       {"cos2 []", "-1.00"},    {"cos3 []", "0.00"},    {"U3,1 [kV]", "87.67"}, {"U2,3 [kV]", "88.00"},
       {"P1 [MW]", "2.20"},     {"P2 [MW]", "-1.10"},   {"P3 [MW]", "22.00"},  {"Q2 [Mvar]", "-1.10"},
       {"S3 [MVA]", "22.00"},   {"THDI2 [%]", "840.0"}, {"THDI3 [%]", "310.0"}, {"Fr [Hz]", "37.2"},
-      {"3PF []", "1.00"},      {"3P [MW]", "23.10"},   {"3Q [Mvar]", "0.00"}, {"3S [MVA]", "23.10"}}},
+      {"3PF []", "1.00"},      {"3P [MW]", "23.10"},   {"3Q [Mvar]", "0.00"}, {"3S [MVA]", "23.10"}},
+     {}},
     // VT 20000: kV "%0.0f"; CT 1000: A "%0.0f"; their product: MW "%0.1f".
     // The largest codes; the temperature input (-20 C at 4 mA, 100 C at
     // 20 mA) of an analyser that has it.
@@ -280,7 +294,8 @@ const Case kCases[] = {
       {"P3 [MW]", "-1000.0"},
       {"THDU1 [%]", "840.0"},
       {"Fr [Hz]", "93.0"},
-      {"T [C]", "100.0"}}},
+      {"T [C]", "100.0"}},
+     {}},
     // VKR values are primary; ratios 1: U "%0.1f" V, I "%0.3f" A, powers
     // "%0.0f" W. Distortion in hundredths of a per cent, rounded once; an
     // angle just past a quarter turn is capacitive.
@@ -295,7 +310,8 @@ const Case kCases[] = {
       {"THDU1 [%]", "2.5"},      {"THDU2 [%]", "10.0"},    {"THDU3 [%]", "--"},      {"THDI1 [%]", "2.4"},
       {"THDI2 [%]", "0.0"},      {"THDI3 [%]", "123.5"},   {"THDU1,2", "2.6"},   {"THDU2,3", "1.3"},
       {"THDU3,1", "0.0"},    {"Fr [Hz]", "50.00"},     {"T [C]", "21.50"},       {"3PF []", "0.43"},
-      {"3P [W]", "700"},         {"3Q [var]", "0"},        {"3S [VA]", "1612"}}},
+      {"3P [W]", "700"},         {"3Q [var]", "0"},        {"3S [VA]", "1612"}},
+     {}},
     // The direct values wired for what the analyser does not measure: "-N-"
     // there, and the totals without the phase the wiring lacks.
     // Aron: no phase-2 current, no phase quantity of power; 3P = P1 + P3,
@@ -307,7 +323,8 @@ const Case kCases[] = {
       {"THDI2 [%]", "-N-"},    {"THDU2 [%]", "10.0"},   {"PF1 []", "-N-"},       {"cos3 []", "-N-"},
       {"P1 [W]", "-N-"},       {"Q3 [var]", "-N-"},     {"S1 [VA]", "-N-"},      {"U1,2 [V]", "400.0"},
       {"THDU1,2", "2.6"},      {"3P [W]", "1200"},      {"3Q [var]", "100"},     {"3S [VA]", "1612"},
-      {"3PF []", "0.74"}}},
+      {"3PF []", "0.74"}},
+     {}},
     // Two phases: nothing of phase 3, of the line voltages U3,1 only;
     // 3P = P1 + P2, 3S = U1 I1 + U2 I2 = 1150.2, 3PF = 500 / 1150.2.
     {"VKR two phases",
@@ -317,7 +334,8 @@ const Case kCases[] = {
       {"PF3 []", "-N-"},       {"P2 [W]", "-500"},      {"S3 [VA]", "-N-"},      {"THDU3 [%]", "-N-"},
       {"THDI3 [%]", "-N-"},    {"U3,1 [V]", "398.5"},   {"U1,2 [V]", "-N-"},     {"U2,3 [V]", "-N-"},
       {"THDU2,3", "1.3"},      {"THDU3,1", "-N-"},      {"3P [W]", "500"},       {"3Q [var]", "0"},
-      {"3S [VA]", "1150"},     {"3PF []", "0.43"}}},
+      {"3S [VA]", "1150"},     {"3PF []", "0.43"}},
+     {}},
     // VT 220: kV "%0.2f"; CT 2000: kA "%0.3f"; powers in MW "%0.2f"; no
     // frequency, a frost; angles in the other quadrants of cos.
     {"VKR behind transformers",
@@ -338,7 +356,8 @@ const Case kCases[] = {
       {"I3 [kA]", "0.010"},    {"cos1 []", "C+1.00"},   {"cos2 []", "C-0.42"},   {"cos3 []", "L-0.42"},
       {"U3,1 [kV]", "220.00"}, {"U1,2 [kV]", "220.00"}, {"P1 [MW]", "120.00"},
       {"P2 [MW]", "-240.00"},  {"P3 [MW]", "1.20"},     {"Q1 [Mvar]", "1000.00"}, {"Q2 [Mvar]", "1000.10"},
-      {"3P [MW]", "-118.80"},  {"3Q [Mvar]", "2000.10"}, {"Fr [Hz]", "--"},       {"T [C]", "-12.50"}}},
+      {"3P [MW]", "-118.80"},  {"3Q [Mvar]", "2000.10"}, {"Fr [Hz]", "--"},       {"T [C]", "-12.50"}},
+     {}},
     // VKT ratios 1: U "%0.1f" V, I "%0.4f" A, powers "%0.1f" W, totals
     // "%0.2f" W. A star leaves the fourth input out. Input 2's voltage is
     // flagged zero: its powers read 0.0 and its angle and THD nothing; its
@@ -366,7 +385,9 @@ const Case kCases[] = {
       {"U2,3 [V]", "399.0"},    {"_u2 []", "0.8"},         {"THDU1 [%]", "2.5"},     {"THDU2 [%]", "--"},
       {"THDU3 [%]", "10.0"},    {"THDI1 [%]", "12.3"},     {"THDI2 [%]", "--"},      {"THDI3 [%]", "0.0"},
       {"THDI4 [%]", "-N-"},     {"3P [W]", "-1000.00"},    {"3Q [var]", "250.00"},   {"3S [VA]", "5327.67"},
-      {"3PF []", "0.19"},       {"Fr [Hz]", "50.00"},      {"T [C]", "-12.50"}}},
+      {"3PF []", "0.19"},       {"Fr [Hz]", "50.00"},      {"T [C]", "-12.50"}},
+     // The totals in the dialog's W with the format of the phases' powers.
+     {{1075, "-1000.0"}, {1086, "250.0"}, {1096, "5327.7"}, {1249, "0.19"}, {1286, "--"}}},
     // VT 220: kV "%0.3f"; CT 2000 (5 A secondary): kA "%0.4f"; their
     // product 440000: MW "%0.3f". The fourth input, without transformers,
     // takes the voltage set of the smaller ratio (V "%0.1f") and the
@@ -384,7 +405,8 @@ const Case kCases[] = {
           0x00,
           0x20,
           4999,
-          32767}),
+          32767},
+         0x2101),
      {{"U1 [kV]", "50.600"},        {"U2 [kV]", "50.820"},          {"U3 [kV]", "49.500"},
       {"U4 [V]", "110.0"},          {"I1 [kA]", "10.0000"},         {"I2 [kA]", "0.0"},
       {"I3 [kA]", "26.2140"},       {"I4 [kA]", "0.0050"},          {"P1 [MW]", "440.000"},
@@ -397,7 +419,10 @@ const Case kCases[] = {
       {"THDU2 [%]", "1.2"},         {"THDU4 [%]", "1.0"},           {"THDI1 [%]", "25.5"},
       {"THDI2 [%]", "--"},          {"3P [W]", "-440000000.00"},    {"3Q [var]", "-440000000.00"},
       {"3S [VA]", "1803593000.00"}, {"3PF []", "0.24"},             {"Fr [Hz]", "49.99"},
-      {"T [C]", "327.67"}}},
+      {"T [C]", "327.67"}},
+     // Totals behind the transformers in the dialog's MW: -1000 W x 440000,
+     // -1000 var x 440000, 4099.075 VA x 440000; model word 0x2101: VKT44RR.
+     {{1075, "-440.000"}, {1086, "-440.000"}, {1096, "1803.593"}, {1249, "0.24"}, {1286, "VKT44RR"}}},
     // An Aron connection measures inputs 1 and 3: no phase powers, power
     // factors or angles, no current 2; the totals of inputs 1 and 3.
     // Input 2's voltage is overloaded: "E" on it and on the two line
@@ -422,7 +447,9 @@ const Case kCases[] = {
       {"U3,1 [V]", "E400.0"}, {"U1,2 [V]", "E400.0"},  {"U2,3 [V]", "400.0"},   {"_u2 []", "--"},
       {"THDU1 [%]", "1.5"},   {"THDU2 [%]", "--"},     {"THDI1 [%]", "--"},     {"THDI2 [%]", "-N-"},
       {"3P [W]", "2200.00"},  {"3Q [var]", "-100.00"}, {"3S [VA]", "2530.00"},  {"3PF []", "0.87"},
-      {"Fr [Hz]", "0.00"},    {"T [C]", "-327.68"}}},
+      {"Fr [Hz]", "0.00"},    {"T [C]", "-327.68"}},
+     // The totals of inputs 1 and 3; no identification recorded.
+     {{1075, "2200.0"}, {1086, "-100.0"}, {1096, "2530.0"}, {1249, "0.87"}, {1286, "--"}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -461,6 +488,13 @@ TEST_P(AnalyserArchiveTable, TheListShowsWhatTheAnalyserMeasured)
 
     QWidget* view = OpenWindow(file);
     ASSERT_NE(view, nullptr);
+    // The values pane as the window opens, before a tab is chosen: the
+    // window's first record.
+    const auto* values = view->findChild<analysers_vk::CVKValuesBase*>();
+    ASSERT_NE(values, nullptr);
+    for (const auto& [id, text] : c.values)
+        EXPECT_EQ(values->FieldText(id).toStdString(), text) << "field " << id;
+
     auto* bar = view->findChild<CGraphRangeBar*>();
     ASSERT_NE(bar, nullptr);
     auto* tabs = qobject_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));

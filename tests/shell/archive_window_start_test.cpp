@@ -1,9 +1,10 @@
 // The range bar of an archive window, for every family: an archive recorded
 // by the family's writer, opened as the program opens it, shows its first
 // record as the start of the range on every tab, and that range confirmed as
-// it stands is taken. The controllers' values pane says the same start.
+// it stands is taken. The values pane says the same span.
 #include "ArchiveDocumentTest.h"
 
+#include "analysers_vk/VKValuesBase.h"
 #include "analysers_vkt/VKTTestValues.h"
 #include "archive/store/DuskarArchivData.h"
 #include "archive/store/QorinArchivData.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -168,6 +171,21 @@ std::string Fields(CGraphRangeBar* bar)
         .toStdString();
 }
 
+// What the window's values pane says of its records, as the user reads it:
+// "Záznam od:", "do:" and the file ("Soubor:"; the controllers' pane names
+// its folder too).
+std::string RecordTexts(QWidget* view)
+{
+    QStringList texts;
+    if (auto* archive = dynamic_cast<controllers::CControllerArchivView*>(view)) {
+        if (const auto* pane = dynamic_cast<controllers::CValuesDlgBase*>(archive->ValuesPane()))
+            texts = {pane->m_recordStart, pane->m_recordEnd, QFileInfo(pane->m_file).fileName()};
+    } else if (const auto* values = view ? view->findChild<analysers_vk::CVKValuesBase*>() : nullptr) {
+        texts = {values->FieldText(1044), values->FieldText(1045), values->FieldText(1046)};
+    }
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsItStands)
 {
     const Family& family = GetParam();
@@ -217,6 +235,23 @@ TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsIt
         ASSERT_NE(pane, nullptr);
         EXPECT_EQ(pane->m_recordStart, first.Format(QStringLiteral("%d.%m %H:%M")));
     }
+}
+
+// As the window opens, before any tab is chosen, its values pane names the
+// span of records it shows (the first record, 10:08:20, to the last,
+// 10:22:22) and its file.
+TEST_P(ArchiveWindowStart, TheValuesPaneNamesTheRecordsShownAndTheFile)
+{
+    const Family& family = GetParam();
+    testsupport::FakeClock clock;
+    clock.Set(kStart);
+    family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)), kRecords);
+
+    ui::ScriptedMessageBoxes boxes;
+    ASSERT_NE(Open(QString::fromLatin1(family.file)), nullptr);
+    EXPECT_EQ(RecordTexts(document->FirstView()), std::string("10.03 10:08 | 10.03 10:22 | ") + family.file);
+    for (const auto& request : boxes.Requests())
+        ADD_FAILURE() << request.text.toStdString();
 }
 
 // The statistics header of the analysers' archives over blocks of three

@@ -53,28 +53,12 @@ std::uint8_t Bcd(int v)
 constexpr int kSelectedProfileDay = 14;
 constexpr int kResetDay = 13;
 
-std::tm January2024(int day, int hour, int minute)
-{
-    std::tm tm{};
-    tm.tm_year = 124;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    return tm;
-}
-
 // Year - 2000, month, day, hour, minute, second, BCD.
 void PutBcdTime(std::uint8_t* p, const std::tm& tm)
 {
     const std::uint8_t fields[] = {Bcd(tm.tm_year - 100), Bcd(tm.tm_mon + 1), Bcd(tm.tm_mday),
                                    Bcd(tm.tm_hour),       Bcd(tm.tm_min),     Bcd(tm.tm_sec)};
     std::copy(std::begin(fields), std::end(fields), p);
-}
-
-void PutBE16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v >> 8);
-    p[1] = std::uint8_t(v);
 }
 
 // Phases L1..L3 and their sum: when each peaked on the selected day and
@@ -143,6 +127,22 @@ void ServeVKTProfileStatus(Instrument& instrument)
 }
 
 } // namespace
+
+std::tm January2024(int day, int hour, int minute)
+{
+    std::tm tm{};
+    tm.tm_year = 124;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    return tm;
+}
+
+void PutBE16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v >> 8);
+    p[1] = std::uint8_t(v);
+}
 
 std::uint32_t GetBE32(const std::uint8_t* p)
 {

@@ -20,6 +20,7 @@
 #include "archive/store/VKTArchivData.h"
 #include "archive/store/VKTDisplayValues.h"
 #include "link/Pristroj.h"
+#include "model/Iden.h"
 #include "model/VKTConfig.h"
 #include "platform/ThreadMessages.h"
 #include "platform/WindowMessage.h"
@@ -67,6 +68,15 @@ CAktData Measurement(int minute)
     return v;
 }
 
+// A VKT44RR, whose name the values dialog shows.
+CIden Identification()
+{
+    CIden iden;
+    iden.family = CIden::kFamilyAnalyser;
+    iden.model = 0x2101;
+    return iden;
+}
+
 CVKTConfig Config()
 {
     CVKTConfig c;
@@ -92,6 +102,7 @@ QORIN_SCREENS(VKTWindows)
         return;
     }
     data->AddConfigRecord(Config());
+    data->AddIdenRecord(Identification());
     screens::FeedLiveMinutes(*data, 30, Measurement);
 
     struct Panes {
@@ -183,6 +194,7 @@ QORIN_SCREENS(VKTWindows)
         }
         for (int block = 0; block < 4; ++block) {
             writer.AddConfigRecord(Config());
+            writer.AddIdenRecord(Identification());
             for (int i = 0; i < 10; ++i) {
                 now = platform::CTime(now.GetTime() + 60);
                 writer.AddMeasurementRecord(Measurement(block * 10 + i));

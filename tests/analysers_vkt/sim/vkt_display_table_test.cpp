@@ -1,10 +1,11 @@
 // What a VKT analyser's windows show, read off them against what the
 // simulated analyser serves: the front panel at the screens its down key
 // walks and at harmonic screens, in the live window and in the floating
-// panel, and the values dialog of both, at the values where the formats
-// change (zero, amperes below and above 10, kilovolts and megawatts behind
-// transformers, negative and capacitive values, no value, zero and overload
-// flags). The expected texts are worked out by hand from the words served.
+// panel, and the values dialog of both (its three-phase row and the
+// model's name among them), at the values where the formats change (zero,
+// amperes below and above 10, kilovolts and megawatts behind transformers,
+// negative and capacitive values, no value, zero and overload flags). The
+// expected texts are worked out by hand from the words served.
 //
 // The voltage unbalance is one quantity shown by two rules: the panel shows
 // what the analyser's own display shows, the value it gives in the fourth
@@ -124,6 +125,7 @@ struct Served {
     const char* name;
     WORD vtPrimary; // the voltage ratio (0xFFFF: none)
     WORD ctPrimary; // bit 15: a 5 A secondary
+    WORD model;     // the identification's model word
     Measured values;
     // Screens in the order the keys reach them -> the four windows and the
     // upper and lower prefixes.
@@ -142,7 +144,7 @@ Served Direct()
                 Input(100, 150, 5, 0.0f, 0.0f, 0, 0, 0)};
     m.harmonics = {{{10000, 250}, {0, 0}, {9999, 100}, {0, 0}, {25000, 0}, {30000, 0}, {0, 0}, {0, 0}}};
     m.temperature = 2160;
-    return {"Direct", 0xFFFF, 0xFFFF, m,
+    return {"Direct", 0xFFFF, 0xFFFF, 0x2000, m,
             {
                 // Display 4: the unbalance as the analyser gives it, 1.50 %.
                 {0, {"398.5", "400.5", "400.0", "1.50", "", ""}},
@@ -173,6 +175,13 @@ Served Direct()
                 {1049, "0.3"},     {1023, "50.00"},    {1024, "22"},
                 {1008, "U L-N[V]"}, {1009, "U L-L[V]"}, {1010, "I[A]"}, {1063, "P[W]"}, {1064, "Q[var]"},
                 {1065, "S[VA]"},
+                // The "3f" row over the star's three phases: P 1000 - 500 + 0,
+                // Q 100 - 100 + 0, S 9204 x 25000 x 5e-6 + 0 + 0 = 1150.5 VA,
+                // PF 500 / 1150.5.
+                {1075, "500.0"},   {1086, "0.0"},      {1096, "1150.5"},   {1249, "0.43"},
+                // Model word 0x2000: bit 4 clear, a VKT44; bits 0 and 1 clear,
+                // no inputs suffix.
+                {1286, "VKT44"},
             }};
 }
 
@@ -185,7 +194,7 @@ Served Transformers()
                 Input(9208, 16000, 25000, 1000.0f, 0.0f, 0, 0, 0), Input(0, 50, 0, 0.0f, 0.0f, 0, 0, 0)};
     m.zero = 0x02;
     m.overload = 0x04;
-    return {"Transformers", 220, 0x8000 | 10000, m,
+    return {"Transformers", 220, 0x8000 | 10000, 0x2113, m,
             {
                 {0, {"87.67", "~88.11", "~88.00", "----", "k", ""}},
                 {1, {"50.62", "0.00", "~50.64", "", "k", ""}},
@@ -200,7 +209,23 @@ Served Transformers()
                 {1049, "--"},
                 {1008, "U L-N[kV]"}, {1009, "U L-L[kV]"}, {1010, "I[kA]"}, {1063, "P[MW]"}, {1064, "Q[Mvar]"},
                 {1065, "S[MVA]"},
+                // Phase 3 is in the sum and overloaded: no sum, as in the
+                // archive's rows.
+                {1075, "-N-"},     {1086, "-N-"},      {1096, "-N-"},      {1249, "--"},
+                // Model word 0x2113: bit 4 a VKT33, bits 0 and 1 inputs RI.
+                {1286, "VKT33RI"},
             }};
+}
+
+Served UnknownModel()
+{
+    // A model word outside the VKT's: the model has no name.
+    Served row = Direct();
+    row.name = "Unknown model";
+    row.model = 0x1000;
+    row.panel = {};
+    row.dialog = {{1286, "--"}, {1075, "500.0"}};
+    return row;
 }
 
 class VKTDisplayTable : public displaytable::AnalyserOnLine {
@@ -226,6 +251,8 @@ protected:
         const BYTE counter = NextCounter();
         line.WithInstrument(1, [&](Instrument& i) {
             i.blocks[0x26] = image;
+            i.identification[2] = BYTE(row.model >> 8);
+            i.identification[3] = BYTE(row.model);
             i.SetCommand(0x3A, [values, counter](Instrument&, const sim::Frame& frame) {
                 if (frame.data.size() != 2)
                     return sim::Response::None();
@@ -264,7 +291,7 @@ struct VKTWindows {
 TEST_F(VKTDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
 {
     Start();
-    RunTable<VKTWindows, Served>({Direct(), Transformers()}, [this](const Served& row) { Serve(row); });
+    RunTable<VKTWindows, Served>({Direct(), Transformers(), UnknownModel()}, [this](const Served& row) { Serve(row); });
 }
 
 // Bit 4 of the model word makes a VKT33, bits 0 and 1 the inputs and bits

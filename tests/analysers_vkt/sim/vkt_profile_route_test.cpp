@@ -1,24 +1,75 @@
 // The profile dialog opened from a VKT live window's menu against a
 // simulated analyser that keeps both profiles: the peaks, their times, the
-// selected day and the reset as the analyser serves them.
+// selected day and the reset as the analyser serves them; and a profile
+// downloaded from it as its window shows it.
 #include "analysers_vk/LiveRoutes.h"
 
 #include "analysers_vkt/VKTAktMer.h"
+#include "charts/ProfileDoc.h"
 #include "charts/ProfileSettingsDlg.h"
+#include "charts/ProfileView.h"
+#include "charts/VKTPanelHodnotyDlg.h"
+#include "model/VKTConfig.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/MainFrame.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/WaitUntil.h"
 #include "tools/instrument_sim/SimArchive.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using namespace analysers_vkt;
+
+// A star without transformers whose maximal profile is 15 January 2024, as
+// the analyser dates it: time C at 00:00 of that day, the byte after its
+// four flag D (1: a selected profile is held too). Each minute of the day
+// measured 230 V (9200 x 0.025 V), 5 A (25000 x 0.0002 A), 1 kW, 0 var and
+// 1150 VA on each phase, the record complete (its seconds byte 60).
+sim::Instrument WithMaximalProfile()
+{
+    sim::Instrument analyser(sim::Family::VKT, 1);
+    sim::ServeDefaultMemory(analyser);
+    CVKTConfig config;
+    config.SetConnection(CVKTConfig::Star);
+    sim::Bytes image(CVKTConfig::kImageSize);
+    config.ToRaw(image.data());
+    analyser.blocks[0x26] = image;
+
+    sim::Bytes& status = analyser.blocks[0x36];
+    sim::PutPackedTime(status.data() + 76, sim::January2024(15, 0, 0));
+    status[80] = 1;
+
+    sim::ArchiveArea& profile = analyser.archives[2];
+    constexpr std::size_t kSize = 54;
+    for (std::size_t m = 0; m < 1440; ++m) {
+        std::uint8_t* r = profile.memory.data() + m * kSize;
+        std::memset(r, 0, kSize);
+        sim::PutPackedTime(r, sim::January2024(15, int(m / 60), int(m % 60)));
+        const auto real = [](std::uint8_t* at, float f) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, sizeof bits);
+            sim::PutBE32(at, bits);
+        };
+        for (std::size_t k = 0; k < 3; ++k) {
+            sim::PutBE16(r + 4 + 2 * k, 9200);
+            sim::PutBE16(r + 10 + 2 * k, 25000);
+            real(r + 16 + 4 * k, 1000.0f);
+            real(r + 28 + 4 * k, 0.0f);
+            real(r + 40 + 4 * k, 1150.0f);
+        }
+        r[53] = 60;
+    }
+    return analyser;
+}
 
 TEST(VKTProfileRoute, TheDialogShowsThePeaksTheAnalyserServes)
 {
@@ -49,6 +100,56 @@ TEST(VKTProfileRoute, TheDialogShowsThePeaksTheAnalyserServes)
             EXPECT_TRUE(dialog->Control(id)->isEnabled()) << id;
     }));
     routetest::ExpectNoError(boxes);
+
+    view->GetDocument()->OnCloseDocument();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Stáhni profil" of the maximal profile: the profile comes into its file
+// and opens in a window of its own, which shows the profile's day from
+// 00:00:00 on, the first minute's values with it, and the phases' voltages
+// as what they are, line to neutral.
+TEST(VKTProfileRoute, TheMaximalProfileOpensOnItsDay)
+{
+    routetest::ProgramWithInstrument program(WithMaximalProfile(), CPristroj::kVKT);
+    CMainFrame* frame = program.app->MainFrame();
+    frame->show();
+    ui::CView* view = OpenVKTLive(program.app->DocManager(), *program.entry);
+    ASSERT_NE(view, nullptr);
+
+    ui::ScriptedMessageBoxes boxes;
+    CProfileView* profile = nullptr;
+    EXPECT_TRUE(routetest::ProgramWithInstrument::FromLiveMenu(*view, QStringLiteral("&Profily ..."),
+                                                               [&](QDialog& shown) {
+        auto* dialog = qobject_cast<CProfileSettingsDlg*>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->Control(CProfileSettingsDlg::IdDownloadMaximum), Qt::LeftButton);
+        // The download runs beside the dialog and opens what it fetched.
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                const QList<CProfileView*> views = frame->findChildren<CProfileView*>();
+                profile = views.isEmpty() ? nullptr : views.front();
+                return profile != nullptr;
+            },
+            120000));
+    }));
+    routetest::ExpectNoError(boxes);
+    ASSERT_NE(profile, nullptr);
+
+    auto* document = qobject_cast<CProfileDoc*>(profile->GetDocument());
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->GetPathName().endsWith(QStringLiteral("rozvodna_MP_Y24D0115.pro")))
+        << document->GetPathName().toStdString();
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("Maximální profil rozvodna (15.01.24)"));
+    auto* panel = qobject_cast<CVKTPanelHodnotyDlg*>(profile->Panel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("15.01.24 00:00:00"));
+    EXPECT_EQ(panel->Caption(0), QStringLiteral("U L-N[V]"));
+    // U1, I1 and PF1 (1000 / 1150) of the first minute.
+    EXPECT_EQ(panel->ValueText(0), QStringLiteral("230.0"));
+    EXPECT_EQ(panel->ValueText(3), QStringLiteral("5.000"));
+    EXPECT_EQ(panel->ValueText(7), QStringLiteral("0.87"));
 
     view->GetDocument()->OnCloseDocument();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
