@@ -242,7 +242,9 @@ private:
 
     int NothingStored()
     {
-        m_host.ShowError(QString::fromUtf8(download_texts::kNothingStored).arg(m_job.m_tempPath),
+        // A period of several is read from the same file again.
+        const QString kept = m_target.HasRange() ? m_job.m_tempPath : m_host.KeepDownload(m_job.m_tempPath);
+        m_host.ShowError(QString::fromUtf8(download_texts::kNothingStored).arg(kept),
                          QString::fromUtf8(download_texts::kErrorCaption));
         return kImportNothingStored;
     }
