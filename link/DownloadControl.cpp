@@ -467,12 +467,12 @@ void CDownloadControl::GiveUpForFullDisk(int index)
 
 void CDownloadControl::Finish(int index)
 {
+    const CTime now = m_host.Now();
     {
         std::lock_guard second(m_tasks.SecondLock());
         WithTask(index, [&](CTask& task) {
-            task.m_lastTime = m_newest;
             task.m_running = 0;
-            m_tasks.ResetFailures(task);
+            m_tasks.RecordRun(task, m_newest, now);
         });
     }
     m_step = 0;

@@ -74,10 +74,11 @@ struct VKTFamily {
 };
 
 // The recording of the instrument that records into a file to be merged
-// into stops while the merge runs and goes on when this goes, whatever
-// became of the merge. Declared before the file's archive object, which
-// then closes first: the recording opens its file again, and one still
-// held here would not be its file to resume.
+// into is held while the merge runs and goes on when this goes, whatever
+// became of the merge; what it measured meanwhile follows the merged
+// records. Declared before the file's archive object, which then closes
+// first: the recording opens its file again, and one still held here would
+// not be its file to resume.
 class RecordingPause {
 public:
     explicit RecordingPause(CPristroj* live)
@@ -85,24 +86,24 @@ public:
         if (!live || !live->m_merit || !live->m_zaznamenavat)
             return;
         m_live = live;
-        m_stopped = live->PostSettings(0);
+        m_held = live->HoldRecordingForMerge(true);
     }
     ~RecordingPause()
     {
-        // A pause the thread has not taken yet leaves the entry's flag set:
-        // the resumption goes after it all the same.
+        // A hold the thread has not taken yet is let go all the same: the
+        // thread takes the two in order.
         if (m_live)
-            m_live->PostSettings(1, !m_stopped);
+            m_live->HoldRecordingForMerge(false);
     }
     RecordingPause(const RecordingPause&) = delete;
     RecordingPause& operator=(const RecordingPause&) = delete;
 
     // False while the recording may still write into the file.
-    bool Safe() const { return !m_live || m_stopped; }
+    bool Safe() const { return !m_live || m_held; }
 
 private:
     CPristroj* m_live = nullptr;
-    bool m_stopped = false;
+    bool m_held = false;
 };
 
 template <class Family>
@@ -242,7 +243,9 @@ private:
 
     int NothingStored()
     {
-        m_host.ShowError(QString::fromUtf8(download_texts::kNothingStored).arg(m_job.m_tempPath),
+        // A period of several is read from the same file again.
+        const QString kept = m_target.HasRange() ? m_job.m_tempPath : m_host.KeepDownload(m_job.m_tempPath);
+        m_host.ShowError(QString::fromUtf8(download_texts::kNothingStored).arg(kept),
                          QString::fromUtf8(download_texts::kErrorCaption));
         return kImportNothingStored;
     }

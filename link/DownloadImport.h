@@ -15,6 +15,9 @@ public:
     virtual void OpenArchiveFile(const QString& path) = 0;
     virtual CPristroj* FindDevice(const QString& archivePath) = 0;
     virtual void PrepareArchive(CArchivData& /*archive*/) {}
+    // A download that stored nothing is kept for the user: the file it
+    // stays in from now on (where it is, unless the host moves it).
+    virtual QString KeepDownload(const QString& path) { return path; }
 };
 
 // Where the downloaded records go: a new archive file (mode 0) or an

@@ -43,6 +43,11 @@ CTime CTask::NextDue(CTime lastRun, int interval, CTime synchTime, int synchDay)
     return CTime(CTime::time_type(t));
 }
 
+CTime CTask::DueBase(CTime lastRun) const
+{
+    return m_synch ? NextDue(lastRun, m_interval, m_synchTime, m_synchDay) : lastRun;
+}
+
 void CTaskList::Load(const platform::Settings& settings)
 {
     std::lock_guard outer(m_outer);
@@ -141,10 +146,7 @@ int CTaskList::DueSeconds(const CTask& task, CTime now)
         return -1;
     if (!task.m_active)
         return 0;
-    std::int64_t base = task.m_synch
-        ? CTask::NextDue(task.m_lastTime, task.m_interval, task.m_synchTime, task.m_synchDay).GetTime()
-        : task.m_lastTime.GetTime();
-    base += task.m_penInterval;
+    const std::int64_t base = std::int64_t(task.DueBase(task.m_lastTime).GetTime()) + task.m_penInterval;
     const std::int64_t overdue = std::int64_t(now.GetTime()) - CTask::IntervalSeconds(task.m_interval) - base;
     return overdue > 0 ? int(std::min<std::int64_t>(overdue, 0x7FFFFFFF)) : 0;
 }
@@ -175,4 +177,22 @@ void CTaskList::ResetFailures(CTask& task)
 {
     std::lock_guard list(m_list);
     task.m_failures = 0;
+}
+
+void CTaskList::RecordRun(CTask& task, CTime newest, CTime now)
+{
+    std::lock_guard list(m_list);
+    task.m_lastTime = newest;
+    task.m_failures = 0;
+    // The postponement of failed runs has done its work.
+    task.m_penInterval = 0;
+    // The period counts from the newest record, but an instrument that
+    // recorded nothing for longer than a period (or a synchronised run whose
+    // newest record lies before the grid time it ran at) would leave the
+    // task due again at once, run after run, each fetching the same record
+    // and holding the recording for its merge: the next run is put off to a
+    // period after this one.
+    const std::int64_t base = task.DueBase(newest).GetTime();
+    if (base + CTask::IntervalSeconds(task.m_interval) <= std::int64_t(now.GetTime()))
+        task.m_penInterval = int(std::int64_t(task.DueBase(now).GetTime()) - base);
 }

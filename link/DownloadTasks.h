@@ -18,6 +18,10 @@ public:
     // The base time of a synchronised task: the grid time of the synch time
     // of day (and weekday) one interval before its next run.
     static CTime NextDue(CTime lastRun, int interval, CTime synchTime, int synchDay);
+    // The time the task's period counts from after a run at `lastRun`,
+    // before the postponement: the run itself, or for a synchronised task
+    // its grid time (NextDue).
+    CTime DueBase(CTime lastRun) const;
 
     int m_index = -1;
     BOOL m_active = 0;
@@ -67,6 +71,10 @@ public:
     // marked failed.
     void MarkFailed(CTask& task);
     void ResetFailures(CTask& task);
+    // A run that ended well at `now` and brought the records up to
+    // `newest`: the task's last download moves there, and its next run is
+    // due a period after this one at the earliest.
+    void RecordRun(CTask& task, CTime newest, CTime now);
 
     std::recursive_mutex& OuterLock() { return m_outer; }
     std::recursive_mutex& ListLock() { return m_list; }

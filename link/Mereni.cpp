@@ -144,6 +144,9 @@ void CMereni::OnMessage(const ThreadMessage& m)
     case platform::WM_DEVICE_FILE_ERROR:
         OnFileError(event);
         break;
+    case platform::WM_DEVICE_MERGE_HOLD:
+        OnMergeHold(event, m.lParam != 0);
+        break;
     case platform::WM_DEVICE_RESYNC:
         OnTimeHook();
         break;
@@ -167,6 +170,7 @@ void CMereni::OnDiscardedMessage(const ThreadMessage& m)
         [[fallthrough]];
     case platform::WM_DEVICE_DEACTIVATED:
     case platform::WM_DEVICE_FILE_ERROR:
+    case platform::WM_DEVICE_MERGE_HOLD:
         if (auto* event = reinterpret_cast<Event*>(m.wParam))
             event->Set();
         break;
@@ -305,8 +309,10 @@ void CMereni::FinishPoll()
     const int interval = e->m_intervalMereni;
     const int perBlock = e->m_intervalZapisovani;
     const std::uintptr_t entry = reinterpret_cast<std::uintptr_t>(e);
-    const bool periodDue =
-        e->m_zaznamenavat && !e->m_prepisovat && a->IsPeriodDue(e->m_intervalPrepisovani, interval);
+    // While a merge holds the recording the store keeps the blocks; the
+    // next period's file waits for its end.
+    const bool periodDue = e->m_zaznamenavat && !m_mergeHold && !e->m_prepisovat
+                           && a->IsPeriodDue(e->m_intervalPrepisovani, interval);
     const bool complete = periodDue || unsigned(a->GetBlockRecordCount()) >= unsigned(perBlock);
     if (complete) {
         TakeEndedBlock(a->EndBlock(!e->m_prepisovat, e->m_zaznamenavat ? TRUE : FALSE, interval));
@@ -329,7 +335,7 @@ void CMereni::FinishPoll()
 void CMereni::TakeEndedBlock(int action)
 {
     CPristroj* e = m_pPristroj;
-    if (e && e->m_zaznamenavat) {
+    if (e && e->m_zaznamenavat && !m_mergeHold) {
         // A block still waiting keeps its stronger action: the store
         // writes every waiting block with the next hand-over.
         m_nBlockAction = m_bHandOverPending ? std::max(m_nBlockAction, action) : action;
@@ -571,7 +577,7 @@ bool CMereni::FollowPeriodFile()
 {
     CPristroj* e = m_pPristroj;
     CArchivData* a = Archiv();
-    if (!e || !a || !e->m_zaznamenavat || e->m_prepisovat
+    if (!e || !a || !e->m_zaznamenavat || m_mergeHold || e->m_prepisovat
         || !a->IsOtherPeriodFileDue(e->m_soubor, Extension(), e->m_intervalPrepisovani, e->m_intervalMereni))
         return false;
     a->SetSeamlessResume();
@@ -730,13 +736,12 @@ void CMereni::OnSettings(Event* event, CPristroj* copy)
     }
     int mask = ChangeMask(*e, *copy);
     *e = *copy;
-    // A recording stopped or started alone is a merge into its file pausing
-    // and resuming it, and the merge waits each time: it is told as soon as
-    // the file is closed or open again, never after the instrument is read,
-    // which a slow or silent line makes last longer than the merge waits.
-    // Nothing of the instrument changed, so the pause reads nothing: the
-    // resumption that follows finds the thread free, and its own read comes
-    // after it is confirmed.
+    // A recording stopped or started alone, whose sender waits each time, is
+    // told as soon as the file is closed or open again, never after the
+    // instrument is read, which a slow or silent line makes last longer than
+    // the sender waits. Nothing of the instrument changed, so the stop reads
+    // nothing: a start that follows finds the thread free, and its own read
+    // comes after it is confirmed.
     if (mask == 0x200 && e->m_merit) {
         const bool resumed = e->m_zaznamenavat != 0;
         if (resumed)
@@ -854,6 +859,58 @@ void CMereni::EndRecording()
     m_resumeFile = a->GetFilePath();
     a->StopArchive(e->m_merit);
     PublishToGraphs();
+}
+
+void CMereni::OnMergeHold(Event* event, bool hold)
+{
+    CPristroj* e = m_pPristroj;
+    CArchivData* a = Archiv();
+    if (!e || !a || hold == m_mergeHold || (hold && (!e->m_merit || !e->m_zaznamenavat))) {
+        if (event)
+            event->Set();
+        return;
+    }
+    const int interval = e->m_intervalMereni;
+    if (hold) {
+        // The block being collected goes into the file first, so that the
+        // merge finds the recording whole up to now (downloaded records
+        // of that time are not taken for a gap). The polls go on, on the
+        // grid of a new block.
+        FlushForStop(!e->m_prepisovat, TRUE);
+        m_resumeFile = a->GetFilePath();
+        a->HoldForMerge();
+        a->AlignBlockStart(e->m_intervalZapisovani, interval);
+        SetOrigin(a->GetMarkerTime(interval));
+        m_mergeHold = true;
+        if (event)
+            event->Set();
+        return;
+    }
+    m_mergeHold = false;
+    // The merge has replaced the file: it is taken up after its newest
+    // block as the recording had never stopped, and the polls go on as they
+    // were, the records of the hold first.
+    CArchivData::HeldRecording held = a->TakeHeld();
+    const QString resume = std::exchange(m_resumeFile, QString());
+    if (!e->m_zaznamenavat) {
+        // Stopped meanwhile (a file error): nothing goes to the file.
+        if (event)
+            event->Set();
+        return;
+    }
+    const bool nextFull = m_nextFull;
+    a->SetResumeFile(resume);
+    a->SetSeamlessResume();
+    if (CreateArchive()) {
+        m_nextFull = nextFull;
+        if (const int mode = a->ResumeHeld(std::move(held), !e->m_prepisovat, interval))
+            a->Flush(!e->m_prepisovat, mode, e->m_nazev);
+    }
+    if (e->m_zobrazovat)
+        ResetGraphTimeBase();
+    PublishToGraphs();
+    if (event)
+        event->Set();
 }
 
 void CMereni::OnDeactivate(Event* event)

@@ -167,6 +167,11 @@ protected:
     void OnSettings(platform::Event* event, CPristroj* copy);
     void OnDeactivate(platform::Event* event);
     void OnFileError(platform::Event* event);
+    // A merge into the recording's file: `hold` writes what was collected
+    // and lets the file go, the polls go on into memory; the end of the hold
+    // takes the file up again after the merged records and writes there what
+    // was measured meanwhile. Nothing of it reads as a stop of the recording.
+    void OnMergeHold(platform::Event* event, bool hold);
 
     // ---- helpers for the families
     CPristroj* Entry() const { return m_pPristroj; }
@@ -270,6 +275,8 @@ private:
     std::int64_t m_sleepOffsetMs = 0; // the sleep clock minus the steady one at the origin
     // The archive file a paused recording wrote into, for its resumption.
     QString m_resumeFile;
+    // A merge holds the recording (OnMergeHold).
+    bool m_mergeHold = false;
     std::atomic<int> m_bStop{0};
     std::atomic<int> m_nFailScore{1};
     std::atomic<int> m_bHandOverPending{0};

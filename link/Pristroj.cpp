@@ -573,6 +573,13 @@ bool CPristroj::PostSettings(BOOL record, bool evenIfSame)
     return SendSettings(std::move(copy), kThreadWaitMs);
 }
 
+bool CPristroj::HoldRecordingForMerge(bool hold)
+{
+    if (!m_merit || !m_pMereni || (hold && !m_zaznamenavat))
+        return true;
+    return TellThreadAndWait(platform::WM_DEVICE_MERGE_HOLD, hold ? 1 : 0, kThreadWaitMs);
+}
+
 void CPristroj::StopOnFileError()
 {
     if (!m_zaznamenavat || !m_merit || !m_pMereni)

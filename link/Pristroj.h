@@ -137,6 +137,13 @@ public:
     // after a change the thread has not taken yet, the entry still shows
     // the flag from before it.
     bool PostSettings(BOOL record, bool evenIfSame = false);
+    // Downloaded records are merged into the file the instrument records
+    // into: with `hold` its thread writes what it collected and lets the
+    // file go, measuring on into memory; without, it takes the file up again
+    // and writes what it measured meanwhile after the merged records. Waits
+    // for the thread; false when it did not take the hold within the wait
+    // (it takes it later). True at once when nothing records.
+    bool HoldRecordingForMerge(bool hold);
     void StopOnFileError();
     void LoadCategories();
     void SetBexorInterval(int code, BOOL save);

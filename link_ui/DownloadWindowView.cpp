@@ -40,7 +40,11 @@ CDownloadWindowView::CDownloadWindowView(QWidget* parent)
 
 CDownloadWindowView::~CDownloadWindowView()
 {
-    // A job may go only after its worker has ended.
+    StopWorker();
+}
+
+void CDownloadWindowView::StopWorker()
+{
     if (m_job)
         m_job->Cancel();
     m_thread.Join();

@@ -48,6 +48,9 @@ protected:
     // and the timer stopped then).
     bool WorkerEnded();
     bool AskRetry(int result);
+    // The job is asked to stop and its worker is waited for: a job goes
+    // only after its worker has ended.
+    void StopWorker();
     // A running worker is asked to stop (its end closes the window through
     // the timer); without one the window closes now.
     void CancelWorkerOrClose();

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -29,6 +30,38 @@ public:
     }
     void OpenArchiveFile(const QString&) override {}
     CPristroj* FindDevice(const QString&) override { return nullptr; }
+};
+
+// The program's side of the window's import, with the download that stored
+// nothing moved out of the temporary files' way: the user is told it stays,
+// and the next start must not take it for one a killed program left.
+class KeepingImportHost : public IDownloadImportHost {
+public:
+    KeepingImportHost(IDownloadImportHost& host, const QString& archivePath) : m_host(host), m_archivePath(archivePath)
+    {
+    }
+    void ShowError(const QString& text, const QString& caption) override { m_host.ShowError(text, caption); }
+    void OpenArchiveFile(const QString& path) override { m_host.OpenArchiveFile(path); }
+    CPristroj* FindDevice(const QString& archivePath) override { return m_host.FindDevice(archivePath); }
+    void PrepareArchive(CArchivData& archive) override { m_host.PrepareArchive(archive); }
+    QString KeepDownload(const QString& path) override
+    {
+        if (!CDownloaderView::IsTemporaryFileName(QFileInfo(path).fileName()))
+            return path; // kept already
+        const QString kept = QDir::toNativeSeparators(CDownloaderView::KeptDownloadName(m_archivePath));
+        if (!QFile::rename(path, kept))
+            return path;
+        m_kept = kept;
+        return kept;
+    }
+
+    // The file the download was moved to; empty when it was not.
+    const QString& Kept() const { return m_kept; }
+
+private:
+    IDownloadImportHost& m_host;
+    QString m_archivePath;
+    QString m_kept;
 };
 
 template <class T>
@@ -111,6 +144,13 @@ CDownloaderView::CDownloaderView(QWidget* parent)
     EnableControls(false);
 }
 
+CDownloaderView::~CDownloaderView()
+{
+    StopWorker();
+    if (m_job && !m_keepTemporary)
+        QFile::remove(m_job->m_tempPath);
+}
+
 void CDownloaderView::PlaceControls()
 {
     const QFont f = font();
@@ -160,6 +200,24 @@ QString CDownloaderView::TempPath(const QString& archivePath, const QTime& now)
         name = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".tmp");
     }
     return name;
+}
+
+bool CDownloaderView::IsTemporaryFileName(const QString& name)
+{
+    // The import's archive of the download ends in ".vk" or ".vkt"; a write
+    // cut short leaves its bytes beside the file under six more characters.
+    static const QRegularExpression ours(
+        QStringLiteral("^temp\\d{6}(_\\d{1,3})?\\.tmp(\\.vkt?|\\.[A-Za-z0-9]{6})?$"));
+    return ours.match(name).hasMatch();
+}
+
+QString CDownloaderView::KeptDownloadName(const QString& archivePath)
+{
+    for (int n = 1;; ++n) {
+        const QString name = archivePath + QStringLiteral("-Prijato") + QString::number(n) + QStringLiteral(".dat");
+        if (!QFileInfo::exists(name))
+            return name;
+    }
 }
 
 QString CDownloaderView::FindOfflineFile(const QString& archivePath, const QString& extension)
@@ -287,9 +345,11 @@ bool CDownloaderView::RunImport()
         result = m_importer(*m_job, target);
     } else {
         PlainImportHost plain;
-        IDownloadImportHost& host = m_importHost ? *m_importHost : plain;
+        KeepingImportHost host(m_importHost ? *m_importHost : plain, m_job->m_pristroj.m_soubor);
         result = m_job->m_pristroj.GetType() == CPristroj::kVKT ? ImportVKTArchive(*m_job, target, host)
                                                                 : ImportVKArchive(*m_job, target, host);
+        if (!host.Kept().isEmpty())
+            m_job->m_tempPath = host.Kept();
     }
     // What could not be stored stays on disk when the window goes.
     if (result == kImportNothingStored)

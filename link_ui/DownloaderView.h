@@ -42,6 +42,9 @@ public:
     using Importer = std::function<int(const CDownloadJob& job, const CDownloadTarget& target)>;
 
     explicit CDownloaderView(QWidget* parent = nullptr);
+    // A window that goes without being closed (the program ends) stops its
+    // download and leaves no file of it behind, but one kept for the user.
+    ~CDownloaderView() override;
 
     void SetWorker(Worker worker) { m_worker = std::move(worker); }
     void SetImporter(Importer importer) { m_importer = std::move(importer); }
@@ -64,6 +67,14 @@ public:
     // "_2", ... before ".tmp". The file is created empty, so the name is
     // this download's alone.
     static QString TempPath(const QString& archivePath, const QTime& now);
+    // Whether a file of that name (without folder) is a temporary file of a
+    // download: a name TempPath makes, or one the import and an unfinished
+    // write make of it.
+    static bool IsTemporaryFileName(const QString& name);
+    // Where a download that stored nothing is kept for the user: the first
+    // free name of archive path + "-Prijato" + n + ".dat", n = 1, 2, ...,
+    // which no start of the program takes for a temporary file.
+    static QString KeptDownloadName(const QString& archivePath);
     // The newest earlier off-line file and the first free new one.
     static QString FindOfflineFile(const QString& archivePath, const QString& extension);
     static QString FreeOfflineName(const QString& archivePath, const QString& extension);

@@ -113,4 +113,8 @@ inline constexpr MessageId WM_ARCHIVE_PRINT_LIST = 0x402C;
 // must hear of (wParam: the task's index; the text waits on the task).
 inline constexpr MessageId WM_APP_DOWNLOAD_FAILED = 0x402D;
 
+// To a measurement thread: downloaded records are merged into the file it
+// records into (wParam: event; lParam 1: hold the recording, 0: go on).
+inline constexpr MessageId WM_DEVICE_MERGE_HOLD = 0x402E;
+
 }  // namespace platform

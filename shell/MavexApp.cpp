@@ -224,6 +224,8 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
             settings, m_devices, m_env.readPause, m_linkEnv, m_settings.StartsInstruments(), m_settings.m_adresar);
         LoadTaskList(m_tasks, settings);
     }
+    // Before any download can begin.
+    RemoveLeftDownloadFiles();
     {
         std::lock_guard lock(m_tasks.ListLock());
         m_downloadThreadDue = !m_tasks.m_tasks.empty();

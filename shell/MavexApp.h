@@ -156,6 +156,15 @@ public:
     // The temporary download file of an instrument archive base path: the
     // path, "tmp", the local time as digits and ".tmp"; never an existing file.
     static QString TempDownloadName(const QString& archiveBase, const QDateTime& now);
+    // Whether a file of that name (without folder) beside the archives of
+    // the base name `archiveBase` is one TempDownloadName makes, or one the
+    // import and an unfinished write make of it.
+    static bool IsTempDownloadName(const QString& name, const QString& archiveBase);
+    // The temporary files of downloads, of the download windows and the
+    // scheduled ones, that a program killed meanwhile left beside the
+    // instruments' archives: nobody needs them any more. Only names the
+    // program makes for them are removed.
+    void RemoveLeftDownloadFiles() const;
     // A download window for the instrument's stored records, or for those
     // of an interval into an archive (patch); false without a window.
     void OpenDownloadWindow(CPristroj& entry);

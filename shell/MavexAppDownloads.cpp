@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -144,6 +146,35 @@ QString CMavexApp::TempDownloadName(const QString& archiveBase, const QDateTime&
     for (int n = 1; QFileInfo::exists(name); ++n)
         name = archiveBase + QStringLiteral("tmp") + stamp + QString::number(n) + QStringLiteral(".tmp");
     return name;
+}
+
+bool CMavexApp::IsTempDownloadName(const QString& name, const QString& archiveBase)
+{
+    const QString base = QFileInfo(archiveBase).fileName();
+    if (base.isEmpty() || !name.startsWith(base + QStringLiteral("tmp")))
+        return false;
+    static const QRegularExpression rest(QStringLiteral("^\\d{14,}\\.tmp(\\.vkt?|\\.[A-Za-z0-9]{6})?$"));
+    return rest.match(name.mid(base.size() + 3)).hasMatch();
+}
+
+void CMavexApp::RemoveLeftDownloadFiles() const
+{
+    // One look at each folder, however many instruments record there.
+    std::map<QString, std::vector<QString>> bases;
+    for (const auto& device : m_devices)
+        if (!device->m_soubor.isEmpty())
+            bases[QFileInfo(device->m_soubor).absolutePath()].push_back(device->m_soubor);
+    for (const auto& [path, archives] : bases) {
+        const QDir folder(path);
+        for (const QString& name : folder.entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden)) {
+            const bool ours = CDownloaderView::IsTemporaryFileName(name)
+                              || std::any_of(archives.begin(), archives.end(), [&name](const QString& base) {
+                                     return IsTempDownloadName(name, base);
+                                 });
+            if (ours)
+                QFile::remove(folder.filePath(name));
+        }
+    }
 }
 
 std::intptr_t CMavexApp::OnMakeTempFileName(std::uintptr_t wParam, std::intptr_t)

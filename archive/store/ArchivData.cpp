@@ -4,6 +4,9 @@
 #include "charts_core/CalendarTime.h"
 #include "platform/Cp1250.h"
 
+#include <algorithm>
+#include <utility>
+
 using platform::CTime;
 
 namespace {
@@ -215,7 +218,11 @@ int CArchivData::EndBlockImpl(bool newFilePerPeriod, bool recordToFile, int lead
         std::lock_guard queue(queueLock);
         std::lock_guard list(listLock);
         std::lock_guard ring(ringLock);
-        if (!recordToFile) {
+        const bool held = recordToFile && m_heldForMerge;
+        if (held) {
+            // Its place in the file is known only once the merge is done.
+            m_heldBlocks.push_back(archive::DeepCopy(lists[std::size_t(currentList)]));
+        } else if (!recordToFile) {
             graphOrigin = NextBlockStart(lead);
         } else if (header) {
             const int n = header->SlotCount();
@@ -267,7 +274,7 @@ int CArchivData::EndBlockImpl(bool newFilePerPeriod, bool recordToFile, int lead
             }
         }
         currentList = (currentList + 1) % 3;
-        if (recordToFile && header)
+        if (recordToFile && header && !held)
             header->slotTable[std::size_t(writeSlot)] = NextBlockStart(lead).GetTime();
         blockRecordCount = 0;
         needConfigRecord = 1;
@@ -324,6 +331,64 @@ int CArchivData::RestartAtNewTime(BOOL newFilePerPeriod, BOOL recordToFile, int 
         UpdateWalkRing(interval);
     }
     AlignBlockStartLocked(recordsPerBlock, interval);
+    return mode;
+}
+
+void CArchivData::HoldForMerge()
+{
+    DrainAndClose();
+    std::lock_guard ring(ringLock);
+    m_heldForMerge = true;
+}
+
+bool CArchivData::IsHeldForMerge() const
+{
+    std::lock_guard ring(ringLock);
+    return m_heldForMerge;
+}
+
+CArchivData::HeldRecording CArchivData::TakeHeld()
+{
+    HeldRecording held;
+    std::lock_guard queue(queueLock);
+    std::lock_guard list(listLock);
+    std::lock_guard ring(ringLock);
+    m_heldForMerge = false;
+    held.ended = std::exchange(m_heldBlocks, {});
+    held.collecting = lists[std::size_t(currentList)];
+    held.count = blockRecordCount;
+    held.needConfig = needConfigRecord;
+    held.needFull = needFullRecord;
+    return held;
+}
+
+int CArchivData::ResumeHeld(HeldRecording held, BOOL newFilePerPeriod, int lead)
+{
+    // Each block takes the slot the recording collects into now, which
+    // starts at the block's first record.
+    const auto startAt = [this](const CArchivRecordList& records) {
+        std::lock_guard ring(ringLock);
+        if (header && !records.empty())
+            header->slotTable[std::size_t(writeSlot)] = records.front().time;
+    };
+    int mode = 0;
+    for (CArchivRecordList& block : held.ended) {
+        {
+            std::lock_guard queue(queueLock);
+            std::lock_guard list(listLock);
+            startAt(block);
+            lists[std::size_t(currentList)] = std::move(block);
+        }
+        mode = std::max(mode, EndBlockImpl(newFilePerPeriod != 0, true, lead, true));
+    }
+    std::lock_guard queue(queueLock);
+    std::lock_guard list(listLock);
+    startAt(held.collecting);
+    lists[std::size_t(currentList)] = std::move(held.collecting);
+    blockRecordCount = held.count;
+    needConfigRecord = held.needConfig;
+    needFullRecord = held.needFull;
+    recordsPending = 1;
     return mode;
 }
 

@@ -180,15 +180,35 @@ public:
     // turned (`EndBlock` said so) into one whose file is there already,
     // from before such a setting of the clock or a restart.
     bool IsOtherPeriodFileDue(const QString& name, const QString& extension, int period, int lead);
-    // The next Create takes its period's file up without the gap block of
-    // a resumed recording: the recording did not stop, only its file
-    // changed.
+    // The next Create takes its file up without the gap block of a resumed
+    // recording: the recording did not stop, only its file changed (the
+    // next period's) or was changed (a merge held it).
     void SetSeamlessResume() { seamlessResume = true; }
     // The file a paused recording wrote into. The next Create in the same
     // period goes on in it even when a merge has put older records at its
     // head, which would otherwise hide it from FindPeriodFile and bring a
     // new file of the same name over it.
     void SetResumeFile(const QString& path) { resumeFile = path; }
+    // A merge into the file holds the recording (measurement thread): the
+    // thread writes what it collected first, then HoldForMerge writes what
+    // still waits and lets the file go. The blocks that end while it is held
+    // stay in memory and nothing is written. TakeHeld ends the hold and
+    // gives them up, with the block being collected and its state; once the
+    // file is the recording's again (Create, seamless), ResumeHeld puts the
+    // ended blocks after what the merge left in it, as the recording would
+    // have written them there, and the collection goes on where it was.
+    struct HeldRecording {
+        std::vector<CArchivRecordList> ended;
+        CArchivRecordList collecting;
+        int count = 0;
+        int needConfig = 1;
+        int needFull = 1;
+    };
+    void HoldForMerge();
+    bool IsHeldForMerge() const;
+    HeldRecording TakeHeld();
+    // The strongest action of the blocks it handed to the writer (0: none).
+    int ResumeHeld(HeldRecording held, BOOL newFilePerPeriod, int lead);
     // First and last block start of the file; the record walk refines it.
     virtual bool GetFileTimeRange(platform::CTime& first, platform::CTime& last);
     // Times of the first and the last data record of the file. A block that
@@ -470,6 +490,8 @@ private:
     bool m_meterWriteFailing = false;   // main thread: the last meter write failed
     QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink
+    bool m_heldForMerge = false;        // ringLock: blocks end into m_heldBlocks, not the ring
+    std::vector<CArchivRecordList> m_heldBlocks; // ringLock
     int m_blockEventCount = 0;          // CollectBlockEvents
     std::unique_ptr<CArchivValueState> m_values;
     CArchivGraphCache m_graphs;

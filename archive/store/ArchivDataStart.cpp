@@ -100,7 +100,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
         if (existing == RecordingFile::Gone && !OpenForAppend(path, instrument))
             return 0;
         if (ReadHeader())
-            ResumeFile(FALSE, recordToFile, slotTotal, instrument, interval, 0);
+            ResumeFile(FALSE, recordToFile, slotTotal, instrument, interval, 0, !seamless);
         else
             freshHeader(overwrite);
     } else {

@@ -336,6 +336,19 @@ TEST_F(ControlTest, TaskRemovedWhileItRunsEndsItsRun)
     EXPECT_TRUE(tasks.m_tasks.empty());
 }
 
+// An active task of `list` that runs every `interval` (its code), at
+// `synchTime` of the day (and `synchDay` of the week) when `synch` is set.
+CTask* ScheduledTask(CTaskList& list, int interval, BOOL synch, CTime synchTime, int synchDay = 0)
+{
+    CTask* task = list.Add();
+    task->m_active = 1;
+    task->m_interval = interval;
+    task->m_synch = synch;
+    task->m_synchTime = synchTime;
+    task->m_synchDay = synchDay;
+    return task;
+}
+
 TEST(TaskDue, OverdueSecondsFollowTheTaskKind)
 {
     struct Case {
@@ -357,19 +370,57 @@ TEST(TaskDue, OverdueSecondsFollowTheTaskKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTaskList list;
-        CTask* task = list.Add();
-        task->m_active = 1;
-        task->m_interval = c.interval;
-        task->m_synch = c.synch;
+        CTask* task = ScheduledTask(list, c.interval, c.synch, c.synchTime, c.synchDay);
         task->m_lastTime = c.lastRun;
-        task->m_synchTime = c.synchTime;
-        task->m_synchDay = c.synchDay;
         EXPECT_EQ(list.DueSeconds(*task, c.dueAt), 0);
         EXPECT_EQ(list.DueSeconds(*task, CTime(c.dueAt.GetTime() + 1800)), 1800);
         task->m_active = 0;
         EXPECT_EQ(list.DueSeconds(*task, CTime(c.dueAt.GetTime() + 1800)), 0);
         list.RunNow(task->m_index);
         EXPECT_EQ(list.DueSeconds(*task, c.dueAt), -1);
+    }
+}
+
+// After a run that ended well the task is due a period after its newest
+// record, as long as that is not before the run itself: then a period after
+// the run (for a synchronised task at the first grid time after it), not at
+// once again, however old the newest record.
+TEST(TaskDue, ARunLeavesItsTaskDueAPeriodAfterItAtTheEarliest)
+{
+    struct Case {
+        const char* name;
+        int interval;
+        BOOL synch;
+        CTime newest;
+        CTime run;
+        CTime dueAt;
+    };
+    const CTime six(2024, 1, 1, 6, 0, 0);
+    const Case cases[] = {
+        {"newest record just before the run", 2, 0, CTime(2024, 3, 10, 10, 0, 0), CTime(2024, 3, 10, 10, 5, 0),
+         CTime(2024, 3, 11, 10, 0, 0)},
+        {"newest record nine hours before an eight-hour run", 0, 0, CTime(2024, 3, 10, 1, 0, 0),
+         CTime(2024, 3, 10, 10, 0, 0), CTime(2024, 3, 10, 18, 0, 0)},
+        {"newest record before the grid time the run ran at", 2, 1, CTime(2024, 3, 10, 5, 59, 0),
+         CTime(2024, 3, 10, 6, 0, 5), CTime(2024, 3, 11, 6, 0, 0)},
+        {"newest record two days before a daily run at 06:00", 2, 1, CTime(2024, 3, 8, 5, 0, 0),
+         CTime(2024, 3, 10, 6, 0, 5), CTime(2024, 3, 11, 6, 0, 0)},
+        {"newest record after the grid time", 2, 1, CTime(2024, 3, 10, 6, 1, 0), CTime(2024, 3, 10, 6, 2, 0),
+         CTime(2024, 3, 11, 6, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTaskList list;
+        CTask* task = ScheduledTask(list, c.interval, c.synch, six);
+        task->m_lastTime = CTime(c.newest.GetTime() - 86400);
+        task->m_failures = 3;
+        task->m_penInterval = 9600; // of failed runs before this one
+        list.RecordRun(*task, c.newest, c.run);
+        EXPECT_EQ(task->m_lastTime, c.newest);
+        EXPECT_EQ(task->m_failures, 0);
+        EXPECT_EQ(list.DueSeconds(*task, c.run), 0);
+        EXPECT_EQ(list.DueSeconds(*task, c.dueAt), 0);
+        EXPECT_EQ(list.DueSeconds(*task, CTime(c.dueAt.GetTime() + 1800)), 1800);
     }
 }
 

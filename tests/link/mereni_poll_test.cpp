@@ -84,19 +84,23 @@ public:
     void OpenArchiveFile(const QString&) override {}
     CPristroj* FindDevice(const QString&) override { return &m_live; }
     // Called for the downloaded records' archive, then for the recorded
-    // file once the recording is paused: how the recording stood then and
-    // whether its thread was asking the instrument.
+    // file once the recording is held: how the recording stood then,
+    // whether its thread was asking the instrument, and what happens while
+    // the merge holds it.
     void PrepareArchive(CArchivData&) override
     {
         if (++m_prepared < 2)
             return;
-        pausedRecording = m_live.m_zaznamenavat == 0;
+        heldRecording = m_live.GetArchivData()->IsHeldForMerge() && m_live.m_zaznamenavat == 1;
         instrumentAsked = m_line.HeldWrites() > 0;
+        if (whileHeld)
+            whileHeld();
     }
 
     std::vector<QString> errors;
-    bool pausedRecording = false;
+    bool heldRecording = false;
     bool instrumentAsked = false;
+    std::function<void()> whileHeld;
 
 private:
     CPristroj& m_live;
@@ -233,13 +237,15 @@ TEST_F(PollTest, PausedRecordingWritesItsLastBlockWhileTheMainThreadWaits)
     entry.reset();
 }
 
-// A download merged into the file the analyser records into: the recording
-// pauses while the merge runs. The instrument answers nothing until the
-// merge is over, and the merge goes ahead all the same: the recorder
-// confirms the pause once its file is closed and the resumption once it is
-// open again, and asks the instrument only then. Every record, downloaded
-// or recorded, is in the file once, and the recording goes on in it.
-TEST_F(PollTest, MergePausesTheRecordingWithoutWaitingForTheInstrument)
+// A download merged into the file the analyser records into: the merge
+// holds the recording while it runs. The holding and the going on need no
+// answer of the instrument: the recorder confirms the hold once its file is
+// let go, without asking the instrument anything first. The polls go on
+// while the merge runs, and what they measured follows the merged records
+// in the file: every record, downloaded or measured, is there once, the
+// recording goes on in the same file, and nothing in it says that the
+// recording stopped or missed a poll.
+TEST_F(PollTest, MergeHoldsTheRecordingWhoseMeasurementsFollowTheMergedRecords)
 {
     Instrument analyser = Analyser();
     sim::RecordVKVoltagesAndCurrents(analyser);
@@ -247,6 +253,20 @@ TEST_F(PollTest, MergePausesTheRecordingWithoutWaitingForTheInstrument)
     // The newest of the instrument's records two seconds before the
     // recording starts, the others a minute apart before it.
     CPrevodTyp::TimeToBcd(analyser.blocks[0x14].data() + 28, CTime(2024, 1, 15, 10, 0, 0));
+    // The times of the measured values the instrument served.
+    std::mutex servedLock;
+    std::vector<std::uint32_t> served;
+    auto model = std::make_shared<Instrument>(analyser);
+    analyser.SetCommand(0x3A, [&, model](Instrument&, const sim::Frame& frame) {
+        const sim::Response reply = model->Handle(frame);
+        std::lock_guard guard(servedLock);
+        served.push_back(std::uint32_t(mhost.Now().GetTime()));
+        return reply;
+    });
+    const auto servedCount = [&] {
+        std::lock_guard guard(servedLock);
+        return served.size();
+    };
     std::unique_ptr<CPristroj> entry;
     ASSERT_NO_FATAL_FAILURE(RecordThenStand(entry, 2, analyser));
     const QString file = entry->GetArchivData()->GetFilePath();
@@ -258,30 +278,67 @@ TEST_F(PollTest, MergePausesTheRecordingWithoutWaitingForTheInstrument)
     ASSERT_EQ(job.m_result, kDownloadOk);
 
     RecordedFileImportHost host(*entry, log);
+    std::size_t heldFrom = 0;
+    std::size_t heldTo = 0;
+    // Five polls while the merge holds the recording: two blocks end
+    // meanwhile, a third is begun.
+    host.whileHeld = [&] {
+        log.ReleaseWrites();
+        heldFrom = servedCount();
+        mhost.autoAdvance = true;
+        EXPECT_TRUE(WaitFor([&] { return servedCount() >= heldFrom + 5; }));
+        mhost.autoAdvance = false;
+        heldTo = servedCount();
+    };
     log.HoldWrites();
     CDownloadTarget target;
     target.mode = 1;
     target.existingFile = file;
     EXPECT_EQ(ImportVKArchive(job, target, host), kImportDone);
     EXPECT_TRUE(host.errors.empty()) << host.errors.front().toStdString();
-    EXPECT_TRUE(host.pausedRecording);
+    EXPECT_TRUE(host.heldRecording);
     EXPECT_FALSE(host.instrumentAsked);
     EXPECT_EQ(entry->m_zaznamenavat, 1);
-    // Resumed, not merely told to: the recording's start is queued.
-    const std::vector<QString> states = Texts(*entry->GetArchivData(), kRecordState);
-    ASSERT_FALSE(states.empty());
-    EXPECT_EQ(states.back(), QStringLiteral("Začátek záznamu dat.(10 s)"));
-    log.ReleaseWrites();
+    EXPECT_FALSE(entry->GetArchivData()->IsHeldForMerge());
+    ASSERT_GT(heldTo, heldFrom);
 
     const std::map<std::uint32_t, int> merged = DataTimes(file);
-    for (const auto& [time, count] : merged)
-        EXPECT_EQ(count, 1) << time;
     EXPECT_EQ(merged.count(std::uint32_t(CTime(2024, 1, 15, 9, 11, 0).GetTime())), 1u);
     EXPECT_EQ(merged.count(std::uint32_t(CTime(2024, 1, 15, 10, 0, 0).GetTime())), 1u);
+    // The recording goes on in the file until what was measured while the
+    // merge held it is there, and then some.
+    std::vector<std::uint32_t> measured;
+    {
+        std::lock_guard guard(servedLock);
+        measured = served;
+    }
+    const std::uint32_t lastHeld = measured[heldTo - 1];
     mhost.autoAdvance = true;
-    ASSERT_TRUE(WaitFor([&] { return DataTimes(file).size() >= merged.size() + 2; }));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::map<std::uint32_t, int> now = DataTimes(file);
+        return !now.empty() && now.rbegin()->first > lastHeld;
+    }));
+    mhost.autoAdvance = false;
     EXPECT_EQ(entry->GetArchivData()->GetFilePath(), file);
     entry.reset();
+
+    const std::map<std::uint32_t, int> stored = DataTimes(file);
+    for (const auto& [time, count] : stored)
+        EXPECT_EQ(count, 1) << time;
+    for (std::size_t n = 0; n < heldTo; ++n)
+        EXPECT_EQ(stored.count(measured[n]), 1u) << "measured " << n << (n >= heldFrom ? " while held" : "");
+    // No outage, no stop or start of the recording (its end, when the
+    // instrument went, is all there is).
+    std::vector<QString> told;
+    for (const StoredBlock& block : StoredBlocks(file))
+        for (const CArchivRecord& record : block.records) {
+            const QString text = RecordText(record);
+            if (record.time >= measured[heldFrom]
+                && (record.type == kRecordError || text.startsWith(QStringLiteral("Začátek záznamu dat."))
+                    || text.startsWith(QStringLiteral("Záznam dat ukončen."))))
+                told.push_back(text);
+        }
+    EXPECT_TRUE(told.empty()) << told.front().toStdString();
 }
 
 // Pausing and resuming a recording while its instrument is slow to answer

@@ -115,6 +115,62 @@ TEST_F(AppTest, AnInstrumentWithoutAnArchivePathRecordsInTheDataFolder)
     }
 }
 
+// A program killed with downloads under way or waiting leaves their files
+// beside the archives: the next start removes them, in the folders of its
+// instruments, and no file of any other name (nor anything elsewhere).
+TEST_F(AppTest, StartRemovesTheDownloadFilesAKilledProgramLeft)
+{
+    const QDir data(dir.filePath(QStringLiteral("data")));
+    const QDir other(dir.filePath(QStringLiteral("other")));
+    ASSERT_TRUE(QDir().mkpath(data.path()) && QDir().mkpath(other.path()));
+    AddInstrument(QStringLiteral("Hala"), 0);
+    store.WriteProfileString(CDeviceRegistry::Key(QStringLiteral("Hala")), QStringLiteral("soubor"),
+                             data.filePath(QStringLiteral("hala")));
+    const QStringList left = {
+        QStringLiteral("temp101500.tmp"),                   // a download window's
+        QStringLiteral("temp101500_2.tmp"),                 // one started in the same second
+        QStringLiteral("temp101500.tmp.vk"),                // its import into an archive
+        QStringLiteral("temp101500.tmp.Ab12Cd"),            // its write cut short
+        QStringLiteral("halatmp20240115101500.tmp"),        // a scheduled download's
+        QStringLiteral("halatmp202401151015001.tmp.vkt"),   // the second of that second, imported
+    };
+    const QStringList kept = {
+        QStringLiteral("hala.vk"),
+        QStringLiteral("hala-Prijato1.dat"),                // a download kept for the user
+        QStringLiteral("temp.tmp"),
+        QStringLiteral("temp10150.tmp"),
+        QStringLiteral("temp1015000.tmp"),
+        QStringLiteral("Temp101500.tmp"),
+        QStringLiteral("mytemp101500.tmp"),
+        QStringLiteral("temp101500.tmp.bak"),
+        QStringLiteral("temp101500.tmp.vk.old"),
+        QStringLiteral("kotelnatmp20240115101500.tmp"),     // no instrument of that name
+        QStringLiteral("halatmp2024.tmp"),
+    };
+    for (const QString& name : left + kept) {
+        QFile file(data.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    // A folder of that name, and a file of that name where no instrument records.
+    ASSERT_TRUE(data.mkdir(QStringLiteral("temp101501.tmp")));
+    {
+        QFile elsewhere(other.filePath(QStringLiteral("temp101500.tmp")));
+        ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    }
+    {
+        CMavexApp app(Quiet());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("qorin01")}));
+        app.ExitInstance();
+    }
+    QStringList expected = kept;
+    expected << QStringLiteral("temp101501.tmp");
+    expected.sort();
+    QStringList found = data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    EXPECT_TRUE(QFile::exists(other.filePath(QStringLiteral("temp101500.tmp"))));
+}
+
 // With "spustit pri startu" = 0 nothing starts and every instrument is
 // written back as not measuring.
 TEST_F(AppTest, NoStartAtStartUpClearsEveryMeasureFlag)

@@ -30,6 +30,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "tools/instrument_sim/SimArchive.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -42,12 +43,18 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -579,19 +586,79 @@ TEST_F(VKTDownloadRouteTest, RecordsFromTheRecordingStartOnAreStored)
             continue;
         }
         // Nothing of this recording: no file, and when the window is left
-        // the download is kept.
+        // the download is kept, under a name of its own that no temporary
+        // file has (the next start removes those a killed program left).
         ASSERT_FALSE(watched.isNull());
         static_cast<QPushButton*>(view->Control(CDownloaderView::IdCancel))->click();
         ASSERT_TRUE(Until([&] { return watched.isNull(); }));
         ASSERT_EQ(boxes.Requests().size() - before, 2u);
-        const QStringList kept = TempFiles();
-        ASSERT_EQ(kept.size(), tempBefore.size() + 1);
-        const QString temp = QDir(Folder()).filePath(*std::find_if(kept.begin(), kept.end(), [&](const QString& f) {
-            return !tempBefore.contains(f);
-        }));
+        EXPECT_EQ(TempFiles(), tempBefore);
+        const QString kept = program.entry->m_soubor + QStringLiteral("-Prijato1.dat");
+        EXPECT_TRUE(QFile::exists(kept));
         EXPECT_EQ(QDir::fromNativeSeparators(boxes.Requests().back().text),
-                  QDir::fromNativeSeparators(QString::fromUtf8(download_texts::kNothingStored).arg(temp)));
+                  QDir::fromNativeSeparators(QString::fromUtf8(download_texts::kNothingStored).arg(kept)));
         EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+// The program ends while its download window is open, the user quitting
+// as users do: with the download finished and waiting for the target (the
+// main window closed), and with the download still running (File, Konec).
+// A running download stops as a cancel stops it, before it has read the
+// analyser's memory, and no file of the download stays beside the archive.
+TEST(DownloadQuitTest, QuittingWithTheDownloadWindowOpenLeavesNoDownloadFile)
+{
+    struct Case {
+        const char* name;
+        bool running;
+        std::function<void(CMainFrame&)> quit;
+    };
+    const Case cases[] = {
+        {"finished, the main window closed", false, [](CMainFrame& frame) { frame.close(); }},
+        {"running, File Konec", true, [](CMainFrame& frame) { frame.Action(CMainFrame::kAppExit)->trigger(); }},
+    };
+    int wholeDownload = 0; // the memory's replies of a download that finished
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each reply of the memory comes late: a running download lasts
+        // seconds after its first block.
+        std::atomic<int> blocks{0};
+        sim::Instrument analyser = DownloadRouteTest::Analyser();
+        auto model = std::make_shared<sim::Instrument>(analyser);
+        for (const std::uint8_t read : {std::uint8_t(0x16), std::uint8_t(0x3B)})
+            analyser.SetCommand(read, [&blocks, model, running = c.running](sim::Instrument&, const sim::Frame& frame) {
+                if (running)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ++blocks;
+                return model->Handle(frame);
+            });
+        routetest::ProgramWithInstrument program{analyser, CPristroj::kVK};
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+        CMainFrame& frame = *program.app->MainFrame();
+        frame.show();
+        const QDir folder = QFileInfo(program.entry->m_soubor).absoluteDir();
+        const auto downloadFiles = [&] { return folder.entryList({QStringLiteral("*.tmp*")}, QDir::Files); };
+
+        QPointer<CDownloaderView> view = ReceiveFromInstrumentList(&frame);
+        ASSERT_FALSE(view.isNull());
+        ASSERT_TRUE(Until([&] { return view && (c.running ? blocks > 0 : view->IsFinished()); }));
+        ASSERT_FALSE(downloadFiles().isEmpty());
+
+        QTimer::singleShot(0, &frame, [&frame, &c] { c.quit(frame); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        guard.start(120000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        program.app->ExitInstance();
+
+        EXPECT_TRUE(view.isNull());
+        EXPECT_TRUE(downloadFiles().isEmpty()) << downloadFiles().join(u' ').toStdString();
+        if (c.running)
+            EXPECT_LT(blocks.load(), wholeDownload);
+        else
+            wholeDownload = blocks;
+        EXPECT_EQ(boxes.Requests().size(), 1u); // the download's question only
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "archive/store/VKArchivImport.h"
 #include "model/PrevodTyp.h"
+#include "platform/Cp1250.h"
 #include "platform/ui/MessageBox.h"
 #include "support/NoRoomDisk.h"
 #include "support/SmallDisk.h"
@@ -75,20 +76,93 @@ protected:
         // Three voltages and three currents per record, one record a minute.
         line.WithInstrument(1, sim::RecordVKVoltagesAndCurrents);
         Record(80, newest);
+        BeforeStart();
         StartApp(
             CPristroj::kVK,
             [this](CPristroj& entry) {
                 entry.m_merit = recording ? 1 : 0;
                 entry.m_zaznamenavat = recording ? 1 : 0;
                 entry.m_intervalZapisovani = 2; // a block every two measurements
+                if (measuringInterval > 0)
+                    entry.m_intervalMereni = measuringInterval;
                 entry.m_prepisovat = overwrite ? 1 : 0;
-                entry.m_intervalPrepisovani = 86400; // a file a day when not overwriting
+                entry.m_intervalPrepisovani = filePeriod; // a file a period when not overwriting
                 if (!folder.isEmpty())
                     entry.m_soubor = QDir(folder).filePath(QStringLiteral("hala"));
             },
             CTime(newest.GetTime() - taskRecords * period)); // record 70
     }
 
+    // The analyser's memory is read by the download alone, its measured
+    // values by the recording alone: both are counted as they are served.
+    void BeforeStart()
+    {
+        line.WithInstrument(1, [this](sim::Instrument& i) {
+            // The family's own answers, from the memory as the test leaves it.
+            auto model = std::make_shared<sim::Instrument>(i);
+            const auto answer = [model](const sim::Instrument& self, const sim::Frame& frame) {
+                model->blocks = self.blocks;
+                model->archives = self.archives;
+                return model->Handle(frame);
+            };
+            i.SetCommand(0x3A, [this, answer](sim::Instrument& self, const sim::Frame& frame) {
+                if (silent)
+                    return sim::Response::None();
+                const sim::Response reply = answer(self, frame);
+                lastServed = QDateTime::currentSecsSinceEpoch();
+                ++served;
+                return reply;
+            });
+            for (const std::uint8_t read : {std::uint8_t(0x16), std::uint8_t(0x3B)})
+                i.SetCommand(read, [this, answer](sim::Instrument& self, const sim::Frame& frame) {
+                    ++memoryReads;
+                    return answer(self, frame);
+                });
+        });
+    }
+    // The records of the recording's files after the analyser's newest
+    // record: the measured ones, and the texts of those that tell of an
+    // outage.
+    struct Recorded {
+        int measured = 0;
+        std::int64_t newestMeasured = 0;
+        QStringList outages;
+    };
+    Recorded ReadRecording() const
+    {
+        Recorded out;
+        const QByteArray notAll = platform::ToCp1250(QString::fromUtf8("Nepadařilo se přečíst všechna data."));
+        const QByteArray started = platform::ToCp1250(QString::fromUtf8("Začátek záznamu dat."));
+        const QDir files(folder.isEmpty() ? dir.path() : folder);
+        for (const QString& name : files.entryList({QStringLiteral("hala_Y*.vk")}, QDir::Files)) {
+            CVKDownloadArchivData reader;
+            if (!reader.OpenByPath(files.filePath(name)) || !reader.OpenFirstBlock())
+                continue;
+            do {
+                for (const CArchivRecord& record : reader.CurrentBlock()) {
+                    if (std::int64_t(record.time) <= std::int64_t(newest.GetTime()))
+                        continue;
+                    if (record.IsData()) {
+                        ++out.measured;
+                        out.newestMeasured = std::max(out.newestMeasured, std::int64_t(record.time));
+                    } else if (record.data.startsWith(notAll) || record.data.startsWith(started)) {
+                        out.outages << platform::FromCp1250(record.data);
+                    }
+                }
+            } while (reader.ReadNextBlock());
+        }
+        return out;
+    }
+    // The analyser falls silent: the values it served are all on their way
+    // into the files; true once they are there (generous bound).
+    bool SilenceAndRead(Recorded& recorded)
+    {
+        silent = true;
+        return RunUntil([&] {
+            recorded = ReadRecording();
+            return recorded.newestMeasured >= lastServed;
+        });
+    }
     void StartControl()
     {
         // Five minutes overdue; the new records make it due again only in 8 h.
@@ -165,6 +239,14 @@ protected:
     // The folder of the instrument's archive and downloads; the test's own
     // folder when empty.
     QString folder;
+    // Seconds between two measurements of the recording; 0: the entry's own.
+    int measuringInterval = 0;
+    // Seconds of a file when not overwriting.
+    int filePeriod = 86400;
+    std::atomic<bool> silent{false};
+    std::atomic<int> served{0};
+    std::atomic<std::int64_t> lastServed{0};
+    std::atomic<int> memoryReads{0};
 };
 
 TEST_F(ScheduledDownloadSimTest, DueTaskDownloadsImportsAndGoesIdle)
@@ -432,6 +514,32 @@ TEST_F(ScheduledWhileRecordingSimTest, RecordsGoIntoTheirDaysFilesAndTodaysIntoT
     EXPECT_EQ(live->GetArchivData() ? live->GetArchivData()->GetFilePath() : QString(), current);
 }
 
+// The same with a measurement a second: the merge into the recorded file
+// holds the recording, and the values the analyser serves meanwhile follow
+// the merged records. Every value it served is stored once, and nothing in
+// the files tells of an outage: the recording went on all the time.
+class ScheduledMergeHoldSimTest : public ScheduledWhileRecordingSimTest {
+protected:
+    ScheduledMergeHoldSimTest() { measuringInterval = 1; }
+};
+
+TEST_F(ScheduledMergeHoldSimTest, ValuesServedWhileTheMergeHoldsTheRecordingAreStored)
+{
+    ASSERT_TRUE(RunUntil([&] { return served >= 4; }));
+    StartControl();
+    ASSERT_TRUE(RunUntilIdleAt(newest)) << "running " << Task().m_running;
+    const int servedAfterRun = served;
+    ASSERT_TRUE(RunUntil([&] { return served >= servedAfterRun + 4; }));
+    StopControl();
+    EXPECT_GT(memoryReads.load(), 0);
+
+    Recorded recorded;
+    ASSERT_TRUE(SilenceAndRead(recorded)) << recorded.measured << " of " << served;
+    EXPECT_EQ(recorded.measured, served.load());
+    EXPECT_TRUE(recorded.outages.isEmpty()) << recorded.outages.join(u'|').toStdString();
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+}
+
 // The disk of a recorded instrument's archive is the one its scheduled
 // download fills, with no room or a little:
 // the download is told as a full disk naming the file, or lands; the
@@ -638,6 +746,54 @@ TEST_F(ScheduledDownloadSmallDiskTest, ARunOntoADiskWithLittleRoomCompletesOrIsT
         disk.Free();
     }
     EXPECT_TRUE(boxes.Requests().empty());
+}
+
+// An analyser that has recorded nothing into its memory for nine hours
+// (its newest record is older than the task's eight hours) while the program
+// measures and records it, an hour a file. The task's run fetches that
+// newest record, and then the task is not due again before eight hours have
+// passed: the program's clock stands meanwhile, and no further run comes
+// while the recording goes on. Every measured value the analyser served is
+// in the recording's files once, and nothing there tells of an outage.
+class ScheduledStaleMemorySimTest : public ScheduledDownloadSimTest {
+protected:
+    ScheduledStaleMemorySimTest()
+    {
+        const CTime now = CTime::GetCurrentTime();
+        newest = CTime(CTime::time_type(now.GetTime() - now.GetTime() % 60 - 9 * 3600));
+        overwrite = false;
+        recording = true;
+        filePeriod = 3600;
+        measuringInterval = 1;
+    }
+};
+
+TEST_F(ScheduledStaleMemorySimTest, ARunWithNothingNewIsNotDueAgainAndTheRecordingKeepsEveryValue)
+{
+    // The task last ran a period and five minutes ago, after the newest record.
+    const CTime now = CTime::GetCurrentTime();
+    {
+        std::lock_guard list(app.Tasks().ListLock());
+        app.Tasks().Find(taskIndex)->m_lastTime = CTime(CTime::time_type(now.GetTime() - 8 * 3600 - 300));
+    }
+    ASSERT_TRUE(RunUntil([&] { return served >= 4; }));
+    ScheduledTaskTest::StartControl(now.GetTime());
+    ASSERT_TRUE(RunUntilIdleAt(newest)) << "running " << Task().m_running;
+    EXPECT_EQ(app.Tasks().DueSeconds(Task(), host->now.load()), 0);
+    // The recording goes on for a while; no other run comes meanwhile.
+    const int servedAfterRun = served;
+    ASSERT_TRUE(RunUntil([&] { return served >= servedAfterRun + 20; }));
+    const CTask task = Task();
+    EXPECT_EQ(task.m_lastTime, newest);
+    EXPECT_EQ(task.m_running, 0);
+    EXPECT_EQ(memoryReads.load(), 1);
+    StopControl();
+
+    Recorded recorded;
+    ASSERT_TRUE(SilenceAndRead(recorded)) << recorded.measured << " of " << served;
+    EXPECT_EQ(recorded.measured, served.load());
+    EXPECT_TRUE(recorded.outages.isEmpty()) << recorded.outages.join(u'|').toStdString();
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
 }
 
 } // namespace
