@@ -1,13 +1,14 @@
 // The windows a user opens on a desktop, whose window manager activates the
 // program's windows, gives and takes the focus and sizes new windows: for
 // every family, an archive window from "Soubor > Otevřít archiv..." and from
-// the live window's "Otevřít aktuální soubor", the archive a download
-// brings, a profile from a file and after its download, and the meter's
-// archive from the meter dialog. Each window is checked as the user first
-// sees it: its range bar's times and its record texts against the file, its
-// size, whether it is in front and active; the archive windows again after
-// the user steps to them with Ctrl+F6 and maximises them. The document
-// windows are used as they open, and again maximised.
+// the live window's "Otevřít aktuální soubor" and "Otevřít předchozí soubor",
+// the archive a download brings, a profile from a file and after its
+// download, and the meter's archive from the meter dialog. Each window is
+// checked as the user first sees it: its range bar's times and its record
+// texts against the file, its size, whether it is in front and active; the
+// archive windows again after the user steps to them with Ctrl+F6 and
+// maximises them. The document windows are used as they open, and again
+// maximised.
 // tests/app/desktop/on-desktop.sh makes the desktop; on the offscreen
 // platform the tests do not run.
 #include "../RouteWalker.h"
@@ -38,6 +39,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -564,6 +566,20 @@ TEST_P(DesktopRoutes, ArchiveWindowsOpenInFrontWithTheirFileRange)
     ASSERT_NO_FATAL_FAILURE(
         ExpectFirstSight(currentWindow, current, paints, lastBefore, "Otevřít aktuální soubor"));
     ExpectInFrontAndActive(currentWindow, "Otevřít aktuální soubor");
+
+    // An earlier file of the instrument's beside the one it writes.
+    walker.Enter(QString::fromLatin1(family.name) + QStringLiteral(" živé okno > Otevřít předchozí soubor"));
+    const QString previous = QFileInfo(current).absolutePath() + QLatin1Char('/') +
+                             QString::fromLatin1(CWalkedProgram::kFirst) + QStringLiteral("_predchozi.") +
+                             QFileInfo(program->Recorded()).suffix();
+    ASSERT_TRUE(QFile::copy(program->Recorded(), previous));
+    Area()->setActiveSubWindow(LiveWindow());
+    CRouteWalker::Settle();
+    before = Area()->subWindowList();
+    ASSERT_TRUE(ChooseWindowCommand(instrument::cmd::kOpenPreviousFile));
+    QMdiSubWindow* previousWindow = NewWindow(before);
+    ASSERT_NO_FATAL_FAILURE(ExpectFirstSight(previousWindow, previous, paints, CTime(), "Otevřít předchozí soubor"));
+    ExpectInFrontAndActive(previousWindow, "Otevřít předchozí soubor");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DesktopRoutes, ::testing::ValuesIn(Cases([](const FamilyRoutes&) { return true; })),
@@ -650,12 +666,12 @@ TEST_P(AnalyserRoutes, ADownloadOpensItsArchiveInFrontWithItsRange)
         },
         120000))
         << "the download did not get ready";
-    const QString target = download->findChild<QLineEdit*>(QString::number(CDownloaderView::IdNewFile))->text();
+    // The archive may open before the click returns.
+    before = Area()->subWindowList();
     walker.Command([&] {
         QTest::mouseClick(newFile, Qt::LeftButton);
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    before = Area()->subWindowList();
     QMdiSubWindow* archive = NewWindow(before, 240000, QString());
     ASSERT_NE(archive, nullptr) << "the downloaded archive did not open";
     auto* document = qobject_cast<CArchivDocBase*>(qobject_cast<ui::CChildFrame*>(archive)->GetActiveDocument());
