@@ -211,11 +211,13 @@ void CGraphRangeBar::SetLimits(CTime from, CTime to)
     m_toDate = m_toTime = to;
     if (UpdateSeveralDays())
         Layout();
+    // Written before the range goes in force: that moves the focus, and a
+    // picker the focus leaves must already hold the range.
+    WriteControls();
     if (!m_confirmed) {
         Send(platform::WM_ARCHIVE_REDRAW, 1);
         EndEditing();
     }
-    WriteControls();
 }
 
 void CGraphRangeBar::SetValueKind(int kind)
@@ -303,9 +305,21 @@ void CGraphRangeBar::Layout()
 bool CGraphRangeBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (m_confirmed)
+        // The user goes only to a picker he sees. A window hidden to be
+        // maximised or restored passes the focus on to the control after
+        // the one that had it, a picker here: that starts no editing, and
+        // the focus goes back to the tabs, so that the window does not
+        // hand it to the picker when it is next activated.
+        if (!static_cast<QWidget*>(watched)->isVisible()) {
+            if (m_tab->isEnabled())
+                m_tab->setFocus(Qt::OtherFocusReason);
+        } else if (m_confirmed) {
             BeginEditing();
-    } else if (event->type() == QEvent::FocusOut) {
+        }
+    } else if (event->type() == QEvent::FocusOut && m_editing) {
+        // Only what the user may have changed is taken: a picker that had
+        // the focus before any range came (a window the window manager
+        // focused as it opened) holds nothing of the range.
         if (watched == m_fromTimeEdit)
             MergeFrom();
         else if (watched == m_toTimeEdit)
@@ -324,6 +338,7 @@ void CGraphRangeBar::BeginEditing()
     m_savedTo = m_toTime;
     Send(platform::WM_ARCHIVE_REDRAW, 0);
     m_confirmed = false;
+    m_editing = true;
     m_print->setEnabled(false);
     m_export->setEnabled(false);
     m_confirm->show();
@@ -343,6 +358,7 @@ void CGraphRangeBar::MergeTo()
 
 void CGraphRangeBar::EndEditing()
 {
+    m_editing = false;
     m_print->setEnabled(true);
     m_export->setEnabled(true);
     m_confirm->hide();

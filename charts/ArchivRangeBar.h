@@ -91,6 +91,9 @@ private:
     platform::CTime m_periodStart;
     platform::CTime m_periodEnd;
     bool m_confirmed = false;
+    // A picker took the focus while a range was in force: the pickers
+    // hold what the user edits.
+    bool m_editing = false;
     int m_valueKind = 0;
     bool m_longCaptions = false;
     bool m_severalDays = false;

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 // The scrolled pane under the graph and the panel. They address their
@@ -194,6 +196,12 @@ bool CProfileView::PrintGraph(QPrinter* printer)
 {
     const ui::CChildFrame* frame = GetParentFrame();
     return m_graph->Print(printer, frame ? frame->windowTitle() : (GetDocument() ? GetDocument()->GetTitle() : QString()));
+}
+
+QSize CProfileView::sizeHint() const
+{
+    const int panelWidth = m_panel ? m_panel->sizeHint().width() : 0;
+    return QSize(std::max(kFirstGraphWidth, panelWidth), kMinimumGraph + (m_panel ? m_panelHeight : 0));
 }
 
 void CProfileView::resizeEvent(QResizeEvent* event)

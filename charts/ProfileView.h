@@ -21,6 +21,8 @@ public:
     static constexpr int kVKPanelHeight = 90;
     static constexpr int kVKTPanelHeight = 160;
     static constexpr int kMinimumGraph = 300;
+    // A new window's graph: the day's 1440 minutes at two a pixel.
+    static constexpr int kFirstGraphWidth = 720;
     // Graph menu commands of the view beyond the graph's own.
     static constexpr int kCmdZoomAll = 32180;
     static constexpr int kCmdZoomOff = 32196;
@@ -54,6 +56,8 @@ public:
     // Scrolls the graph and the panel while the view is smaller than they
     // need.
     QScrollArea* ScrollArea() const { return m_scroll; }
+    // What a new window opens at: the graph above the panel, each whole.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -16,6 +16,9 @@ packages=(
   # faces of the same metrics as "Arial" and "Times New Roman"
   # (platform/ui/ProgramFonts.cpp maps the names to them).
   fonts-dejavu-core fonts-liberation2
+  # The desktop the `desktop` tests run on: a virtual X server, a window
+  # manager, and xprop to see that both are up.
+  xvfb openbox x11-utils
   "$@"
 )
 

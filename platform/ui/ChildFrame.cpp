@@ -63,10 +63,24 @@ CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent)
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
                 if (newState.testFlag(Qt::WindowActive) && !oldState.testFlag(Qt::WindowActive)) {
+                    KeepActiveBehindDialog();
                     OnMDIActivate();
                     OnSetFocus();
                 }
             });
+}
+
+void CChildFrame::KeepActiveBehindDialog()
+{
+    // Made active while the main window is not (a modal dialog in front of
+    // it opened the frame), the frame gets no focus from Qt. When the
+    // dialog closes, the window manager activates the main window, which
+    // hands the focus back to where it last was, and the window holding
+    // that becomes the active one again. The frame takes that place now.
+    QWidget* main = window();
+    if (main == this || main->isActiveWindow() || isAncestorOf(main->focusWidget()))
+        return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 CChildFrame::~CChildFrame()

@@ -63,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void KeepActiveBehindDialog();
     void TakeNormalGeometry();
     // One step of the cascade: a title bar's height.
     int CascadeStep() const;

@@ -4,6 +4,7 @@
 #include "link/Pristroj.h"
 #include "platform/Settings.h"
 #include "shell/MainFrame.h"
+#include "shell/RecordedArchives.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -13,17 +14,63 @@
 
 namespace walk {
 
-CWalkedProgram::CWalkedProgram(const FamilyRoutes& family)
+const std::vector<FamilyRoutes>& WalkedFamilies()
+{
+    static const std::vector<FamilyRoutes> families = {
+        {"Qorin", sim::Family::Qorin, CPristroj::kQorin,
+         [](testsupport::FakeClock& clock, const QString& folder) {
+             const QString base = folder + QStringLiteral("/kompenzace");
+             shelltest::WriteControllerArchive<CQorinArchivData, CQorinAktData>(clock, base);
+             return base + CQorinArchivData::Extension();
+         },
+         false},
+        {"Duskar", sim::Family::Duskar, CPristroj::kDuskar,
+         [](testsupport::FakeClock& clock, const QString& folder) {
+             const QString base = folder + QStringLiteral("/kompenzace");
+             shelltest::WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base);
+             return base + CDuskarArchivData::Extension();
+         },
+         false},
+        {"VK", sim::Family::VK, CPristroj::kVK,
+         [](testsupport::FakeClock& clock, const QString& folder) {
+             const QString base = folder + QStringLiteral("/hala");
+             shelltest::WriteVKArchive(clock, base);
+             return base + QStringLiteral(".vk");
+         },
+         true, 130},
+        {"VKR", sim::Family::VKR, CPristroj::kVKR,
+         [](testsupport::FakeClock& clock, const QString& folder) {
+             const QString base = folder + QStringLiteral("/linka");
+             shelltest::WriteVKRArchive(clock, base);
+             return base + QStringLiteral(".vkr");
+         },
+         false},
+        {"VKT", sim::Family::VKT, CPristroj::kVKT,
+         [](testsupport::FakeClock& clock, const QString& folder) {
+             const QString base = folder + QStringLiteral("/rozvodna");
+             shelltest::WriteVKTArchive(clock, base, 2);
+             return base + CVKTArchivData::Extension();
+         },
+         true},
+    };
+    return families;
+}
+
+CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& changes)
 {
     if (!m_dir.isValid()) {
         m_failure = QStringLiteral("no folder");
         return;
     }
     platform::Settings::SetFileForTesting(m_dir.filePath(QStringLiteral("store.ini")));
+    if (changes.settings)
+        changes.settings();
     for (std::uint8_t address : {1, 2}) {
         sim::Instrument instrument(family.family, address);
         if (family.version >= 0)
             instrument.SetVersion(std::uint16_t(family.version));
+        if (changes.instrument)
+            changes.instrument(instrument);
         line.AddInstrument(instrument);
     }
     std::string error;
@@ -37,8 +84,9 @@ CWalkedProgram::CWalkedProgram(const FamilyRoutes& family)
     m_recorded = family.record(m_clock, archives);
 
     CMavexApp::Environment env = shelltest::QuietEnvironment();
-    // The machine's file dialog answers with the recorded file.
-    env.chooseFile = [this](QWidget*, const QString&, const QString&, const QString&) { return m_recorded; };
+    env.chooseFile = [this](QWidget*, const QString&, const QString&, const QString&) {
+        return m_chosen.isEmpty() ? m_recorded : m_chosen;
+    };
     app = std::make_unique<CMavexApp>(env);
     app->SetFamilies(CFamilyList(ProgramFamilies()));
     if (!app->InitInstance({QStringLiteral("qorin01")})) {
@@ -54,6 +102,8 @@ CWalkedProgram::CWalkedProgram(const FamilyRoutes& family)
         entry->m_soubor = m_dir.filePath(QString::fromLatin1(name));
         entry->m_merit = 1;
         entry->m_zobrazovat = 1;
+        if (changes.entry)
+            changes.entry(*entry);
         if (!app->AdoptInstrument(nullptr, std::move(entry))) {
             m_failure = QStringLiteral("%1 was not taken").arg(QString::fromLatin1(name));
             return;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <vector>
 
 class CMainFrame;
 class CPristroj;
@@ -33,6 +34,9 @@ struct FamilyRoutes {
     int version = -1;
 };
 
+// Every family, as the walks go through them.
+const std::vector<FamilyRoutes>& WalkedFamilies();
+
 // The family's name in the test's name and its reports.
 inline void PrintTo(const FamilyRoutes& family, std::ostream* os)
 {
@@ -44,7 +48,16 @@ public:
     static constexpr const char* kFirst = "rozvodna";
     static constexpr const char* kSecond = "zaloha";
 
-    explicit CWalkedProgram(const FamilyRoutes& family);
+    // What a walk changes before the program starts: its settings in the
+    // store, each simulated instrument, and each instrument's entry before
+    // the program takes it.
+    struct Changes {
+        std::function<void()> settings;
+        std::function<void(sim::Instrument&)> instrument;
+        std::function<void(CPristroj&)> entry;
+    };
+
+    explicit CWalkedProgram(const FamilyRoutes& family, const Changes& changes = {});
     ~CWalkedProgram();
     CWalkedProgram(const CWalkedProgram&) = delete;
     CWalkedProgram& operator=(const CWalkedProgram&) = delete;
@@ -56,6 +69,9 @@ public:
     CMainFrame& Frame() const;
     CPristroj* Instrument(const char* name) const;
     const QString& Recorded() const { return m_recorded; }
+    // What the machine's file dialog answers from now on (the recorded file
+    // while empty).
+    void ChooseFile(const QString& path) { m_chosen = path; }
     QString Folder() const { return m_dir.path(); }
 
     // The program's event loop until the main window's "Konec" has ended
@@ -69,6 +85,7 @@ private:
     QTemporaryDir m_dir;
     testsupport::FakeClock m_clock;
     QString m_recorded;
+    QString m_chosen;
     QString m_failure;
 };
 

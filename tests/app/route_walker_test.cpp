@@ -9,8 +9,6 @@
 #include "RouteWalker.h"
 #include "WalkedProgram.h"
 
-#include "shell/RecordedArchives.h"
-
 #include "charts/ReportPrinter.h"
 #include "controllers/settings/SettingsReport.h"
 #include "link/Pristroj.h"
@@ -62,44 +60,6 @@ const std::set<int> kEndsTheWindow = {32137};
 // The main window's own commands, walked once with the live window in front
 // ("Konec" ends the walk, "Otevřít archiv" opens the window walked next).
 const std::set<int> kFrameOwn = {CMainFrame::kAppExit, CMainFrame::kOpenArchive};
-
-const FamilyRoutes kFamilies[] = {
-    {"Qorin", sim::Family::Qorin, CPristroj::kQorin,
-     [](testsupport::FakeClock& clock, const QString& folder) {
-         const QString base = folder + QStringLiteral("/kompenzace");
-         shelltest::WriteControllerArchive<CQorinArchivData, CQorinAktData>(clock, base);
-         return base + CQorinArchivData::Extension();
-     },
-     false},
-    {"Duskar", sim::Family::Duskar, CPristroj::kDuskar,
-     [](testsupport::FakeClock& clock, const QString& folder) {
-         const QString base = folder + QStringLiteral("/kompenzace");
-         shelltest::WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base);
-         return base + CDuskarArchivData::Extension();
-     },
-     false},
-    {"VK", sim::Family::VK, CPristroj::kVK,
-     [](testsupport::FakeClock& clock, const QString& folder) {
-         const QString base = folder + QStringLiteral("/hala");
-         shelltest::WriteVKArchive(clock, base);
-         return base + QStringLiteral(".vk");
-     },
-     true, 130},
-    {"VKR", sim::Family::VKR, CPristroj::kVKR,
-     [](testsupport::FakeClock& clock, const QString& folder) {
-         const QString base = folder + QStringLiteral("/linka");
-         shelltest::WriteVKRArchive(clock, base);
-         return base + QStringLiteral(".vkr");
-     },
-     false},
-    {"VKT", sim::Family::VKT, CPristroj::kVKT,
-     [](testsupport::FakeClock& clock, const QString& folder) {
-         const QString base = folder + QStringLiteral("/rozvodna");
-         shelltest::WriteVKTArchive(clock, base, 2);
-         return base + CVKTArchivData::Extension();
-     },
-     true},
-};
 
 class RouteWalk : public ::testing::TestWithParam<FamilyRoutes> {
 protected:
@@ -717,7 +677,7 @@ TEST_P(RouteWalk, EveryRouteHolds)
     walker.CheckReach(*frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RouteWalk, ::testing::ValuesIn(kFamilies),
+INSTANTIATE_TEST_SUITE_P(Families, RouteWalk, ::testing::ValuesIn(walk::WalkedFamilies()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

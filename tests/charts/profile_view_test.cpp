@@ -67,6 +67,17 @@ protected:
         return doc;
     }
     static CProfileView* ViewOf(CProfileDoc* doc) { return qobject_cast<CProfileView*>(doc->FirstView()); }
+    // The view's window shown, as the program shows it, and sized so that
+    // the view has `size` (the window lays its view out again once shown).
+    static void ShowSized(CProfileView* view, QSize size)
+    {
+        QWidget* window = view->window();
+        window->show();
+        QCoreApplication::processEvents();
+        window->resize(window->size() - view->size() + size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->size(), size);
+    }
 
     QTemporaryDir dir;
     ui::CDocManager manager;
@@ -166,8 +177,7 @@ TEST_F(ProfileViewTest, CursorKeysMoveTheCursorAndBeepAtTheEndsOfTheDay)
     CProfileDoc* doc = Open(vkPath);
     ASSERT_NE(doc, nullptr);
     CProfileView* view = ViewOf(doc);
-    view->resize(800, 600);
-    view->show();
+    ASSERT_NO_FATAL_FAILURE(ShowSized(view, QSize(800, 600)));
     CProfileGraphWnd* graph = view->Graph();
     const auto key = [&](Qt::Key k) {
         QTest::keyClick(graph, k);
@@ -352,8 +362,7 @@ TEST_F(ProfileViewTest, AViewBelowTheMinimumScrollsToThePanel)
     CProfileDoc* doc = Open(vkPath);
     ASSERT_NE(doc, nullptr);
     CProfileView* view = ViewOf(doc);
-    view->show();
-    view->resize(250, 280); // needs 300 x (300 + 90)
+    ASSERT_NO_FATAL_FAILURE(ShowSized(view, QSize(250, 280))); // needs 300 x (300 + 90)
     QScrollArea* area = view->ScrollArea();
     QScrollBar* down = area->verticalScrollBar();
     QScrollBar* across = area->horizontalScrollBar();

@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,40 @@ TEST_F(RangeBar, FirstLimitsPutTheRangeInForce)
     CTime to;
     fresh.GetRange(from, to);
     EXPECT_EQ(to, kStart + CTimeSpan(7200));
+}
+
+// A window manager may focus a new window's first picker before the view
+// has a range for it: the range that comes then is what the bar holds and
+// shows, not the picker's empty value, and no editing began.
+TEST_F(RangeBar, APickerFocusedBeforeTheFirstRangeKeepsTheRange)
+{
+    ArchiveView window;
+    CGraphRangeBar fresh(&window);
+    window.bar = &fresh;
+    window.resize(900, 40);
+    fresh.resize(900, 30);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* picker = fresh.Control(CGraphRangeBar::kFromTime);
+    picker->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(picker->hasFocus());
+
+    const CTime from = kStart + CTimeSpan(3600 + 125);
+    const CTime to = kStart + CTimeSpan(7200);
+    fresh.SetLimits(from, to);
+    EXPECT_FALSE(picker->hasFocus());
+    EXPECT_TRUE(fresh.Confirmed());
+    CTime shownFrom;
+    CTime shownTo;
+    fresh.GetRange(shownFrom, shownTo);
+    EXPECT_EQ(shownFrom, from);
+    EXPECT_EQ(shownTo, to);
+    for (int id : {CGraphRangeBar::kFromTime, CGraphRangeBar::kFromDate})
+        EXPECT_EQ(static_cast<QDateTimeEdit*>(fresh.Control(id))->dateTime().toSecsSinceEpoch(), qint64(from.GetTime()))
+            << id;
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0], std::make_pair(platform::WM_ARCHIVE_REDRAW, std::uintptr_t(1)));
 }
 
 TEST_F(RangeBar, ConfirmChecksOrderOverlapAndLength)

@@ -328,8 +328,8 @@ protected:
 };
 
 // "Archivní hodnoty" opens the meter window behind the dialog, and the
-// window becomes the active one: the main window shows its commands from
-// then on. The menu the dialog was chosen from still runs the command
+// window becomes the active one and stays so once the main window is active
+// again: the main window shows its commands from then on. The menu the dialog was chosen from still runs the command
 // below the dialog; it and its items stay until "Konec" has ended the
 // command. The meter window then answers as any other: its settings and
 // its export.
@@ -376,9 +376,15 @@ TEST_F(VKTMeterArchiveRoute, TheMenuOutlivesTheCommandWhoseDialogOpenedTheArchiv
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // The dialog gone, a window manager activates the main window again,
+    // which hands the focus to where it last was: the meter window, still
+    // the active one.
+    QApplication::setActiveWindow(frame);
+    QCoreApplication::processEvents();
     QMdiSubWindow* meter = MeterWindow();
     ASSERT_NE(meter, nullptr);
     EXPECT_EQ(frame->MdiArea()->currentSubWindow(), meter);
+    EXPECT_TRUE(meter->isAncestorOf(QApplication::focusWidget()));
     auto* view = meter->findChild<CMeterArchivView*>();
     ASSERT_NE(view, nullptr);
     // The window's settings: the readings themselves instead of their
