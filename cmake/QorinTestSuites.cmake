@@ -12,7 +12,8 @@
 # QORIN_OUTPUT (the CTest file to write), QORIN_WORKDIR, QORIN_LABELS,
 # QORIN_TIMEOUT (seconds a test may take), QORIN_ENVIRONMENT, QORIN_EACH_TEST
 # (ON: an entry a test), QORIN_APART (regular expressions of full test names
-# that run in a process of their own).
+# that run in a process of their own), QORIN_EMULATOR (a command the tests
+# run through, or empty).
 
 # CTest reads this file with no policies set.
 cmake_policy(VERSION 3.25)
@@ -60,7 +61,13 @@ function(qorin_write_suite_tests)
     math(EXPR timeout "${QORIN_TIMEOUT} * ${count}")
     _qorin_quote(qname "${name}")
     _qorin_quote(qfilter "--gtest_filter=${filter}")
-    _qorin_quote(qprogram "${QORIN_PROGRAM}")
+    set(qprogram "")
+    foreach(word IN LISTS QORIN_EMULATOR)
+      _qorin_quote(qword "${word}")
+      string(APPEND qprogram "${qword} ")
+    endforeach()
+    _qorin_quote(qword "${QORIN_PROGRAM}")
+    string(APPEND qprogram "${qword}")
     _qorin_quote(qenv "${QORIN_ENVIRONMENT}")
     _qorin_quote(qlabels "${QORIN_LABELS}")
     _qorin_quote(qdir "${QORIN_WORKDIR}")
