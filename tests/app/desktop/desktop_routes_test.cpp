@@ -60,7 +60,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -70,11 +69,6 @@ using platform::CTime;
 using walk::CRouteWalker;
 using walk::CWalkedProgram;
 using walk::FamilyRoutes;
-
-// The families whose archive windows do not fill their record texts
-// ("Záznam od:", "do:", "Soubor:") yet: their texts are not checked until
-// they do. Everything else of their windows is.
-const std::set<std::string> kRecordTextsAwaited = {"VK", "VKR"};
 
 // A family's routes with the document windows as they open, or maximised.
 struct DesktopCase {
@@ -434,12 +428,6 @@ protected:
 
         const std::string family = Family().name;
         const RecordFields fields = FieldsOf(family);
-        if (kRecordTextsAwaited.count(family)) {
-            std::printf("desktop: the record texts of %s are not checked yet (\"%s\", \"%s\", \"%s\")\n",
-                        family.c_str(), qPrintable(sight->texts.at(fields.from)),
-                        qPrintable(sight->texts.at(fields.to)), qPrintable(sight->texts.at(fields.file)));
-            return;
-        }
         CTime fileStart;
         CTime fileEnd;
         {
