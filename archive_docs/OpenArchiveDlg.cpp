@@ -2,6 +2,8 @@
 
 #include "archive_docs/ArchivDocBase.h"
 #include "archive/store/ArchivData.h"
+#include "archive/store/ArchivHeader.h"
+#include "archive/store/ArchivRingOrder.h"
 #include "platform/Settings.h"
 #include "platform/Time32.h"
 #include "platform/ui/HtmlHelp.h"
@@ -26,6 +28,34 @@ qsizetype LastSeparator(const QString& path)
 {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
+
+// An archive file as the list shows it: from the start of its oldest block
+// to its newest record. Only the newest block is read, so that a folder of
+// many files still lists at once.
+class CListedArchive final : public CArchivData {
+public:
+    bool TimeRange(platform::CTime& first, platform::CTime& last)
+    {
+        if (!GetFileTimeRange(first, last))
+            return false;
+        int oldest = -1;
+        int newest = -1;
+        std::uint32_t newestStart = 0;
+        {
+            std::lock_guard ring(ringLock);
+            if (header)
+                archive::FindEndSlots(header->slotTable, oldest, newest);
+            if (newest < 0)
+                return true;
+            newestStart = header->slotTable[std::size_t(newest)];
+        }
+        // The block written last holds the newest record, also after the
+        // clock was set back: the archive window ends there too.
+        CArchivRecordList records;
+        last = platform::CTime(ReadBlock(newest, records) && !records.empty() ? records.back().time : newestStart);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -175,10 +205,10 @@ void COpenArchiveDlg::FillList(const QString& baseName)
         const QStringList names =
             dir.entryList({baseName + QStringLiteral("*.") + ExtensionOf(type)}, QDir::Files);
         for (const QString& fileName : names) {
-            CArchivData archive;
+            CListedArchive archive;
             platform::CTime first;
             platform::CTime last;
-            if (!archive.Open(dir.filePath(fileName)) || !archive.GetFileTimeRange(first, last)) {
+            if (!archive.Open(dir.filePath(fileName)) || !archive.TimeRange(first, last)) {
                 status = QStringLiteral("Při výběru byl vynechán jeden, nebo více prázdných (poškozených) "
                                         "souborů splňující kriteria.");
                 continue;
@@ -261,6 +291,9 @@ void COpenArchiveDlg::OnOpen()
         return;
     if (m_host.attachToolBar)
         m_host.attachToolBar(*last);
+    const QString instrument = m_name->currentText();
     platform::Settings().WriteProfileString(platform::SettingsSection("Obecne nastaveni"),
-                                            QStringLiteral("pristrojProTQRS"), m_name->currentText());
+                                            QStringLiteral("pristrojProTQRS"), instrument);
+    if (m_host.rememberInstrument)
+        m_host.rememberInstrument(instrument);
 }

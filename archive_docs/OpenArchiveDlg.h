@@ -27,6 +27,10 @@ struct COpenArchiveHost {
     std::function<void(CArchivDocBase& document)> attachToolBar;
     // The folder browser; an empty result means cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& current)> browseFolder;
+    // Told the instrument whose files were opened, which the dialog has
+    // stored as the one to offer first next time: the program's own copy
+    // of that setting follows, so the next opening offers it at once.
+    std::function<void(const QString& instrument)> rememberInstrument;
 };
 
 // "Otevřít archiv": lists the archive files of an instrument's base name in a

@@ -101,6 +101,7 @@ void CMavexApp::OnOpenByInstrument(QWidget* parent, const QString& instrument)
         ui::CDocTemplate* found = m_docManager.FindTemplate(ui::CDocTemplate::regFileTypeId, fileTypeId);
         return found ? qobject_cast<CArchivDocBase*>(found->OpenDocumentFile(path, true)) : nullptr;
     };
+    host.rememberInstrument = [this](const QString& name) { m_settings.m_pristrojProTQRS = name; };
     dialog.SetHost(std::move(host));
     dialog.SetInstruments(&instruments, GetDeviceIndex(instrument));
     dialog.InitDialog();

@@ -171,7 +171,9 @@ int CVKDownloadArchivData::Import(CTime& cursor, const CImportRawBlock& block, c
     const QByteArray idenImage = archive::RawImage(CIden::kImageSize, [&](BYTE* p) { iden.ToRaw(p); });
     if (withEvents) {
         AddHeaderRecords(range ? range->from : cursor, statusImage, configImage, idenImage);
-        AddStartEvents(cursor);
+        // Each period file of a download opens its own off-line section:
+        // one after the first begins with its period, not with the download.
+        AddStartEvents(range && cursor < range->from ? range->from : cursor);
     }
     int result = 1;
     CVKAktData values;

@@ -29,7 +29,11 @@ int CVKTDownloadArchivData::Import(CTime& cursor, const CImportRawBlock& block, 
         if (first == block.count)
             return 0;
         const bool outage = block.Record(first)[0] != 0;
-        const CTime opening = outage && hasStart ? start : timeOf(first, 1);
+        CTime opening = outage && hasStart ? start : timeOf(first, 1);
+        // A period file after the download's first opens with its period:
+        // its first block must not start in an earlier period's span.
+        if (range && opening < range->from)
+            opening = range->from;
         AddHeaderRecords(opening, statusImage, configImage, idenImage);
         AddStartEvents(opening);
     }

@@ -175,11 +175,11 @@ void AddDuskarReport(CSettingsReport& report, const CDuskarDetailUdaj& data,
     report.Pair(0, data.ControlText(1251), data.ControlText(1040));
     report.Pair(0, data.ControlText(1252), data.ControlText(1042) + QStringLiteral(" V"));
     report.Pair(0, data.ControlText(1227), data.ControlText(1030));
-    report.Pair(0, data.ControlText(1228), data.ControlText(1031));
-    if (data.IsChecked(1026))
-        report.Pair(0, data.ControlText(1026), data.ControlText(1033));
-    else
-        report.Text(0, data.ControlText(1026));
+    // The connection stands on two lists: its kind (LL, LN) and its phases.
+    report.Pair(0, data.ControlText(1228), data.ControlText(1435) + QLatin1Char(' ') + data.ControlText(1031));
+    // A limit switched off prints as off: the value the sheet greys out is
+    // not in force.
+    report.Pair(0, data.ControlText(1026), data.IsChecked(1026) ? data.ControlText(1033) : QStringLiteral("--"));
     report.Empty();
 
     report.Box(steps.Caption());

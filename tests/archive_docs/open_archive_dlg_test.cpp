@@ -115,8 +115,9 @@ TEST_F(OpenArchiveDlgTest, TakesTheInstrumentAndListsItsFilesWithTimes)
     const int row = Files().indexOf(QStringLiteral("hala_Y24D0311H00.vk"));
     const QTreeWidgetItem* item = list->topLevelItem(row);
     EXPECT_EQ(item->text(COpenArchiveDlg::kInstrumentColumn), QStringLiteral("Linka"));
+    // from the start of its one block to its last record, the fifth minute
     EXPECT_EQ(item->text(COpenArchiveDlg::kFirstColumn), QStringLiteral("11.03.24 10:00:00"));
-    EXPECT_EQ(item->text(COpenArchiveDlg::kLastColumn), QStringLiteral("11.03.24 10:00:00"));
+    EXPECT_EQ(item->text(COpenArchiveDlg::kLastColumn), QStringLiteral("11.03.24 10:05:00"));
 
     // columns made in file, instrument, last, first order and shown reversed
     const QStringList headers = {"Název souboru", "Název přístroje", "záznam do", "záznam od"};

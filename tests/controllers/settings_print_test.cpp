@@ -5,6 +5,8 @@
 #include "controllers/settings/DuskarDetail.h"
 #include "controllers/settings/PristrojDetail.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/SettingsRouteSupport.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +217,82 @@ TEST(SettingsPrint, DuskarReportStepsAndLimits)
     all = sheet.BuildReport().PlainLines().join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("Topení"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("25 °C")));
+}
+
+namespace {
+
+// The line of the printout that starts with `label`, blanks run together.
+QString PrintedLine(const QString& text, const QString& label)
+{
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.simplified();
+        if (line.startsWith(label))
+            return line;
+    }
+    return QString();
+}
+
+} // namespace
+
+// The Duskar sheet opened from the instrument list of the running program
+// and printed with its print button: each line of the data page's
+// transformer and limit block prints what the sheet shows on its row,
+// every value of it, whatever the connection and whether the choke limit is
+// on or off.
+TEST(SettingsPrint, DuskarDataRowsPrintWhatTheSheetShows)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const struct {
+        const char* name;
+        int connection;
+        int lineToNeutral;
+        int choke; // stored hundredths, 127: off
+    } cases[] = {
+        {"line to line, choke limit on", 1, 0, -95},
+        {"line to neutral, choke limit off", 3, 1, 127},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDuskarConfig loaded = SampleDuskarConfig();
+        loaded.SetVoltageConnection(c.connection, c.lineToNeutral);
+        loaded.reactorLimit = static_cast<signed char>(c.choke);
+        routetest::ProgramWithInstrument program(
+            SimController(sim::Family::Duskar, routetest::ImageOf(loaded), 20), CPristroj::kDuskar);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+        QTemporaryDir dir;
+        PdfPrinter pdf(dir.filePath(QStringLiteral("nastaveni.pdf")));
+        // Each row: its label and the texts the sheet shows beside it.
+        std::vector<std::pair<QString, QStringList>> rows;
+        const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+            auto* sheet = qobject_cast<CDuskarDetail*>(&dialog);
+            ASSERT_NE(sheet, nullptr);
+            const CDuskarDetailUdaj& data = sheet->m_data;
+            const auto shown = [&data](int id) { return data.ControlText(id); };
+            rows = {
+                {shown(1226), {shown(1027) + QStringLiteral(" / ") + shown(1028)}},
+                {shown(1251), {shown(1040)}},
+                {shown(1252), {shown(1042) + QStringLiteral(" V")}},
+                {shown(1227), {shown(1030)}},
+                {shown(1228), {shown(1435), shown(1031)}},
+            };
+            // A limit that is off is printed as off, not as a value in force.
+            rows.push_back({shown(1026), {data.IsChecked(1026) ? shown(1033) : QStringLiteral("--")}});
+            QPushButton* print = sheet->findChild<QPushButton*>(QString::number(CSettingsSheetBase::IdPrint));
+            ASSERT_NE(print, nullptr);
+            QTest::mouseClick(print, Qt::LeftButton);
+            routetest::ProgramWithInstrument::Close(dialog);
+        });
+        ASSERT_EQ(passes, 1);
+        ASSERT_EQ(rows.size(), 6u);
+        int pages = 0;
+        const QString text = PdfText(pdf.path, &pages);
+        for (const auto& [label, values] : rows) {
+            SCOPED_TRACE(label.toStdString());
+            ASSERT_FALSE(label.isEmpty());
+            const QString line = PrintedLine(text, label);
+            EXPECT_EQ(line, (QStringList{label} + values).join(QLatin1Char(' '))) << text.toStdString();
+        }
+        pdfcheck::ExpectNoOverlappingWords(pdfcheck::Words(pdf.path));
+    }
 }

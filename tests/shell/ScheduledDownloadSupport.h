@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/Families.h"
+#include "archive/store/ArchivImport.h"
 #include "archive/store/ArchivRecord.h"
 #include "link/DownloadTasks.h"
 #include "link/Pristroj.h"
@@ -48,6 +49,39 @@ std::vector<std::int64_t> DataSeconds(const QString& path, CTime origin)
         } while (reader.ReadNextBlock());
     }
     return seconds;
+}
+
+// How a downloaded archive file opens, as seconds after `origin`: its first
+// block's start, the status, settings and identification records that open
+// that block, and its "Začátek Off-line dat." event (-1 for what is not
+// there). `opened` is false when the file does not open.
+struct FileOpening {
+    bool opened = false;
+    std::int64_t block = -1;
+    std::vector<std::int64_t> headers;
+    std::int64_t offlineStart = -1;
+};
+
+template <class Reader>
+FileOpening OpeningOf(const QString& path, CTime origin)
+{
+    FileOpening opening;
+    Reader reader;
+    if (!reader.OpenByPath(path) || !reader.OpenFirstBlock())
+        return opening;
+    opening.opened = true;
+    const auto since = [origin](std::uint32_t t) { return std::int64_t(t) - std::int64_t(origin.GetTime()); };
+    const std::vector<std::uint32_t> table = reader.SlotTable();
+    if (!table.empty())
+        opening.block = since(table.front());
+    for (const CArchivRecord& record : reader.CurrentBlock()) {
+        if (record.type == kRecordStatus || record.type == kRecordSettings || record.type == kRecordIden)
+            opening.headers.push_back(since(record.time));
+        else if (record.type == kRecordState && archive::RecordText(record) == archive::OfflineStartText()
+                 && opening.offlineStart < 0)
+            opening.offlineStart = since(record.time);
+    }
+    return opening;
 }
 
 // The application with the program's families and the analyser "Hala" at

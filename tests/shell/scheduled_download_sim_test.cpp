@@ -426,6 +426,21 @@ TEST_F(ScheduledPeriodFilesSimTest, RecordsGoIntoTheFilesOfTheirDays)
     EXPECT_EQ(DataMinutes(dir.filePath(QStringLiteral("hala_Y24D0115H00.vk")), newest), Minutes(-4, 0));
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(u' ').toStdString();
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+
+    // The off-line section of each day's file begins with the file's own
+    // records: the first day's with the download's first record, the next
+    // day's at midnight, where its settings, identification and first block
+    // begin, not back where the download began.
+    const shelltest::FileOpening first =
+        shelltest::OpeningOf<CVKDownloadArchivData>(dir.filePath(QStringLiteral("hala_Y24D0114H00.vk")), newest);
+    ASSERT_TRUE(first.opened);
+    EXPECT_EQ(first.offlineStart, -9 * 60);
+    const shelltest::FileOpening next =
+        shelltest::OpeningOf<CVKDownloadArchivData>(dir.filePath(QStringLiteral("hala_Y24D0115H00.vk")), newest);
+    ASSERT_TRUE(next.opened);
+    EXPECT_EQ(next.offlineStart, -4 * 60);
+    EXPECT_EQ(next.block, -4 * 60);
+    EXPECT_EQ(next.headers, (std::vector<std::int64_t>(3, -4 * 60)));
 }
 
 // An instrument that the program measures and records, a file a day, while

@@ -77,6 +77,23 @@ TEST_F(ScheduledVKTPeriodFilesTest, EachDayFileHoldsExactlyTheRecordsOfItsDay)
 
     EXPECT_EQ(DataMinutes(dir.filePath(QStringLiteral("hala_Y24D0114H00.vkt")), midnight), EachOnce(-5, -1));
     EXPECT_EQ(DataMinutes(dir.filePath(QStringLiteral("hala_Y24D0115H00.vkt")), midnight), EachOnce(0, 12 * 60));
+    // Each day's file opens with its own records: the first day's with the
+    // download's first record, the next day's at midnight. A day file whose
+    // first block began the day before would not be found as that day's
+    // file by the next run.
+    const struct {
+        const char* file;
+        std::int64_t start; // seconds after midnight
+    } days[] = {{"hala_Y24D0114H00.vkt", -5 * 60}, {"hala_Y24D0115H00.vkt", 0}};
+    for (const auto& day : days) {
+        SCOPED_TRACE(day.file);
+        const shelltest::FileOpening opening =
+            shelltest::OpeningOf<CVKTDownloadArchivData>(dir.filePath(QString::fromLatin1(day.file)), midnight);
+        ASSERT_TRUE(opening.opened);
+        EXPECT_EQ(opening.offlineStart, day.start);
+        EXPECT_EQ(opening.block, day.start);
+        EXPECT_EQ(opening.headers, (std::vector<std::int64_t>(3, day.start)));
+    }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("hala.vkt"))));
     const QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.vkt")},
                                                          QDir::Files);

@@ -177,21 +177,40 @@ TEST_F(VKImportTest, RangedImportKeepsOnlyTheRange)
     }
 }
 
-TEST_F(VKImportTest, RangedImportWithEventsStampsTheHeaderWithFrom)
+// A period file opens at its range's start; the off-line section of a later
+// period file begins there too, not where the download began.
+TEST_F(VKImportTest, RangedImportWithEventsOpensAtTheRangesStart)
 {
     const auto bytes = Records(5);
-    const CTime from(m_start.GetTime() + 2 * kPeriod);
-    ASSERT_EQ(m_import.NewHeader(Path("dl.vk"), QStringLiteral("Hala")), 1);
-    CTime cursor = m_start;
-    EXPECT_EQ(m_import.ImportDownloadedRangeWithEvents(cursor, Block(bytes, 0, 5), SmallLayout(), kPeriod, m_status,
-                                                       m_config, m_iden, from, CTime(m_start.GetTime() + 3600)),
-              1);
-    ASSERT_EQ(m_import.AddDownloadEvent(cursor), 1);
-    const auto blocks = ReadBlocks(Path("dl.vk"));
-    ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0][0].time, from.GetTime());
-    EXPECT_EQ(blocks[0][3].time, m_start.GetTime());
-    EXPECT_EQ(DataTimes(blocks).front(), from.GetTime());
+    const struct {
+        const char* name;
+        int from;  // periods after the download's first record
+        int start; // of the off-line section
+    } cases[] = {
+        {"a later period file", 2, 2},
+        {"the first period file", -3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_import.Close();
+        QFile::remove(Path("dl.vk"));
+        const CTime from(m_start.GetTime() + c.from * kPeriod);
+        ASSERT_EQ(m_import.NewHeader(Path("dl.vk"), QStringLiteral("Hala")), 1);
+        CTime cursor = m_start;
+        EXPECT_EQ(m_import.ImportDownloadedRangeWithEvents(cursor, Block(bytes, 0, 5), SmallLayout(), kPeriod,
+                                                           m_status, m_config, m_iden, from,
+                                                           CTime(m_start.GetTime() + 3600)),
+                  1);
+        ASSERT_EQ(m_import.AddDownloadEvent(cursor), 1);
+        const auto blocks = ReadBlocks(Path("dl.vk"));
+        ASSERT_EQ(blocks.size(), 1u);
+        ASSERT_GE(blocks[0].size(), 4u);
+        for (int header = 0; header < 3; ++header)
+            EXPECT_EQ(blocks[0][std::size_t(header)].time, from.GetTime()) << header;
+        EXPECT_EQ(Shape({blocks[0][3]}), std::vector<std::string>{"7:Začátek Off-line dat. "});
+        EXPECT_EQ(blocks[0][3].time, m_start.GetTime() + c.start * kPeriod);
+        EXPECT_EQ(DataTimes(blocks).front(), std::max(from, m_start).GetTime());
+    }
 }
 
 TEST_F(VKImportTest, ImportWithoutBlocksStillEndsInABlock)

@@ -138,7 +138,8 @@ TEST_F(VKTImportTest, RangeLeavesOutWhatLiesOutside)
               0);
     EXPECT_EQ(cursor, At(120));
     ASSERT_EQ(m_import.AddDownloadEvent(cursor), 1);
-    EXPECT_EQ(Stamps(), (std::vector<std::string>{"10@0", "1@0", "9@0", "7@0", "12@60", "12@120", "7@120"}));
+    // The file opens with its range, not with the download's first record.
+    EXPECT_EQ(Stamps(), (std::vector<std::string>{"10@60", "1@60", "9@60", "7@60", "12@60", "12@120", "7@120"}));
 }
 
 } // namespace
