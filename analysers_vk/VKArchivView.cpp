@@ -85,6 +85,7 @@ void CVKArchivView::FillRecord(CVKArchivViewRecord& record) const
     record.window2 = stats.window2;
     record.voltageMultiplier = stats.voltageMultiplier;
     record.currentMultiplier = stats.currentMultiplier;
+    archivview::FillNominals(stats, record.nominals);
 }
 
 void CVKArchivView::ApplyRecord(const CVKArchivViewRecord& record)
@@ -93,8 +94,7 @@ void CVKArchivView::ApplyRecord(const CVKArchivViewRecord& record)
         Values()->SetTabs(record.tab1, record.tab2, record.tab3);
     if (record.hasStatistics) {
         CVKStatSettings& stats = Stats()->GetSettings();
-        stats.nominalVoltage = record.nominalVoltage;
-        stats.nominalCurrent = record.nominalCurrent;
+        archivview::ApplyNominals(record.nominals, record.nominalVoltage, record.nominalCurrent, stats);
         stats.window1 = record.window1;
         stats.window2 = record.window2;
         stats.voltageMultiplier = record.voltageMultiplier;

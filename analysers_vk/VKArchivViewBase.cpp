@@ -66,6 +66,29 @@ QString ShowWindowTexts(CVKValuesBase& values, const CVKFamilyArchivData& data, 
     return current;
 }
 
+void FillNominals(const CVKFamilyStatSettings& settings, CVKArchivViewNominals& out)
+{
+    out.voltageLine = settings.nominalVoltageLine;
+    out.powerPhase = settings.nominalPowerPhase;
+    out.power = settings.nominalPower;
+}
+
+void ApplyNominals(const CVKArchivViewNominals& nominals, float voltage, float current,
+                   CVKFamilyStatSettings& settings)
+{
+    settings.nominalVoltage = voltage;
+    settings.nominalCurrent = current;
+    if (nominals.read) {
+        settings.nominalVoltageLine = nominals.voltageLine;
+        settings.nominalPowerPhase = nominals.powerPhase;
+        settings.nominalPower = nominals.power;
+        return;
+    }
+    settings.nominalVoltageLine = voltage * 1.7320508f;
+    settings.nominalPowerPhase = voltage * current;
+    settings.nominalPower = settings.nominalPowerPhase * 3.0f;
+}
+
 void TellFrame(QWidget* view, int mode, int family)
 {
     if (QWidget* main = view->window(); main && main != view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysers_vk/VKArchivModes.h"
+#include "analysers_vk/VKArchivViewRecord.h"
 #include "analysers_vk/VKPaneLayout.h"
 #include "archive_docs/ArchivDocBase.h"
 #include "charts/ArchivRangeBar.h"
@@ -67,6 +68,16 @@ void TellFrame(QWidget* view, int mode, int family);
 // and its file where a live window has its recording's, and the current
 // record's time, which it returns for the display's header.
 QString ShowWindowTexts(CVKValuesBase& values, const CVKFamilyArchivData& data, const CArchivNavigator& navigator);
+
+// The statistics' nominal values the user set, for the view's record.
+void FillNominals(const CVKFamilyStatSettings& settings, CVKArchivViewNominals& out);
+// The statistics' nominal values from a view's record that keeps the
+// voltage line to neutral and `current` beside `nominals`. A record from
+// before the nominals were kept gives the line voltage and the powers as
+// the settings dialog derives them from those two (the current is the power
+// per phase over the voltage), not the panel's first values.
+void ApplyNominals(const CVKArchivViewNominals& nominals, float voltage, float current,
+                   CVKFamilyStatSettings& settings);
 
 } // namespace archivview
 

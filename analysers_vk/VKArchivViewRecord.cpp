@@ -23,6 +23,22 @@ bool TakeInts(Reader& reader, const std::vector<int*>& fields)
 
 } // namespace
 
+void CVKArchivViewNominals::Write(QByteArray& out) const
+{
+    PutBlob(out, voltageLine);
+    PutBlob(out, powerPhase);
+    PutBlob(out, power);
+}
+
+void CVKArchivViewNominals::Read(Reader& reader)
+{
+    CVKArchivViewNominals taken;
+    if (reader.Blob(taken.voltageLine) && reader.Blob(taken.powerPhase) && reader.Blob(taken.power)) {
+        taken.read = true;
+        *this = taken;
+    }
+}
+
 void CVKArchivViewLayout::WriteLayout(QByteArray& out) const
 {
     for (int value : {isAlarm, isData, isGraf, prickaX, prickaY, x, y, cx, cy, showCommand})
@@ -50,6 +66,7 @@ QByteArray CVKArchivViewRecord::Write() const
     PutBlob(out, nominalCurrent);
     for (int value : {window1, window2, voltageMultiplier, currentMultiplier})
         PutInt(out, value);
+    nominals.Write(out);
     return out;
 }
 
@@ -64,6 +81,7 @@ CVKArchivViewRecord CVKArchivViewRecord::Read(const QByteArray& block)
     if (r.Blob(read.nominalVoltage) && r.Blob(read.nominalCurrent) && r.Int(read.window1) && r.Int(read.window2) &&
         r.Int(read.voltageMultiplier) && r.Int(read.currentMultiplier)) {
         read.hasStatistics = true;
+        read.nominals.Read(r);
         record = read;
     }
     return record;

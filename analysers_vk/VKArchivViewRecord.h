@@ -8,6 +8,24 @@
 
 namespace analysers_vk {
 
+// The statistics' nominal values the user set beside the two a record has
+// always kept: the line-to-line voltage (V) and the power per phase and
+// three-phase (W), each a block of length 4 followed by a float. They end a
+// family's record; a file written before they were kept ends without them.
+struct CVKArchivViewNominals {
+    static constexpr int kSize = 24;
+
+    float voltageLine = 0.0f;
+    float powerPhase = 0.0f;
+    float power = 0.0f;
+    // Whether a read found them.
+    bool read = false;
+
+    void Write(QByteArray& out) const;
+    // All three or none: a part cut short is not taken.
+    void Read(platform::recordbytes::Reader& reader);
+};
+
 // The start every analyser archive view's record shares in section 1 of the
 // archive's settings stream, little-endian 32-bit values: the panes and
 // dividers (20 bytes), then the child frame's normal placement and show
@@ -38,10 +56,11 @@ protected:
 
 // The VK archive view's own record: the layout, the values panel's three
 // tabs, then the statistics settings (two nominal values as blocks of length
-// 4 followed by a float, and four integers).
+// 4 followed by a float, four integers, and the nominals the user set).
 struct CVKArchivViewRecord : CVKArchivViewLayout {
     static constexpr int kPlacementEnd = 52;
-    static constexpr int kSize = 84;
+    static constexpr int kStatisticsEnd = 84;
+    static constexpr int kSize = kStatisticsEnd + CVKArchivViewNominals::kSize;
 
     int tab1 = -1, tab2 = -1, tab3 = -1;
     float nominalVoltage = 230.0f;
@@ -50,13 +69,14 @@ struct CVKArchivViewRecord : CVKArchivViewLayout {
     int window2 = 60;
     int voltageMultiplier = 1;
     int currentMultiplier = 1;
+    CVKArchivViewNominals nominals;
 
     QByteArray Write() const;
     // The layout always; the placement and tabs only from a block longer
-    // than 20 bytes, the statistics only from one longer than 52. A part
-    // cut short, or a statistics block whose length is not 4, is not
-    // applied: its fields keep the defaults and nothing is read past the
-    // end of the block.
+    // than 20 bytes, the statistics only from one longer than 52, their
+    // nominals only from one longer than 84. A part cut short, or a
+    // statistics block whose length is not 4, is not applied: its fields
+    // keep the defaults and nothing is read past the end of the block.
     static CVKArchivViewRecord Read(const QByteArray& block);
 };
 

@@ -323,9 +323,11 @@ bool CVKDetailVystupy::TakeControls()
         double v = -1;
         if (!ParseFloat(ControlText(n.id), v))
             v = -1;
-        if (v < 0.0 || v > n.high) {
+        // The blocking time is whole seconds: a fraction is refused, not cut.
+        const bool whole = n.id == 1024;
+        if (!InRange(v, 0.0, n.high, whole)) {
             if (valid)
-                CheckRange(n.id, v, 0.0, n.high, n.id == 1024);
+                CheckRange(n.id, v, 0.0, n.high, whole);
             valid = false;
             continue;
         }

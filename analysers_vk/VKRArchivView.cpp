@@ -77,6 +77,7 @@ void CVKRArchivView::FillRecord(CVKRArchivViewRecord& record) const
     record.statB = stats.nominalCurrent;
     record.statSecond = stats.window2;
     record.statFirst = stats.window1;
+    archivview::FillNominals(stats, record.nominals);
 }
 
 void CVKRArchivView::ApplyRecord(const CVKRArchivViewRecord& record)
@@ -85,8 +86,7 @@ void CVKRArchivView::ApplyRecord(const CVKRArchivViewRecord& record)
         Values()->SetActiveTab(record.tab1);
     if (record.hasStatistics) {
         CVKRStatSettings& stats = Stats()->GetSettings();
-        stats.nominalVoltage = record.statA;
-        stats.nominalCurrent = record.statB;
+        archivview::ApplyNominals(record.nominals, record.statA, record.statB, stats);
         stats.window2 = record.statSecond;
         stats.window1 = record.statFirst;
     }

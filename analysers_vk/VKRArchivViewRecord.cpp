@@ -13,6 +13,7 @@ QByteArray CVKRArchivViewRecord::Write() const
     PutBlob(out, statB);
     PutInt(out, statSecond);
     PutInt(out, statFirst);
+    nominals.Write(out);
     return out;
 }
 
@@ -25,6 +26,7 @@ CVKRArchivViewRecord CVKRArchivViewRecord::Read(const QByteArray& block)
     CVKRArchivViewRecord read = record;
     if (r.Blob(read.statA) && r.Blob(read.statB) && r.Int(read.statSecond) && r.Int(read.statFirst)) {
         read.hasStatistics = true;
+        read.nominals.Read(r);
         record = read;
     }
     return record;

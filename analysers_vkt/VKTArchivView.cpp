@@ -102,6 +102,7 @@ void CVKTArchivView::FillRecord(CVKTArchivViewRecord& record) const
     record.window2 = stats.window2;
     record.voltageMultiplier = stats.voltageMultiplier;
     record.currentMultiplier = stats.currentMultiplier;
+    analysers_vk::archivview::FillNominals(stats, record.nominals);
 }
 
 void CVKTArchivView::ApplyRecord(const CVKTArchivViewRecord& record)
@@ -112,8 +113,10 @@ void CVKTArchivView::ApplyRecord(const CVKTArchivViewRecord& record)
         CVKTStatSettings& stats = Stats()->GetSettings();
         stats.nominalVoltage = record.A();
         stats.nominalPowerPhase = record.B();
-        stats.nominalVoltageLine = record.LineVoltage();
-        stats.nominalPower = record.ThreePhasePower();
+        // What the user set, where the record keeps it; else as the settings
+        // dialog derives it from a and b.
+        stats.nominalVoltageLine = record.nominals.read ? record.nominals.voltageLine : record.LineVoltage();
+        stats.nominalPower = record.nominals.read ? record.nominals.power : record.ThreePhasePower();
         if (record.HasCurrent())
             stats.nominalCurrent = record.Current();
         stats.window1 = record.window1;

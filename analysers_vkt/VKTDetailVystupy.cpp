@@ -268,7 +268,7 @@ void CVKTDetailVystupy::FillPhases()
 bool CVKTDetailVystupy::TakeControls()
 {
     VKTOutputFields f = m_f;
-    auto real = [&](int id, double low, double high, double& out) {
+    auto number = [&](int id, double low, double high, double& out, bool whole) {
         // The edits show rounded values; one the user left alone sends the
         // value as the instrument holds it.
         if (Untouched(id))
@@ -276,11 +276,12 @@ bool CVKTDetailVystupy::TakeControls()
         double v = 0.0;
         if (!ParseFloat(Ctl<QLineEdit>(id)->text(), v))
             v = low - 1.0;
-        if (!CheckRange(id, v, low, high, false))
+        if (!CheckRange(id, v, low, high, whole))
             return false;
         out = v;
         return true;
     };
+    auto real = [&](int id, double low, double high, double& out) { return number(id, low, high, out, false); };
     f.send1 = IsChecked(1184);
     f.send2 = IsChecked(1187);
     f.syncInput = IsChecked(1367);
@@ -297,8 +298,9 @@ bool CVKTDetailVystupy::TakeControls()
         return false;
     if (!real(1196, 0.0, 100.0, r.hysteresis))
         return false;
+    // Whole seconds: a fraction is refused, not cut.
     double blocking = 0.0;
-    if (!real(1197, 0.0, 65535.0, blocking))
+    if (!number(1197, 0.0, 65535.0, blocking, true))
         return false;
     r.blocking = qint64(blocking);
     m_f = f;

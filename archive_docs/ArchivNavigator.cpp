@@ -675,6 +675,22 @@ int CArchivNavigator::SeekRecord(int row)
     return target < 0 ? 0 : ReplayTo(target);
 }
 
+CArchivRecordList CArchivNavigator::ReadBlockAtEnd()
+{
+    CArchivRecordList block;
+    const std::vector<int> window = WindowSlots();
+    const int n = int(m_slots.size());
+    if (window.empty() || window.back() == m_ends.newest || n == 0)
+        return block;
+    const int next = archive::WrapBlockIndex(window.back(), 1, n);
+    const std::int64_t end = Seconds(m_windowStart) + m_windowLength;
+    if (std::int64_t(m_slots[std::size_t(next)]) != end)
+        return block;
+    if (!m_data.ReadBlock(next, block))
+        block.clear();
+    return block;
+}
+
 int CArchivNavigator::GetRecordCount() const
 {
     return m_indexed ? LoadedWindow().GetRecordCount() : 0;

@@ -68,7 +68,8 @@ private:
 template <class Data, class Result, class Settings, int FirstMoving>
 class TVKFamilyStatPanel : public CStatPanel {
 public:
-    using Compute = std::vector<Result> (*)(Data&, Settings&, const charts::stats::ProgressFn&);
+    using Compute = std::vector<Result> (*)(Data&, Settings&, const charts::stats::ProgressFn&,
+                                            std::span<const CArchivRecord>);
 
     TVKFamilyStatPanel(Compute compute, QWidget* parent)
         : CStatPanel(std::is_same_v<Result, CVKRStatResult>     ? CStatQuantityTabs::kVKR
@@ -106,8 +107,11 @@ public:
         if (Reloaded() || !m_data)
             return;
         FreeResults();
-        m_results = RunWithProgress([this](const charts::stats::ProgressFn& progress) {
-            return m_compute(*m_data, m_settings, progress);
+        // A window set by its times leaves the block that begins at its end
+        // to the next window; the records at that second still count here.
+        const CArchivRecordList endBlock = m_navigator ? m_navigator->ReadBlockAtEnd() : CArchivRecordList();
+        m_results = RunWithProgress([this, &endBlock](const charts::stats::ProgressFn& progress) {
+            return m_compute(*m_data, m_settings, progress, endBlock);
         });
         m_count = int(m_results.size());
         // The VKR results are shown as the VK ones they extend.
@@ -190,8 +194,9 @@ public:
 
 private:
     static std::vector<CVKTStatResult> Compute(CVKTArchivData& data, CVKTStatSettings& settings,
-                                               const charts::stats::ProgressFn& progress)
+                                               const charts::stats::ProgressFn& progress,
+                                               std::span<const CArchivRecord> endBlock)
     {
-        return charts::stats::ComputeVKTStatistics(data, settings, progress);
+        return charts::stats::ComputeVKTStatistics(data, settings, progress, endBlock);
     }
 };

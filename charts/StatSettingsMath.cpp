@@ -10,17 +10,23 @@ namespace {
 
 // The products are taken in double precision and stored as floats, so a
 // float just below a round value (1.15f) truncates the way users are used to.
+// They are cut in double precision too: the numbers the fields take reach
+// 10^15, far beyond an int.
+double Cut(double v)
+{
+    return std::trunc(v);
+}
 float Round2(double v)
 {
-    return float(int(v * 100.0 + 0.5) * 0.01);
+    return float(Cut(v * 100.0 + 0.5) * 0.01);
 }
 float Round1(double v)
 {
-    return float(int(v * 10.0 + 0.5) * 0.1);
+    return float(Cut(v * 10.0 + 0.5) * 0.1);
 }
 float Kilo(double watts)
 {
-    return float(int(watts + 0.5) * 0.001);
+    return float(Cut(watts + 0.5) * 0.001);
 }
 bool In(float v, float lo, float hi)
 {
@@ -29,7 +35,7 @@ bool In(float v, float lo, float hi)
 // Truncated, not rounded: the current never shows more than the power allows.
 float CurrentOf(double powerPhaseKva, double voltageNeutral)
 {
-    return float(int(powerPhaseKva * 1000.0 / voltageNeutral * 100.0) * 0.01);
+    return float(Cut(powerPhaseKva * 1000.0 / voltageNeutral * 100.0) * 0.01);
 }
 
 } // namespace
@@ -170,21 +176,21 @@ void VoltageEdited(CFields& f, bool qorin)
         neutral = f.voltageLine * 0.57735026;
         f.voltageNeutral = Round2(neutral);
     } else {
-        f.voltageLine = float(int(f.voltageNeutral * 173.20508 + 0.5) * 0.01);
+        f.voltageLine = float(Cut(f.voltageNeutral * 173.20508 + 0.5) * 0.01);
     }
     if (neutral == 0.0)
         return;
-    f.current = qorin ? float(int(f.power3 * 333.33334 / neutral * 100.0) * 0.01) : CurrentOf(f.powerPhase, neutral);
+    f.current = qorin ? float(Cut(f.power3 * 333.33334 / neutral * 100.0) * 0.01) : CurrentOf(f.powerPhase, neutral);
 }
 
 void PowerEdited(CFields& f)
 {
     double phase = f.powerPhase;
     if (f.phase == kOnePhase) {
-        f.power3 = float(int(f.powerPhase * 3000.0 + 0.5) * 0.001);
+        f.power3 = float(Cut(f.powerPhase * 3000.0 + 0.5) * 0.001);
     } else {
         phase = f.power3 * 0.33333334;
-        f.powerPhase = float(int(phase * 1000.0 + 0.5) * 0.001);
+        f.powerPhase = float(Cut(phase * 1000.0 + 0.5) * 0.001);
     }
     if (phase != 0.0 && f.voltageNeutral != 0.0f)
         f.current = CurrentOf(phase, f.voltageNeutral);
@@ -210,11 +216,12 @@ QString PowerFactorText(int position)
 int PositionOf(float f, int fallback)
 {
     if (f >= 0) {
-        const int p = 110 - int(f * 100.0 + 0.5);
-        return p >= 10 && p <= 30 ? p : fallback;
+        const double p = 110 - Cut(f * 100.0 + 0.5);
+        return p >= 10 && p <= 30 ? int(p) : fallback;
     }
-    const int p = int(-f * 100.0 + 0.5) - 90;
-    return p >= 0 && p <= 9 ? p : fallback;
+    // A stored factor may be anything, also beyond an int once scaled.
+    const double p = Cut(-f * 100.0 + 0.5) - 90;
+    return p >= 0 && p <= 9 ? int(p) : fallback;
 }
 
 int ParsePowerFactor(const QString& text, bool& refused)

@@ -400,16 +400,18 @@ void CQorinStatEngine::Finish(Result& out, CTime end)
 } // namespace
 
 std::vector<CQorinStatResult> ComputeQorinStatistics(const CArchivWindow& window, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress)
+                                                     const ProgressFn& progress,
+                                                     std::span<const CArchivRecord> endBlock)
 {
     CQorinStatEngine engine(settings);
-    return CStatWalk<CQorinStatEngine>(window, engine, progress).Run();
+    return CStatWalk<CQorinStatEngine>(window, engine, progress, endBlock).Run();
 }
 
 std::vector<CQorinStatResult> ComputeQorinStatistics(CQorinArchivData& data, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress)
+                                                     const ProgressFn& progress,
+                                                     std::span<const CArchivRecord> endBlock)
 {
-    return ComputeQorinStatistics(std::as_const(data).Window(), settings, progress);
+    return ComputeQorinStatistics(std::as_const(data).Window(), settings, progress, endBlock);
 }
 
 } // namespace charts::stats

@@ -18,8 +18,12 @@ if(QORIN_SANITIZE STREQUAL "address")
   # Line tables (-g1) are all a report's stacks need; full debug
   # information made the objects and the statically linked test programs
   # several gigabytes larger, more than a CI machine's disk could hold.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1)
-  add_link_options(-fsanitize=address,undefined)
+  # The compiler's undefined-behaviour set leaves out a float converted to an
+  # integer that cannot hold it; it is asked for by name, and fails the test
+  # that meets it as the others do.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 elseif(QORIN_SANITIZE STREQUAL "thread")
   # -O1 as the sanitizer's makers advise: the checked programs run several
   # times faster and the build is cheaper. Line tables (-g1) are all a

@@ -99,8 +99,8 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
         // Empty samples that the window drops below, and that can no longer
         // produce an extreme, need not be made one by one: a damaged record
         // time must not cost a sample per interval of a decades-long gap.
-        if (m_last + step < threshold && !(trackExtremes && AnyExtremePossible())) {
-            const std::int64_t belowThreshold = (threshold - m_last - 1) / step;
+        if (m_last + step <= threshold && !(trackExtremes && AnyExtremePossible())) {
+            const std::int64_t belowThreshold = (threshold - m_last) / step;
             const std::int64_t loopSteps = (t - 2 - m_last - 1) / step;
             const std::int64_t skip = std::min(belowThreshold, loopSteps);
             if (skip > 0) {
@@ -115,11 +115,13 @@ void CStatAverages::AddSample(const float* values, const BOOL* valid, CTime time
             UpdateExtremes(m_last);
     }
 
-    // Drop what has left the window, in the order it came.
+    // Drop what has left the window, in the order it came: the window holds
+    // the samples later than t - W, so that W seconds of records a record
+    // interval apart are W / interval samples, not one more.
     const std::size_t n = m_sum.size();
     std::size_t drop = 0;
     const std::size_t mask = m_times.size() - 1;
-    while (drop < m_size && m_times[(m_head + drop) & mask] < threshold)
+    while (drop < m_size && m_times[(m_head + drop) & mask] <= threshold)
         ++drop;
     // The usual record drops one sample and adds one: one pass over the
     // channels takes the old one out, the new one in and looks at the

@@ -27,7 +27,8 @@ public:
     // Only the first `extremeChannels` channels (all when negative) keep
     // their extremes: the others serve their averages alone.
     void Init(int channels, int window, CTime lastTime, int extremeChannels = -1);
-    // values and valid hold one entry per channel.
+    // values and valid hold one entry per channel. The window then holds the
+    // samples later than `time` minus its width.
     void AddSample(const float* values, const BOOL* valid, CTime time, BOOL trackExtremes);
     // Per channel the average of the valued samples in the window (kNoValue
     // without any) and whether more than half of the window's samples carry a

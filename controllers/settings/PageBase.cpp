@@ -231,11 +231,19 @@ bool CSettingsPage::ParseInt(const QString& text, int& value)
     return true;
 }
 
+bool CSettingsPage::InRange(double value, double low, double high, bool integer)
+{
+    return value >= low && value <= high && (!integer || value == std::floor(value));
+}
+
 bool CSettingsPage::CheckRange(int id, double value, double low, double high, bool integer)
 {
-    if (value >= low && value <= high)
+    if (InRange(value, low, high, integer))
         return true;
-    const QString text = integer ? QStringLiteral("Zadejte celé číslo od %1 do %2.").arg(int(low)).arg(int(high))
+    // The limits of a whole number may lie beyond an int (an unsigned
+    // field reaches 4294967295): they are written without converting them.
+    const QString text = integer ? QStringLiteral("Zadejte celé číslo od %1 do %2.")
+                                       .arg(QString::number(low, 'f', 0), QString::number(high, 'f', 0))
                                  : QStringLiteral("Zadejte číslo od %1 do %2.").arg(low).arg(high);
     ui::ShowMessageBox(this, text, QString(), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
     if (QWidget* w = Control(id))

@@ -92,6 +92,9 @@ protected:
     static bool ParseFloat(const QString& text, double& value);
     static bool ParseInt(const QString& text, int& value);
 
+    // Whether a typed number lies in [low, high]; a whole number is asked
+    // for with `integer`, so a fraction is out of range.
+    static bool InRange(double value, double low, double high, bool integer);
     // The framework's range check of a typed number: a Czech warning, the
     // focus back into the edit, and false.
     bool CheckRange(int id, double value, double low, double high, bool integer);

@@ -567,16 +567,18 @@ TEST(VKArchivViewRecord, PartsAreReadOnlyWhenTheBlockHoldsThem)
     full.tab3 = 2;
     full.nominalCurrent = 1.0f;
     full.currentMultiplier = 1000;
+    full.nominals.voltageLine = 400.0f;
     const QByteArray bytes = full.Write();
     ASSERT_EQ(bytes.size(), CVKArchivViewRecord::kSize);
 
     struct Case {
         int length;
-        bool layout, placement, statistics;
+        bool layout, placement, statistics, nominals;
     };
     const Case cases[] = {
-        {0, false, false, false}, {19, false, false, false}, {20, true, false, false}, {40, true, false, false},
-        {52, true, true, false},  {60, true, true, false},   {84, true, true, true},
+        {0, false, false, false, false}, {19, false, false, false, false}, {20, true, false, false, false},
+        {40, true, false, false, false}, {52, true, true, false, false},   {60, true, true, false, false},
+        {84, true, true, true, false},   {107, true, true, true, false},   {108, true, true, true, true},
     };
     for (const Case& c : cases) {
         const CVKArchivViewRecord read = CVKArchivViewRecord::Read(bytes.left(c.length));
@@ -586,6 +588,8 @@ TEST(VKArchivViewRecord, PartsAreReadOnlyWhenTheBlockHoldsThem)
         EXPECT_EQ(read.isAlarm, c.layout ? 0 : 1) << c.length;
         EXPECT_EQ(read.cx, c.placement ? 640 : 0) << c.length;
         EXPECT_EQ(read.currentMultiplier, c.statistics ? 1000 : 1) << c.length;
+        EXPECT_EQ(read.nominals.read, c.nominals) << c.length;
+        EXPECT_EQ(read.nominals.voltageLine, c.nominals ? 400.0f : 0.0f) << c.length;
     }
     // A statistics block whose length is not 4 is not ours.
     QByteArray odd = bytes;

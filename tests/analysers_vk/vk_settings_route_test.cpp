@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabBar>
 #include <QTest>
 
@@ -210,21 +211,26 @@ void Type(QLineEdit* edit, const QString& text)
     routetest::TypeInto(edit, text);
 }
 
-void SendPage(const FieldRow& row, int page, int sendButton)
+// An analyser whose firmware gives the outputs' long image, holding `loaded`.
+sim::Instrument AnalyserHolding(const Records& loaded)
 {
-    Records loaded;
-    row.load(loaded);
-    Records expected = loaded;
-    row.sent(expected);
-    CVKStatus status = SampleStatus(0, 0);
-    sim::Instrument instrument = Analyser(status);
+    sim::Instrument instrument = Analyser(SampleStatus(0, 0));
     instrument.SetVersion(200);
     instrument.identification[2] = BYTE(loaded.model >> 8);
     instrument.identification[3] = BYTE(loaded.model);
     instrument.blocks[kConfig] = routetest::ImageOf(loaded.config);
     instrument.blocks[kModem] = loaded.modem;
     instrument.blocks[kOutputs] = OutputsImage(loaded.outputs);
-    routetest::ProgramWithInstrument program(instrument, CPristroj::kVK);
+    return instrument;
+}
+
+void SendPage(const FieldRow& row, int page, int sendButton)
+{
+    Records loaded;
+    row.load(loaded);
+    Records expected = loaded;
+    row.sent(expected);
+    routetest::ProgramWithInstrument program(AnalyserHolding(loaded), CPristroj::kVK);
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
     program.EditPageAndSend<CVKDetail>(page, row.edit, sendButton);
     {
@@ -316,6 +322,9 @@ const FieldRow kOutputRows[] = {
      [](Records& r) { r.outputs.SetHysteresis(0, 1.25); }},
     {"RelayBlockingTime", Same, [](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1024), QStringLiteral("600")); },
      [](Records& r) { r.outputs.SetBlockingTime(0, 600); }},
+    {"RelayBlockingTimeAtTheTopOfItsRange", Same,
+     [](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1024), QStringLiteral("4294967295")); },
+     [](Records& r) { r.outputs.SetBlockingTime(0, 4294967295u); }},
     {"RelayDirection", Same,
      [](CVKDetail& s) { routetest::ProgramWithInstrument::Choose(s.Vystupy().Ctl<QComboBox>(1217), 0); },
      [](Records& r) { r.outputs.SetRelayAbove(0, FALSE); }},
@@ -348,6 +357,27 @@ class VKOutputsRouteTest : public ::testing::TestWithParam<FieldRow> {};
 TEST_P(VKOutputsRouteTest, OnlyTheChangedFieldReachesTheAnalyser)
 {
     SendPage(GetParam(), 1, 1253);
+}
+
+// A blocking time is whole seconds from 0 to 4294967295: anything else is
+// refused with that range and the page sends nothing (a fraction was once
+// cut to whole seconds and sent, and the range read "od 0 do -2147483648").
+TEST(VKOutputsRefusalTest, ABlockingTimeOutsideWholeSecondsIsRefusedWithItsRangeAndNotSent)
+{
+    for (const char* typed : {"12.7", "0.5", "4294967296", "-1", "1e3x"}) {
+        SCOPED_TRACE(typed);
+        const Records loaded;
+        routetest::ProgramWithInstrument program(AnalyserHolding(loaded), CPristroj::kVK);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+        program.EditPageAndSend<CVKDetail>(
+            1, [&](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1024), QString::fromLatin1(typed)); }, 1253);
+        routetest::ExpectSameBytes(program.Block(1, kOutputs), OutputsImage(loaded.outputs));
+        QStringList said;
+        for (const ui::MessageBoxRequest& request : boxes.Requests())
+            said << request.text;
+        EXPECT_TRUE(said.contains(QStringLiteral("Zadejte celé číslo od 0 do 4294967295.")))
+            << said.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST(VKLiveSheetCommands, TheMainWindowsFileCommandsReachTheOpenSheet)

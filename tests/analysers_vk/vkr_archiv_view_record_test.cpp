@@ -1,5 +1,6 @@
-// The VKR archive view's record: 68 bytes written in full, and read only as
-// far as each part of a stored block reaches.
+// The VKR archive view's record: 92 bytes written in full, and read only as
+// far as each part of a stored block reaches (files written before the
+// nominals the user set were kept end after 68).
 #include "analysers_vk/VKRArchivViewRecord.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,13 @@ CVKRArchivViewRecord Sample()
     r.statB = 1.5f;
     r.statSecond = 15;
     r.statFirst = 60;
+    r.nominals.voltageLine = 400.0f;
+    r.nominals.powerPhase = 200.0f;
+    r.nominals.power = 600.0f;
     return r;
 }
 
-TEST(VKRArchivViewRecordTest, WritesSixtyEightBytesInFieldOrder)
+TEST(VKRArchivViewRecordTest, WritesNinetyTwoBytesInFieldOrder)
 {
     const QByteArray bytes = Sample().Write();
     ASSERT_EQ(bytes.size(), CVKRArchivViewRecord::kSize);
@@ -49,7 +53,13 @@ TEST(VKRArchivViewRecordTest, WritesSixtyEightBytesInFieldOrder)
                                         "04000000"
                                         "0000c03f"
                                         "0f000000"
-                                        "3c000000"));
+                                        "3c000000"
+                                        "04000000"
+                                        "0000c843"
+                                        "04000000"
+                                        "00004843"
+                                        "04000000"
+                                        "00001644"));
 }
 
 TEST(VKRArchivViewRecordTest, ReadsEachPartOnlyWhereTheBlockHoldsIt)
@@ -57,12 +67,14 @@ TEST(VKRArchivViewRecordTest, ReadsEachPartOnlyWhereTheBlockHoldsIt)
     const QByteArray full = Sample().Write();
     struct Case {
         int length;
-        bool layout, placement, statistics;
+        bool layout, placement, statistics, nominals;
     };
     const Case cases[] = {
-        {0, false, false, false},  {19, false, false, false}, {20, true, false, false}, {21, true, false, false},
-        {43, true, false, false},  {44, true, true, false},    {45, true, true, false},  {67, true, true, false},
-        {68, true, true, true},    {80, true, true, true},
+        {0, false, false, false, false},  {19, false, false, false, false}, {20, true, false, false, false},
+        {21, true, false, false, false},  {43, true, false, false, false},  {44, true, true, false, false},
+        {45, true, true, false, false},   {67, true, true, false, false},   {68, true, true, true, false},
+        {80, true, true, true, false},    {91, true, true, true, false},    {92, true, true, true, true},
+        {100, true, true, true, true},
     };
     for (const Case& c : cases) {
         QByteArray block = full.left(c.length);
@@ -79,6 +91,8 @@ TEST(VKRArchivViewRecordTest, ReadsEachPartOnlyWhereTheBlockHoldsIt)
         EXPECT_EQ(r.tab1, c.placement ? 2 : defaults.tab1);
         EXPECT_EQ(r.statA, c.statistics ? 230.0f : defaults.statA);
         EXPECT_EQ(r.statFirst, c.statistics ? 60 : defaults.statFirst);
+        EXPECT_EQ(r.nominals.read, c.nominals);
+        EXPECT_EQ(r.nominals.powerPhase, c.nominals ? 200.0f : defaults.nominals.powerPhase);
     }
 }
 

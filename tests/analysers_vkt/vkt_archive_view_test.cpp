@@ -66,10 +66,12 @@ TEST(VKTArchivViewRecord, PartsAreReadOnlyAsFarAsTheBlockReaches)
 
     struct Case {
         int size;
-        bool layout, placement, statistics;
+        bool layout, placement, statistics, nominals;
     };
-    const Case cases[] = {{19, false, false, false}, {20, true, false, false}, {51, true, false, false},
-                          {52, true, true, false},   {83, true, true, false},  {84, true, true, true}};
+    const Case cases[] = {{19, false, false, false, false}, {20, true, false, false, false},
+                          {51, true, false, false, false},  {52, true, true, false, false},
+                          {83, true, true, false, false},   {84, true, true, true, false},
+                          {107, true, true, true, false},   {108, true, true, true, true}};
     for (const Case& c : cases) {
         const CVKTArchivViewRecord r = CVKTArchivViewRecord::Read(bytes.left(c.size));
         EXPECT_EQ(r.hasLayout, c.layout) << c.size;
@@ -78,6 +80,7 @@ TEST(VKTArchivViewRecord, PartsAreReadOnlyAsFarAsTheBlockReaches)
         EXPECT_EQ(r.prickaX, c.layout ? 345 : CVKTArchivViewRecord().prickaX) << c.size;
         EXPECT_EQ(r.tab1, c.placement ? 2 : -1) << c.size;
         EXPECT_EQ(r.window1, c.statistics ? 120 : 60) << c.size;
+        EXPECT_EQ(r.nominals.read, c.nominals) << c.size;
     }
     const CVKTArchivViewRecord back = CVKTArchivViewRecord::Read(bytes);
     EXPECT_FLOAT_EQ(back.LineVoltage(), 100.0f * 1.7320508f);
@@ -196,8 +199,14 @@ TEST_F(VKTArchivViewTest, LayoutAndStatisticsAreKeptInTheArchive)
     CVKTArchivView* view = OpenView();
     ASSERT_TRUE(view);
     view->TogglePane(CVKT01View::Layout::kAlarmsBit);
-    view->Stats()->GetSettings().nominalVoltage = 100.0f;
-    view->Stats()->GetSettings().nominalPowerPhase = 2000.0f;
+    // As the settings dialog stores 173.2 V typed between lines and 6 kVA
+    // typed for the three phases: the typed values come back as they were,
+    // not as the voltage to neutral and the power a phase give them again.
+    CVKTStatSettings& set = view->Stats()->GetSettings();
+    set.nominalVoltageLine = 173.2f;
+    set.nominalVoltage = 173.2f * 0.57735026f;
+    set.nominalPower = 6000.0f;
+    set.nominalPowerPhase = 6000.0f * 0.33333334f;
     const int y = view->RatioY();
     CloseView();
 
@@ -206,9 +215,11 @@ TEST_F(VKTArchivViewTest, LayoutAndStatisticsAreKeptInTheArchive)
     EXPECT_EQ(again->PaneMask() & CVKT01View::Layout::kAlarmsBit, 0);
     EXPECT_EQ(again->RatioY(), y);
     const CVKTStatSettings& stats = again->Stats()->GetSettings();
-    EXPECT_FLOAT_EQ(stats.nominalVoltageLine, 100.0f * 1.7320508f);
-    EXPECT_FLOAT_EQ(stats.nominalPower, 6000.0f);
-    EXPECT_FLOAT_EQ(stats.nominalCurrent, 20.0f);
+    EXPECT_EQ(stats.nominalVoltageLine, 173.2f);
+    EXPECT_EQ(stats.nominalVoltage, 173.2f * 0.57735026f);
+    EXPECT_EQ(stats.nominalPower, 6000.0f);
+    EXPECT_EQ(stats.nominalPowerPhase, 6000.0f * 0.33333334f);
+    EXPECT_FLOAT_EQ(stats.nominalCurrent, stats.nominalPowerPhase / stats.nominalVoltage);
 }
 
 TEST_F(VKTArchivViewTest, GraphChoicesAreKeptInTheArchive)

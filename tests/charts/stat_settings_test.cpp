@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace statsettings;
@@ -96,6 +98,9 @@ TEST(StatSettings, WindowWidthsAndPowerFactorPositions)
         EXPECT_EQ(PositionOf(PowerFactorAt(p)), p) << p;
     EXPECT_EQ(PositionOf(0.5f), 12);
     EXPECT_EQ(PositionOf(-0.5f), 12);
+    // A stored factor may be anything at all.
+    for (float stored : {3e38f, -3e38f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(PositionOf(stored), 12) << stored;
 
     struct Typed {
         const char* text;
@@ -140,6 +145,15 @@ TEST(StatSettings, TypingDerivesTheOtherVoltageThePowersAndTheCurrent)
     // A half-typed number changes nothing.
     Type(dialog, 1398, "0.");
     EXPECT_EQ(Text(dialog, 32089), QStringLiteral("0.367"));
+
+    // The tops of the ranges, far beyond an int once scaled, derive whole.
+    Find<QRadioButton>(dialog, 1393)->click();
+    Type(dialog, 1397, "1e12");
+    EXPECT_EQ(Text(dialog, 32084), QStringLiteral("1.73205e+12"));
+    Type(dialog, 1398, "1e15");
+    EXPECT_EQ(Text(dialog, 32089), QStringLiteral("3.33333e+14"));
+    // 3.33333e14 kVA a phase over 10^12 V.
+    EXPECT_EQ(Text(dialog, 32081), QStringLiteral("333333"));
 }
 
 TEST(StatSettings, OkStoresTheRecordAndAnOutOfRangeNumberKeepsTheDialogOpen)

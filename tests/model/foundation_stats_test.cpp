@@ -205,10 +205,12 @@ TEST_F(StatAveragesTest, WindowSlides)
     for (int s = 2; s <= 10; s += 2)
         Add(s, float(s)); // 2 4 6 8 10
     EXPECT_FLOAT_EQ(Average(), 6);
-    Add(12, 12); // window keeps times from 2 on: 2..12
-    EXPECT_FLOAT_EQ(Average(), 7);
-    Add(14, 14); // 4..14
-    EXPECT_FLOAT_EQ(Average(), 9);
+    // The window holds the samples later than t - 10 s: the one at exactly
+    // t - 10 s has left it, so that it holds five records, not six.
+    Add(12, 12); // 4..12
+    EXPECT_FLOAT_EQ(Average(), 8);
+    Add(14, 14); // 6..14
+    EXPECT_FLOAT_EQ(Average(), 10);
 }
 
 TEST_F(StatAveragesTest, EmptyWindowReportsNoValue)
@@ -239,8 +241,8 @@ TEST_F(StatAveragesTest, GapIsFilledWithEmptySamples)
 {
     Add(2, 10);
     Add(4, 10);
-    // 4 -> 20: more than interval + 2, so empty samples at 6..18 are filled in;
-    // the 10 s window then holds 10..20: five empty samples and the new one.
+    // 4 -> 20: more than interval + 2, so empty samples at 6..16 are filled in;
+    // the 10 s window then holds 12..20: three empty samples and the new one.
     Add(20, 30);
     BOOL present = TRUE;
     EXPECT_FLOAT_EQ(Average(&present), 30);
@@ -264,8 +266,9 @@ TEST_F(StatAveragesTest, ExtremesOfWindowAverages)
     const float values[] = {10, 20, 30, 5, 5, 5, 5, 5, 5};
     for (int i = 0; i < 9; ++i)
         Add(2 * (i + 1), values[i]);
-    // The window holds the samples from 10 s back: averages in turn 10, 15,
-    // 20, 16.25, 14, 12.5, 11.67, 9.17 and 5 (at 18 s: only the fives).
+    // The window holds the samples later than 10 s back: averages in turn 10,
+    // 15, 20, 16.25, 14, 13, 10, 5 and 5 (from 16 s on only the fives; a tie
+    // keeps the earlier time).
     const CStatAverages::Extreme& hi = avg.GetLargest(0);
     const CStatAverages::Extreme& lo = avg.GetSmallest(0);
     ASSERT_TRUE(hi.set);
@@ -273,7 +276,7 @@ TEST_F(StatAveragesTest, ExtremesOfWindowAverages)
     EXPECT_FLOAT_EQ(hi.value, 20);
     EXPECT_EQ(hi.time, t0 + CTimeSpan(6));
     EXPECT_FLOAT_EQ(lo.value, 5);
-    EXPECT_EQ(lo.time, t0 + CTimeSpan(18));
+    EXPECT_EQ(lo.time, t0 + CTimeSpan(16));
 
     // Not tracked: nothing changes.
     Add(20, 1000, TRUE, FALSE);
@@ -359,9 +362,8 @@ public:
             const bool possible = std::any_of(m_channels.begin(), m_channels.end(), [this](const Channel& ch) {
                 return ch.count > int(m_times.size() / 2);
             });
-            if (m_last + step < threshold && !(track && possible)) {
-                const std::int64_t skip =
-                    std::min((threshold - m_last - 1) / step, (t - 2 - m_last - 1) / step);
+            if (m_last + step <= threshold && !(track && possible)) {
+                const std::int64_t skip = std::min((threshold - m_last) / step, (t - 2 - m_last - 1) / step);
                 if (skip > 0) {
                     m_last += skip * step;
                     continue;
@@ -375,7 +377,7 @@ public:
                     Update(ch, m_last);
             }
         }
-        while (!m_times.empty() && m_times.front() < threshold) {
+        while (!m_times.empty() && m_times.front() <= threshold) {
             m_times.pop_front();
             for (Channel& ch : m_channels) {
                 if (ch.ring.front().second) {

@@ -127,6 +127,10 @@ const Row kRows[] = {
     {"OutputsBlockingTime", Nothing, 1,
      [](CVKTDetail& s) { s.Vystupy().Ctl<QLineEdit>(1197)->setText(QStringLiteral("45")); },
      [](CVKTOutputConfig& o, CVKTArch&) { o.SetBlockingTime(0, 45); }},
+    // Whole seconds only: a fraction is refused, not cut to 12 s and sent.
+    {"OutputsBlockingTimeFractionIsRefused", Nothing, 1,
+     [](CVKTDetail& s) { routetest::TypeInto(s.Vystupy().Ctl<QLineEdit>(1197), QStringLiteral("12.7")); },
+     Nothing},
     {"OutputsLimitTyped", Nothing, 1,
      [](CVKTDetail& s) { s.Vystupy().Ctl<QLineEdit>(1195)->setText(QStringLiteral("50.5")); },
      [](CVKTOutputConfig& o, CVKTArch&) { o.SetLimit(0, TRUE, 50.5f); }},

@@ -1,0 +1,436 @@
+// The statistics of VK and VKR archives as the user reaches them in the
+// archive window: the period typed into the range bar, the statistics tab,
+// the settings dialog beside the quantity tabs. The figures the tabs show
+// are read against those worked out by hand from the records written.
+#include "analysers_vk/ArchivViewFixture.h"
+#include "analysers_vk/VKArchivView.h"
+#include "analysers_vk/VKArchivViewRecord.h"
+#include "analysers_vk/VKRArchivView.h"
+#include "archive_docs/FamilyArchivDocs.h"
+#include "archive/store/VKArchivData.h"
+#include "archive/store/VKRArchivData.h"
+#include "charts/ArchivRangeBar.h"
+#include "charts/GridCtrl.h"
+#include "charts/StatPanel.h"
+#include "charts/StatQuantityTabs.h"
+#include "charts/StatSettingsDlg.h"
+#include "charts/StatTabCtrl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using namespace analysers_vk;
+using platform::CTime;
+
+namespace {
+
+// 10 March 2024, local time.
+CTime At(int hour, int minute, int second)
+{
+    return CTime(2024, 3, 10, hour, minute, second);
+}
+
+QString TimeText(CTime t)
+{
+    return t.Format(QStringLiteral("%H:%M:%S %d.%m.%Y"));
+}
+
+// Direct voltage inputs (230 V, 400 V between lines), a 10 : 1 current
+// transformer, a star; `direct` false puts a 400 V / 100 V transformer in.
+CVKConfig Installation(bool direct = true)
+{
+    CVKConfig c;
+    c.SetDirectVoltage(direct ? TRUE : FALSE);
+    c.SetVtPrimary(400);
+    c.SetVoltageWord(direct ? 2300 : 100);
+    c.SetCtRatioDword(10);
+    c.SetConnection(CVKConfig::Star);
+    return c;
+}
+
+// 230 V, 400 V between lines, 2 kW and 0.5 kvar a phase; I1 `amps` (no
+// value when negative), I2 and I3 40 A.
+CVKAktData Values(double amps)
+{
+    CVKAktData v;
+    for (int i = 0; i < 3; ++i) {
+        v.SetU(i, 2300);
+        v.SetULine(i, 4000);
+        // Codes before the 10 : 1 transformer: 1/3200 A and 1/320000 W.
+        v.SetI(i, std::int16_t(40 * 320));
+        v.SetP(i, 200 * 320000);
+        v.SetQ(i, 50 * 320000);
+        v.SetS(i, 206 * 320000);
+    }
+    v.SetI(0, amps < 0 ? std::int16_t(0x7FFF) : std::int16_t(amps * 320.0 + 0.5));
+    return v;
+}
+
+// The row of a quantity tab whose label starts with `label` (the
+// `occurrence`-th of them); -1 when there is none.
+int RowOf(CGridCtrl& grid, const QString& label, int occurrence = 0)
+{
+    for (int row = 0; row < grid.GetRowCount(); ++row) {
+        if (grid.GetCellText(row, 0).startsWith(label) && occurrence-- == 0)
+            return row;
+    }
+    ADD_FAILURE() << "no row " << label.toStdString();
+    return -1;
+}
+
+template <class View>
+class StatisticsRoute {
+public:
+    explicit StatisticsRoute(View* view) : m_view(view) {}
+
+    // The range bar's "Statistiky" tab, clicked; true once they are shown.
+    bool Show()
+    {
+        auto* tabs = m_view->Modes().RangeBar()->template findChild<QTabBar*>();
+        if (!tabs)
+            return false;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QApplication::processEvents();
+        return m_view->Stats()->ResultCount() > 0;
+    }
+
+    // The period typed into the range bar's pickers and confirmed.
+    void Period(CTime from, CTime to)
+    {
+        CGraphRangeBar* bar = m_view->Modes().RangeBar();
+        const auto edit = [bar](int id) { return static_cast<QDateTimeEdit*>(bar->Control(id)); };
+        const auto focus = [&](int id, QEvent::Type type) {
+            QFocusEvent event(type, Qt::OtherFocusReason);
+            QApplication::sendEvent(edit(id), &event);
+        };
+        focus(CGraphRangeBar::kFromDate, QEvent::FocusIn);
+        for (int id : {CGraphRangeBar::kFromDate, CGraphRangeBar::kFromTime})
+            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(from.GetTime()));
+        for (int id : {CGraphRangeBar::kToDate, CGraphRangeBar::kToTime})
+            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(to.GetTime()));
+        focus(CGraphRangeBar::kToTime, QEvent::FocusOut);
+        static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
+        QApplication::processEvents();
+    }
+
+    // Segment `segment`'s quantity tab `tab`, clicked.
+    CGridCtrl& Tab(int tab, int segment = 0)
+    {
+        CStatTabCtrl& tabs = m_view->Stats()->Tabs();
+        if (segment != tabs.Segments().currentIndex())
+            QTest::mouseClick(&tabs.Segments(), Qt::LeftButton, {}, tabs.Segments().tabRect(segment).center());
+        QTabBar& quantities = tabs.Quantities().Tabs();
+        if (tab != quantities.currentIndex())
+            QTest::mouseClick(&quantities, Qt::LeftButton, {}, quantities.tabRect(tab).center());
+        return tabs.Quantities().Grid();
+    }
+
+    QString Cell(int tab, const QString& label, int column, int occurrence = 0, int segment = 0)
+    {
+        CGridCtrl& grid = Tab(tab, segment);
+        const int row = RowOf(grid, label, occurrence);
+        return row < 0 ? QString() : grid.GetCellText(row, column);
+    }
+    // The time under the row `label`.
+    QString TimeOf(int tab, const QString& label, int column, int segment = 0)
+    {
+        CGridCtrl& grid = Tab(tab, segment);
+        const int row = RowOf(grid, label);
+        return row < 0 ? QString() : grid.GetCellText(row + 1, column);
+    }
+
+    // The settings button beside the quantity tabs; `hand` works the dialog
+    // while it is up and closes it. False when no dialog came.
+    bool Settings(const std::function<void(CStatSettingsDlg&)>& hand)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CStatSettingsDlg*>(QApplication::activeModalWidget());
+            seen = dialog != nullptr;
+            if (!dialog)
+                return;
+            hand(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_view->Stats()->Tabs().Quantities().Period().SettingsButton()->click();
+        QApplication::processEvents();
+        return seen;
+    }
+
+private:
+    View* m_view;
+};
+
+template <class T>
+T* Control(QWidget& dialog, int id)
+{
+    T* widget = dialog.findChild<T*>(QString::number(id));
+    EXPECT_TRUE(widget) << id;
+    return widget;
+}
+
+void Type(QWidget& dialog, int id, const QString& text)
+{
+    QLineEdit* edit = Control<QLineEdit>(dialog, id);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// 400 V between lines and 0.2 kVA a phase, typed where the user types them.
+void TypeLineVoltageAndPhasePower(CStatSettingsDlg& dialog)
+{
+    Control<QRadioButton>(dialog, 1394)->click(); // L-L
+    Type(dialog, 32084, QStringLiteral("400"));
+    Control<QRadioButton>(dialog, 1396)->click(); // 1f
+    Type(dialog, 32089, QStringLiteral("0.2"));
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1398)->text(), QStringLiteral("0.6"));
+    dialog.accept();
+}
+
+// What the dialog shows of those when it opens again.
+void ExpectLineVoltageAndPhasePower(CStatSettingsDlg& dialog)
+{
+    EXPECT_EQ(Control<QLineEdit>(dialog, 32084)->text(), QStringLiteral("400"));
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1397)->text(), QStringLiteral("230.9"));
+    EXPECT_EQ(Control<QLineEdit>(dialog, 32089)->text(), QStringLiteral("0.2"));
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1398)->text(), QStringLiteral("0.6"));
+    EXPECT_EQ(Control<QLineEdit>(dialog, 32081)->text(), QStringLiteral("0.87"));
+}
+
+// The user types the nominal values in the archive's window, closes it and
+// opens the archive again, where the dialog shows them; `check` reads each
+// window after the dialog.
+template <class View, class Open, class Close, class Check>
+void TypeAndReopen(Open open, Close close, Check check)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "typed" : "reopened");
+        View* view = open();
+        ASSERT_TRUE(view);
+        StatisticsRoute<View> route(view);
+        ASSERT_TRUE(route.Show());
+        ASSERT_TRUE(route.Settings(pass == 0 ? TypeLineVoltageAndPhasePower : ExpectLineVoltageAndPhasePower));
+        check(view, route);
+        close();
+    }
+}
+
+// Against 400 V between lines and 0.2 kVA a phase, the records' U12 of
+// 400 V is 100 % and their P of 2 kW a phase (6 kW in all) 1000 %.
+void ExpectPercentsOfTheTypedValues(StatisticsRoute<CVKArchivView>& route)
+{
+    EXPECT_EQ(route.Cell(0, QStringLiteral("Tj. v % nom:"), 4), QStringLiteral("100.0"));  // U12
+    EXPECT_EQ(route.Cell(2, QStringLiteral("Tj. v % nom:"), 1), QStringLiteral("1000.0")); // P import L1
+    EXPECT_EQ(route.Cell(2, QStringLiteral("Tj. v % nom:"), 4), QStringLiteral("1000.0")); // 3f
+}
+
+class VKArchivStatisticsTest
+    : public archivviewtest::TArchivViewFixture<CVKArchivData, CVKArchivDoc, CVKArchivView> {
+protected:
+    void SetUp() override
+    {
+        CreateArchive(AddVKArchivTemplate, At(8, 54, 0), QStringLiteral("hala"), QStringLiteral(".vk"),
+                      QStringLiteral("Linka"));
+    }
+
+    CVKArchivView* OpenView()
+    {
+        return OpenArchive(QStringLiteral("VKArchiv.Document"), QStringLiteral("hala.vk"), QSize(1100, 800));
+    }
+
+    // Two blocks of ten records a minute apart, I1 40 A.
+    void WriteSteadyBlocks()
+    {
+        for (int b = 0; b < 2; ++b)
+            WriteBlock(Installation(), [](int) { return Values(40); });
+    }
+
+    // Blocks of four records two seconds apart from 08:54:14, each block
+    // beginning with the settings and a record: I1 from `amps` in turn. The
+    // blocks from the third on have the settings `third`.
+    void WriteTwoSecondBlocks(const std::vector<double>& amps, const CVKConfig& third)
+    {
+        m_clock.Set(At(8, 54, 14));
+        for (std::size_t i = 0; i < amps.size(); ++i) {
+            if (i % 4 == 0)
+                m_writer.AddConfigRecord(i >= 8 ? third : Installation());
+            m_writer.AddMeasurementRecord(Values(amps[i]));
+            if (i % 4 == 3) {
+                // The next block starts two seconds on, with its first record.
+                const int mode = m_writer.EndBlock(FALSE, TRUE, 2);
+                ASSERT_EQ(m_writer.Flush(FALSE, mode, m_name), 1);
+            }
+            m_clock.Advance(2);
+        }
+    }
+};
+
+// A period includes its end: the record at its last second counts also when
+// it opens a block that the window's own blocks leave out (a window set by
+// its times does not take a block that begins at its end). From 08:54:26 to
+// 08:54:38 the currents are 50.00 50.25 50.50 50.50 51.00 51.25 and 51.50 A,
+// the last one at 08:54:38 opening the block after the window's two: their
+// mean is 355 / 7 = 50.71 A (without the last, 303.5 / 6 = 50.58 A), the
+// maximum 51.50 A at 08:54:38. With a transformer set from 08:54:30 on, the
+// period from 08:54:14 makes two segments, the last from 08:54:30 on:
+// 254.75 / 5 = 50.95 A.
+struct PeriodEndCase {
+    const char* name;
+    bool transformerFromThirdBlock;
+    int fromSecond; // 08:54:ss
+    int segment;    // the last
+    const char* average;
+};
+
+class VKPeriodEndTest : public VKArchivStatisticsTest, public ::testing::WithParamInterface<PeriodEndCase> {};
+
+TEST_P(VKPeriodEndTest, ARecordAtThePeriodsEndCountsWhenItOpensABlock)
+{
+    const PeriodEndCase& c = GetParam();
+    WriteTwoSecondBlocks({40, 40, 40, 40,             // block from 08:54:14
+                          40, 40, 50, 50.25,          // 08:54:22
+                          50.50, 50.50, 51.00, 51.25, // 08:54:30
+                          51.50, 60, 60, 60,          // 08:54:38
+                          60, 60, 60, 60},            // 08:54:46
+                         Installation(!c.transformerFromThirdBlock));
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(At(8, 54, c.fromSecond), At(8, 54, 38));
+    ASSERT_TRUE(route.Show());
+    ASSERT_EQ(view->Stats()->ResultCount(), c.segment + 1);
+    EXPECT_EQ(route.Cell(1, QStringLiteral("Průměrný:"), 1, 0, c.segment), QString::fromLatin1(c.average));
+    EXPECT_EQ(route.Cell(1, QStringLiteral("Max. okamžitý:"), 1, 0, c.segment), QStringLiteral("51.50"));
+    EXPECT_EQ(route.TimeOf(1, QStringLiteral("Max. okamžitý:"), 1, c.segment), TimeText(At(8, 54, 38)));
+    // The period still ends where the user put it.
+    EXPECT_EQ(view->Stats()->Tabs().Quantities().Period().periodEnd, TimeText(At(8, 54, 38)));
+}
+
+const PeriodEndCase kPeriodEndCases[] = {
+    {"SubPeriod", false, 26, 0, "50.71"},
+    {"LastSegmentOfAWindow", true, 14, 1, "50.95"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Periods, VKPeriodEndTest, ::testing::ValuesIn(kPeriodEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sliding window holds the records later than t - W: with records a minute
+// apart a one-minute window is each record alone, and a three-minute one
+// three records, not four. A record without a value does not count as 0:
+// the window's average is that of the records that have one.
+TEST_F(VKArchivStatisticsTest, SlidingWindowsHoldTheRecordsLaterThanTheirWidthBack)
+{
+    // I1 40 A, 60 A for the fourth record, none for the seventh.
+    const auto amps = [](int record) { return record == 3 ? 60.0 : record == 6 ? -1.0 : 40.0; };
+    WriteBlock(Installation(), [&](int record) { return Values(amps(record)); });
+    WriteBlock(Installation(), [&](int record) { return Values(amps(record)); });
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    // The fourth record is written four minutes after the block's start.
+    const QString peak = TimeText(At(8, 58, 0));
+    EXPECT_EQ(route.Cell(1, QStringLiteral("Max. klouzavý (1 min)"), 1), QStringLiteral("60.00"));
+    EXPECT_EQ(route.TimeOf(1, QStringLiteral("Max. klouzavý (1 min)"), 1), peak);
+    EXPECT_EQ(route.Cell(1, QStringLiteral("Min. klouzavý (1 min)"), 1), QStringLiteral("40.00"));
+
+    ASSERT_TRUE(route.Settings([](CStatSettingsDlg& dialog) {
+        Control<QComboBox>(dialog, 32077)->setCurrentIndex(1); // 3 min for U and I
+        dialog.accept();
+    }));
+    // (40 + 40 + 60) / 3 = 46.67, first with the peak; 40.00 beside the
+    // record without a value (26.67 if it counted as 0).
+    EXPECT_EQ(route.Cell(1, QStringLiteral("Max. klouzavý (3 min)"), 1), QStringLiteral("46.67"));
+    EXPECT_EQ(route.TimeOf(1, QStringLiteral("Max. klouzavý (3 min)"), 1), peak);
+    EXPECT_EQ(route.Cell(1, QStringLiteral("Min. klouzavý (3 min)"), 1), QStringLiteral("40.00"));
+}
+
+// The statistics settings the user typed come back with the archive: the
+// line voltage and the power per phase, and what follows from them, not the
+// panel's first values. U12 is 400 V and P 2 kW a phase, 6 kW in all.
+TEST_F(VKArchivStatisticsTest, TheTypedNominalValuesComeBackWithTheArchive)
+{
+    WriteSteadyBlocks();
+    TypeAndReopen<CVKArchivView>([this] { return OpenView(); }, [this] { CloseView(); },
+                                 [](CVKArchivView*, StatisticsRoute<CVKArchivView>& route) {
+                                     ExpectPercentsOfTheTypedValues(route);
+                                 });
+}
+
+// An archive whose view record was written before the line voltage and the
+// powers were kept holds the voltage line to neutral and the current the
+// dialog stored for them (400 V between lines, 0.2 kVA a phase): the
+// window derives the rest from those two.
+TEST_F(VKArchivStatisticsTest, AnOlderRecordGivesTheNominalValuesItsVoltageAndCurrentMean)
+{
+    WriteSteadyBlocks();
+    CVKArchivViewRecord older;
+    older.nominalVoltage = 400.0f * 0.57735026f;
+    older.nominalCurrent = 200.0f / older.nominalVoltage;
+    ASSERT_TRUE(m_writer.WriteSettingsSection(1, older.Write().left(CVKArchivViewRecord::kStatisticsEnd)));
+
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    ExpectPercentsOfTheTypedValues(route);
+    EXPECT_TRUE(route.Settings(ExpectLineVoltageAndPhasePower));
+}
+
+class VKRArchivStatisticsTest
+    : public archivviewtest::TArchivViewFixture<CVKRArchivData, CVKRArchivDoc, CVKRArchivView> {
+protected:
+    void SetUp() override
+    {
+        CreateArchive(AddVKRArchivTemplate, At(8, 54, 0), QStringLiteral("vyvod"), QStringLiteral(".vkr"),
+                      QStringLiteral("Vyvod"));
+        CVKRConfig config;
+        config.SetConnection(CVKRConfig::Star);
+        for (int b = 0; b < 2; ++b) {
+            WriteBlock(config, [](int) {
+                CVKRAktData values;
+                for (int k = 0; k < 3; ++k) {
+                    values.SetUPhase(k, 230.0f);
+                    values.SetULine(k, 400.0f);
+                    values.SetI(k, 10.0f);
+                    values.SetP(k, 2000.0f);
+                }
+                return values;
+            });
+        }
+    }
+
+    CVKRArchivView* OpenView()
+    {
+        return OpenArchive(QStringLiteral("VKRArchiv.Document"), QStringLiteral("vyvod.vkr"), QSize(1100, 800));
+    }
+};
+
+TEST_F(VKRArchivStatisticsTest, TheTypedNominalValuesComeBackWithTheArchive)
+{
+    TypeAndReopen<CVKRArchivView>([this] { return OpenView(); }, [this] { CloseView(); },
+                                  [](CVKRArchivView* view, StatisticsRoute<CVKRArchivView>&) {
+                                      const CVKRStatSettings& s = view->Stats()->GetSettings();
+                                      EXPECT_EQ(s.nominalVoltageLine, 400.0f);
+                                      EXPECT_EQ(s.nominalPowerPhase, 200.0f);
+                                      EXPECT_EQ(s.nominalPower, 600.0f);
+                                  });
+}
+
+} // namespace
