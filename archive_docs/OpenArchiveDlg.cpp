@@ -5,12 +5,14 @@
 #include "archive/store/ArchivHeader.h"
 #include "archive/store/ArchivRingOrder.h"
 #include "platform/Settings.h"
+#include "platform/StringIds.h"
+#include "platform/StringTable.h"
 #include "platform/Time32.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/HtmlHelp.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,10 +99,6 @@ COpenArchiveDlg::COpenArchiveDlg(QWidget* parent) : QDialog(parent)
     buttons->addWidget(open);
     buttons->addWidget(close);
     grid->addLayout(buttons, 5, 0, 1, 3);
-
-    m_host.browseFolder = [](QWidget* owner, const QString& title, const QString& current) {
-        return QFileDialog::getExistingDirectory(owner, title, current);
-    };
 
     connect(m_name, &QComboBox::activated, this, &COpenArchiveDlg::OnNameSelected);
     connect(m_name, &QComboBox::editTextChanged, this, [this](const QString& text) {
@@ -257,9 +255,7 @@ void COpenArchiveDlg::OnBrowse()
 {
     const QString previous = m_folder;
     const QString chosen =
-        m_host.browseFolder ? m_host.browseFolder(this, QStringLiteral("Vyber výchozí adresář pro ukládání souborů."),
-                                                  m_folder)
-                            : QString();
+        ui::ChooseFolder(this, platform::LoadString(platform::IDS_TITLE_CHOOSE_DATA_FOLDER), m_folder);
     if (!chosen.isEmpty()) {
         m_folder = QDir::toNativeSeparators(chosen);
         UpdateControls();
@@ -273,6 +269,11 @@ void COpenArchiveDlg::OnBrowse()
             m_name->setEditText(QString());
         }
         UpdateControls();
+        FillList(m_baseName);
+    } else if (m_folder != previous) {
+        // The same folder in another letter case keeps type and name; where
+        // the file system tells the two apart it is another folder, and the
+        // list has to show the files that "Otevřít" would open from it.
         FillList(m_baseName);
     }
 }

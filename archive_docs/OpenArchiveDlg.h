@@ -25,8 +25,6 @@ struct COpenArchiveHost {
     std::function<CArchivDocBase*(const QString& fileTypeId, const QString& path)> openDocument;
     // Shows the archive tool bars and attaches the document to them.
     std::function<void(CArchivDocBase& document)> attachToolBar;
-    // The folder browser; an empty result means cancelled.
-    std::function<QString(QWidget* parent, const QString& title, const QString& current)> browseFolder;
     // Told the instrument whose files were opened, which the dialog has
     // stored as the one to offer first next time: the program's own copy
     // of that setting follows, so the next opening offers it at once.

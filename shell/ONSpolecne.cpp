@@ -5,6 +5,7 @@
 #include "link/Pristroj.h"
 #include "platform/StringTable.h"
 #include "platform/ThreadMessages.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/HtmlHelp.h"
 #include "shell/GeneralSettings.h"
 #include "shell/DlgControls.h"
@@ -12,7 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,8 +145,8 @@ void CONSpolecne::BuildControls()
     top->addStretch();
 
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            this, platform::LoadString(platform::IDS_TITLE_CHOOSE_DATA_FOLDER), m_folder->text());
+        const QString chosen =
+            ui::ChooseFolder(this, platform::LoadString(platform::IDS_TITLE_CHOOSE_DATA_FOLDER), m_folder->text());
         if (!chosen.isEmpty())
             m_folder->setText(QDir::toNativeSeparators(chosen));
     });

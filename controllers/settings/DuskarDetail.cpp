@@ -177,9 +177,7 @@ void AddDuskarReport(CSettingsReport& report, const CDuskarDetailUdaj& data,
     report.Pair(0, data.ControlText(1227), data.ControlText(1030));
     // The connection stands on two lists: its kind (LL, LN) and its phases.
     report.Pair(0, data.ControlText(1228), data.ControlText(1435) + QLatin1Char(' ') + data.ControlText(1031));
-    // A limit switched off prints as off: the value the sheet greys out is
-    // not in force.
-    report.Pair(0, data.ControlText(1026), data.IsChecked(1026) ? data.ControlText(1033) : QStringLiteral("--"));
+    AddSwitchedLimitReport(report, data, 1026, 1033);
     report.Empty();
 
     report.Box(steps.Caption());

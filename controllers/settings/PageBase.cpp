@@ -370,4 +370,9 @@ void AddTariffReport(CSettingsReport& report, const CSettingsPage& data, int tar
     report.Pair(2, data.ControlText(1232), withLinear(over, overCheck, 1233));
 }
 
+void AddSwitchedLimitReport(CSettingsReport& report, const CSettingsPage& data, int check, int edit)
+{
+    report.Pair(0, data.ControlText(check), data.IsChecked(check) ? data.ControlText(edit) : QStringLiteral("--"));
+}
+
 } // namespace controllers

@@ -133,5 +133,9 @@ int BeepCount();
 // "lineární" when that is chosen and offered.
 void AddTariffReport(CSettingsReport& report, const CSettingsPage& data, int target, int under, int underCheck,
                      int over, int overCheck);
+// The printed line of a limit that a check box switches on: the check's
+// text with the value of its edit, or "--" when the limit is off (the value
+// the page greys out then is not in force).
+void AddSwitchedLimitReport(CSettingsReport& report, const CSettingsPage& data, int check, int edit);
 
 } // namespace controllers

@@ -183,7 +183,9 @@ void AddQorinReport(CSettingsReport& report, const CDetailUdaj& data, const CKom
     report.Empty();
     report.Text(0, data.ControlText(1229));
     tariff(1032, 1021, 1016, 1023, 1034);
-    if (data.IsChecked(1025)) {
+    // A model without a second tariff greys the tariff-2 fields out even
+    // when the record has it switched on: it is not in force.
+    if (data.IsChecked(1025) && !data.m_singleTariff) {
         report.Text(0, data.ControlText(1025));
         tariff(1019, 1022, 1017, 1024, 1035);
     }
@@ -191,10 +193,7 @@ void AddQorinReport(CSettingsReport& report, const CDetailUdaj& data, const CKom
     report.Pair(0, data.ControlText(1227),
                 data.ControlText(1030) + QStringLiteral(" ") + platform::LoadString(platform::IDS_UNIT_SECOND));
     report.Pair(0, data.ControlText(1228), data.ControlText(1031));
-    if (data.IsChecked(1026))
-        report.Pair(0, data.ControlText(1026), data.ControlText(1033));
-    else
-        report.Text(0, data.ControlText(1026));
+    AddSwitchedLimitReport(report, data, 1026, 1033);
     report.Empty();
 
     report.Box(stages.Caption());

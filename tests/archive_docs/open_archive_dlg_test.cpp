@@ -3,6 +3,7 @@
 #include "DocTestSupport.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "platform/Settings.h"
+#include "support/ScriptedFolderChooser.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,7 +43,6 @@ protected:
             return m_failOpen ? nullptr : &m_doc;
         };
         m_host.attachToolBar = [this](CArchivDocBase& doc) { m_attached.push_back(&doc); };
-        m_host.browseFolder = [this](QWidget*, const QString&, const QString&) { return m_browseAnswer; };
     }
     void TearDown() override { platform::Settings::SetFileForTesting(QString()); }
 
@@ -95,7 +95,7 @@ protected:
     std::vector<CArchivDocBase*> m_attached;
     bool m_failOpen = false;
     CVKArchivDoc m_doc;
-    QString m_browseAnswer;
+    ui::ScriptedFolderChooser m_browser;
 };
 
 TEST_F(OpenArchiveDlgTest, TakesTheInstrumentAndListsItsFilesWithTimes)
@@ -171,13 +171,13 @@ TEST_F(OpenArchiveDlgTest, BrowsingElsewhereResetsTypeAndName)
 {
     Open();
     // the same folder in another letter case keeps type and name
-    m_browseAnswer = m_dlg.Folder().toUpper();
+    m_browser.Answer(m_dlg.Folder().toUpper());
     m_dlg.OnBrowse();
     EXPECT_EQ(m_dlg.TypeIndex(), 2);
     EXPECT_EQ(m_dlg.BaseName(), QStringLiteral("hala"));
 
     QTemporaryDir other;
-    m_browseAnswer = other.path();
+    m_browser.Answer(other.path());
     m_dlg.OnBrowse();
     EXPECT_EQ(m_dlg.TypeIndex(), 0);
     EXPECT_TRUE(m_dlg.BaseName().isEmpty());
@@ -185,7 +185,6 @@ TEST_F(OpenArchiveDlgTest, BrowsingElsewhereResetsTypeAndName)
     EXPECT_TRUE(Files().isEmpty());
 
     // cancelling the browser changes nothing
-    m_browseAnswer.clear();
     m_dlg.OnBrowse();
     EXPECT_EQ(QDir(m_dlg.Folder()), QDir(other.path()));
 }

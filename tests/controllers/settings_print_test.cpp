@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace controllers;
 using namespace controllers::test;
 
@@ -232,6 +234,31 @@ QString PrintedLine(const QString& text, const QString& label)
     return QString();
 }
 
+// The settings sheet of the program's one instrument, `instrument` on the
+// line, opened from the instrument list and printed with its print button;
+// `look` reads the sheet first. Returns the printed text.
+QString PrintedFromInstrumentList(const sim::Instrument& instrument, int type,
+                                  const std::function<void(QDialog& sheet)>& look)
+{
+    routetest::ProgramWithInstrument program(instrument, type);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    QTemporaryDir dir;
+    PdfPrinter pdf(dir.filePath(QStringLiteral("nastaveni.pdf")));
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        look(dialog);
+        if (auto* print = dialog.findChild<QPushButton*>(QString::number(CSettingsSheetBase::IdPrint)))
+            QTest::mouseClick(print, Qt::LeftButton);
+        else
+            ADD_FAILURE() << "no print button";
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+    EXPECT_EQ(passes, 1);
+    int pages = 0;
+    const QString text = PdfText(pdf.path, &pages);
+    pdfcheck::ExpectNoOverlappingWords(pdfcheck::Words(pdf.path));
+    return text;
+}
+
 } // namespace
 
 // The Duskar sheet opened from the instrument list of the running program
@@ -257,14 +284,9 @@ TEST(SettingsPrint, DuskarDataRowsPrintWhatTheSheetShows)
         CDuskarConfig loaded = SampleDuskarConfig();
         loaded.SetVoltageConnection(c.connection, c.lineToNeutral);
         loaded.reactorLimit = static_cast<signed char>(c.choke);
-        routetest::ProgramWithInstrument program(
-            SimController(sim::Family::Duskar, routetest::ImageOf(loaded), 20), CPristroj::kDuskar);
-        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
-        QTemporaryDir dir;
-        PdfPrinter pdf(dir.filePath(QStringLiteral("nastaveni.pdf")));
         // Each row: its label and the texts the sheet shows beside it.
         std::vector<std::pair<QString, QStringList>> rows;
-        const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        const auto look = [&](QDialog& dialog) {
             auto* sheet = qobject_cast<CDuskarDetail*>(&dialog);
             ASSERT_NE(sheet, nullptr);
             const CDuskarDetailUdaj& data = sheet->m_data;
@@ -278,21 +300,105 @@ TEST(SettingsPrint, DuskarDataRowsPrintWhatTheSheetShows)
             };
             // A limit that is off is printed as off, not as a value in force.
             rows.push_back({shown(1026), {data.IsChecked(1026) ? shown(1033) : QStringLiteral("--")}});
-            QPushButton* print = sheet->findChild<QPushButton*>(QString::number(CSettingsSheetBase::IdPrint));
-            ASSERT_NE(print, nullptr);
-            QTest::mouseClick(print, Qt::LeftButton);
-            routetest::ProgramWithInstrument::Close(dialog);
-        });
-        ASSERT_EQ(passes, 1);
+        };
+        const QString text = PrintedFromInstrumentList(
+            SimController(sim::Family::Duskar, routetest::ImageOf(loaded), 20), CPristroj::kDuskar, look);
         ASSERT_EQ(rows.size(), 6u);
-        int pages = 0;
-        const QString text = PdfText(pdf.path, &pages);
         for (const auto& [label, values] : rows) {
             SCOPED_TRACE(label.toStdString());
             ASSERT_FALSE(label.isEmpty());
             const QString line = PrintedLine(text, label);
             EXPECT_EQ(line, (QStringList{label} + values).join(QLatin1Char(' '))) << text.toStdString();
         }
-        pdfcheck::ExpectNoOverlappingWords(pdfcheck::Words(pdf.path));
+    }
+}
+
+namespace {
+
+// The lines of the printout from the heading bar `from` up to the heading
+// bar `to`, blanks run together and empty lines left out.
+QStringList PrintedBlock(const QString& text, const QString& from, const QString& to)
+{
+    QStringList block;
+    bool inside = false;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.simplified();
+        if (line == from && !inside) {
+            inside = true;
+            continue;
+        }
+        if (line == to && inside)
+            break;
+        if (inside && !line.isEmpty())
+            block << line;
+    }
+    return block;
+}
+
+} // namespace
+
+// The Qorin sheet opened from the instrument list of the running program
+// and printed with its print button: the data page prints, line by line,
+// what the page shows. A tariff the model cannot switch on and a choke limit
+// switched off are greyed out on the page and are not printed as in force.
+TEST(SettingsPrint, QorinDataPagePrintsWhatTheSheetShows)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const struct {
+        const char* name;
+        int model;
+        int choke; // stored hundredths, 127: off
+        bool tariff2Offered;
+    } cases[] = {
+        {"two tariffs, choke limit on", 4, -95, true},
+        {"two tariffs, choke limit off", 4, 127, true},
+        {"single-tariff model with tariff 2 on in the record", 6, -95, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CConfig loaded = SampleQorinConfig();
+        loaded.reactorLimit = static_cast<signed char>(c.choke);
+        QString caption;
+        QString stagesCaption;
+        QStringList shownLines;
+        const auto look = [&](QDialog& dialog) {
+            auto* sheet = qobject_cast<CPristrojDetail*>(&dialog);
+            ASSERT_NE(sheet, nullptr);
+            const CDetailUdaj& data = sheet->m_data;
+            caption = data.Caption();
+            stagesCaption = sheet->StagePageInUse().Caption();
+            const auto shown = [&data](int id) { return data.ControlText(id); };
+            const auto join = [](const QString& label, const QString& value) {
+                return label + QLatin1Char(' ') + value;
+            };
+            // A regulation time, with "lineární" when that check is offered and ticked.
+            const auto time = [&](int label, int combo, int check) {
+                QString line = join(shown(label), shown(combo));
+                if (data.IsEnabledCtl(check) && data.IsChecked(check))
+                    line += QStringLiteral(" - ") + shown(label + 1);
+                return line;
+            };
+            const auto tariff = [&](int target, int under, int underCheck, int over, int overCheck) {
+                shownLines << join(shown(1223), shown(target)) << shown(1224) << time(1230, under, underCheck)
+                           << shown(1225) << time(1232, over, overCheck);
+            };
+            EXPECT_EQ(data.IsEnabledCtl(1025), c.tariff2Offered);
+            EXPECT_TRUE(data.IsChecked(1025));
+            shownLines << shown(1229);
+            tariff(1032, 1021, 1016, 1023, 1034);
+            if (data.IsEnabledCtl(1025) && data.IsChecked(1025)) {
+                shownLines << shown(1025);
+                tariff(1019, 1022, 1017, 1024, 1035);
+            }
+            shownLines << join(shown(1226), shown(1027) + QStringLiteral(" / ") + shown(1028))
+                       << join(shown(1227), shown(1030) + QStringLiteral(" s")) << join(shown(1228), shown(1031))
+                       << join(shown(1026), data.IsChecked(1026) ? shown(1033) : QStringLiteral("--"));
+            EXPECT_EQ(data.IsChecked(1026), c.choke != 127);
+        };
+        const QString text = PrintedFromInstrumentList(
+            SimController(sim::Family::Qorin, routetest::ImageOf(loaded), c.model), CPristroj::kQorin, look);
+        ASSERT_FALSE(caption.isEmpty());
+        EXPECT_EQ(PrintedBlock(text, caption, stagesCaption), shownLines) << text.toStdString();
     }
 }

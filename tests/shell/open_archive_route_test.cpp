@@ -1,15 +1,23 @@
 // "Otevři soubor dle přístroje ..." from the main window's menu, with no
 // live window open: the dialog lists an instrument's archive files with the
-// times of their first and newest records, opens the chosen one and, the
-// next time it is opened, offers the instrument whose file was opened.
+// times of their first and newest records, browses to another folder, opens
+// the chosen file and, the next time it is opened, offers the instrument
+// whose file was opened.
 #include "RunningProgramTest.h"
 
+#include "archive_docs/ArchivDocBase.h"
 #include "archive_docs/OpenArchiveDlg.h"
+#include "archive/store/ArchivData.h"
 #include "link/Pristroj.h"
+#include "platform/ui/ChildFrame.h"
 #include "shell/MainFrame.h"
+#include "support/ScriptedFolderChooser.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +156,75 @@ TEST_F(OpenArchiveRouteTest, OffersTheInstrumentLastOpenedTheNextTime)
         Press(dialog, QStringLiteral("Konec"));
     }));
     EXPECT_EQ(offered, QStringLiteral("Hala"));
+}
+
+// "...": the folder browser opens at the chosen instrument's folder with its
+// title; another folder chosen there shows every archive file of it, of
+// every type, with the name cleared, and a file listed opens from there.
+// A browser cancelled changes nothing.
+TEST_F(OpenArchiveRouteTest, BrowsesToAnotherFolderAndOpensItsFiles)
+{
+    const QString elsewhere = QDir::toNativeSeparators(dir.filePath(QStringLiteral("jinde")));
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("hala.vk")), QDir(elsewhere).filePath(QStringLiteral("sklad.vk"))));
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("hala.vk")), QDir(elsewhere).filePath(QStringLiteral("sklad.qor"))));
+
+    ui::ScriptedFolderChooser browser;
+    browser.Answer(QString()); // cancelled
+    browser.Answer(elsewhere);
+    struct Shown {
+        QString folder;
+        QString name;
+        QString type;
+        QStringList files;
+    };
+    const auto shown = [](COpenArchiveDlg& dialog) {
+        Shown seen{QString(), dialog.NameCombo()->currentText(), dialog.TypeCombo()->currentText(), {}};
+        // the folder as the read-only field shows it
+        for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+            if (edit->isReadOnly() && edit->hasFrame())
+                seen.folder = edit->text();
+        for (int row = 0; row < dialog.FileList()->topLevelItemCount(); ++row)
+            seen.files << dialog.FileList()->topLevelItem(row)->text(COpenArchiveDlg::kFileColumn);
+        seen.files.sort();
+        return seen;
+    };
+    Shown cancelled;
+    Shown browsed;
+    ASSERT_TRUE(FromMenu([&](COpenArchiveDlg& dialog) {
+        ASSERT_TRUE(PickInstrument(dialog, QStringLiteral("Hala")));
+        Press(dialog, QStringLiteral("..."));
+        cancelled = shown(dialog);
+        Press(dialog, QStringLiteral("..."));
+        browsed = shown(dialog);
+        QTreeWidgetItem* row = Row(dialog, QStringLiteral("sklad.vk"));
+        ASSERT_NE(row, nullptr);
+        QTreeWidget* list = dialog.FileList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        Press(dialog, QStringLiteral("Otevřít"));
+        Press(dialog, QStringLiteral("Konec"));
+    }));
+
+    ASSERT_EQ(browser.Requests().size(), 2u);
+    for (const auto& request : browser.Requests()) {
+        EXPECT_EQ(request.title, QStringLiteral("Vyber výchozí adresář pro ukládání souborů."));
+        EXPECT_EQ(QDir(request.current), QDir(dir.path()));
+    }
+    EXPECT_EQ(QDir(cancelled.folder), QDir(dir.path()));
+    EXPECT_EQ(cancelled.name, QStringLiteral("Hala"));
+    EXPECT_EQ(cancelled.type, QStringLiteral("PJW,PJX"));
+    EXPECT_EQ(cancelled.files, QStringList{QStringLiteral("hala.vk")});
+
+    EXPECT_EQ(browsed.folder, elsewhere);
+    EXPECT_EQ(browsed.name, QString());
+    EXPECT_EQ(browsed.type, QStringLiteral("Vše"));
+    EXPECT_EQ(browsed.files, (QStringList{QStringLiteral("sklad.qor"), QStringLiteral("sklad.vk")}));
+
+    QStringList opened;
+    for (ui::CChildFrame* child : frame->findChildren<ui::CChildFrame*>())
+        if (auto* document = qobject_cast<CArchivDocBase*>(child->GetActiveDocument()))
+            opened << QDir::toNativeSeparators(document->GetArchiv().GetFilePath());
+    EXPECT_EQ(opened, QStringList{QDir(elsewhere).filePath(QStringLiteral("sklad.vk"))});
 }
 
 } // namespace
