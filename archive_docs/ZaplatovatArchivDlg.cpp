@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 #include <thread>
 
@@ -176,6 +177,7 @@ void CZaplatovatArchivDlg::InitDialog()
     ShowTimes();
     ReadInstrumentRange();
     ShowInstrumentRange();
+    OfferInstrumentChoices();
     m_archiveRange->setText(RangeText(m_archiveStart, m_archiveEnd));
     m_archivePath->setText(m_path);
     m_storedName->setText(m_storedInstrument);
@@ -229,6 +231,26 @@ void CZaplatovatArchivDlg::ShowInstrumentRange()
                                    : QStringLiteral("Nelze určit."));
 }
 
+CTime CZaplatovatArchivDlg::InstrumentTime(bool from) const
+{
+    return from ? m_instrumentFirst : m_instrumentLast;
+}
+
+void CZaplatovatArchivDlg::OfferInstrumentChoices()
+{
+    for (bool from : {true, false}) {
+        QComboBox* combo = from ? m_fromChoice : m_toChoice;
+        const bool known = InstrumentTime(from).IsValid();
+        // An end the instrument did not tell has no time to show or start at.
+        if (auto* items = qobject_cast<QStandardItemModel*>(combo->model()))
+            items->item(1)->setEnabled(known);
+        if (!known && (combo->currentIndex() == 1 || (from ? m_fromChoiceValue : m_toChoiceValue) == 1)) {
+            combo->setCurrentIndex(0);
+            OnChoice(from, 0);
+        }
+    }
+}
+
 void CZaplatovatArchivDlg::SetTimes(bool from, CTime time)
 {
     (from ? m_fromTime : m_toTime) = time;
@@ -251,11 +273,15 @@ void CZaplatovatArchivDlg::OnToChoice(int choice) { OnChoice(false, choice); }
 
 void CZaplatovatArchivDlg::OnChoice(bool from, int choice)
 {
+    if (choice == 1 && !InstrumentTime(from).IsValid()) {
+        choice = 0;
+        (from ? m_fromChoice : m_toChoice)->setCurrentIndex(0);
+    }
     (from ? m_fromChoiceValue : m_toChoiceValue) = choice;
     if (choice == 0)
         SetTimes(from, from ? m_archiveStart : m_archiveEnd);
     else if (choice == 1)
-        SetTimes(from, from ? m_instrumentFirst : m_instrumentLast);
+        SetTimes(from, InstrumentTime(from));
     DatePicker(from)->setEnabled(choice == 2);
     TimePicker(from)->setEnabled(choice == 2);
     ShowTimes();
@@ -265,6 +291,7 @@ void CZaplatovatArchivDlg::OnInstrumentChanged()
 {
     ReadInstrumentRange();
     ShowInstrumentRange();
+    OfferInstrumentChoices();
     if (m_fromChoiceValue == 1)
         SetTimes(true, m_instrumentFirst);
     if (m_toChoiceValue == 1)

@@ -101,6 +101,11 @@ private:
     bool ReadInstrumentRange();
     void ShowInstrumentRange();
     void OnChoice(bool from, int choice);
+    platform::CTime InstrumentTime(bool from) const;
+    // "The instrument's data" is offered for an end only while the
+    // instrument's range gives its time; a choice of it falls back to the
+    // archive's own end otherwise.
+    void OfferInstrumentChoices();
     void SetTimes(bool from, platform::CTime time);
     void ShowTimes();
 

@@ -284,9 +284,15 @@ void CProfileSettingsDlg::OnDownload(bool maximum)
         return;
     const int kind = maximum ? 1 : 0;
     if (!m_download || !m_download(m_io ? m_io->Instrument() : nullptr, file, kind,
-                                   charts::ProfileDay(m_status, maximum), m_status))
+                                   charts::ProfileDay(m_status, maximum), m_status)) {
         ui::ErrorBox(this, platform::LoadString(platform::IDS_PROFILE_DOWNLOAD_ERROR), ui::MsgButtons::Ok,
                      ui::MsgIcon::Warning);
+        return;
+    }
+    // The download window runs in the main window, which this dialog holds
+    // back while it is open: the dialog makes way, so that the progress and
+    // its "Storno" are within reach while the profile comes.
+    accept();
 }
 
 namespace charts {

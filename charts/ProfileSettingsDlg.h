@@ -49,8 +49,8 @@ private:
 // The current profiles of a VK or VKT analyser: the maximum profile and the
 // selected day's profile with their greatest values and times; sets the
 // selected day, resets the maximum profile and downloads either profile
-// into its profile file. Every instrument exchange runs off the GUI thread
-// behind the wait dialog.
+// into its profile file (the dialog closes once a download has started).
+// Every instrument exchange runs off the GUI thread behind the wait dialog.
 class CProfileSettingsDlg : public QDialog {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "link/DownloadRoutines.h"
 #include "link_ui/DownloaderDoc.h"
+#include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 
@@ -343,10 +344,11 @@ void CDownloaderView::OnOK()
         m_newFile = WithExtension(m_newFile, Extension());
         m_newEdit->setText(m_newFile);
         if (QFileInfo::exists(m_newFile)) {
-            const bool recording = m_job && m_job->m_pristroj.m_merit && m_job->m_pristroj.m_zaznamenavat;
-            const QString question =
-                recording ? QStringLiteral("Soubor se zadaným jménem již existuje, chcete ho přepsat ? ")
-                          : QStringLiteral("Soubor je v současné době používán, chcete ho opravdu\npřepsat?");
+            // "In use" only for the file an instrument is recording into now.
+            const CPristroj* recorder = m_importHost ? m_importHost->FindDevice(m_newFile) : nullptr;
+            const bool inUse = recorder && recorder->m_merit && recorder->m_zaznamenavat;
+            const QString question = platform::LoadString(inUse ? platform::IDS_ASK_OVERWRITE_IN_USE
+                                                                : platform::IDS_ASK_OVERWRITE_EXISTING);
             if (ui::ShowMessageBox(this, question, info, ui::MsgButtons::YesNo, ui::MsgIcon::Question) !=
                 ui::MsgAnswer::Yes) {
                 m_newEdit->selectAll();

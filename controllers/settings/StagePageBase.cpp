@@ -185,6 +185,16 @@ bool CStagePageBase::UpdateData(bool save)
             edit->setFocus();
             return false;
         }
+        // A choke typed on an output that cannot drive one is never taken:
+        // the edit keeps it, so that the user sees what to correct, and the
+        // stage keeps the size it had. A choke the instrument already holds
+        // there is left as it came.
+        if (v < 0 && !IsReadOnly() && RejectsChoke(i) && FloatText(v) != FloatText(m_size[i])) {
+            ui::ErrorBox(this, platform::LoadString(platform::IDS_NO_REACTORS_ON_TRANSISTOR), ui::MsgButtons::Ok,
+                         ui::MsgIcon::Warning);
+            edit->setFocus();
+            return false;
+        }
         m_size[i] = v;
     }
     if (!TakeCk())
@@ -259,15 +269,6 @@ void CStagePageBase::OnProgramChanged()
 void CStagePageBase::OnStageValueChanged(int stage)
 {
     const double before = m_size[stage];
-    auto* edit = Ctl<QLineEdit>(1140 + stage);
-    double typed = 0;
-    if (RejectsChoke(stage) && ParseFloat(edit->text(), typed) && typed < 0 && typed != before) {
-        m_size[stage] = typed;
-        ui::ErrorBox(this, platform::LoadString(platform::IDS_NO_REACTORS_ON_TRANSISTOR), ui::MsgButtons::Ok,
-                     ui::MsgIcon::Warning);
-        edit->setFocus();
-        return;
-    }
     if (!UpdateData(true))
         return;
     if (m_size[stage] != before) {

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QStandardItemModel>
 #include <QThread>
 #include <QDateTimeEdit>
 
@@ -232,6 +234,74 @@ TEST_F(PatchArchiveDlgTest, ChoicesSetTheTimesAndEnableOnlyTheirPickers)
     m_dlg.OnInstrumentChanged();
     EXPECT_EQ(m_dlg.ToTime().GetTime(), m_hala.last.GetTime());
     EXPECT_EQ(m_dlg.FromTime().GetTime(), archiveStart.GetTime());
+}
+
+// An instrument whose range cannot be told offers no time of it: "začátku /
+// konce dat v přístroji" cannot be chosen for it, and where the user had
+// chosen it for another instrument the pickers go back to the archive's own
+// ends. No picker ever shows a time that does not exist.
+TEST_F(PatchArchiveDlgTest, AnInstrumentWithoutARangeOffersNoTimeOfIt)
+{
+    m_hala.failures = 3;
+    ASSERT_EQ(m_dlg.SetVKArchive(&m_writer), 1);
+    ui::ScriptedMessageBoxes boxes;
+    m_dlg.InitDialog();
+    ASSERT_EQ(m_dlg.InstrumentCombo()->currentText(), QStringLiteral("Linka 2"));
+    const CTime archiveStart = m_dlg.FromTime();
+    const CTime archiveEnd = m_dlg.ToTime();
+    const auto shows = [this](bool from, CTime time) {
+        const QDateTime expected = QDateTime::fromSecsSinceEpoch(qint64(time.GetTime()));
+        EXPECT_EQ(m_dlg.DatePicker(from)->dateTime(), expected) << (from ? "from" : "to");
+        EXPECT_EQ(m_dlg.TimePicker(from)->dateTime(), expected) << (from ? "from" : "to");
+    };
+    // A key on a closed combo, as the keyboard gives it.
+    const auto press = [](QComboBox* combo, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(combo, &down);
+        QCoreApplication::sendEvent(combo, &up);
+    };
+    const auto offered = [](QComboBox* combo) {
+        auto* items = qobject_cast<QStandardItemModel*>(combo->model());
+        return items && items->item(1)->isEnabled();
+    };
+
+    // The instrument's own data, chosen from the keyboard while it is known.
+    for (QComboBox* choice : {m_dlg.FromChoiceCombo(), m_dlg.ToChoiceCombo()}) {
+        EXPECT_TRUE(offered(choice));
+        press(choice, Qt::Key_Down);
+        EXPECT_EQ(choice->currentIndex(), 1);
+    }
+    shows(true, m_linka.first);
+    shows(false, m_linka.last);
+
+    // Another instrument that never answers: the range cannot be told.
+    press(m_dlg.InstrumentCombo(), Qt::Key_Up);
+    ASSERT_EQ(m_dlg.InstrumentCombo()->currentText(), QStringLiteral("Hala"));
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(m_dlg.InstrumentRangeText(), QStringLiteral("Nelze určit."));
+    for (bool from : {true, false}) {
+        QComboBox* choice = from ? m_dlg.FromChoiceCombo() : m_dlg.ToChoiceCombo();
+        EXPECT_EQ(choice->currentIndex(), 0);
+        EXPECT_FALSE(offered(choice));
+        shows(from, from ? archiveStart : archiveEnd);
+        EXPECT_FALSE(m_dlg.DatePicker(from)->isEnabled());
+        // The keyboard steps over it to a typed time.
+        press(choice, Qt::Key_Down);
+        EXPECT_EQ(choice->currentIndex(), 2);
+        EXPECT_TRUE(m_dlg.DatePicker(from)->isEnabled());
+        shows(from, from ? archiveStart : archiveEnd);
+        press(choice, Qt::Key_Up);
+        EXPECT_EQ(choice->currentIndex(), 0);
+    }
+    EXPECT_EQ(m_dlg.FromTime().GetTime(), archiveStart.GetTime());
+    EXPECT_EQ(m_dlg.ToTime().GetTime(), archiveEnd.GetTime());
+
+    // Back at an instrument that answers, its data may be chosen again.
+    press(m_dlg.InstrumentCombo(), Qt::Key_Down);
+    ASSERT_EQ(m_dlg.InstrumentCombo()->currentText(), QStringLiteral("Linka 2"));
+    EXPECT_TRUE(offered(m_dlg.FromChoiceCombo()));
+    EXPECT_TRUE(offered(m_dlg.ToChoiceCombo()));
 }
 
 // An archive whose range the test moves.

@@ -177,6 +177,10 @@ TEST_F(ProfileSettingsDlgTest, DownloadNamesTheFileAndKeepsAnExistingOneUnlessAl
     EXPECT_EQ(downloads[0].file, io.prefix + QStringLiteral("_MP_Y09D0305.pro"));
     EXPECT_EQ(downloads[0].kind, 1);
     EXPECT_EQ(downloads[0].day, kMarch5);
+    // A started download takes the dialog away; a download that did not
+    // start leaves it open (below).
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    dlg.setResult(QDialog::Rejected);
 
     // An existing file: No keeps it and downloads nothing.
     const QString existing = io.prefix + QStringLiteral("_SP_Y09D0214.pro");
@@ -202,6 +206,7 @@ TEST_F(ProfileSettingsDlgTest, DownloadNamesTheFileAndKeepsAnExistingOneUnlessAl
     EXPECT_EQ(downloads[1].kind, 0);
     ASSERT_EQ(boxes.Requests().size(), 2u);
     EXPECT_EQ(boxes.Requests()[1].text, QStringLiteral("Systémová chyba programu, nepodařilo se stáhnout profil !"));
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
 // The flags claim a profile whose day the status does not give: its button

@@ -5,6 +5,7 @@
 
 #include "controllers/settings/DuskarDetail.h"
 #include "controllers/settings/PristrojDetail.h"
+#include "controllers/settings/StagePageBase.h"
 #include "link/Pristroj.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -86,4 +89,75 @@ TEST(SettingsEndToEnd, DuskarReadEditSendReread)
     ASSERT_EQ(block.size(), std::size_t(CDuskarConfig::kImageSize));
     written.FromRaw(block.data());
     EXPECT_EQ(written.duskarTarif1.t0, 106);
+}
+
+// A choke typed into an output that cannot drive one (the transistor section
+// of an older Qorin, the thyristor section of a Duskar) is refused as an
+// impossible size is: the message, the focus back in the edit, and nothing
+// of it reaches the instrument, neither when the edit is left nor on
+// "Vyšli" after the message. A capacitor typed in its place then goes out.
+TEST(SettingsEndToEnd, AChokeOnAnOutputWithoutChokesIsNeverSent)
+{
+    CDuskarConfig duskar = SampleDuskarConfig();
+    duskar.thyristorSection = 4;
+    const struct Case {
+        const char* what;
+        Family family;
+        int type;
+        sim::Bytes image;
+        int model;
+        int stage;
+        const char* capacitor;
+        int held; // the capacitor in the record's units (0.00025 A secondary)
+    } cases[] = {
+        {"Qorin model 1, T 1", Family::Qorin, CPristroj::kQorin, routetest::ImageOf(SampleQorinConfig()), 1, 0, "5",
+         200},
+        {"Duskar thyristor model, step 2", Family::Duskar, CPristroj::kDuskar, routetest::ImageOf(duskar), 18, 1, "24",
+         400},
+    };
+    const QString refusal = QStringLiteral("K výstupům tranzistorové sekce nelze připojit tlumivky.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        routetest::ProgramWithInstrument program(SimController(c.family, c.image, c.model), c.type);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+        sim::Bytes afterRefusal;
+        bool focusBack = false;
+        const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+            auto* sheet = qobject_cast<ui::CPropertySheet*>(&dialog);
+            ASSERT_NE(sheet, nullptr);
+            // The sheet in front, as the user works in it: the edits get and
+            // lose the focus.
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            sheet->Tabs()->setCurrentIndex(1);
+            auto* page = qobject_cast<CStagePageBase*>(sheet->Tabs()->currentWidget());
+            ASSERT_NE(page, nullptr);
+            auto* edit = page->Ctl<QLineEdit>(1140 + c.stage);
+            routetest::TypeInto(edit, QStringLiteral("-5"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            EXPECT_TRUE(routetest::Said(boxes, refusal));
+            focusBack = edit->hasFocus();
+            EXPECT_EQ(edit->text(), QStringLiteral("-5"));
+            routetest::ProgramWithInstrument::Send(dialog);
+            afterRefusal = program.Block(1, 0x16);
+
+            routetest::TypeInto(edit, QString::fromLatin1(c.capacitor));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            routetest::ProgramWithInstrument::Send(dialog);
+            routetest::ProgramWithInstrument::Close(dialog);
+        });
+        EXPECT_EQ(passes, 1);
+        EXPECT_TRUE(focusBack);
+        routetest::ExpectSameBytes(afterRefusal, c.image);
+        const sim::Bytes sent = program.Block(1, 0x16);
+        ASSERT_EQ(sent.size(), c.image.size());
+        CDuskarConfig duskarSent;
+        CConfig qorinSent;
+        if (c.family == Family::Duskar)
+            duskarSent.FromRaw(sent.data());
+        else
+            qorinSent.FromRaw(sent.data());
+        const CConfig& written = c.family == Family::Duskar ? static_cast<const CConfig&>(duskarSent) : qorinSent;
+        EXPECT_EQ(written.stageCurrents[c.stage], c.held);
+    }
 }

@@ -207,6 +207,69 @@ TEST_F(DownloaderViewTest, ImportThatStoresNothingKeepsTheDownloadOnClose)
     EXPECT_TRUE(QFile::exists(temp));
 }
 
+// The program knows which instrument records into which file.
+class RecordingHost : public IDownloadImportHost {
+public:
+    void ShowError(const QString&, const QString&) override {}
+    void OpenArchiveFile(const QString&) override {}
+    CPristroj* FindDevice(const QString& archivePath) override
+    {
+        return archivePath == recorded ? &recorder : nullptr;
+    }
+    QString recorded;
+    CPristroj recorder;
+};
+
+// A new file that exists is overwritten only when the user agrees; the
+// question says that the file exists, and that it is in use only when an
+// instrument records into it. Told No, the name stays for another try.
+TEST_F(DownloaderViewTest, OverwriteQuestionSaysWhetherAnInstrumentRecordsIntoTheFile)
+{
+    const QString exists = QStringLiteral("Soubor se zadaným jménem již existuje, chcete ho přepsat ? ");
+    const QString inUse = QStringLiteral("Soubor je v současné době používán, chcete ho opravdu\npřepsat?");
+    const struct {
+        const char* what;
+        bool measured, recording, named; // the instrument whose archive the file is
+        const QString& question;
+    } cases[] = {
+        {"no instrument's file", true, true, false, exists},
+        {"the file an instrument records into", true, true, true, inUse},
+        {"an instrument's file while it records nothing", true, false, true, exists},
+        {"an instrument's file while it is not measured", false, true, true, exists},
+    };
+    const QString file = dir.filePath(QStringLiteral("stare.vk"));
+    QFile existing(file);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("records");
+    existing.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        host.recorded = c.named ? file : dir.filePath(QStringLiteral("jine.vk"));
+        host.recorder.m_merit = c.measured ? 1 : 0;
+        host.recorder.m_zaznamenavat = c.recording ? 1 : 0;
+        CDownloaderView& view = Open();
+        view.SetImportHost(&host);
+        auto* edit = static_cast<QLineEdit*>(view.Control(CDownloaderView::IdNewFile));
+        edit->setText(file);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::No);
+        static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk))->click();
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_EQ(boxes.Requests()[0].text, c.question);
+        EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("INFO"));
+        EXPECT_TRUE(view.Control(CDownloaderView::IdOk)->isEnabled());
+        EXPECT_EQ(edit->selectedText(), file);
+
+        boxes.Answer(ui::MsgAnswer::Yes);
+        static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk))->click();
+        worker.Release();
+        ASSERT_TRUE(Until([&] { return document.isNull(); }));
+        ASSERT_EQ(imports.size(), 1u);
+        EXPECT_EQ(imports[0].newFile, file);
+        imports.clear();
+    }
+}
+
 // Two downloads into one folder never share a temporary file, even when
 // they start within the same second.
 TEST_F(DownloaderViewTest, TemporaryNamesAreUnique)

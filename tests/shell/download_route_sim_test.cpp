@@ -40,12 +40,18 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -321,24 +327,37 @@ protected:
         analyser.SetVersion(130);
         return analyser;
     }
+    // The main window shown and the analyser's live window ready; null when
+    // it did not come.
+    analysers_vk::CVKAktMer* ShowLiveWindow()
+    {
+        program.app->MainFrame()->show();
+        analysers_vk::CVKAktMer* live = nullptr;
+        const bool ready = Until([&] {
+            live = dynamic_cast<analysers_vk::CVKAktMer*>(program.app->LiveView(*program.entry));
+            return live && live->Initialised();
+        });
+        return ready ? live : nullptr;
+    }
+    // Where the analyser's profile files go, and the stem of their names.
+    QDir Folder() const { return QFileInfo(program.entry->m_soubor).absoluteDir(); }
+    QString Stem() const { return QFileInfo(program.entry->m_soubor).fileName(); }
+
     routetest::ProgramWithInstrument program{Measured(), CPristroj::kVK, true};
 };
 
 // From the live window's menu, "Profily ..." shows the analyser's profile
 // status; each "Stáhni profil" fetches its profile (the selected one first,
 // then the maximum one) into a profile file that opens in a window of its
-// own, while the measurement goes on.
+// own, while the measurement goes on. The dialog makes way for the download
+// it started, so it is opened once for each profile.
 TEST_F(ProfileRouteTest, BothProfilesComeFromTheLiveWindowIntoTheirFiles)
 {
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
     CMainFrame* frame = program.app->MainFrame();
-    frame->show();
     CPristroj& entry = *program.entry;
-    analysers_vk::CVKAktMer* live = nullptr;
-    ASSERT_TRUE(Until([&] {
-        live = dynamic_cast<analysers_vk::CVKAktMer*>(program.app->LiveView(entry));
-        return live && live->Initialised();
-    }));
+    analysers_vk::CVKAktMer* live = ShowLiveWindow();
+    ASSERT_NE(live, nullptr);
 
     struct Kind {
         int button;
@@ -349,48 +368,46 @@ TEST_F(ProfileRouteTest, BothProfilesComeFromTheLiveWindowIntoTheirFiles)
     const Kind kinds[] = {{CProfileSettingsDlg::IdDownloadSelected, "_SP_", 1, "Y24D0114"},
                           {CProfileSettingsDlg::IdDownloadMaximum, "_MP_", 2, "Y24D0115"}};
     const auto downloading = [&] { return !frame->findChildren<CDownloaderViewProf*>().isEmpty(); };
-    const QDir folder = QFileInfo(entry.m_soubor).absoluteDir();
-    const QString stem = QFileInfo(entry.m_soubor).fileName();
+    const QDir folder = Folder();
+    const QString stem = Stem();
     const auto profileFiles = [&](const char* infix) {
         return folder.entryList({stem + QString::fromLatin1(infix) + QStringLiteral("*.pro")}, QDir::Files);
     };
 
-    // The user's hand on the profile dialog: each download button once, the
-    // next only when the previous window has gone and left its file; then
-    // "Konec" (also when a download leaves nothing, so that the test ends).
-    const QDeadlineTimer patience(240 * 1000);
-    std::size_t next = 0;
-    bool shown = false;
-    bool enabled = true;
-    bool closing = false;
-    QTimer hand;
-    QObject::connect(&hand, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CProfileSettingsDlg*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || closing || (downloading() && !patience.hasExpired()))
-            return;
-        shown = true;
-        if (next > 0 && profileFiles(kinds[next - 1].infix).isEmpty() && !patience.hasExpired())
-            return;
-        if (patience.hasExpired())
-            next = std::size(kinds);
-        QWidget* button = dialog->Control(next < std::size(kinds) ? kinds[next].button : 2);
-        if (next < std::size(kinds)) {
-            enabled = enabled && button->isEnabled();
-            ++next;
-        } else {
-            closing = true;
-        }
-        QMetaObject::invokeMethod(static_cast<QPushButton*>(button), &QPushButton::click, Qt::QueuedConnection);
-    });
-    hand.start(20);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.infix);
+        // The user's hand on the profile dialog: the kind's download button;
+        // "Konec" of a dialog still open once no download runs.
+        bool shown = false;
+        bool enabled = false;
+        bool stayed = false;
+        bool busy = false;
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CProfileSettingsDlg*>(QApplication::activeModalWidget());
+            if (busy || stayed || !dialog || !dialog->isVisible() || (shown && downloading()))
+                return;
+            const QScopedValueRollback<bool> inHand(busy, true);
+            auto* button = static_cast<QPushButton*>(dialog->Control(kind.button));
+            if (shown)
+                stayed = true;
+            else
+                enabled = button->isEnabled();
+            if (stayed || !enabled)
+                button = static_cast<QPushButton*>(dialog->Control(2));
+            shown = true;
+            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+        });
+        hand.start(20);
+        const QString chosen = routetest::ChooseFromLiveMenu(live, QStringLiteral("Profily"));
+        hand.stop();
+        ASSERT_FALSE(chosen.isEmpty());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(enabled);
+        EXPECT_FALSE(stayed) << "the dialog stayed over its download";
+        ASSERT_TRUE(Until([&] { return !downloading() && !profileFiles(kind.infix).isEmpty(); }));
+    }
 
-    const QString chosen = routetest::ChooseFromLiveMenu(live, QStringLiteral("Profily"));
-    ASSERT_TRUE(Until([&] { return closing && QApplication::activeModalWidget() == nullptr; }));
-    hand.stop();
-
-    ASSERT_FALSE(chosen.isEmpty());
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(enabled);
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.infix);
@@ -414,6 +431,133 @@ TEST_F(ProfileRouteTest, BothProfilesComeFromTheLiveWindowIntoTheirFiles)
         EXPECT_TRUE(opened);
     }
     EXPECT_TRUE(folder.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+    EXPECT_EQ(program.entry->m_merit.load(), 1);
+}
+
+// Holds the analyser's answer to a profile read until the test lets it go,
+// so that a download is caught while it runs, whatever the machine's pace.
+struct ProfileReadGate {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool reached = false;
+    bool open = false;
+
+    void Hold()
+    {
+        std::unique_lock guard(lock);
+        reached = true;
+        // Bounded, so that a test that fails never leaves the line hanging.
+        cv.wait_for(guard, std::chrono::seconds(120), [this] { return open; });
+    }
+    bool Reached()
+    {
+        std::lock_guard guard(lock);
+        return reached;
+    }
+    void Open()
+    {
+        std::lock_guard guard(lock);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+// A click as the window system delivers it: a window that a modal dialog
+// holds back does not get it.
+void ClickOnScreen(QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = window->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+}
+
+// "Stáhni profil" in "Nastavení profilů" starts the download; its window's
+// "Storno", pressed while the analyser is still sending the profile, stops
+// it: the profile downloaded earlier stays as it was, nothing half-written
+// is left, no profile window opens and no question follows.
+TEST_F(ProfileRouteTest, StornoStopsTheDownloadTheProfileDialogStarted)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    CMainFrame* frame = program.app->MainFrame();
+    analysers_vk::CVKAktMer* live = ShowLiveWindow();
+    ASSERT_NE(live, nullptr);
+
+    const auto gate = std::make_shared<ProfileReadGate>();
+    // Opened however the test ends, before the line stops.
+    const auto letGo = qScopeGuard([gate] { gate->Open(); });
+    const auto held = [gate](sim::CommandHandler read) {
+        return [gate, read](sim::Instrument& self, const sim::Frame& request) {
+            // An index with its top bits set reads a current profile.
+            if (request.data.size() >= 4 && sim::GetBE32(request.data.data()) >> 30 != 0)
+                gate->Hold();
+            return read(self, request);
+        };
+    };
+    program.line.WithInstrument(1, [&](sim::Instrument& analyser) {
+        analyser.SetCommand(0x16, held(sim::ArchiveBlockA()));
+        analyser.SetCommand(0x3B, held(sim::ArchiveStreamA()));
+    });
+
+    const QDir folder = Folder();
+    const QString stem = Stem();
+    const QString earlier = folder.filePath(stem + QStringLiteral("_SP_Y24D0114.pro"));
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+
+    bool started = false;
+    bool pressed = false;
+    bool modalAtStorno = false;
+    bool busy = false;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        if (busy)
+            return;
+        const QScopedValueRollback<bool> inHand(busy, true);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!pressed && gate->Reached()) {
+            const QList<CDownloaderViewProf*> views = frame->findChildren<CDownloaderViewProf*>();
+            if (views.size() != 1)
+                return;
+            pressed = true;
+            modalAtStorno = modal != nullptr;
+            ClickOnScreen(views.front()->Control(CDownloadWindowView::IdCancel));
+            gate->Open();
+            return;
+        }
+        auto* dialog = qobject_cast<CProfileSettingsDlg*>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        // "Stáhni profil"; a dialog still open after the Storno is closed.
+        QWidget* button = nullptr;
+        if (!started)
+            button = dialog->Control(CProfileSettingsDlg::IdDownloadSelected);
+        else if (pressed)
+            button = dialog->Control(2);
+        started = true;
+        if (button)
+            QMetaObject::invokeMethod(static_cast<QPushButton*>(button), &QPushButton::click, Qt::QueuedConnection);
+    });
+    hand.start(20);
+    const QString chosen = routetest::ChooseFromLiveMenu(live, QStringLiteral("Profily"));
+    ASSERT_FALSE(chosen.isEmpty());
+    ASSERT_TRUE(Until([&] { return pressed && frame->findChildren<CDownloaderViewProf*>().isEmpty(); }));
+    hand.stop();
+
+    EXPECT_FALSE(modalAtStorno) << "a dialog held the download window back";
+    ASSERT_EQ(boxes.Requests().size(), 1u) << boxes.Requests().back().text.toStdString();
+    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Tento profil je již stažený. Chcete jej přepsat?"));
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    EXPECT_EQ(folder.entryList({stem + QStringLiteral("_SP_*")}, QDir::Files),
+              QStringList{QFileInfo(earlier).fileName()});
+    EXPECT_TRUE(folder.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+    for (ui::CChildFrame* child : frame->findChildren<ui::CChildFrame*>())
+        EXPECT_FALSE(child->GetActiveDocument() && child->GetActiveDocument()->GetPathName() == earlier);
     EXPECT_EQ(program.entry->m_merit.load(), 1);
 }
 
