@@ -79,15 +79,22 @@ CZaplatovatArchivDlg::CZaplatovatArchivDlg(QWidget* parent) : QDialog(parent)
         picker->setEnabled(false);
         return picker;
     };
+    // A typed day is one of an archive time: a day the 32-bit time cannot
+    // hold would become its invalid value, shown as 7.2.2106 07:28:15. (A
+    // range on a picker of the time alone would bound the time of every day.)
+    const auto archiveDays = [](QDateTimeEdit* picker) {
+        picker->setDateTimeRange(ToDateTime(CTime(0)), ToDateTime(CTime(CTime::kInvalid - 1)));
+        return picker;
+    };
     m_fromChoice = new QComboBox(this);
     m_fromChoice->addItems({QStringLiteral("začátku archivu"), QStringLiteral("začátku dat v přístroji"),
                             QStringLiteral("zadat čas")});
-    m_fromDatePicker = makePicker(QStringLiteral("d.M.yyyy"));
+    m_fromDatePicker = archiveDays(makePicker(QStringLiteral("d.M.yyyy")));
     m_fromTimePicker = makePicker(QStringLiteral("HH:mm:ss"));
     m_toChoice = new QComboBox(this);
     m_toChoice->addItems(
         {QStringLiteral("konce archivu"), QStringLiteral("konce dat v přístroji"), QStringLiteral("zadat čas")});
-    m_toDatePicker = makePicker(QStringLiteral("d.M.yyyy"));
+    m_toDatePicker = archiveDays(makePicker(QStringLiteral("d.M.yyyy")));
     m_toTimePicker = makePicker(QStringLiteral("HH:mm:ss"));
     m_instrument = new QComboBox(this);
     auto makeField = [this] {
@@ -301,15 +308,21 @@ void CZaplatovatArchivDlg::OnInstrumentChanged()
 
 void CZaplatovatArchivDlg::OnDateEdited(bool from)
 {
-    SetTimes(from, FromDateTime(DatePicker(from)->dateTime()));
-    ShowTimes();
+    SetTypedTime(from, FromDateTime(DatePicker(from)->dateTime()));
 }
 
 void CZaplatovatArchivDlg::OnTimeEdited(bool from)
 {
     const QDate date = DatePicker(from)->date();
     const QTime time = TimePicker(from)->time();
-    SetTimes(from, CTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()));
+    SetTypedTime(from, CTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()));
+}
+
+void CZaplatovatArchivDlg::SetTypedTime(bool from, CTime time)
+{
+    // A time no archive can hold leaves the last one standing.
+    if (time.IsValid())
+        SetTimes(from, time);
     ShowTimes();
 }
 

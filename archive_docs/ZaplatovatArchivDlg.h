@@ -107,6 +107,7 @@ private:
     // archive's own end otherwise.
     void OfferInstrumentChoices();
     void SetTimes(bool from, platform::CTime time);
+    void SetTypedTime(bool from, platform::CTime time);
     void ShowTimes();
 
     CPatchArchivHost m_host;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace controllers {
 
@@ -185,11 +186,12 @@ bool CStagePageBase::UpdateData(bool save)
             edit->setFocus();
             return false;
         }
-        // A choke typed on an output that cannot drive one is never taken:
+        // A choke on an output that cannot drive one is never taken, whether
+        // it was typed there or the output came under it by a larger section:
         // the edit keeps it, so that the user sees what to correct, and the
-        // stage keeps the size it had. A choke the instrument already holds
+        // stage keeps the size it had. A choke the record already holds
         // there is left as it came.
-        if (v < 0 && !IsReadOnly() && RejectsChoke(i) && FloatText(v) != FloatText(m_size[i])) {
+        if (v < 0 && !IsReadOnly() && RejectsChoke(i) && !HeldByRecord(i, v)) {
             ui::ErrorBox(this, platform::LoadString(platform::IDS_NO_REACTORS_ON_TRANSISTOR), ui::MsgButtons::Ok,
                          ui::MsgIcon::Warning);
             edit->setFocus();
@@ -349,6 +351,7 @@ void CStagePageBase::AttachStages(const CConfig& config, const BOOL* offOverride
     config.GetStageFlagsA(reg);
     config.GetStageFlagsB(off);
     config.GetStageCurrents(secondary);
+    std::copy(std::begin(config.stageCurrents), std::end(config.stageCurrents), std::begin(m_heldWords));
     const int programByte = config.switchingProgram;
     for (int i = 0; i < kStages; ++i) {
         m_reg[i] = reg[i];
@@ -376,14 +379,26 @@ void CStagePageBase::AttachStages(const CConfig& config, const BOOL* offOverride
     RefreshControls(7);
 }
 
+float CStagePageBase::SecondaryOf(double size) const
+{
+    const double sign = size > 0 ? 1.0 : (size < 0 ? -1.0 : 0.0);
+    return m_factor > 0 ? float(size / m_factor + 0.000125 * sign) : 0.0f;
+}
+
+bool CStagePageBase::HeldByRecord(int stage, double size) const
+{
+    float secondary[kStages] = {};
+    secondary[stage] = SecondaryOf(size);
+    CConfig record;
+    record.SetStageCurrents(secondary);
+    return record.stageCurrents[stage] == m_heldWords[stage];
+}
+
 void CStagePageBase::StoreStages(CConfig& config)
 {
     float secondary[kStages];
-    for (int i = 0; i < kStages; ++i) {
-        const double s = m_size[i];
-        const double sign = s > 0 ? 1.0 : (s < 0 ? -1.0 : 0.0);
-        secondary[i] = m_factor > 0 ? float(s / m_factor + 0.000125 * sign) : 0.0f;
-    }
+    for (int i = 0; i < kStages; ++i)
+        secondary[i] = SecondaryOf(m_size[i]);
     config.SetStageFlagsA(m_reg);
     config.SetStageFlagsB(m_off);
     config.SetStageCurrents(secondary);
@@ -391,6 +406,7 @@ void CStagePageBase::StoreStages(CConfig& config)
     config.switchingProgram = BYTE(program > 12 || program < 0 ? 0 : program);
     config.SetCk(m_factor > 0 ? float(m_ck / m_factor) : 0.0f);
     config.SetCapacitorCount(m_capIndex + 1, 0);
+    std::copy(std::begin(config.stageCurrents), std::end(config.stageCurrents), std::begin(m_heldWords));
     // The page shows what the record now holds.
     config.GetStageCurrents(secondary);
     for (int i = 0; i < kStages; ++i)

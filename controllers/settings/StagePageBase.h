@@ -83,12 +83,18 @@ protected:
     void AttachStages(const CConfig& config, const BOOL* off = nullptr);
     // Stores them and takes back the sizes the record now holds.
     void StoreStages(CConfig& config);
+    // A size in secondary amperes as StoreStages hands it to the record.
+    float SecondaryOf(double size) const;
+    // Whether `size` on `stage` is what the attached or stored record holds
+    // there, in the record's own steps.
+    bool HeldByRecord(int stage, double size) const;
     void RebuildCountList();
     void PaintSizeEdits();
     void ShowSizes();
 
 private:
     QPushButton* m_buttons[kStages] = {};
+    short m_heldWords[kStages] = {};
 };
 
 } // namespace controllers

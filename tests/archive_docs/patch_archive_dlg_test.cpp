@@ -304,6 +304,55 @@ TEST_F(PatchArchiveDlgTest, AnInstrumentWithoutARangeOffersNoTimeOfIt)
     EXPECT_TRUE(offered(m_dlg.ToChoiceCombo()));
 }
 
+// A typed time the archive's 32-bit time cannot hold: the year of a picker
+// stepped down before 1970 or up past 2106 with the arrow keys stops at the
+// last time that exists, the two pickers of a row agree and the time the
+// patch would start from is that shown one, never the invalid time.
+TEST_F(PatchArchiveDlgTest, TypedTimesStayWithinWhatAnArchiveTimeHolds)
+{
+    ASSERT_EQ(m_dlg.SetVKArchive(&m_writer), 1);
+    ui::ScriptedMessageBoxes boxes;
+    m_dlg.InitDialog();
+    const struct Case {
+        const char* what;
+        bool from;
+        Qt::Key key;
+        int presses;
+        int lowestYear, highestYear; // where the steps can end
+    } cases[] = {
+        {"date picker, years down", true, Qt::Key_Down, 80, 1970, 1970},
+        {"date picker, years up", false, Qt::Key_Up, 100, 2105, 2106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QComboBox* choice = c.from ? m_dlg.FromChoiceCombo() : m_dlg.ToChoiceCombo();
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(choice, &down);
+        }
+        ASSERT_EQ(choice->currentIndex(), 2);
+        QDateTimeEdit* date = m_dlg.DatePicker(c.from);
+        ASSERT_TRUE(date->isEnabled());
+        const auto press = [date](Qt::Key key) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(date, &down);
+            QCoreApplication::sendEvent(date, &up);
+        };
+        date->setCurrentSection(QDateTimeEdit::YearSection);
+        for (int i = 0; i < c.presses; ++i)
+            press(c.key);
+        press(Qt::Key_Return);
+        const CTime chosen = c.from ? m_dlg.FromTime() : m_dlg.ToTime();
+        ASSERT_TRUE(chosen.IsValid());
+        EXPECT_EQ(date->dateTime(), QDateTime::fromSecsSinceEpoch(qint64(chosen.GetTime())));
+        EXPECT_EQ(m_dlg.TimePicker(c.from)->dateTime(), date->dateTime());
+        EXPECT_GE(date->date().year(), c.lowestYear);
+        EXPECT_LE(date->date().year(), c.highestYear);
+    }
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
 // An archive whose range the test moves.
 class GrowingArchive : public CArchivData {
 public:

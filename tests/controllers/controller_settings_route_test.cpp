@@ -8,6 +8,7 @@
 
 #include "controllers/settings/DuskarDetail.h"
 #include "controllers/settings/PristrojDetail.h"
+#include "controllers/settings/StagePageBase.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -20,7 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace controllers;
 using namespace controllers::test;
@@ -30,7 +35,9 @@ namespace {
 // One field of a sheet: how the controller's record differs from the
 // family's sample, what the user does on the sheet opened from the
 // instrument list before "Vyšli", how the sent record differs from the
-// loaded one, and a message the user must get on the way.
+// loaded one, a message the user must get on the way, the controller's
+// model when it is not the family's usual one, and how many records "Vyšli"
+// writes (none when the sheet refuses what an edit still shows).
 template <class Sheet, class Record>
 struct Row {
     const char* name;
@@ -38,6 +45,8 @@ struct Row {
     std::function<void(Sheet&)> edit;
     std::function<void(Record&)> sent;
     const char* message = nullptr;
+    int model = 0;
+    int writes = 1;
 };
 
 template <class Record>
@@ -72,14 +81,37 @@ void SendAndCompare(const Row<Sheet, Record>& row)
     row.load(loaded);
     Record expected = loaded;
     row.sent(expected);
-    routetest::ProgramWithInstrument program(SimController(Family::kSim, routetest::ImageOf(loaded), Family::kModel),
-                                             Family::kType);
+    routetest::ProgramWithInstrument program(
+        SimController(Family::kSim, routetest::ImageOf(loaded), row.model ? row.model : Family::kModel),
+        Family::kType);
+    // Every request and reply on the line, shown when the row fails.
+    std::mutex logLock;
+    std::vector<std::string> exchanges;
+    int writes = 0;
+    program.line.SetExchangeLog([&](const sim::Frame& request, const std::vector<sim::Bytes>& replies) {
+        const auto hex = [](const char* head, const sim::Bytes& bytes) {
+            std::string line = head;
+            for (std::uint8_t b : bytes)
+                line += QStringLiteral(" %1").arg(b, 2, 16, QLatin1Char('0')).toStdString();
+            return line;
+        };
+        std::lock_guard lock(logLock);
+        writes += request.command == 0x17 ? 1 : 0;
+        exchanges.push_back(hex(">", sim::Bytes{request.command}) + hex(" :", request.data));
+        for (const sim::Bytes& reply : replies)
+            exchanges.push_back(hex("<", reply));
+    });
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
     program.EditAndSend<Sheet>(row.edit);
+    program.line.SetExchangeLog({});
     routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(expected));
     if (row.message) {
         EXPECT_TRUE(routetest::Said(boxes, QString::fromUtf8(row.message)));
     }
+    EXPECT_EQ(writes, row.writes);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : exchanges)
+            std::printf("%s\n", line.c_str());
 }
 
 template <class Param>
@@ -214,6 +246,29 @@ const QorinRow kQorinRows[] = {
      [](CConfig& c) { c.alarmSignal = 0; }},
     {"AlarmActionOff", Nothing<CConfig>, Clicked<CPristrojDetail>(2, QorinAlarms, 1160),
      [](CConfig& c) { c.alarmAction = 0x0027; }},
+    // Models 1 and 2: a transistor section of six stages before eight relay
+    // stages.
+    {"TwoSectionNothingTouched", Nothing<CConfig>, [](CPristrojDetail&) {}, Nothing<CConfig>, nullptr, 1},
+    {"TwoSectionTransistorCount", Nothing<CConfig>, Chosen<CPristrojDetail>(1, QorinStages, 1060, 3),
+     [](CConfig& c) { c.SetTransistorStageCount(3); }, nullptr, 1},
+    {"TwoSectionRegulationSpeed", Nothing<CConfig>, Chosen<CPristrojDetail>(1, QorinStages, 1061, 29),
+     [](CConfig& c) { c.transistorSpeed = 29; }, nullptr, 1},
+    {"TwoSectionChokeOnARelayStage", Nothing<CConfig>, Typed<CPristrojDetail>(1, QorinStages, 1146, "-20"),
+     [](CConfig& c) { c.stageCurrents[6] = -800; }, nullptr, 1},
+    {"TwoSectionChokeOnATransistorStage", Nothing<CConfig>, Typed<CPristrojDetail>(1, QorinStages, 1141, "-20"),
+     Nothing<CConfig>, "K výstupům tranzistorové sekce nelze připojit tlumivky.", 1, 0},
+    // "1:1:2:4:8" from C/k 0.1 A secondary over the seven counted relay
+    // stages, the transistor section untouched.
+    {"TwoSectionProgramStartsAtTheRelaySection", Nothing<CConfig>, Chosen<CPristrojDetail>(1, QorinStages, 1059, 5),
+     [](CConfig& c) {
+         c.switchingProgram = 6;
+         const short words[] = {400, 400, 800, 1600, 3200, 3200, 3200};
+         std::copy(std::begin(words), std::end(words), c.stageCurrents + 6);
+     },
+     nullptr, 1},
+    // Models 3 and 5 have six stages: at most six capacitors.
+    {"SixStageNothingTouched", [](CConfig& c) { c.SetCapacitorCount(6, 0); }, [](CPristrojDetail&) {},
+     Nothing<CConfig>, nullptr, 3},
 };
 
 class QorinSettingsRouteTest : public ::testing::TestWithParam<QorinRow> {};
@@ -301,6 +356,48 @@ const DuskarRow kDuskarRows[] = {
      [](CDuskarConfig& c) { c.evaluationWindows = 0x51; }},
     {"TemperatureUnit", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(3, DuskarOther, 1036, 1),
      [](CDuskarConfig& c) { c.temperatureUnit = 0; }},
+    {"StepSizeInAmperes", Nothing<CDuskarConfig>,
+     [](CDuskarDetail& s) {
+         Clicked<CDuskarDetail>(1, DuskarSteps, 1422)(s);
+         EXPECT_EQ(s.m_steps.ControlText(1141), QStringLiteral("40"));
+         Type(s.m_steps, 1141, QStringLiteral("60"));
+     },
+     [](CDuskarConfig& c) { c.stageCurrents[1] = 1200; }},
+    {"AutomaticStepRecognition", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(1, DuskarSteps, 1062, 2),
+     [](CDuskarConfig& c) { c.SetAutoStageDetection(2); }},
+    // Step 13 from fixed on to a cooling output; step 14 is switched off
+    // with it.
+    {"StepThirteenCools", Nothing<CDuskarConfig>, Clicked<CDuskarDetail>(1, DuskarSteps, 1112),
+     [](CDuskarConfig& c) {
+         c.temperatureOutputs = 0x09;
+         BOOL off[CStagePageBase::kStages];
+         c.GetStageFlagsB(off);
+         off[13] = TRUE;
+         c.SetStageFlagsB(off);
+     }},
+    // The thyristor model.
+    {"ThyristorNothingTouched", Nothing<CDuskarConfig>, [](CDuskarDetail&) {}, Nothing<CDuskarConfig>, nullptr, 18},
+    {"ThyristorSectionCount", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(1, DuskarSteps, 1060, 4),
+     [](CDuskarConfig& c) { c.thyristorSection = 4; }, nullptr, 18},
+    {"ThyristorRegulationSpeed", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(1, DuskarSteps, 1061, 19),
+     [](CDuskarConfig& c) { c.thyristorSpeed = 19; }, nullptr, 18},
+    {"ThyristorChokeRefused", [](CDuskarConfig& c) { c.thyristorSection = 4; },
+     Typed<CDuskarDetail>(1, DuskarSteps, 1142, "-5"), Nothing<CDuskarConfig>,
+     "K výstupům tranzistorové sekce nelze připojit tlumivky.", 18, 0},
+    // "1:1:2:4:8" from C/k 0.2 A secondary, from the step after two
+    // thyristor steps over the six counted steps.
+    {"ProgramAfterTheThyristorSection", Nothing<CDuskarConfig>,
+     [](CDuskarDetail& s) {
+         Chosen<CDuskarDetail>(1, DuskarSteps, 1060, 2)(s);
+         Chosen<CDuskarDetail>(1, DuskarSteps, 1059, 5)(s);
+     },
+     [](CDuskarConfig& c) {
+         c.thyristorSection = 2;
+         c.switchingProgram = 6;
+         const short words[] = {800, 800, 1600, 3200, 6400, 6400};
+         std::copy(std::begin(words), std::end(words), c.stageCurrents + 2);
+     },
+     nullptr, 18},
 };
 
 class DuskarSettingsRouteTest : public ::testing::TestWithParam<DuskarRow> {};

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -160,4 +161,51 @@ TEST(SettingsEndToEnd, AChokeOnAnOutputWithoutChokesIsNeverSent)
         const CConfig& written = c.family == Family::Duskar ? static_cast<const CConfig&>(duskarSent) : qorinSent;
         EXPECT_EQ(written.stageCurrents[c.stage], c.held);
     }
+}
+
+// A Duskar thyristor section grown over a choke typed while that step was
+// still a relay step: the choke now sits on an output that cannot drive it,
+// so "Vyšli" refuses it as it refuses a choke typed there, and the
+// controller keeps its settings. A choke the controller itself holds in the
+// grown section is not the user's doing and goes back as it came.
+TEST(SettingsEndToEnd, AThyristorSectionGrownOverATypedChokeIsNotSent)
+{
+    CDuskarConfig duskar = SampleDuskarConfig();
+    duskar.thyristorSection = 0;
+    ASSERT_LT(duskar.stageCurrents[5], 0);
+    const sim::Bytes image = routetest::ImageOf(duskar);
+    routetest::ProgramWithInstrument program(SimController(Family::Duskar, image, 18), CPristroj::kDuskar);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const QString refusal = QStringLiteral("K výstupům tranzistorové sekce nelze připojit tlumivky.");
+    sim::Bytes afterRefusal;
+    bool refusedOnlyOnSend = false;
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        auto* sheet = qobject_cast<CDuskarDetail*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        sheet->Tabs()->setCurrentIndex(1);
+        CStagePageBase& steps = sheet->m_steps;
+        auto* edit = steps.Ctl<QLineEdit>(1142);
+        const QString held = edit->text();
+        routetest::TypeInto(edit, QStringLiteral("-5"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        refusedOnlyOnSend = !routetest::Said(boxes, refusal);
+        // Six thyristor steps: steps 3 and 6 are now in the section.
+        routetest::ProgramWithInstrument::Choose(steps.Ctl<QComboBox>(1060), 6);
+        routetest::ProgramWithInstrument::Send(dialog);
+        refusedOnlyOnSend = refusedOnlyOnSend && routetest::Said(boxes, refusal);
+        afterRefusal = program.Block(1, 0x16);
+
+        routetest::TypeInto(edit, held);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        routetest::ProgramWithInstrument::Send(dialog);
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(refusedOnlyOnSend);
+    routetest::ExpectSameBytes(afterRefusal, image);
+    CDuskarConfig expected = duskar;
+    expected.thyristorSection = 6;
+    routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(expected));
 }

@@ -128,8 +128,10 @@ void PtySimulator::Serve(const Frame& frame)
     ++m_requests;
     // Each reply with the faults it goes out with.
     std::vector<std::pair<Bytes, Faults>> replies;
+    ExchangeLog log;
     {
         std::lock_guard lock(m_lock);
+        log = m_exchangeLog;
         Instrument* target = nullptr;
         for (auto& i : m_instruments) {
             if (i->GetAddress() == frame.address)
@@ -153,6 +155,12 @@ void PtySimulator::Serve(const Frame& frame)
             const Faults faults = NextFaults();
             replies.emplace_back(EncodeReply(*target, frame, response, faults), faults);
         }
+    }
+    if (log) {
+        std::vector<Bytes> lines;
+        for (const auto& reply : replies)
+            lines.push_back(reply.first);
+        log(frame, lines);
     }
     for (const auto& [line, faults] : replies) {
         if (!Send(line, faults))

@@ -5,6 +5,7 @@
 #include "tools/instrument_sim/SimWire.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,16 @@ public:
         }
     }
 
+    // Called on the serving thread for every request addressed to one of the
+    // line's instruments, with the replies made for it, faults applied (a
+    // reply the faults silence is listed all the same).
+    using ExchangeLog = std::function<void(const Frame& request, const std::vector<Bytes>& replies)>;
+    void SetExchangeLog(ExchangeLog log)
+    {
+        std::lock_guard lock(m_lock);
+        m_exchangeLog = std::move(log);
+    }
+
     int RequestCount() const { return m_requests.load(); }
     int ReplyCount() const { return m_replies.load(); }
     // Bytes the parser could not place in any frame.
@@ -89,6 +100,7 @@ private:
     int m_faultReplies = 0;
     int m_faultSkip = 0;
     std::unique_ptr<HayesModem> m_modem;
+    ExchangeLog m_exchangeLog;
 
     int m_master = -1;
     int m_slave = -1; // kept open so that the line stays up between users

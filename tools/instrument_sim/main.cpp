@@ -36,13 +36,14 @@ int Usage()
                  "usage: instrument_sim --family qorin|duskar|vk|vkr|vkt [--address N] [--format A|B]\n"
                  "                      [--version N] [--archive CAPACITY:SIZE:COUNT]\n"
                  "                      [--silence] [--late MS] [--stray N] [--bad-sum] [--wrong-address]\n"
-                 "                      [--refuse] [--extra N] [--close] [--fault-replies N] [--stdin]\n"
+                 "                      [--refuse] [--extra N] [--close] [--fault-replies N] [--stdin] [--log]\n"
                  "                      [--modem [--dial-answer connect|busy|no-carrier|no-dialtone|no-answer|error|silence]\n"
                  "                               [--guard MS]]\n"
                  "Faults apply to the first --fault-replies replies (default: all).\n"
                  "An analyser holds a recording of a day and both current profiles unless\n"
                  "--archive writes COUNT records of SIZE bytes into a ring of CAPACITY records.\n"
-                 "--modem puts a Hayes modem in front of the instrument: dial it (ATD) to reach it.\n");
+                 "--modem puts a Hayes modem in front of the instrument: dial it (ATD) to reach it.\n"
+                 "--log writes every request and its replies in hex to standard error.\n");
     return 2;
 }
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     sim::Faults faults;
     int faultReplies = -1;
     bool watchStdin = false;
+    bool logFrames = false;
     int version = -1;
     unsigned long capacity = 0, recordSize = 0, records = 0;
     bool modem = false;
@@ -144,6 +146,8 @@ int main(int argc, char** argv)
         } else if (arg == "--guard") {
             if (!number(script.guardMs) || script.guardMs < 0)
                 return Usage();
+        } else if (arg == "--log") {
+            logFrames = true;
         } else if (arg == "--stdin") {
             watchStdin = true;
         } else {
@@ -172,6 +176,20 @@ int main(int argc, char** argv)
     if (modem)
         line.UseModem(script);
     line.SetFaults(faults, faultReplies);
+    if (logFrames)
+        line.SetExchangeLog([](const sim::Frame& request, const std::vector<sim::Bytes>& replies) {
+            std::fprintf(stderr, "> %02X %02X", unsigned(request.address), unsigned(request.command));
+            for (std::uint8_t b : request.data)
+                std::fprintf(stderr, " %02X", unsigned(b));
+            std::fprintf(stderr, "\n");
+            for (const sim::Bytes& reply : replies) {
+                std::fprintf(stderr, "<");
+                for (std::uint8_t b : reply)
+                    std::fprintf(stderr, " %02X", unsigned(b));
+                std::fprintf(stderr, "\n");
+            }
+            std::fflush(stderr);
+        });
     std::string error;
     if (!line.Start(error)) {
         std::fprintf(stderr, "instrument_sim: %s\n", error.c_str());
