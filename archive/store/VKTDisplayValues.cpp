@@ -352,17 +352,17 @@ void FillSums(CVKTValueTexts& t, const CAktData& v, const Channels& ch, const CV
     const double ratio = double(s.voltageRatio) * double(s.currentRatio);
     const auto sum = [&](bool has, double total) {
         if (overloaded || !has)
-            return kNotConnected;
-        return total == kNoValue ? kMissing : Scaled(total * ratio, s.power, false);
+            return kDisplayNotConnected;
+        return total == kNoValue ? kDisplayMissing : Scaled(total * ratio, s.power, false);
     };
-    t.p3 = sum(v.HasTotalActivePower(k, kAverage, 0), v.GetTotalActivePower(k, kAverage, 0));
-    t.q3 = sum(v.HasTotalReactivePower(k, kAverage, 0), v.GetTotalReactivePower(k, kAverage, 0));
-    t.s3 = sum(v.HasTotalApparentPower(k, kAverage), v.GetTotalApparentPower(k, kAverage));
-    if (!v.HasTotalPowerFactor(k, kAverage)) {
-        t.pf3 = kNotConnected;
+    t.p3 = sum(v.HasTotalActivePower(k, kDisplayAverage, 0), v.GetTotalActivePower(k, kDisplayAverage, 0));
+    t.q3 = sum(v.HasTotalReactivePower(k, kDisplayAverage, 0), v.GetTotalReactivePower(k, kDisplayAverage, 0));
+    t.s3 = sum(v.HasTotalApparentPower(k, kDisplayAverage), v.GetTotalApparentPower(k, kDisplayAverage));
+    if (!v.HasTotalPowerFactor(k, kDisplayAverage)) {
+        t.pf3 = kDisplayNotConnected;
     } else {
-        const double pf = v.GetTotalPowerFactor(k, kAverage);
-        t.pf3 = pf > 1.01 || overloaded ? kMissing : Fixed(pf, 2);
+        const double pf = v.GetTotalPowerFactor(k, kDisplayAverage);
+        t.pf3 = pf > 1.01 || overloaded ? kDisplayMissing : Fixed(pf, 2);
     }
 }
 
