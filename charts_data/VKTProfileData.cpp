@@ -162,7 +162,6 @@ CProfileValueTexts CVKTProfileData::GetValueTexts() const
     // U1 to U3 are the phases' own voltages whatever the connection; the
     // VKT's connection code 2 is its star, not the VK's Aron.
     CProfileValueTexts t = ValueTextsHead(false);
-    t.currentCaption = QStringLiteral("I[A]");
     const QString prefix = m_powerMultiplier == 1      ? QString()
                            : m_powerMultiplier == 1000 ? QStringLiteral("k")
                                                        : QStringLiteral("M");

@@ -405,6 +405,43 @@ TEST_F(ProfileFileTest, AMaximalProfileDatedOneSecondPastItsDayReadsAsTheDay)
     EXPECT_EQ(data.GetValueTexts().values[0], QStringLiteral("230.0"));
 }
 
+// The current column's unit is the unit its numbers are in: behind a current
+// transformer of 2000 and more the VKT profile's currents are kiloamperes.
+// Each minute: 25000 a phase (5 A at ratio 1), P 100 W a phase.
+TEST_F(ProfileFileTest, VKTCurrentsReadInTheUnitTheirCaptionNames)
+{
+    struct Row {
+        WORD ctPrimary;
+        const char* caption;
+        const char* i1; // 25000 x ratio x 0.0002
+        const char* i4; // three phases
+        const char* powerCaption;
+        const char* p1; // 100 W x ratio
+    };
+    const Row rows[] = {
+        {1, "I[A]", "5.000", "15.000", "P[W]", "100"},
+        {1999, "I[A]", "9995", "29985", "P[kW]", "199.90"},
+        {2000, "I[kA]", "10.000", "30.000", "P[MW]", "0.2000"},
+        {0x8000 | 10000, "I[kA]", "10.000", "30.000", "P[MW]", "0.2000"}, // 5 A secondary: ratio 2000
+    };
+    for (const Row& row : rows) {
+        charts::CVKTProfileFile file;
+        file.head = {QStringLiteral("rozvodna"), charts::kProfileTypeVKT, 0, kDay};
+        file.config.SetConnection(CVKTConfig::Star);
+        file.config.SetCtPrimary(row.ctPrimary);
+        for (int m = 0; m < charts::kProfileMinutes; ++m)
+            file.records += VKTMinute(kDay + CTimeSpan(60 * m), BYTE(m), 59);
+        CVKTProfileData data;
+        ASSERT_EQ(data.SetPath(Write(QStringLiteral("i.pro"), charts::StoreProfileFile(file, 15))), TRUE);
+        const CProfileValueTexts texts = data.GetValueTexts();
+        EXPECT_EQ(texts.currentCaption, QString::fromLatin1(row.caption)) << "CT " << row.ctPrimary;
+        EXPECT_EQ(texts.values[3], QString::fromLatin1(row.i1)) << "CT " << row.ctPrimary;
+        EXPECT_EQ(texts.values[6], QString::fromLatin1(row.i4)) << "CT " << row.ctPrimary;
+        EXPECT_EQ(texts.powerCaptions[0], QString::fromLatin1(row.powerCaption)) << "CT " << row.ctPrimary;
+        EXPECT_EQ(texts.values[11], QString::fromLatin1(row.p1)) << "CT " << row.ctPrimary;
+    }
+}
+
 // The VKT's U1 to U3 are the phases' own voltages whatever its connection
 // (its code 2 is a star); the VK's code 2 is its Aron connection, measured
 // between the lines.

@@ -217,6 +217,25 @@ Served Transformers()
             }};
 }
 
+Served TransformersInRange()
+{
+    // As behind the transformers above, with every phase of the star in
+    // range: the "3f" row in MW, "%0.3f".
+    Measured m;
+    for (int c = 0; c < 3; ++c)
+        m.inputs[std::size_t(c)] = Input(9204, 15940, 25000, 1000.0f, 500.0f, 0, 0, 0);
+    Served row{"Transformers, phases in range", 220, 0x8000 | 10000, 0x2113, m, {}, {}};
+    row.dialog = {
+        // A phase: 1000 W, 500 var, 9204 x 25000 x 5e-6 = 1150.5 VA, each
+        // x 220 x 2000.
+        {1071, "440.000"}, {1082, "220.000"}, {1092, "506.220"},
+        // The sums: 3000 W, 1500 var, 3451.5 VA; PF 3000 / 3451.5.
+        {1075, "1320.000"}, {1086, "660.000"}, {1096, "1518.660"}, {1249, "0.87"},
+        {1063, "P[MW]"},
+    };
+    return row;
+}
+
 Served UnknownModel()
 {
     // A model word outside the VKT's: the model has no name.
@@ -291,7 +310,8 @@ struct VKTWindows {
 TEST_F(VKTDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
 {
     Start();
-    RunTable<VKTWindows, Served>({Direct(), Transformers(), UnknownModel()}, [this](const Served& row) { Serve(row); });
+    RunTable<VKTWindows, Served>({Direct(), Transformers(), TransformersInRange(), UnknownModel()},
+                                 [this](const Served& row) { Serve(row); });
 }
 
 // Bit 4 of the model word makes a VKT33, bits 0 and 1 the inputs and bits
