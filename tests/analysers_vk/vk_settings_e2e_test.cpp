@@ -11,7 +11,9 @@
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,9 @@ TEST(VKSettingsEndToEndTest, EditSendAndReadAgain)
         SetText(sheet.Instalace(), 1021, QStringLiteral("800"));
         SetText(sheet.Instalace(), 1026, QStringLiteral("ATZ"));
         sheet.SetActivePage(1);
+        // The pulse constant can be typed once its output sends pulses.
+        QTest::mouseClick(sheet.Vystupy().Ctl<QCheckBox>(1016), Qt::LeftButton);
+        ASSERT_TRUE(sheet.Vystupy().Ctl<QLineEdit>(1017)->isEnabled());
         SetText(sheet.Vystupy(), 1017, QStringLiteral("12.5"));
         sheet.SetActivePage(2);
         SetText(sheet.Zaznam(), 1017, QStringLiteral("Jih"));
