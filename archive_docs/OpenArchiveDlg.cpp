@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -59,6 +61,20 @@ public:
     }
 };
 
+// The file name is shown in the rightmost column: a list only as wide as the
+// labels above it would hide it behind a scroll bar, with fonts of any size.
+class CFileList final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    QSize sizeHint() const override
+    {
+        QSize hint = QTreeWidget::sizeHint();
+        const int columns = header()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        hint.setWidth(std::max(hint.width(), columns));
+        return hint;
+    }
+};
+
 } // namespace
 
 COpenArchiveDlg::COpenArchiveDlg(QWidget* parent) : QDialog(parent)
@@ -74,7 +90,7 @@ COpenArchiveDlg::COpenArchiveDlg(QWidget* parent) : QDialog(parent)
     m_type = new QComboBox(this);
     m_type->addItems({QStringLiteral("Vše"), QStringLiteral("Qorin"), QStringLiteral("PJW,PJX"),
                       QStringLiteral("VKR,VKN"), QStringLiteral("VKT"), QStringLiteral("Qorin 1xxx")});
-    m_list = new QTreeWidget(this);
+    m_list = new CFileList(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -166,6 +182,11 @@ void COpenArchiveDlg::InitDialog()
     header->setStretchLastSection(false);
     for (int column = 3, visual = 0; column >= 0; --column, ++visual)
         header->moveSection(header->visualIndex(column), visual);
+    m_list->updateGeometry();
+    // Opened wide enough for every column; a window's own first size would
+    // be held to two thirds of the screen, too narrow on a small one.
+    if (const QScreen* shown = screen())
+        resize(sizeHint().boundedTo(shown->availableSize()));
     FillList(m_baseName);
 }
 

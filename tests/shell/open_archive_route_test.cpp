@@ -123,6 +123,12 @@ TEST_F(OpenArchiveRouteTest, ListsAFileFromItsFirstBlockToItsNewestRecord)
         if (QTreeWidgetItem* row = Row(dialog, QStringLiteral("hala.vk"))) {
             from = row->text(COpenArchiveDlg::kFirstColumn);
             to = row->text(COpenArchiveDlg::kLastColumn);
+            // every column, the file name on the right too, in sight as
+            // the dialog opens, whatever the fonts
+            QTreeWidget* list = dialog.FileList();
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(row)))
+                << "the row spans " << list->visualItemRect(row).width() << " px of a view "
+                << list->viewport()->width() << " px wide";
         }
         Press(dialog, QStringLiteral("Konec"));
     }));
