@@ -176,7 +176,10 @@ TEST_F(PollTest, SilentInstrumentWithGiveUpLeavesTheEntryInactive)
     StartLine({Instrument(Family::Qorin, 1)}, 0);
     line.SetFaults(sim::Faults{true}, 1000);
     auto entry = MakeEntry(CPristroj::kQorin, port);
-    ASSERT_TRUE(entry->StartThread(platform::WM_DEVICE_ACTIVATE_RECORD_SYNC));
+    // The start is awaited to its end, however slow the machine: the
+    // program's own wait gives up after ten seconds, which three tries of
+    // a second each under the sanitizers on a loaded machine can exceed.
+    ASSERT_TRUE(entry->StartThread(platform::WM_DEVICE_ACTIVATE_RECORD_SYNC, 300000));
     EXPECT_EQ(entry->m_merit, 0);
     // Three tries of the settings read: 1 + 3 + 5 on top of the start value.
     auto* thread = dynamic_cast<CMereni*>(entry->GetThread());

@@ -132,7 +132,9 @@ protected:
         list->scrollTo(index);
         const QRect at = list->visualRect(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
-        return RunUntil([list] { return !list->isVisible(); }, 30000);
+        // A bound, not a wait: on a loaded machine under the sanitizers the
+        // list has taken longer than half a minute to close.
+        return RunUntil([list] { return !list->isVisible(); }, 180000);
     }
     void TearDown() override
     {
