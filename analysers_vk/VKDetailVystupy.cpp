@@ -310,10 +310,13 @@ bool CVKDetailVystupy::TakeControls()
         double high;
         bool used;
     };
+    // The analyser holds a blocking time of at most an hour: a longer one
+    // would go out as 3600 s, so it is refused rather than cut.
+    constexpr double kMaxBlockingSeconds = 3600.0;
     double blocking = double(c.blocking);
     const Number numbers[] = {{1017, &f.pulses1, 6553.5, true},  {1019, &f.pulses2, 6553.5, true},
                               {1021, &c.limit, 150.0, relay},    {1023, &c.hysteresis, 50.0, relay},
-                              {1024, &blocking, 4294967295.0, relay}, {1025, &c.low, 655.35, !relay},
+                              {1024, &blocking, kMaxBlockingSeconds, relay}, {1025, &c.low, 655.35, !relay},
                               {1026, &c.high, 655.35, !relay}};
     for (const Number& n : numbers) {
         // A disabled edit (an inactive relay, a pulse output that does not

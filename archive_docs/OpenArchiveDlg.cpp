@@ -117,11 +117,9 @@ COpenArchiveDlg::COpenArchiveDlg(QWidget* parent) : QDialog(parent)
     grid->addLayout(buttons, 5, 0, 1, 3);
 
     connect(m_name, &QComboBox::activated, this, &COpenArchiveDlg::OnNameSelected);
-    connect(m_name, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        // A selection also changes the edit text; only typing is an edit.
-        if (m_name->currentIndex() < 0 || m_name->itemText(m_name->currentIndex()) != text)
-            OnNameEdited(text);
-    });
+    // Only typing is an edit: a selection also changes the edit text, and a
+    // typed name may happen to read as the selected entry does.
+    connect(m_name->lineEdit(), &QLineEdit::textEdited, this, &COpenArchiveDlg::OnNameEdited);
     connect(m_type, &QComboBox::activated, this, &COpenArchiveDlg::OnTypeSelected);
     connect(browse, &QPushButton::clicked, this, &COpenArchiveDlg::OnBrowse);
     connect(open, &QPushButton::clicked, this, &COpenArchiveDlg::OnOpen);

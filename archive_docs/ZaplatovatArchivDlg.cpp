@@ -1,8 +1,10 @@
 #include "archive_docs/ZaplatovatArchivDlg.h"
 
 #include "archive/store/ArchivData.h"
+#include "link/DownloadWorker.h"
 #include "link/Pristroj.h"
 #include "model/VKStatus.h"
+#include "model/VKTPackedTime.h"
 #include "model/VKTStatus.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/InstrumentTask.h"
@@ -58,8 +60,15 @@ bool CPristrojPatchInstrument::ReadRecordRange(int kind, CTime& first, CTime& la
         CVKTStatus status;
         if (!m_entry.ReadVKTStatus(status))
             return false;
-        first = status.GetOldestTime();
-        last = status.GetNewestTime();
+        // An analyser that holds no record has no data to begin or end at,
+        // and a packed time that forms no date tells no time: either end
+        // stays unknown rather than becoming the packing's origin, a time
+        // the instrument holds nothing of.
+        first = last = CTime(CTime::kInvalid);
+        if (VKTRing(status).count > 0) {
+            TryUnpackRecordTime(status.GetOldestBytes().data(), true, first);
+            TryUnpackRecordTime(status.GetNewestBytes().data(), true, last);
+        }
         return true;
     }
     CVKStatus status;

@@ -177,8 +177,11 @@ bool CStagePageBase::UpdateData(bool save)
             m_size[i] = NoStage();
             continue;
         }
-        double v = 0;
-        if (!ParseFloat(text, v) || !WithinBound(v)) {
+        // An edit that still shows the size it was given keeps that size:
+        // its text is rounded, and taking the rounded value would count as
+        // a typed change, which drops the switching program.
+        double v = m_size[i];
+        if (text != FloatText(m_size[i]) && (!ParseFloat(text, v) || !WithinBound(v))) {
             ui::ErrorBox(this, platform::LoadString(platform::IDS_VALUE_OUT_OF_RANGE), ui::MsgButtons::Ok,
                          ui::MsgIcon::Warning);
             m_size[i] = NoStage();

@@ -323,8 +323,8 @@ const FieldRow kOutputRows[] = {
     {"RelayBlockingTime", Same, [](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1024), QStringLiteral("600")); },
      [](Records& r) { r.outputs.SetBlockingTime(0, 600); }},
     {"RelayBlockingTimeAtTheTopOfItsRange", Same,
-     [](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1024), QStringLiteral("4294967295")); },
-     [](Records& r) { r.outputs.SetBlockingTime(0, 4294967295u); }},
+     [](CVKDetail& s) { Type(s.Vystupy().Ctl<QLineEdit>(1024), QStringLiteral("3600")); },
+     [](Records& r) { r.outputs.SetBlockingTime(0, 3600); }},
     {"RelayDirection", Same,
      [](CVKDetail& s) { routetest::ProgramWithInstrument::Choose(s.Vystupy().Ctl<QComboBox>(1217), 0); },
      [](Records& r) { r.outputs.SetRelayAbove(0, FALSE); }},
@@ -359,12 +359,13 @@ TEST_P(VKOutputsRouteTest, OnlyTheChangedFieldReachesTheAnalyser)
     SendPage(GetParam(), 1, 1253);
 }
 
-// A blocking time is whole seconds from 0 to 4294967295: anything else is
-// refused with that range and the page sends nothing (a fraction was once
-// cut to whole seconds and sent, and the range read "od 0 do -2147483648").
+// A blocking time is whole seconds from 0 to 3600, what the analyser holds:
+// anything else is refused with that range and the page sends nothing (a
+// fraction was once cut to whole seconds and sent, the range read "od 0 do
+// -2147483648", and an hour and more went out as 3600 s without a word).
 TEST(VKOutputsRefusalTest, ABlockingTimeOutsideWholeSecondsIsRefusedWithItsRangeAndNotSent)
 {
-    for (const char* typed : {"12.7", "0.5", "4294967296", "-1", "1e3x"}) {
+    for (const char* typed : {"12.7", "0.5", "3601", "4000", "4294967295", "4294967296", "-1", "1e3x"}) {
         SCOPED_TRACE(typed);
         const Records loaded;
         routetest::ProgramWithInstrument program(AnalyserHolding(loaded), CPristroj::kVK);
@@ -375,7 +376,7 @@ TEST(VKOutputsRefusalTest, ABlockingTimeOutsideWholeSecondsIsRefusedWithItsRange
         QStringList said;
         for (const ui::MessageBoxRequest& request : boxes.Requests())
             said << request.text;
-        EXPECT_TRUE(said.contains(QStringLiteral("Zadejte celé číslo od 0 do 4294967295.")))
+        EXPECT_TRUE(said.contains(QStringLiteral("Zadejte celé číslo od 0 do 3600.")))
             << said.join(QLatin1Char('|')).toStdString();
     }
 }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -153,6 +155,32 @@ TEST_F(OpenArchiveDlgTest, TypeAndBaseNameChooseTheFiles)
         m_dlg.OnNameEdited(QString::fromUtf8(c.base));
         EXPECT_EQ(Sorted(Files()), Sorted(c.files));
         EXPECT_EQ(m_dlg.StatusText(), c.damaged ? skipped : QString());
+    }
+}
+
+// Typed names list the files they begin, also when the typing ends on the
+// selected instrument's own name.
+TEST_F(OpenArchiveDlgTest, TypedNamesListTheirFiles)
+{
+    Write("hal", ".vk", "Hal", 1710061200);
+    Open();
+    QLineEdit* edit = m_dlg.NameCombo()->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* typed;
+        QStringList files;
+    } cases[] = {
+        {"hal", {"hal.vk", "hala.vk", "hala_Y24D0311H00.vk"}},
+        {"hala", {"hala.vk", "hala_Y24D0311H00.vk"}},
+        {"hala_", {"hala_Y24D0311H00.vk"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(m_dlg.BaseName(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(Sorted(Files()), c.files);
     }
 }
 

@@ -206,6 +206,15 @@ const QorinRow kQorinRows[] = {
          for (int i = 0; i < 7; ++i)
              c.stageCurrents[i] = i < 2 ? 4920 : 9840;
      }},
+    // The focus passes through a size edit and the user types nothing: its
+    // rounded text is what the stage had, the switching program stays.
+    {"StageEditLeftAsShownKeepsTheProgram", [](CConfig& c) { c.switchingProgram = 3; },
+     [](CPristrojDetail& s) {
+         s.Tabs()->setCurrentIndex(1);
+         EXPECT_EQ(s.StagePageInUse().ControlText(1140), QStringLiteral("10"));
+         Type(s.StagePageInUse(), 1140, s.StagePageInUse().ControlText(1140));
+     },
+     Nothing<CConfig>},
     {"SecondTariffOff", Nothing<CConfig>, Clicked<CPristrojDetail>(0, QorinData, 1025),
      [](CConfig& c) { c.mode |= 0x02; }},
     {"SecondTariffTargetPowerFactor", Nothing<CConfig>, Typed<CPristrojDetail>(0, QorinData, 1019, "-0.95"),
@@ -326,6 +335,13 @@ const DuskarRow kDuskarRows[] = {
          Type(s.m_steps, 1033, QStringLiteral("99999"));
      },
      Nothing<CDuskarConfig>, "Hodnota mimo povolený rozsah"},
+    {"StepEditLeftAsShownKeepsTheProgram", [](CDuskarConfig& c) { c.switchingProgram = 3; },
+     [](CDuskarDetail& s) {
+         s.Tabs()->setCurrentIndex(1);
+         EXPECT_EQ(s.m_steps.ControlText(1140), QStringLiteral("48"));
+         Type(s.m_steps, 1140, s.m_steps.ControlText(1140));
+     },
+     Nothing<CDuskarConfig>},
     {"SecondTariffOff", Nothing<CDuskarConfig>, Clicked<CDuskarDetail>(0, DuskarData, 1025),
      [](CDuskarConfig& c) { c.mode |= 0x02; }},
     {"FirstTariffUnderCompensationTime", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(0, DuskarData, 1021, 9),

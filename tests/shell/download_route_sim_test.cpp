@@ -32,6 +32,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -206,6 +209,40 @@ bool MergeInto(CDownloaderView& view, const QString& file)
     return Finish(view);
 }
 
+// The archive window's "Záplatovat archiv..." on the main window's bar,
+// its state brought up to date; null when the bar has none.
+QAction* PatchCommand(CMainFrame& frame)
+{
+    QAction* patch = nullptr;
+    for (QAction* action : frame.MeasurementBar()->actions())
+        if (action->data().isValid() && action->data().toInt() == archive::cmd::kPatch)
+            patch = action;
+    frame.UpdateCommandUI();
+    return patch;
+}
+
+// Runs the patch dialog from `patch` as the user does: `look` sees it once
+// it shows, then its button `end` ends it. False when no dialog came.
+bool RunPatchDialog(QAction& patch, const std::function<void(CZaplatovatArchivDlg&)>& look, const QString& end)
+{
+    bool shown = false;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CZaplatovatArchivDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || shown)
+            return;
+        shown = true;
+        look(*dialog);
+        for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>())
+            if (button->text() == end)
+                QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    });
+    hand.start(20);
+    patch.trigger();
+    hand.stop();
+    return shown;
+}
+
 class DownloadRouteTest : public ::testing::Test {
 public:
     static sim::Instrument Analyser()
@@ -290,29 +327,14 @@ TEST_F(DownloadRouteTest, DownloadsMergesAndAPatchLandInTheArchive)
     ASSERT_TRUE(program.app->OpenArchiveFile(file));
     archiveWindow = Frame()->ActiveChildFrame();
     ASSERT_NE(archiveWindow, nullptr);
-    QAction* patch = nullptr;
-    for (QAction* action : Frame()->MeasurementBar()->actions())
-        if (action->data().isValid() && action->data().toInt() == archive::cmd::kPatch)
-            patch = action;
+    QAction* patch = PatchCommand(*Frame());
     ASSERT_NE(patch, nullptr);
-    Frame()->UpdateCommandUI();
     ASSERT_TRUE(patch->isEnabled());
 
     // The dialog proposes the archive's own range; OK patches it.
     QString shownRange;
-    QTimer hand;
-    QObject::connect(&hand, &QTimer::timeout, [&] {
-        auto* dialog = dynamic_cast<CZaplatovatArchivDlg*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || !shownRange.isEmpty())
-            return;
-        shownRange = dialog->ArchiveRangeText();
-        for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("OK"))
-                QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
-    });
-    hand.start(20);
-    patch->trigger();
-    hand.stop();
+    ASSERT_TRUE(RunPatchDialog(
+        *patch, [&](CZaplatovatArchivDlg& dialog) { shownRange = dialog.ArchiveRangeText(); }, QStringLiteral("OK")));
     const CTime first = CTime(CTime::time_type(*served.begin() * 60));
     EXPECT_EQ(shownRange, first.Format(QStringLiteral("%d.%m.%y %H:%M:%S")) + QStringLiteral(" - 15.01.24 13:30:00"));
     ASSERT_TRUE(Until([&] { return Frame()->findChildren<CDownloaderView*>().isEmpty(); }));
@@ -741,6 +763,78 @@ TEST_F(VKTDownloadRouteTest, RecordsFromTheRecordingStartOnAreStored)
                   QDir::fromNativeSeparators(QString::fromUtf8(download_texts::kNothingStored).arg(kept)));
         EXPECT_FALSE(QFile::exists(file));
     }
+}
+
+// An archive window's "Záplatovat archiv..." for a VKT analyser that cannot
+// tell where its data begins or ends: it holds no record, or the status's
+// packed time of its oldest or newest record forms no date. The dialog
+// shows the range as "Nelze určit.", offers no time of the end it does not
+// know (nor the packing's origin, 1.1.2000, in its place), and its pickers
+// keep the archive's own range.
+TEST_F(VKTDownloadRouteTest, APatchOffersNoInstrumentTimeTheStatusDoesNotTell)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    CMainFrame* frame = program.app->MainFrame();
+    frame->show();
+    CDownloaderView* view = ReceiveFromInstrumentList(frame);
+    ASSERT_NE(view, nullptr);
+    const QString file = static_cast<QLineEdit*>(view->Control(CDownloaderView::IdNewFile))->text();
+    ASSERT_TRUE(Finish(*view));
+    const std::vector<std::int64_t> stored = VKTDataTimes(file);
+    ASSERT_FALSE(stored.empty());
+    const CTime archiveStart(CTime::time_type(stored.front()));
+    const CTime archiveEnd(CTime::time_type(stored.back()));
+
+    constexpr std::size_t kNewestAt = 10;
+    constexpr std::size_t kOldestAt = 15;
+    const struct Case {
+        const char* name;
+        std::uint64_t written;
+        std::optional<std::size_t> undated; // the packed time made no date
+        bool firstKnown, lastKnown;
+    } cases[] = {
+        {"no record held", 0, std::nullopt, false, false},
+        {"the oldest time no date", 1440, kOldestAt, false, true},
+        {"the newest time no date", 1440, kNewestAt, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.line.WithInstrument(1, [&](sim::Instrument& i) {
+            sim::RecordVKTVoltages(i, c.written, nullptr);
+            if (c.undated)
+                std::fill_n(i.blocks[kStatus].begin() + std::ptrdiff_t(*c.undated), 5, std::uint8_t(0));
+        });
+        ASSERT_TRUE(program.app->OpenArchiveFile(file));
+        QAction* patch = PatchCommand(*frame);
+        ASSERT_NE(patch, nullptr);
+        ASSERT_TRUE(patch->isEnabled());
+
+        struct Seen {
+            QString range;
+            bool offered[2] = {};
+            QDateTime picked[2];
+        } seen;
+        const bool shown = RunPatchDialog(
+            *patch,
+            [&](CZaplatovatArchivDlg& dialog) {
+                seen.range = dialog.InstrumentRangeText();
+                for (bool from : {true, false}) {
+                    QComboBox* choice = from ? dialog.FromChoiceCombo() : dialog.ToChoiceCombo();
+                    auto* items = qobject_cast<QStandardItemModel*>(choice->model());
+                    seen.offered[from ? 0 : 1] = items && items->item(1)->isEnabled();
+                    seen.picked[from ? 0 : 1] = dialog.DatePicker(from)->dateTime();
+                }
+            },
+            QStringLiteral("Stormo"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(seen.range, QStringLiteral("Nelze určit."));
+        EXPECT_EQ(seen.offered[0], c.firstKnown);
+        EXPECT_EQ(seen.offered[1], c.lastKnown);
+        EXPECT_EQ(seen.picked[0].toSecsSinceEpoch(), qint64(archiveStart.GetTime()));
+        EXPECT_EQ(seen.picked[1].toSecsSinceEpoch(), qint64(archiveEnd.GetTime()));
+        EXPECT_TRUE(frame->findChildren<CDownloaderView*>().isEmpty());
+    }
+    EXPECT_EQ(VKTDataTimes(file), stored);
 }
 
 // The program ends while its download window is open, the user quitting

@@ -1,7 +1,8 @@
 // A simulated instrument on a pseudo-terminal, for trying the program and
 // its link without hardware:
 //
-//   instrument_sim --family vkt --address 1 [--format A|B] [--version N]
+//   instrument_sim --family vkt --address 1 [--format A|B] [--version N] [--model N]
+//                  [--block CMD:HEX]...
 //                  [--archive CAPACITY:SIZE:COUNT] [fault...]
 //                  [--modem [--dial-answer ANSWER] [--guard MS]]
 //
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,7 +37,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: instrument_sim --family qorin|duskar|vk|vkr|vkt [--address N] [--format A|B]\n"
-                 "                      [--version N] [--archive CAPACITY:SIZE:COUNT]\n"
+                 "                      [--version N] [--model N] [--block CMD:HEX]... [--archive CAPACITY:SIZE:COUNT]\n"
                  "                      [--silence] [--late MS] [--stray N] [--bad-sum] [--wrong-address]\n"
                  "                      [--refuse] [--extra N] [--close] [--fault-replies N] [--stdin] [--log]\n"
                  "                      [--modem [--dial-answer connect|busy|no-carrier|no-dialtone|no-answer|error|silence]\n"
@@ -80,6 +83,8 @@ int main(int argc, char** argv)
     bool watchStdin = false;
     bool logFrames = false;
     int version = -1;
+    int model = -1;
+    std::vector<std::pair<unsigned, sim::Bytes>> blocks;
     unsigned long capacity = 0, recordSize = 0, records = 0;
     bool modem = false;
     sim::ModemScript script;
@@ -110,6 +115,24 @@ int main(int argc, char** argv)
         } else if (arg == "--version") {
             if (!number(version) || version < 0 || version > 0xFFFF)
                 return Usage();
+        } else if (arg == "--model") {
+            if (!number(model) || model < 0 || model > 0xFFFF)
+                return Usage();
+        } else if (arg == "--block") {
+            // A memory block's bytes, e.g. a controller's settings image.
+            const char* v = value();
+            unsigned command = 0;
+            int used = 0;
+            if (!v || std::sscanf(v, "%x:%n", &command, &used) != 1 || used == 0 || command > 0xFF)
+                return Usage();
+            const std::string hex = v + used;
+            if (hex.empty() || hex.size() % 2 != 0
+                || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return Usage();
+            sim::Bytes bytes;
+            for (std::size_t k = 0; k < hex.size(); k += 2)
+                bytes.push_back(std::uint8_t(std::strtoul(hex.substr(k, 2).c_str(), nullptr, 16)));
+            blocks.emplace_back(command, std::move(bytes));
         } else if (arg == "--archive") {
             const char* v = value();
             if (!v || std::sscanf(v, "%lu:%lu:%lu", &capacity, &recordSize, &records) != 3 || capacity == 0
@@ -168,7 +191,23 @@ int main(int argc, char** argv)
     sim::Instrument instrument(family, std::uint8_t(address), frameFormat);
     if (version >= 0)
         instrument.SetVersion(std::uint16_t(version));
+    if (model >= 0) {
+        // The identification's model word, big-endian: the controllers'
+        // models differ in their outputs and sections.
+        instrument.identification[2] = std::uint8_t(model >> 8);
+        instrument.identification[3] = std::uint8_t(model);
+    }
     sim::ServeDefaultMemory(instrument);
+    for (auto& [command, bytes] : blocks) {
+        // A block of another size than the family's would not be served.
+        auto held = instrument.blocks.find(std::uint8_t(command));
+        if (held == instrument.blocks.end() || held->second.size() != bytes.size()) {
+            std::fprintf(stderr, "instrument_sim: block %02X takes %zu bytes\n", command,
+                         held == instrument.blocks.end() ? std::size_t(0) : held->second.size());
+            return 2;
+        }
+        held->second = std::move(bytes);
+    }
     if (capacity > 0)
         instrument.FillArchive(0, capacity, recordSize, records);
     sim::PtySimulator line;

@@ -96,7 +96,7 @@ CDuskarConfig DuskarRecord()
     c.SetNominalVoltage(400);
     c.SetVoltageConnection(1, 0);
     c.reclosingBlock = 6;
-    c.switchingProgram = 3;
+    c.switchingProgram = 4; // "1:1:2:3:3", as the sizes follow it
     c.SetCk(0.1f);
     c.SetCapacitorCount(8, 0);
     const float currents[14] = {0.1f, 0.1f, 0.2f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0, 0, 0, 0, 0, 0};
@@ -122,6 +122,21 @@ CDuskarConfig DuskarRecord()
     c.thyristorSpeed = 9;
     c.alarmSignal = 0x0100;
     c.alarmAction = 0x0502;
+    return c;
+}
+
+// The record as the thyristor model holds it once the sheet wrote it: the
+// four thyristor steps with sizes of their own, the switching program from
+// the step after them over its eight counted steps, the cooling output.
+CDuskarConfig DuskarThyristorRecord()
+{
+    CDuskarConfig c = DuskarRecord();
+    c.thyristorSection = 4;
+    const float currents[14] = {0.05f, 0.05f, 0.05f, 0.05f, 0.1f, 0.1f, 0.2f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0, 0};
+    c.SetStageCurrents(currents);
+    for (int i = 12; i < 14; ++i)
+        c.stageCurrents[i] = CConfig::kStageNotSet;
+    c.regulatedStages = 0x0FFF;
     return c;
 }
 
@@ -177,8 +192,8 @@ QORIN_SCREENS(ControllerSettings)
         SavePages(shot, older, {QString(), QString(), QStringLiteral("CKompenzacniStupneNStatic")});
     }
 
-    io.duskar = DuskarRecord();
     for (int model : {20, 18, 21}) {
+        io.duskar = model == 18 ? DuskarThyristorRecord() : DuskarRecord();
         ModelStore<CDuskarArchivData> store(model);
         io.archive = &store;
         io.iden.model = WORD(model);
