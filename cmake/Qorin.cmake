@@ -282,13 +282,13 @@ macro(_qorin_test_program program program_sources program_labels program_timeout
   endif()
   target_include_directories(${program} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${program} PRIVATE QORIN_TEST_PROGRAM)
-  if(NOT QORIN_SANITIZE STREQUAL "")
-    # A checked test program placed anywhere in memory starts by relocating
-    # three million addresses (the sanitizers' tables of every global), over
-    # a second of processor time before its first test, and the suite starts
-    # a program some nine hundred times. Linked at a fixed address the linker
-    # resolves them once. The program the users run stays position
-    # independent.
+  if(QORIN_SANITIZE STREQUAL "address")
+    # A test program checked for memory faults, placed anywhere in memory,
+    # starts by relocating three million addresses (the sanitizer's tables of
+    # every global), over a second of processor time before its first test,
+    # and the suite starts a program some nine hundred times. Linked at a
+    # fixed address the linker resolves them once. The program the users run
+    # stays position independent.
     target_link_options(${program} PRIVATE -no-pie)
   endif()
   qorin_warnings(${program})
