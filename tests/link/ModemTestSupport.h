@@ -83,6 +83,7 @@ struct DialogLog {
     int closes = 0;
     int queries = 0;
     int cancelAtQuery = -1; // the query that finds the user's cancel
+    std::function<bool()> cancelWhen; // or the first query after this holds
 
     QString LastStatus() const { return statuses.empty() ? QString() : statuses.back(); }
     bool Shown(const QString& text) const { return std::find(statuses.begin(), statuses.end(), text) != statuses.end(); }
@@ -93,7 +94,10 @@ public:
     explicit ScriptedDialog(DialogLog& log) : m_log(log) {}
     void SetCaption(const QString& caption) override { m_log.captions.push_back(caption); }
     void SetStatus(const QString& text) override { m_log.statuses.push_back(text); }
-    bool QueryCancel() override { return ++m_log.queries == m_log.cancelAtQuery; }
+    bool QueryCancel() override
+    {
+        return ++m_log.queries == m_log.cancelAtQuery || (m_log.cancelWhen && m_log.cancelWhen());
+    }
     void Done(int stage) override { m_log.done.push_back(stage); }
     void Close() override { ++m_log.closes; }
 

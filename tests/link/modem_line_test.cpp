@@ -176,9 +176,9 @@ TEST(ModemLine, CancelBeforeOrDuringTheDial)
         script.answer = sim::DialAnswer::Silence;
         ModemRig rig(script);
         ASSERT_TRUE(rig.started);
-        // 50 rounds of the countdown, one after the configuration, then the
-        // rounds of the dial.
-        rig.dialog.cancelAtQuery = 55;
+        // Cancelled while the dial waits for its answer: how many rounds the
+        // configuration before it takes depends on the machine's load.
+        rig.dialog.cancelWhen = [&rig] { return rig.SimModem().dials > 0; };
         const DWORD id = rig.Register(1);
         EXPECT_TRUE(rig.Open(id, 1));
         EXPECT_EQ(rig.SimModem().dials, 1);

@@ -130,11 +130,16 @@ protected:
         // A long list is scrolled to the row first, as the user scrolls it.
         const QModelIndex index = list->model()->index(row, 0);
         list->scrollTo(index);
-        const QRect at = list->visualRect(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
-        // A bound, not a wait: on a loaded machine under the sanitizers the
-        // list has taken longer than half a minute to close.
-        return RunUntil([list] { return !list->isVisible(); }, 180000);
+        // The list takes a click on a row by closing before it carries the
+        // row out, so a list still open took none: on a loaded machine a
+        // click has been lost while the list was still settling (it stayed
+        // open for minutes), and the user clicks again.
+        for (int attempt = 0; attempt < 3 && list->isVisible(); ++attempt) {
+            const QRect at = list->visualRect(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+            RunUntil([list] { return !list->isVisible(); }, 20000);
+        }
+        return !list->isVisible();
     }
     void TearDown() override
     {
