@@ -268,7 +268,11 @@ bool CDuskarDetailOther::StoreConfig()
         c.mainsFrequency |= 0x02;
     else if (m_frequency == 1)
         c.mainsFrequency |= 0x01;
-    c.evaluationWindows = BYTE(((m_extremes < 0 ? 0 : m_extremes) << 4) | (m_averaging < 0 ? 0 : m_averaging));
+    // A window code the lists do not offer shows no entry; the controller's
+    // own code is sent back rather than replaced by the first entry.
+    const int averaging = m_averaging < 0 ? (c.evaluationWindows & 0x0F) : m_averaging;
+    const int extremes = m_extremes < 0 ? (c.evaluationWindows >> 4) : m_extremes;
+    c.evaluationWindows = BYTE((extremes << 4) | averaging);
     c.temperatureUnit = BYTE(c.temperatureUnit & ~0x01);
     if (m_unit == 0)
         c.temperatureUnit |= 0x01;

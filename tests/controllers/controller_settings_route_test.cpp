@@ -370,6 +370,12 @@ const DuskarRow kDuskarRows[] = {
      [](CDuskarConfig& c) { c.evaluationWindows = 0x23; }},
     {"ExtremesWindow", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(3, DuskarOther, 1407, 5),
      [](CDuskarConfig& c) { c.evaluationWindows = 0x51; }},
+    // Window codes the lists have no entry for stay as the controller holds
+    // them, also beside a window the user chose.
+    {"UnlistedWindowsKept", [](CDuskarConfig& c) { c.evaluationWindows = 0x76; }, [](CDuskarDetail&) {},
+     Nothing<CDuskarConfig>},
+    {"AveragingBesideAnUnlistedExtremesWindow", [](CDuskarConfig& c) { c.evaluationWindows = 0x76; },
+     Chosen<CDuskarDetail>(3, DuskarOther, 1406, 3), [](CDuskarConfig& c) { c.evaluationWindows = 0x73; }},
     {"TemperatureUnit", Nothing<CDuskarConfig>, Chosen<CDuskarDetail>(3, DuskarOther, 1036, 1),
      [](CDuskarConfig& c) { c.temperatureUnit = 0; }},
     {"StepSizeInAmperes", Nothing<CDuskarConfig>,
