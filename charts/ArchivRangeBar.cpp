@@ -311,8 +311,12 @@ bool CGraphRangeBar::eventFilter(QObject* watched, QEvent* event)
         // the focus goes back to the tabs, so that the window does not
         // hand it to the picker when it is next activated.
         if (!static_cast<QWidget*>(watched)->isVisible()) {
-            if (m_tab->isEnabled())
+            if (m_tab->isEnabled()) {
                 m_tab->setFocus(Qt::OtherFocusReason);
+                // Nor does the picker select a section for a focus it no
+                // longer has: that section would stay highlighted.
+                return true;
+            }
         } else if (m_confirmed) {
             BeginEditing();
         }

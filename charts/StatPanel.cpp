@@ -50,6 +50,7 @@ void WithStatisticsProgress(QWidget* owner, const std::function<void(const stats
     // input, and the dialog itself cannot be closed.
     wait->setWindowModality(Qt::ApplicationModal);
     wait->HoldOpen(true);
+    wait->SetText(platform::LoadString(platform::IDS_WAIT_FILL_VALUE_LIST));
     wait->SetProgress(0);
     wait->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);

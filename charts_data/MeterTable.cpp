@@ -87,6 +87,15 @@ std::vector<CMeterSample> MeterSamples(const CVKTBexorBlock& block)
         for (int group = 0; group < CVKTEData::kGroups; ++group)
             for (int reg = 0; reg < CVKTEData::kRegisters; ++reg)
                 s.energy[std::size_t(group)][std::size_t(reg)] = entry.GetRegister(group, reg) * multiplier;
+        // The total column adds the tariffs as the meter dialog's "celkem"
+        // row does; the record's own total register is kept in the file but
+        // need not equal that sum.
+        for (int reg = 0; reg < CVKTEData::kRegisters; ++reg) {
+            double sum = 0.0;
+            for (int tariff = 0; tariff < kTotal; ++tariff)
+                sum += s.energy[std::size_t(tariff)][std::size_t(reg)];
+            s.energy[kTotal][std::size_t(reg)] = sum;
+        }
         samples.push_back(s);
     }
     return samples;

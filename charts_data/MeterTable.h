@@ -41,8 +41,8 @@ platform::CTime AlignToInterval(platform::CTime t, int period);
 // the root is within 0.001 of zero.
 QString MeterPowerFactorText(double aai, double aae, double arl, double arc);
 
-// The readings of a block, counters times the multiplier in kWh; the VK
-// total is the sum of the tariffs.
+// The readings of a block, counters times the multiplier in kWh; the total
+// is the sum of the tariffs.
 std::vector<CMeterSample> MeterSamples(const CBexorBlock& block);
 std::vector<CMeterSample> MeterSamples(const CVKTBexorBlock& block);
 

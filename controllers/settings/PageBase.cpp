@@ -245,6 +245,10 @@ bool CSettingsPage::CheckRange(int id, double value, double low, double high, bo
     const QString text = integer ? QStringLiteral("Zadejte celé číslo od %1 do %2.")
                                        .arg(QString::number(low, 'f', 0), QString::number(high, 'f', 0))
                                  : QStringLiteral("Zadejte číslo od %1 do %2.").arg(low).arg(high);
+    // Send, save and print check every page: the one that refuses comes to
+    // the front first, so that the message stands beside its field.
+    if (ui::CPropertySheet* sheet = GetSheet())
+        sheet->BringForward(this);
     ui::ShowMessageBox(this, text, QString(), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
     if (QWidget* w = Control(id))
         w->setFocus();

@@ -5,6 +5,8 @@
 #include "platform/ui/MdiFrame.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -50,7 +52,11 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
     frame->SetView(view);
     frame->SetRememberedDocument(document);
     document->AddView(view);
+    QMdiArea* area = nullptr;
+    QPointer<QMdiSubWindow> previous;
     if (CMDIFrame* main = m_manager ? m_manager->MainFrame() : nullptr) {
+        area = main->MdiArea();
+        previous = area ? area->activeSubWindow() : nullptr;
         // A shown MDI area sizes and places a window it is given that was
         // not sized yet, by a rule of its own (beside the others, as large
         // as the area): that is no place the view chose, and the cascade
@@ -67,6 +73,10 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
     if (!opened) {
         // The view goes with the frame, and the document with its last view.
         delete frame;
+        // The area, losing a window, activates the first of the others: the
+        // window the user was in stays the one in front.
+        if (area && previous && area->activeSubWindow() != previous)
+            area->setActiveSubWindow(previous);
         return nullptr;
     }
     if (!path.isEmpty())

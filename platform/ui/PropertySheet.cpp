@@ -107,6 +107,24 @@ bool CPropertySheet::SetActivePage(int index)
     return Activate(index);
 }
 
+void CPropertySheet::BringForward(CPropertyPage* page)
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), page);
+    if (it == m_pages.end() || m_active < 0)
+        return;
+    const int index = static_cast<int>(it - m_pages.begin());
+    if (!page->m_initialised) {
+        Activate(index);
+        return;
+    }
+    // A page refusing to be left is still the active one, but the tab the
+    // user clicked is already in front.
+    m_switching = true;
+    m_tabs->setCurrentIndex(index);
+    m_switching = false;
+    m_active = index;
+}
+
 bool CPropertySheet::Activate(int index)
 {
     CPropertyPage* page = m_pages[static_cast<size_t>(index)];

@@ -80,6 +80,10 @@ public:
     // Leaves the active page (it may refuse) and shows the other; before the
     // sheet is shown it only chooses the first page.
     bool SetActivePage(int index);
+    // Shows the page that refused a value, without asking the page in front
+    // (the user must see which field is wrong) and without refilling its
+    // controls from its members (the wrong text stays to be mended).
+    void BringForward(CPropertyPage* page);
 
     QPushButton* Button(int id) const;
     QTabWidget* Tabs() const { return m_tabs; }

@@ -15,6 +15,7 @@
 #include "charts/StatQuantityTabs.h"
 #include "charts/StatSettingsDlg.h"
 #include "charts/StatTabCtrl.h"
+#include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -359,6 +360,33 @@ TEST_F(VKArchivStatisticsTest, SlidingWindowsHoldTheRecordsLaterThanTheirWidthBa
     EXPECT_EQ(route.Cell(1, QStringLiteral("Max. klouzavý (3 min)"), 1), QStringLiteral("46.67"));
     EXPECT_EQ(route.TimeOf(1, QStringLiteral("Max. klouzavý (3 min)"), 1), peak);
     EXPECT_EQ(route.Cell(1, QStringLiteral("Min. klouzavý (3 min)"), 1), QStringLiteral("40.00"));
+}
+
+// While the statistics are worked out, the wait dialog says what it waits
+// for from the moment it shows, not a bare progress bar.
+TEST_F(VKArchivStatisticsTest, TheWaitDialogSaysWhatItWaitsFor)
+{
+    WriteSteadyBlocks();
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+
+    struct ShownWaits : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto* wait = qobject_cast<ui::CWaitDlg*>(watched))
+                    texts << wait->Text();
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    StatisticsRoute route(view);
+    const bool computed = route.Show();
+    qApp->removeEventFilter(&shown);
+    ASSERT_TRUE(computed);
+    ASSERT_EQ(shown.texts.size(), 1);
+    EXPECT_EQ(shown.texts.front(), QStringLiteral("Načtení údajů do seznamu hodnot."));
 }
 
 // The statistics settings the user typed come back with the archive: the

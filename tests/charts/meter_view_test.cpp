@@ -463,7 +463,7 @@ TEST_F(MeterTabsTest, VKTMetersGetTabsOnlyWhenThereAreTwo)
         ASSERT_EQ(archive.OpenOrCreateBexorStream(stream, index), 1);
         for (std::size_t i = 0; i < totals.size(); ++i) {
             CVKTEData e;
-            e.SetRegister(3, 0, totals[i]);
+            e.SetRegister(0, 0, totals[i]); // tariff 1 alone: the total column shows it
             e.SetTime(CTime(start.GetTime() + 900u * unsigned(i)));
             ASSERT_TRUE(i == 0 ? index.AppendBlock(*stream, CVKTETarif(), multiplier, 0, start, &e)
                                : index.AppendEntry(*stream, e));

@@ -10,6 +10,7 @@
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +64,16 @@ protected:
         QFocusEvent e(type, Qt::OtherFocusReason);
         QApplication::sendEvent(Edit(id), &e);
     }
+    // `window` with `fresh` in it, shown and active, as on a desktop.
+    static void ShowActive(ArchiveView& window, CGraphRangeBar& fresh)
+    {
+        window.bar = &fresh;
+        window.resize(900, 40);
+        fresh.resize(900, 30);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
     // Types a range into the pickers as a user would and confirms it.
     void Confirm(CTime from, CTime to)
     {
@@ -109,12 +120,7 @@ TEST_F(RangeBar, APickerFocusedBeforeTheFirstRangeKeepsTheRange)
 {
     ArchiveView window;
     CGraphRangeBar fresh(&window);
-    window.bar = &fresh;
-    window.resize(900, 40);
-    fresh.resize(900, 30);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
     QWidget* picker = fresh.Control(CGraphRangeBar::kFromTime);
     picker->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(picker->hasFocus());
@@ -134,6 +140,34 @@ TEST_F(RangeBar, APickerFocusedBeforeTheFirstRangeKeepsTheRange)
             << id;
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0], std::make_pair(platform::WM_ARCHIVE_REDRAW, std::uintptr_t(1)));
+}
+
+// A window hidden to be maximised or restored hands the focus on to the
+// control after the one that had it, with the reason of the Tab key: a
+// picker of the bar it may be. The window shows again with no editing
+// begun and no section of any picker highlighted.
+TEST_F(RangeBar, FocusPassedToAHiddenPickerLeavesNoTraceOnIt)
+{
+    ArchiveView window;
+    CGraphRangeBar fresh(&window);
+    ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
+    fresh.SetRange(kStart, kStart + CTimeSpan(86400));
+    fresh.SetLimits(kStart + CTimeSpan(3600), kStart + CTimeSpan(7200));
+    window.messages.clear();
+
+    for (int id : {CGraphRangeBar::kFromTime, CGraphRangeBar::kToTime}) {
+        SCOPED_TRACE(id);
+        auto* picker = static_cast<QDateTimeEdit*>(fresh.Control(id));
+        fresh.hide();
+        QFocusEvent passed(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(picker, &passed);
+        fresh.show();
+        EXPECT_TRUE(fresh.Confirmed());
+        EXPECT_TRUE(window.messages.empty());
+        const auto* line = picker->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->selectedText().toStdString(), "");
+    }
 }
 
 TEST_F(RangeBar, ConfirmChecksOrderOverlapAndLength)

@@ -4,6 +4,7 @@
 #include "charts_data/ArchiveCsvWriter.h"
 
 #include "model/VKBexor.h"
+#include "model/VKTBexor.h"
 
 #include "platform/Cp1250.h"
 #include "support/ShortWrites.h"
@@ -147,6 +148,39 @@ TEST(MeterTableTest, VKCountersTimesTheMultiplierWithTheirTotal)
     EXPECT_DOUBLE_EQ(samples[0].energy[1][3], 40.0);
     EXPECT_DOUBLE_EQ(samples[0].energy[3][3], 120.0);
     EXPECT_DOUBLE_EQ(samples[0].energy[3][0], 0.0);
+}
+
+TEST(MeterTableTest, VKTTotalAddsTheTariffsNotTheTotalRegister)
+{
+    // The instrument's own total register may run apart from its tariffs
+    // (zeroed separately, rounded differently): the C column still adds the
+    // three tariffs, as the meter dialog's "celkem" row does.
+    CVKTBexorBlock block;
+    block.SetMultiplier(2.0f);
+    CVKTEData entry;
+    entry.SetTime(CTime(2024, 3, 12, 0, 0, 0));
+    for (int reg = 0; reg < CVKTEData::kRegisters; ++reg) {
+        for (int tariff = 0; tariff < 3; ++tariff)
+            entry.SetRegister(tariff, reg, 10.0 * (tariff + 1) + reg);
+        entry.SetRegister(3, reg, 999.0);
+        entry.SetRegister(4, reg, 7.0 + reg); // L1
+    }
+    block.SetEntries({entry});
+    const std::vector<CMeterSample> samples = charts::MeterSamples(block);
+    ASSERT_EQ(samples.size(), 1u);
+    for (int reg = 0; reg < CVKTEData::kRegisters; ++reg) {
+        EXPECT_DOUBLE_EQ(samples[0].energy[3][std::size_t(reg)], 2.0 * (60.0 + 3 * reg)) << reg;
+        EXPECT_DOUBLE_EQ(samples[0].energy[1][std::size_t(reg)], 2.0 * (20.0 + reg)) << reg;
+        EXPECT_DOUBLE_EQ(samples[0].energy[4][std::size_t(reg)], 2.0 * (7.0 + reg)) << reg;
+    }
+    CMeterDisplay display;
+    display.increments = 0;
+    display.quantities = {1, 0, 0, 0, 1};
+    CMeterTable table;
+    table.Build(samples, display, true);
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.Caption(1), QStringLiteral("AaI (C) [kWh]"));
+    EXPECT_EQ(table.Cell(0, 1), QStringLiteral("120.0000"));
 }
 
 TEST(MeterTableTest, CsvExportQuotesFieldsAndReportsFailures)

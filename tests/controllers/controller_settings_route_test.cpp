@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -475,5 +476,60 @@ TYPED_TEST(CtPrimaryMessageTest, AWrongPrimaryIsToldOnceAndKeepsTheFocus)
     });
     EXPECT_EQ(passes, 1);
 }
+
+// A controller that holds a THD limit the alarm page refuses (125 %): with
+// the data page in front, send, save and print each refuse, and the alarm
+// page comes forward with the caret in the limit before its message is
+// shown; nothing is sent.
+struct RefusalRow {
+    const char* name;
+    std::function<void(CPristrojDetail&)> press;
+};
+
+const RefusalRow kRefusalRows[] = {
+    {"Send", [](CPristrojDetail& s) { s.Button(ui::CPropertySheet::IdApplyNow)->click(); }},
+    {"Save", [](CPristrojDetail& s) { s.findChild<QPushButton*>(QStringLiteral("129"))->click(); }},
+    {"Print", [](CPristrojDetail& s) { s.findChild<QPushButton*>(QStringLiteral("130"))->click(); }},
+};
+
+class RefusalOnAHiddenPageTest : public ::testing::TestWithParam<RefusalRow> {};
+
+TEST_P(RefusalOnAHiddenPageTest, TheRefusingPageComesForwardWithItsField)
+{
+    using Family = FamilyOf<CPristrojDetail>;
+    CConfig held = Family::Sample();
+    held.thdLimit = 250;
+    routetest::ProgramWithInstrument program(SimController(Family::kSim, routetest::ImageOf(held), Family::kModel),
+                                             Family::kType);
+    const QString message = QStringLiteral("Zadejte číslo od 0 do 100.");
+    int told = 0;
+    bool toldBesideItsField = false;
+    ui::MessageBoxHandler previous = ui::SetMessageBoxHandler([&](const ui::MessageBoxRequest& request) {
+        if (request.text == message) {
+            ++told;
+            toldBesideItsField = request.owner && request.owner->isVisible();
+        }
+        return ui::MsgAnswer::Yes;
+    });
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        auto* sheet = qobject_cast<CPristrojDetail*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->Tabs()->currentWidget(), &sheet->m_data);
+        GetParam().press(*sheet);
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(toldBesideItsField);
+        EXPECT_EQ(sheet->Tabs()->currentWidget(), &sheet->m_alarms);
+        EXPECT_EQ(sheet->GetActivePage(), &sheet->m_alarms);
+        auto* limit = sheet->m_alarms.Ctl<QLineEdit>(1040);
+        EXPECT_EQ(sheet->focusWidget(), limit);
+        EXPECT_EQ(limit->text(), QStringLiteral("125"));
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+    ui::SetMessageBoxHandler(std::move(previous));
+    EXPECT_EQ(passes, 1);
+    routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(held));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RefusalOnAHiddenPageTest, ::testing::ValuesIn(kRefusalRows), RowName<RefusalRow>);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "model/VKNoteBook.h"
 #include "model/VKTConfig.h"
 #include "model/VKTNoteBook.h"
+#include "model/VKTPackedTime.h"
 #include "tools/instrument_sim/SimArchive.h"
 
 #include <algorithm>
@@ -210,7 +211,20 @@ TEST_P(DefaultProfilesTest, BothProfilesOfTheSimulatorsOwnMemoryCome)
         const DownloadFileContent file = ReadProfileFile(tempPath, vk, name, type, stored, written);
         ASSERT_TRUE(file.ok);
         EXPECT_EQ(file.itemSize, vk ? 17u : 54u);
-        EXPECT_EQ(file.numbers, Range(1440u * std::uint64_t(kind), 1440u * std::uint64_t(kind) + 1439));
+        if (vk) {
+            EXPECT_EQ(file.numbers, Range(1440u * std::uint64_t(kind), 1440u * std::uint64_t(kind) + 1439));
+        } else {
+            // A VKT minute opens with its own time: each minute of the
+            // selected day (the 14th) or of the maximal one's (the 15th).
+            std::vector<std::uint32_t> minutes;
+            const CTime day(2024, 1, kind == 0 ? 14 : 15, 0, 0, 0);
+            for (int m = 0; m < 1440; ++m) {
+                BYTE packed[4] = {};
+                PackRecordTime(CTime(day.GetTime() + CTime::time_type(60 * m)), packed);
+                minutes.push_back(std::uint32_t(CPrevodTyp::GetDword(packed)));
+            }
+            EXPECT_EQ(file.numbers, minutes);
+        }
         QFile::remove(tempPath);
     }
 }

@@ -210,6 +210,32 @@ TEST_F(ChildFrameTest, NewWindowsCascadeWithinTheShownArea)
     }
 }
 
+// A file that cannot be opened takes nothing from the window the user was
+// in: it stays the active one, in front of the others, whichever of them
+// came first.
+TEST_F(ChildFrameTest, AFileThatCannotBeOpenedLeavesTheWindowTheUserWasIn)
+{
+    main.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QMdiArea* area = main.MdiArea();
+    ui::CChildFrame* first = Open("CVK01Doc")->FirstView()->GetParentFrame();
+    ui::CChildFrame* second = Open("CVKArchivDoc")->FirstView()->GetParentFrame();
+    ui::CChildFrame* third = Open("CBexorArchivDoc")->FirstView()->GetParentFrame();
+    QCoreApplication::processEvents();
+    for (ui::CChildFrame* was : {second, first, third}) {
+        area->setActiveSubWindow(was);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(area->activeSubWindow(), was);
+        FakeDoc::nextOpens = false;
+        EXPECT_EQ(manager.Templates()[0]->OpenDocumentFile(QStringLiteral("/data/broken.pro")), nullptr);
+        FakeDoc::nextOpens = true;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area->subWindowList().size(), 3);
+        EXPECT_EQ(area->activeSubWindow(), was) << was->windowTitle().toStdString();
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), was);
+    }
+}
+
 // A live window comes back as the user left it, minimised included, at the
 // place it had before; an instrument's section holding only what the
 // instrument list keeps of it is not a window's state, and the family's

@@ -1,6 +1,7 @@
 #include "tools/instrument_sim/SimArchive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <ctime>
@@ -280,6 +281,40 @@ void RecordVKTVoltages(Instrument& instrument, std::uint64_t written, const std:
     }
 }
 
+// A VKT profile day in area `area`: one 54-byte record a minute, each dated
+// with its own minute of `day` so that the program's time check takes it:
+// the packed time (4 bytes), three voltage words (0.025 V), three current
+// words (0.2 mA), P, Q and S of the three phases as floats, the outage
+// counter and the seconds measured. The current and the power follow the
+// minute of the hour so that a cursor step shows another value.
+static void ServeVKTProfileDay(Instrument& instrument, std::uint8_t area, int day)
+{
+    ArchiveArea& a = instrument.archives[area];
+    if (a.recordSize != 54 || a.places == 0)
+        return;
+    const auto putFloat = [](std::uint8_t* p, float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        PutBE32(p, bits);
+    };
+    for (std::size_t m = 0; m < a.places && m < 1440; ++m) {
+        std::uint8_t* r = a.memory.data() + m * 54;
+        PutPackedTime(r, January2024(day, int(m / 60), int(m % 60)));
+        const int step = int(m % 60);
+        for (int k = 0; k < 3; ++k) {
+            PutBE16(r + 4 + 2 * k, std::uint16_t(9200 + 40 * k));         // 230 V, 231 V, 232 V
+            PutBE16(r + 10 + 2 * k, std::uint16_t(10000 + 250 * step));   // 2 A + 0.05 A a minute
+            const float p = 400.0f + 10.0f * float(step) + 5.0f * float(k);
+            const float q = 150.0f;
+            putFloat(r + 16 + 4 * k, p);
+            putFloat(r + 28 + 4 * k, q);
+            putFloat(r + 40 + 4 * k, std::sqrt(p * p + q * q));
+        }
+        r[52] = 0;
+        r[53] = 60;
+    }
+}
+
 void ServeDefaultMemory(Instrument& instrument)
 {
     constexpr std::size_t kCapacity = 1000;
@@ -299,6 +334,9 @@ void ServeDefaultMemory(Instrument& instrument)
     RecordVKTVoltages(instrument, kWritten, nullptr);
     instrument.FillArchive(1, kProfileMinutes, 54, kProfileMinutes);
     instrument.FillArchive(2, kProfileMinutes, 54, 2 * kProfileMinutes);
+    ServeVKTProfileDay(instrument, 1, kSelectedProfileDay);
+    // The maximal profile is dated by the day of time C, the newest record.
+    ServeVKTProfileDay(instrument, 2, NewestRecordTime().tm_mday);
     ServeVKTProfileStatus(instrument);
 }
 

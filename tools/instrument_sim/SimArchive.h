@@ -33,7 +33,9 @@ void RecordVKVoltagesAndCurrents(Instrument& instrument);
 // round its ring of 1000 records, the newest at 15 January 2024 12:00, and
 // both current profiles (1440 minutes each) with a profile status that
 // dates them: the selected profile is 14 January 2024, the maximal one has
-// run since 13 January 2024 00:00 and is dated 15 January 2024 12:00.
+// run since 13 January 2024 00:00 and is dated 15 January 2024 12:00. The
+// VKT profiles' minutes are dated with their own day (the 14th and the
+// 15th) and measure about 230 V and 2 A to 5 A, rising within each hour.
 // Other families are left as they are.
 void ServeDefaultMemory(Instrument& instrument);
 

@@ -482,6 +482,33 @@ TEST(VKTSilentRoute, ClockAndMeterTellTheFailedReadAndOpenNoDialog)
     routetest::ExpectSilentClockAndMeterSayWhy(route.program, *route.view);
 }
 
+// The analyser falls silent while the meter dialog is up: "Obnov hodnoty"
+// says so and the dialog keeps the reading it showed.
+TEST(VKTSilentRoute, RefreshingASilentMeterSaysSoAndKeepsTheReading)
+{
+    VKTRoute route(SampleTariff());
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    const int fields[] = {1299, 1302, 1315, 1317, 1035, 1353};
+    EXPECT_TRUE(route.Open("&Elektroměr ...", [&](QDialog& dialog) {
+        auto& meter = static_cast<CVKTElektromerDlg&>(dialog);
+        QStringList before;
+        for (int id : fields)
+            before << meter.ValueText(id);
+        route.program.line.SetFaults(sim::Faults{.silence = true}, 1 << 20);
+        Control<QPushButton>(dialog, 1325)->click();
+        route.program.line.ClearFaults();
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Přístroj neodpovídá !"));
+        EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("CHYBA"));
+        QStringList after;
+        for (int id : fields)
+            after << meter.ValueText(id);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(before[1], QStringLiteral("4443.7500"));
+        Control<QPushButton>(dialog, 2)->click();
+    }));
+}
+
 struct ChoiceRow {
     const char* name;
     const char* box; // the check box the user clicks, none: OK untouched

@@ -6,6 +6,7 @@
 
 #include "analysers_vkt/VKTAktMer.h"
 #include "charts/ProfileDoc.h"
+#include "charts/ProfileGraphWnd.h"
 #include "charts/ProfileSettingsDlg.h"
 #include "charts/ProfileView.h"
 #include "charts/VKTPanelHodnotyDlg.h"
@@ -29,12 +30,9 @@ namespace {
 
 using namespace analysers_vkt;
 
-// A star without transformers whose maximal profile is 15 January 2024, as
-// the analyser dates it: time C at 00:00 of that day, the byte after its
-// four flag D (1: a selected profile is held too). Each minute of the day
-// measured 230 V (9200 x 0.025 V), 5 A (25000 x 0.0002 A), 1 kW, 0 var and
-// 1150 VA on each phase, the record complete (its seconds byte 60).
-sim::Instrument WithMaximalProfile()
+// A VKT analyser that keeps what the simulator serves by default, its
+// phases measured in star without transformers.
+sim::Instrument StarWithDefaultMemory()
 {
     sim::Instrument analyser(sim::Family::VKT, 1);
     sim::ServeDefaultMemory(analyser);
@@ -43,6 +41,43 @@ sim::Instrument WithMaximalProfile()
     sim::Bytes image(CVKTConfig::kImageSize);
     config.ToRaw(image.data());
     analyser.blocks[0x26] = image;
+    return analyser;
+}
+
+// "Profily ..." of the live window `view`, then the download button
+// `button` of the dialog: the profile window the download opens, none
+// when it did not come.
+CProfileView* DownloadFromLive(CMainFrame* frame, ui::CView& view, int button)
+{
+    ui::ScriptedMessageBoxes boxes;
+    CProfileView* profile = nullptr;
+    EXPECT_TRUE(routetest::ProgramWithInstrument::FromLiveMenu(view, QStringLiteral("&Profily ..."),
+                                                               [&](QDialog& shown) {
+        auto* dialog = qobject_cast<CProfileSettingsDlg*>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->Control(button), Qt::LeftButton);
+        // The download runs beside the dialog and opens what it fetched.
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                const QList<CProfileView*> views = frame->findChildren<CProfileView*>();
+                profile = views.isEmpty() ? nullptr : views.front();
+                return profile != nullptr;
+            },
+            120000));
+    }));
+    routetest::ExpectNoError(boxes);
+    return profile;
+}
+
+// A star without transformers whose maximal profile is 15 January 2024, as
+// the analyser dates it: time C at 00:00 of that day, the byte after its
+// four flag D (1: a selected profile is held too). Each minute of the day
+// measured 230 V (9200 x 0.025 V), 5 A (25000 x 0.0002 A), 1 kW, 0 var and
+// 1150 VA on each phase, the record complete (its seconds byte 60).
+sim::Instrument WithMaximalProfile()
+{
+    sim::Instrument analyser = StarWithDefaultMemory();
 
     sim::Bytes& status = analyser.blocks[0x36];
     sim::PutPackedTime(status.data() + 76, sim::January2024(15, 0, 0));
@@ -117,24 +152,7 @@ TEST(VKTProfileRoute, TheMaximalProfileOpensOnItsDay)
     ui::CView* view = OpenVKTLive(program.app->DocManager(), *program.entry);
     ASSERT_NE(view, nullptr);
 
-    ui::ScriptedMessageBoxes boxes;
-    CProfileView* profile = nullptr;
-    EXPECT_TRUE(routetest::ProgramWithInstrument::FromLiveMenu(*view, QStringLiteral("&Profily ..."),
-                                                               [&](QDialog& shown) {
-        auto* dialog = qobject_cast<CProfileSettingsDlg*>(&shown);
-        ASSERT_NE(dialog, nullptr);
-        QTest::mouseClick(dialog->Control(CProfileSettingsDlg::IdDownloadMaximum), Qt::LeftButton);
-        // The download runs beside the dialog and opens what it fetched.
-        EXPECT_TRUE(testsupport::WaitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                const QList<CProfileView*> views = frame->findChildren<CProfileView*>();
-                profile = views.isEmpty() ? nullptr : views.front();
-                return profile != nullptr;
-            },
-            120000));
-    }));
-    routetest::ExpectNoError(boxes);
+    CProfileView* profile = DownloadFromLive(frame, *view, CProfileSettingsDlg::IdDownloadMaximum);
     ASSERT_NE(profile, nullptr);
 
     auto* document = qobject_cast<CProfileDoc*>(profile->GetDocument());
@@ -150,6 +168,73 @@ TEST(VKTProfileRoute, TheMaximalProfileOpensOnItsDay)
     EXPECT_EQ(panel->ValueText(0), QStringLiteral("230.0"));
     EXPECT_EQ(panel->ValueText(3), QStringLiteral("5.000"));
     EXPECT_EQ(panel->ValueText(7), QStringLiteral("0.87"));
+
+    view->GetDocument()->OnCloseDocument();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Stáhni profil" of the selected profile the analyser keeps by default:
+// every minute of the 14th is taken (none shows "--"), the panel follows
+// the cursor keys in the graph, and a step that ends on the first or the
+// last minute of the day beeps.
+TEST(VKTProfileRoute, TheSelectedProfileShowsEveryMinuteAndTheKeysStepIt)
+{
+    sim::Instrument analyser = StarWithDefaultMemory();
+    routetest::ProgramWithInstrument program(analyser, CPristroj::kVKT);
+    CMainFrame* frame = program.app->MainFrame();
+    frame->show();
+    ui::CView* view = OpenVKTLive(program.app->DocManager(), *program.entry);
+    ASSERT_NE(view, nullptr);
+    int beeps = 0;
+    CProfileDoc::SetBeep([&beeps] { ++beeps; });
+
+    CProfileView* profile = DownloadFromLive(frame, *view, CProfileSettingsDlg::IdDownloadSelected);
+    ASSERT_NE(profile, nullptr);
+    auto* document = qobject_cast<CProfileDoc*>(profile->GetDocument());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("Vybraný profil rozvodna (14.01.24)"));
+    auto* panel = qobject_cast<CVKTPanelHodnotyDlg*>(profile->Panel());
+    ASSERT_NE(panel, nullptr);
+
+    // Minute m of each hour: 2 A + 0.05 A x m; P 400 W + 10 W x m against
+    // Q 150 var. Phases 2 and 3 measure 231 V and 232 V.
+    const struct {
+        Qt::Key key;
+        const char* time;
+        const char* u1;
+        const char* u2;
+        const char* i1;
+        const char* pf1;
+        int beeps;
+    } steps[] = {
+        {Qt::Key_unknown, "14.01.24 00:00:00", "230.0", "231.0", "2.000", "0.94", 0},
+        {Qt::Key_Right, "14.01.24 00:01:00", "230.0", "231.0", "2.050", "0.94", 0},
+        {Qt::Key_PageUp, "14.01.24 00:16:00", "230.0", "231.0", "2.800", "0.97", 0},
+        {Qt::Key_PageDown, "14.01.24 00:01:00", "230.0", "231.0", "2.050", "0.94", 0},
+        {Qt::Key_Left, "14.01.24 00:00:00", "230.0", "231.0", "2.000", "0.94", 1},
+        {Qt::Key_Left, "14.01.24 00:00:00", "230.0", "231.0", "2.000", "0.94", 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.time);
+        if (step.key != Qt::Key_unknown) {
+            QTest::keyClick(profile->Graph(), step.key);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(panel->TimeText(), QString::fromUtf8(step.time));
+        EXPECT_EQ(panel->ValueText(0), QString::fromUtf8(step.u1));
+        EXPECT_EQ(panel->ValueText(1), QString::fromUtf8(step.u2));
+        EXPECT_EQ(panel->ValueText(3), QString::fromUtf8(step.i1));
+        EXPECT_EQ(panel->ValueText(7), QString::fromUtf8(step.pf1));
+        EXPECT_EQ(beeps, step.beeps);
+    }
+    // To the day's end a page at a time: the last page stops on 23:59.
+    for (int page = 0; page < 96; ++page)
+        QTest::keyClick(profile->Graph(), Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->TimeText(), QStringLiteral("14.01.24 23:59:00"));
+    EXPECT_EQ(panel->ValueText(3), QStringLiteral("4.950"));
+    EXPECT_EQ(beeps, 3);
+    CProfileDoc::SetBeep(nullptr);
 
     view->GetDocument()->OnCloseDocument();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

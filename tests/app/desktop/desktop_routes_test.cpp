@@ -372,6 +372,7 @@ protected:
         EXPECT_FALSE(qobject_cast<QDateTimeEdit*>(focus)) << "a time picker took the focus unasked";
         if (auto* bar = window->findChild<CGraphRangeBar*>()) {
             EXPECT_TRUE(bar->Confirmed()) << "the range bar is editing the time unasked";
+            ExpectNoPickerHighlighted(*bar);
         }
         // Usable: the view's least size at the least, or the whole area.
         const QSize room = Area()->viewport()->size();
@@ -485,6 +486,18 @@ protected:
         if (bar) {
             EXPECT_TRUE(bar->Confirmed()) << "time editing began unasked";
             EXPECT_TRUE(bar->Control(CGraphRangeBar::kTab)->isEnabled());
+            ExpectNoPickerHighlighted(*bar);
+        }
+    }
+
+    // No picker shows a section selected as if the user were in it.
+    static void ExpectNoPickerHighlighted(const CGraphRangeBar& bar)
+    {
+        for (int id : {CGraphRangeBar::kFromTime, CGraphRangeBar::kFromDate, CGraphRangeBar::kToTime,
+                       CGraphRangeBar::kToDate}) {
+            const auto* line = bar.Control(id)->findChild<QLineEdit*>();
+            EXPECT_TRUE(line && line->selectedText().isEmpty())
+                << "picker " << id << " shows \"" << (line ? line->selectedText().toStdString() : "") << "\" highlighted";
         }
     }
 
