@@ -71,10 +71,17 @@ function(qorin_write_suite_tests)
     _qorin_quote(qenv "${QORIN_ENVIRONMENT}")
     _qorin_quote(qlabels "${QORIN_LABELS}")
     _qorin_quote(qdir "${QORIN_WORKDIR}")
+    # CTest starts the costliest entries first. A test of the slow programs
+    # takes minutes on its own (one took eleven, waiting on real polls):
+    # started last, it alone drew the run out by as much, so those go first.
+    set(cost ${count})
+    if("slow" IN_LIST QORIN_LABELS)
+      math(EXPR cost "${count} + 1000")
+    endif()
     string(APPEND script
       "add_test(${qname} ${qprogram} ${qfilter})\n"
       "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY ${qdir} ENVIRONMENT ${qenv}"
-      " LABELS ${qlabels} TIMEOUT ${timeout} COST ${count})\n")
+      " LABELS ${qlabels} TIMEOUT ${timeout} COST ${cost})\n")
     list(APPEND names "${name}")
   endmacro()
 
