@@ -320,6 +320,12 @@ bool CGraphRangeBar::eventFilter(QObject* watched, QEvent* event)
         } else if (m_confirmed) {
             BeginEditing();
         }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        // A click only places the cursor in a section: digits typed there
+        // would be put beside the section's own and refused as no time.
+        // The section clicked is selected, so that they replace it.
+        if (auto* edit = qobject_cast<QDateTimeEdit*>(watched); edit && edit->hasFocus())
+            edit->setSelectedSection(edit->currentSection());
     } else if (event->type() == QEvent::FocusOut && m_editing) {
         // Only what the user may have changed is taken: a picker that had
         // the focus before any range came (a window the window manager

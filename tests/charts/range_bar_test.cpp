@@ -170,6 +170,38 @@ TEST_F(RangeBar, FocusPassedToAHiddenPickerLeavesNoTraceOnIt)
     }
 }
 
+// Digits typed into a picker the user tabbed to or clicked replace its
+// section, and the confirmed range is the one typed.
+TEST_F(RangeBar, DigitsTypedIntoAFocusedPickerMakeTheRange)
+{
+    ArchiveView window;
+    CGraphRangeBar fresh(&window);
+    ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
+    fresh.SetRange(kStart, kStart + CTimeSpan(86400));
+    fresh.SetLimits(kStart + CTimeSpan(3600), kStart + CTimeSpan(7200));
+    auto* from = static_cast<QDateTimeEdit*>(fresh.Control(CGraphRangeBar::kFromTime));
+    auto* to = static_cast<QDateTimeEdit*>(fresh.Control(CGraphRangeBar::kToTime));
+
+    // Tabbed to: the hours are selected and the digits replace them.
+    from->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(from->hasFocus());
+    EXPECT_FALSE(fresh.Confirmed());
+    QTest::keyClicks(from, QStringLiteral("0"));
+    EXPECT_EQ(from->time(), QTime(0, 0, 0));
+
+    // Clicked into the hours: the section is chosen and typed over.
+    QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(6, to->height() / 2));
+    ASSERT_TRUE(to->hasFocus());
+    EXPECT_EQ(to->currentSection(), QDateTimeEdit::HourSection);
+    QTest::keyClicks(to, QStringLiteral("5"));
+    EXPECT_EQ(to->time(), QTime(5, 0, 0));
+
+    static_cast<QToolButton*>(fresh.Control(CGraphRangeBar::kConfirm))->click();
+    EXPECT_TRUE(fresh.Confirmed());
+    EXPECT_EQ(window.windowFrom, kStart);
+    EXPECT_EQ(window.windowTo, kStart + CTimeSpan(5 * 3600));
+}
+
 TEST_F(RangeBar, ConfirmChecksOrderOverlapAndLength)
 {
     struct Case {

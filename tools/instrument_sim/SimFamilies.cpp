@@ -166,9 +166,44 @@ void InstallVK(Instrument& self)
     self.SetCommand(0x3B, ArchiveStreamA());
 }
 
+// 90 bytes of a VKR's measured values as a healthy analyser on a loaded
+// line serves them: phase voltages about 230 V, currents about 5 A, the
+// line voltages, powers of a power factor of 0.95 inductive, THD, 28.70 °C,
+// 50.00 Hz and a clear state byte. The counting pattern of the other blocks
+// would set the state's configuration-error bit, for which the program
+// stores no values at all.
+Bytes VKRValues()
+{
+    Bytes image(90, 0);
+    const auto putFloat = [&image](std::size_t at, double v) {
+        PutBE32(image.data() + at, std::bit_cast<std::uint32_t>(float(v)));
+    };
+    const auto putWord = [&image](std::size_t at, int v) { PutBE16(image.data() + at, std::uint16_t(v)); };
+    constexpr int kAngle = 3180; // 0.318 rad
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double u = 230.0 + 0.5 * double(k);
+        const double i = 5.0 + 0.25 * double(k);
+        putFloat(4 * k, u);
+        putFloat(12 + 4 * k, i);
+        putFloat(24 + 4 * k, u * std::sqrt(3.0));
+        putFloat(36 + 4 * k, u * i * std::cos(kAngle * 0.0001));
+        putWord(48 + 2 * k, kAngle);
+        putWord(54 + 2 * k, 250 + 10 * int(k)); // 2.5 % and up
+        putWord(60 + 2 * k, 1230 + 10 * int(k)); // 12.3 % and up
+        putWord(66 + 2 * k, 240 + 10 * int(k));
+        putFloat(72 + 4 * k, u * i * std::sin(kAngle * 0.0001));
+    }
+    putWord(84, 2870);
+    putWord(86, 5000);
+    image[88] = 1; // the settings' change counter
+    image[89] = 0; // no state bits
+    return image;
+}
+
 void InstallVKR(Instrument& self)
 {
     AddBlocks(self, {{0x16, 0x17, 16}, {0x3A, 0, 90}});
+    self.blocks[0x3A] = VKRValues();
     // The configuration read and the archive block read share their code:
     // the archive request carries data.
     self.SetCommand(0x16, [config = ReadBlock(0x16), archive = ArchiveBlockA()](Instrument& s, const Frame& frame) {
