@@ -4,6 +4,8 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 #include <algorithm>
@@ -87,7 +89,11 @@ void CVKPagedValues::MakeStrips()
         m_tabs[std::size_t(t)] = bar;
         bar->setDrawBase(true);
         bar->hide();
-        connect(bar, &QTabBar::currentChanged, this, [this, t] { ShowStripPage(t); });
+        connect(bar, &QTabBar::currentChanged, this, [this, t] {
+            if (!m_choosing)
+                m_wanted.fill(-1);
+            ShowStripPage(t);
+        });
     }
 }
 
@@ -130,11 +136,8 @@ void CVKPagedValues::ShowChartGrid()
 
 void CVKPagedValues::ResetLayout()
 {
-    int t1 = -1, t2 = -1, t3 = -1;
-    GetTabs(t1, t2, t3);
     m_arrangement = -1;
     Layout(true);
-    SetTabs(t1, t2, t3);
 }
 
 int CVKPagedValues::ItemCount(int index) const
@@ -160,6 +163,11 @@ void CVKPagedValues::PlaceStrip(int index, int mode, QPoint dlu)
         captions << PageCaption(item);
     const bool charts = kPages[index][mode].front() >= 4;
     FillStrip(bar, captions, QRect(dlu, charts ? kChartPage : m_look.groupPage));
+    const int wanted = m_wanted[std::size_t(index)];
+    if (wanted >= 0 && wanted < bar->count()) {
+        const QSignalBlocker block(bar);
+        bar->setCurrentIndex(wanted);
+    }
     ShowStripPage(index);
 }
 
@@ -179,10 +187,11 @@ void CVKPagedValues::ShowStripPage(int index)
 
 void CVKPagedValues::SetTabs(int tab1, int tab2, int tab3)
 {
-    const int wanted[kStrips] = {tab1, tab2, tab3};
+    m_wanted = {tab1, tab2, tab3};
+    const QScopedValueRollback choosing(m_choosing, true);
     for (int t = 0; t < kStrips; ++t)
-        if (wanted[t] >= 0 && wanted[t] < ItemCount(t))
-            m_tabs[std::size_t(t)]->setCurrentIndex(wanted[t]);
+        if (m_wanted[std::size_t(t)] >= 0 && m_wanted[std::size_t(t)] < ItemCount(t))
+            m_tabs[std::size_t(t)]->setCurrentIndex(m_wanted[std::size_t(t)]);
 }
 
 void CVKPagedValues::GetTabs(int& tab1, int& tab2, int& tab3) const

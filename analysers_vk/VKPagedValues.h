@@ -35,7 +35,10 @@ public:
     // Arranges the display again for its size, each strip keeping its tab.
     void ResetLayout();
     // The chosen tab of each strip; -1 for a strip not shown. A tab the
-    // strip does not have is not chosen.
+    // strip does not have is not chosen. The tabs stand for the arrangement
+    // they were read from, which a window being opened may reach only after
+    // a few sizes: each new arrangement chooses them again where its strips
+    // have them, until the user chooses a tab.
     void SetTabs(int tab1, int tab2, int tab3);
     void GetTabs(int& tab1, int& tab2, int& tab3) const;
 
@@ -82,6 +85,11 @@ protected:
 private:
     void ShowStripPage(int index);
     QWidget* PageOf(int index, int page) const;
+
+    // The tabs SetTabs was given, -1 once the user has chosen one; and
+    // whether a tab change is the display's own, not the user's.
+    std::array<int, kStrips> m_wanted{-1, -1, -1};
+    bool m_choosing = false;
 
     PageLook m_look;
     CValuesDialogCaptionIds m_captionIds;

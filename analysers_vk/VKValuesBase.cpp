@@ -7,6 +7,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace analysers_vk {
 
 CVKValuesBase::CVKValuesBase(QSize fullestDlu, QWidget* parent) : QWidget(parent), m_fullestDlu(fullestDlu) {}
@@ -65,13 +67,15 @@ void CVKValuesBase::MakeHeader(QLabel*& name, QLabel*& time)
 void CVKValuesBase::FillStrip(QTabBar* bar, const QStringList& captions, const QRect& area)
 {
     const QSignalBlocker block(bar);
+    // A new layout keeps the page the user was reading where it has it.
+    const QString shown = bar->count() > 0 ? bar->tabText(bar->currentIndex()) : QString();
     while (bar->count() > 0)
         bar->removeTab(0);
     for (const QString& caption : captions)
         bar->addTab(caption);
     const QRect pixels = Dlu(area.x(), area.y(), area.width(), area.height());
     bar->setGeometry(pixels.x(), pixels.y(), pixels.width(), bar->sizeHint().height());
-    bar->setCurrentIndex(0);
+    bar->setCurrentIndex(std::max(0, int(captions.indexOf(shown))));
     bar->show();
 }
 

@@ -42,7 +42,8 @@ protected:
     void MakeHeader(QLabel*& name, QLabel*& time);
     QRect Dlu(int x, int y, int w, int h) const;
     // Fills the tab strip with `captions` and places it over `area` (dialog
-    // units) with its first tab chosen; no tab change is signalled.
+    // units) with the tab it showed chosen where the captions still have it,
+    // else the first; no tab change is signalled.
     void FillStrip(QTabBar* bar, const QStringList& captions, const QRect& area);
     // Places the page of the strip's current tab under the strip (`height`
     // pixels tall, `gap` below it) and hides the strip's other pages.

@@ -39,7 +39,7 @@ CQorinStatSettingsDlg::CQorinStatSettingsDlg(QWidget* parent)
     AddButtons();
 
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
-        ReadFields(true);
+        ReadFields(false);
         m_fields.powerFactorChoice = id;
         UpdateEnabling();
     });

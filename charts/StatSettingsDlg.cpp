@@ -67,7 +67,8 @@ CStatSettingsDlgBase::CStatSettingsDlgBase(QWidget* parent, bool qorin, const QS
         phaseGroup->addButton(m_onePhase, kOnePhase);
         m_layout->addWidget(powerBox);
         connect(phaseGroup, &QButtonGroup::idClicked, this, [this](int id) {
-            ReadFields(true);
+            // A refused number is told here too; the choice stands all the same.
+            ReadFields(false);
             m_fields.phase = id;
             UpdateEnabling();
         });
@@ -75,7 +76,7 @@ CStatSettingsDlgBase::CStatSettingsDlgBase(QWidget* parent, bool qorin, const QS
     }
     m_form->addRow(QStringLiteral("Inom [A]:"), m_current);
     connect(voltageGroup, &QButtonGroup::idClicked, this, [this](int id) {
-        ReadFields(true);
+        ReadFields(false);
         m_fields.voltage = id;
         UpdateEnabling();
     });

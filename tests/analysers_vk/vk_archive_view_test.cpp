@@ -18,6 +18,7 @@
 #include "platform/ThreadMessages.h"
 #include "platform/WindowMessage.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/DialogUnits.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -527,6 +528,57 @@ TEST_F(VKArchivViewTest, PanesDividersTabsAndStatisticsComeBackFromTheArchive)
     EXPECT_EQ(again->RatioY(), 650); // the stored divider, not the reset one
     EXPECT_FLOAT_EQ(again->Stats()->GetSettings().nominalVoltage, 400.0f);
     EXPECT_EQ(again->Stats()->GetSettings().window1, 600);
+}
+
+// The tabs the user read when the window closed, as captions.
+QStringList ShownTabs(const CVKHodnotyDlg& values)
+{
+    QStringList shown;
+    for (int t = 0; t < CVKHodnotyDlg::kStrips; ++t)
+        if (!values.Tab(t)->isHidden())
+            shown << values.Tab(t)->tabText(values.Tab(t)->currentIndex());
+    return shown;
+}
+
+// A window being opened has its stored size only after the frame, the
+// main window and the window manager have had their say: the values panel
+// passes through smaller arrangements first, and the tabs the user left
+// must come back in the one the window settles in.
+TEST_F(VKArchivViewTest, TheStoredTabsComeBackWhateverSizesTheOpeningWindowPassesThrough)
+{
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    view->SetPanes(false, true, false, false);
+    CVKHodnotyDlg* values = view->Values();
+    // Wide enough for a strip of charts beside the groups' strip, too low
+    // for the groups in a column.
+    const QSize closedAt = ui::DluToPixels(QSize(620, 250), values->font());
+    view->GetParentFrame()->resize(closedAt);
+    QApplication::processEvents();
+    ASSERT_EQ(values->State(), 3) << "the panel is not in its strip-and-charts arrangement";
+    for (int t = 0; t < 2; ++t) {
+        QTabBar* bar = values->Tab(t);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+    }
+    const QStringList left = ShownTabs(*values);
+    ASSERT_EQ(left, (QStringList{QStringLiteral("Ost."), QStringLiteral("I-harS")}));
+    CloseView();
+
+    // Through the smallest arrangements (one strip of all four groups),
+    // then the size it was closed at.
+    CVKArchivView* again = OpenArchive(QStringLiteral("VKArchiv.Document"), QStringLiteral("hala.vk"), QSize(300, 200));
+    ASSERT_TRUE(again);
+    EXPECT_GE(again->Values()->State(), 6);
+    again->GetParentFrame()->resize(closedAt);
+    QApplication::processEvents();
+    EXPECT_EQ(ShownTabs(*again->Values()), left);
+
+    // A tab the user picks is kept by its caption through a new layout.
+    QTabBar* groups = again->Values()->Tab(0);
+    QTest::mouseClick(groups, Qt::LeftButton, {}, groups->tabRect(1).center()); // "Výkony"
+    again->GetParentFrame()->resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(ShownTabs(*again->Values()), QStringList{QStringLiteral("Výkony")});
 }
 
 TEST_F(VKArchivViewTest, TheGraphsChoiceIsKeptInTheArchiveBesideTheViewRecord)

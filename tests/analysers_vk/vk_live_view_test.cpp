@@ -367,9 +367,10 @@ TEST(VKHodnotyDlg, ResizingArrangesTabsAndKeepsSelections)
     EXPECT_EQ(panel.Tab(0)->count(), 4);
     panel.GetTabs(t1, t2, t3);
     EXPECT_EQ((std::array{t2, t3}), (std::array{-1, -1}));
+    EXPECT_EQ(t1, 3); // "Ost." is kept by the strip of all four groups
     panel.SetTabs(9, 0, 0); // out of range for mode 0: left as it is
     panel.GetTabs(t1, t2, t3);
-    EXPECT_EQ(t1, 0);
+    EXPECT_EQ(t1, 3);
 }
 
 class VKLiveView : public ::testing::Test {

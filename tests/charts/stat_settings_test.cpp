@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST(StatSettings, WindowWidthsAndPowerFactorPositions)
 
 TEST(StatSettings, TypingDerivesTheOtherVoltageThePowersAndTheCurrent)
 {
+    ui::ScriptedMessageBoxes boxes;
     CStatSettingsDlg dialog;
     CVKStatSettings record;
     dialog.Load(record);
@@ -146,8 +148,12 @@ TEST(StatSettings, TypingDerivesTheOtherVoltageThePowersAndTheCurrent)
     Type(dialog, 1398, "0.");
     EXPECT_EQ(Text(dialog, 32089), QStringLiteral("0.367"));
 
-    // The tops of the ranges, far beyond an int once scaled, derive whole.
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    // The tops of the ranges, far beyond an int once scaled, derive whole;
+    // the half-typed power left is refused when the choice is clicked.
     Find<QRadioButton>(dialog, 1393)->click();
+    EXPECT_EQ(boxes.Requests().size(), 1u);
     Type(dialog, 1397, "1e12");
     EXPECT_EQ(Text(dialog, 32084), QStringLiteral("1.73205e+12"));
     Type(dialog, 1398, "1e15");
@@ -186,6 +192,45 @@ TEST(StatSettings, OkStoresTheRecordAndAnOutOfRangeNumberKeepsTheDialogOpen)
     EXPECT_EQ(second.result(), QDialog::Rejected);
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("Zadejte číslo od")));
+}
+
+// A dialog holding a new settings record, as the period dialog makes it.
+template <class Dialog, class Record>
+std::unique_ptr<QDialog> Loaded()
+{
+    auto dialog = std::make_unique<Dialog>();
+    dialog->Load(Record());
+    return dialog;
+}
+
+// A choice clicked reads the fields as OK does: a refused number is told,
+// and the choice is made all the same.
+TEST(StatSettings, AChoiceClickedWithARefusedNumberTellsItAndStillEnables)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<QDialog> (*make)();
+        int typedInto;
+        int clicked;
+        int enabledAfter;
+    };
+    const Case cases[] = {
+        {"VK voltage", &Loaded<CStatSettingsDlg, CVKStatSettings>, 1397, 1394, 32084},
+        {"VKR phase", &Loaded<CStatSettingsDlg2, CVKRStatSettings>, 1398, 1396, 32089},
+        {"Qorin factor", &Loaded<CQorinStatSettingsDlg, CQorinStatSettings>, 1397, 1396, 32083},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ScriptedMessageBoxes boxes;
+        std::unique_ptr<QDialog> dialog = c.make();
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*dialog));
+        Type(*dialog, c.typedInto, "0.00001");
+        EXPECT_TRUE(boxes.Requests().empty()) << "told while typing";
+        Find<QRadioButton>(*dialog, c.clicked)->click();
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("Zadejte číslo od")));
+        EXPECT_TRUE(Find<QWidget>(*dialog, c.enabledAfter)->isEnabled());
+    }
 }
 
 TEST(QorinStatSettings, OwnPowerFactorTypedOrSteppedAndStored)
