@@ -8,6 +8,7 @@
 #include "tools/instrument_sim/SimArchive.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <map>
 
@@ -266,6 +267,9 @@ TEST_F(PollTest, MergeHoldsTheRecordingWhoseMeasurementsFollowTheMergedRecords)
         served.push_back(std::uint32_t(mhost.Now().GetTime()));
         return reply;
     });
+    // The line answers on a thread of its own until it is stopped: it stops
+    // before what its handler writes into goes, however the test ends.
+    const auto stopLine = qScopeGuard([this] { line.Stop(); });
     const auto servedCount = [&] {
         std::lock_guard guard(servedLock);
         return served.size();
