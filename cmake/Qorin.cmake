@@ -127,11 +127,17 @@ function(qorin_precompiled_headers target)
     if(test)
       target_link_libraries(${holder} PRIVATE GTest::gtest)
       target_compile_definitions(${holder} PRIVATE QORIN_TEST_PROGRAM)
+      qorin_test_file_names(${holder})
     endif()
     qorin_warnings(${holder})
     target_precompile_headers(${holder} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.h")
   endif()
   target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# __FILE__ in a test program's files relative to the checkout.
+function(qorin_test_file_names target)
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 endfunction()
 
 # Warnings apply to our own targets only (never to system headers).
@@ -274,7 +280,19 @@ macro(_qorin_test_program program program_sources program_labels program_timeout
   if("thread" IN_LIST _program_labels)
     add_dependencies(thread_tests ${program})
   endif()
-  target_link_libraries(${program} PRIVATE ${ARG_LIBS} test_support Qt6::Core GTest::gtest ${_main_libs} GTest::gmock)
+  # A test file's objects must not differ with the folder of the clone, or
+  # the compiler cache cannot serve them to a CI clone in another folder:
+  # Qt's test library would define its build and source folders in every
+  # file (nothing here looks test data up through them), and each assertion
+  # names its file by __FILE__, taken relative to the checkout.
+  qorin_test_file_names(${program})
+  set(_libs ${ARG_LIBS})
+  if("Qt6::Test" IN_LIST _libs)
+    list(TRANSFORM _libs REPLACE "^Qt6::Test$" "$<LINK_ONLY:Qt6::Test>")
+    target_include_directories(${program} SYSTEM PRIVATE "$<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>")
+    target_compile_definitions(${program} PRIVATE QT_TESTLIB_LIB)
+  endif()
+  target_link_libraries(${program} PRIVATE ${_libs} test_support Qt6::Core GTest::gtest ${_main_libs} GTest::gmock)
   if(ARG_GUI)
     # The shared main gives widget tests the program's fonts.
     target_link_libraries(${program} PRIVATE platform_ui Qt6::Widgets)

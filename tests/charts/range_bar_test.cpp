@@ -74,6 +74,13 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
+    // As ShowActive, with a day's file shown from 1:00 to 2:00.
+    static void ShowActiveHour(ArchiveView& window, CGraphRangeBar& fresh)
+    {
+        ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
+        fresh.SetRange(kStart, kStart + CTimeSpan(86400));
+        fresh.SetLimits(kStart + CTimeSpan(3600), kStart + CTimeSpan(7200));
+    }
     // Types a range into the pickers as a user would and confirms it.
     void Confirm(CTime from, CTime to)
     {
@@ -150,9 +157,7 @@ TEST_F(RangeBar, FocusPassedToAHiddenPickerLeavesNoTraceOnIt)
 {
     ArchiveView window;
     CGraphRangeBar fresh(&window);
-    ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
-    fresh.SetRange(kStart, kStart + CTimeSpan(86400));
-    fresh.SetLimits(kStart + CTimeSpan(3600), kStart + CTimeSpan(7200));
+    ASSERT_NO_FATAL_FAILURE(ShowActiveHour(window, fresh));
     window.messages.clear();
 
     for (int id : {CGraphRangeBar::kFromTime, CGraphRangeBar::kToTime}) {
@@ -176,9 +181,7 @@ TEST_F(RangeBar, DigitsTypedIntoAFocusedPickerMakeTheRange)
 {
     ArchiveView window;
     CGraphRangeBar fresh(&window);
-    ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
-    fresh.SetRange(kStart, kStart + CTimeSpan(86400));
-    fresh.SetLimits(kStart + CTimeSpan(3600), kStart + CTimeSpan(7200));
+    ASSERT_NO_FATAL_FAILURE(ShowActiveHour(window, fresh));
     auto* from = static_cast<QDateTimeEdit*>(fresh.Control(CGraphRangeBar::kFromTime));
     auto* to = static_cast<QDateTimeEdit*>(fresh.Control(CGraphRangeBar::kToTime));
 
