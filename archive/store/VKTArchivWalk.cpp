@@ -242,7 +242,10 @@ CVKTArchivData::WindowTexts CVKTArchivData::GetWindowTexts() const
     }
     texts.windowStart = CTime(m_windowFirstBlockStart).Format(QStringLiteral("%d.%m %H:%M"));
     texts.recordingStart = startTime.Format(QStringLiteral("%d.%m %H:%M"));
-    texts.currentTime = m_currentTime.Format(QStringLiteral("%d.%m %H:%M:%S"));
+    // A window without a measurement has no current record: its time is
+    // left empty rather than read as the first second of 1970.
+    if (m_currentTime.GetTime())
+        texts.currentTime = m_currentTime.Format(QStringLiteral("%d.%m %H:%M:%S"));
     return texts;
 }
 

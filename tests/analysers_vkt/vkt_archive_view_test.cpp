@@ -316,6 +316,26 @@ TEST_F(VKTArchivViewTest, AClickInTheGraphMovesTheCurrentRecordAndTheValuesAndCu
                                        [this] { return m_doc->GetFamilyArchiv().GetCurrentTime(); });
 }
 
+// A recording that never got a measurement (the instrument did not answer)
+// opens with an empty record time, not the first second of 1970.
+TEST_F(VKTArchivViewTest, AWindowWithoutMeasurementsShowsNoRecordTime)
+{
+    m_writer.Close();
+    CloseView();
+    CreateArchive(AddVKTArchivTemplate, CTime(2024, 3, 11, 10, 0, 0), QStringLiteral("ticho"),
+                  CVKTArchivData::Extension(), QStringLiteral("Hala"));
+    m_writer.AddConfigRecord(FourPhase());
+    AddEvents();
+    m_clock.Advance(120);
+    const int mode = m_writer.EndBlock(FALSE, TRUE, 60);
+    ASSERT_EQ(m_writer.Flush(FALSE, mode, m_name), 1);
+
+    CVKTArchivView* view =
+        OpenArchive(QStringLiteral("VKTArchiv.Document"), QStringLiteral("ticho.vkt"), QSize(1000, 760));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Values()->FieldText(1047), QString());
+}
+
 // Without a record of the archive's own the graph takes the VKT ranges of the
 // general settings; an instrument this computer does not know gains no
 // section (it would be an instrument of the list at the next start).
