@@ -24,7 +24,7 @@ template <class Archive>
 void CControllerMereni<Archive>::ReadConfigOnce(Archive& archiv)
 {
     if (ReadConfig(m_config))
-        archiv.AddConfigRecord(m_config);
+        QueueConfig(archiv);
     else
         AddFailScore(1);
 }

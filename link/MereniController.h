@@ -23,6 +23,8 @@ protected:
     const int* ControlSettingsAdds() const override;
     virtual BOOL ReadValues(Values& values) = 0;
     virtual BOOL ReadConfig(Config& config) = 0;
+    // Queues the settings just read.
+    virtual void QueueConfig(Archive& archiv) { archiv.AddConfigRecord(m_config); }
 
     Config m_config;
     Values m_values;
@@ -58,6 +60,9 @@ protected:
     BOOL ReadFamilyRecords(const int* settingsAdds, const int* secondAdds) override;
     BOOL ReadValues(CDuskarAktData& values) override { return Entry()->ReadDuskarValues(values); }
     BOOL ReadConfig(CDuskarConfig& config) override { return Entry()->ReadDuskarConfig(config); }
+    // With the identification read at activation: the settings alone do
+    // not tell which model they belong to.
+    void QueueConfig(CDuskarArchivData& archiv) override { archiv.AddConfigRecord(m_config, m_iden); }
 
 private:
     CIden m_iden;

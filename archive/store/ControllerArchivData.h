@@ -157,6 +157,10 @@ protected:
         }
     }
 
+    // The record of `type` in force at the walk's current record, else the
+    // window's first of that type; null without any.
+    const CArchivRecord* RecordInForce(int type) const;
+
     // The newest values (the walk's current record on an object that reads a
     // file), which the live windows read.
     CArchivValueSnapshot<Values>& Newest() const { return Snapshot<Values>(); }
@@ -269,18 +273,25 @@ int CControllerArchivData<Traits>::NextRecord()
 }
 
 template <class Traits>
-int CControllerArchivData<Traits>::GetConfigAt(Config& config) const
+const CArchivRecord* CControllerArchivData<Traits>::RecordInForce(int type) const
 {
     for (int i = m_walkPos; i >= 0; --i) {
         const CArchivRecord& r = window.records[std::size_t(i)];
-        if (r.type == kRecordSettings)
-            return ConfigFromRecord(r, config);
+        if (r.type == type)
+            return &r;
     }
     for (const CArchivRecord& r : window.records) {
-        if (r.type == kRecordSettings)
-            return ConfigFromRecord(r, config);
+        if (r.type == type)
+            return &r;
     }
-    return 0;
+    return nullptr;
+}
+
+template <class Traits>
+int CControllerArchivData<Traits>::GetConfigAt(Config& config) const
+{
+    const CArchivRecord* r = RecordInForce(kRecordSettings);
+    return r ? ConfigFromRecord(*r, config) : 0;
 }
 
 template <class Traits>

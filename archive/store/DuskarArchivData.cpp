@@ -95,6 +95,28 @@ BOOL CDuskarArchivData::IsConfigChanged(const CDuskarAktData& measured) const
     return needConfigRecord || ratiosChanged ? TRUE : FALSE;
 }
 
+void CDuskarArchivData::AddConfigRecord(CDuskarConfig config, const CIden& iden)
+{
+    QByteArray settings(CDuskarConfig::kImageSize, '\0');
+    config.ToRaw(reinterpret_cast<BYTE*>(settings.data()));
+    QByteArray identification(CIden::kImageSize, '\0');
+    iden.ToRaw(reinterpret_cast<BYTE*>(identification.data()));
+    const platform::CTime now = Now();
+    std::lock_guard list(listLock);
+    CurrentListLocked().push_back({now.GetTime(), kRecordSettings, std::move(settings)});
+    CurrentListLocked().push_back({now.GetTime(), kRecordIden, std::move(identification)});
+    needConfigRecord = 0;
+}
+
+int CDuskarArchivData::GetIdenAt(CIden& iden) const
+{
+    const CArchivRecord* r = RecordInForce(kRecordIden);
+    if (!r || r->data.size() != CIden::kImageSize)
+        return 0;
+    iden.FromRaw(reinterpret_cast<const BYTE*>(r->data.constData()));
+    return 1;
+}
+
 void CDuskarArchivData::TakeRatiosLocked(const CDuskarAktData& measured)
 {
     m_scales.TakeCurrentRatio(float(measured.GetCtRatio()));

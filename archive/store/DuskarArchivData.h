@@ -4,6 +4,7 @@
 #include "archive/store/ControllerDisplay.h"
 #include "model/DuskarAktData.h"
 #include "model/DuskarConfig.h"
+#include "model/Iden.h"
 
 #include <array>
 
@@ -47,6 +48,17 @@ public:
     // TRUE when the settings must be read and recorded before `measured` is
     // queued: a block without settings yet, or new transformer ratios.
     BOOL IsConfigChanged(const CDuskarAktData& measured) const;
+
+    using CControllerArchivData::AddConfigRecord;
+    // The settings and, right behind them in the same list, the
+    // identification of the controller they were read from: the values
+    // carry no model word a reader of the file could trust, so the
+    // read-only settings take the model from here.
+    void AddConfigRecord(CDuskarConfig config, const CIden& iden);
+    // The identification recorded with the settings in force at the
+    // current record (else the window's first); 0 for a file recorded
+    // without one.
+    int GetIdenAt(CIden& iden) const;
 
     // ---- Live readers ----
     BOOL IsModel19Or21() const;

@@ -135,6 +135,11 @@ BOOL CDuskarDetailStatic::LoadFromArchive(CDuskarArchivData& archive)
     CDuskarConfig config;
     if (!archive.GetConfigAt(config))
         return FALSE;
+    CIden iden;
+    if (archive.GetIdenAt(iden))
+        return LoadFromConfig(config, iden.model);
+    // Files recorded before the identification went with the settings:
+    // the model word of the values is all there is.
     CDuskarAktData values;
     int state = 0;
     archive.GetLatestValues(values, state);
