@@ -331,6 +331,26 @@ TEST_F(VKTest, EnergyMeterAndProfiles)
     EXPECT_EQ(log.Writes().size(), 1u);
 }
 
+// The simulated meter in use: its counters grow from reading to reading, and
+// a reset dates the new meter period now (the meter views need both).
+TEST_F(VKTest, AMeterInUseGrowsAndIsDatedByItsReset)
+{
+    Instr([](Instrument& i) { i.meterStep = 100; });
+    CVKEData first;
+    CVKEData second;
+    ASSERT_TRUE(manager.Request(vk, commands::ReadVKEnergyData, first));
+    ASSERT_TRUE(manager.Request(vk, commands::ReadVKEnergyData, second));
+    EXPECT_EQ(second.GetCounter(0) - first.GetCounter(0), 100u);
+    EXPECT_EQ(second.GetCounter(1) - first.GetCounter(1), 200u);
+
+    const CTime before = CTime::GetCurrentTime();
+    ASSERT_TRUE(manager.Request(vk, commands::ResetVKEnergyMeter));
+    ASSERT_TRUE(manager.Request(vk, commands::ReadVKEnergyData, second));
+    EXPECT_EQ(second.GetCounter(0), 100u);
+    EXPECT_GE(second.GetTime().GetTime(), before.GetTime() - 1);
+    EXPECT_LE(second.GetTime().GetTime(), CTime::GetCurrentTime().GetTime());
+}
+
 TEST_F(VKTest, FailuresLeaveTheirTexts)
 {
     CVKConfig config;

@@ -179,6 +179,25 @@ TEST_F(VKTTest, ValuesComeInThePartsTheMaskAsksFor)
     EXPECT_EQ(values.GetSelection(), 0x01F1);
 }
 
+// The simulated meter in use: its registers grow from reading to reading,
+// and a reset dates the new meter period now.
+TEST_F(VKTTest, AMeterInUseGrowsAndIsDatedByItsReset)
+{
+    Instr([](Instrument& i) { i.meterStep = 4; });
+    CVKTEDataRec first;
+    CVKTEDataRec second;
+    ASSERT_TRUE(manager.Request(vkt, commands::ReadVKTEnergyData, first)) << Error(vkt).toStdString();
+    ASSERT_TRUE(manager.Request(vkt, commands::ReadVKTEnergyData, second));
+    EXPECT_GT(second.GetData().GetRegister(0, 0), first.GetData().GetRegister(0, 0));
+
+    const CTime before = CTime::GetCurrentTime();
+    ASSERT_TRUE(manager.Request(vkt, commands::ResetVKTEnergyMeter, 2));
+    ASSERT_TRUE(manager.Request(vkt, commands::ReadVKTEnergyData, second));
+    // The packed time has no seconds.
+    EXPECT_GE(second.GetResetTime().GetTime(), before.GetTime() - 60);
+    EXPECT_LE(second.GetResetTime().GetTime(), CTime::GetCurrentTime().GetTime());
+}
+
 TEST_F(VKTTest, EnergyMeterAndProfiles)
 {
     CVKTEData totals;

@@ -43,11 +43,6 @@ std::tm Earlier(std::tm tm, std::int64_t seconds)
     return out;
 }
 
-std::uint8_t Bcd(int v)
-{
-    return std::uint8_t((v / 10) << 4 | (v % 10));
-}
-
 // The profiles of the default memory: the selected one is the whole day
 // before the clock's; the maximal one has run since its reset two days
 // before the clock's, and the status dates it by the clock.
@@ -165,6 +160,11 @@ void PutBE32(std::uint8_t* p, std::uint32_t v)
     p[1] = std::uint8_t(v >> 16);
     p[2] = std::uint8_t(v >> 8);
     p[3] = std::uint8_t(v);
+}
+
+std::uint8_t Bcd(int v)
+{
+    return std::uint8_t((v / 10) << 4 | (v % 10));
 }
 
 Bytes ArchiveArea::Read(std::uint64_t index, std::size_t count) const

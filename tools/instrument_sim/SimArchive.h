@@ -19,6 +19,8 @@ CommandHandler ArchiveReadB();
 std::uint32_t GetBE32(const std::uint8_t* p);
 void PutBE16(std::uint8_t* p, std::uint16_t v);
 void PutBE32(std::uint8_t* p, std::uint32_t v);
+// Two decimal digits in one byte.
+std::uint8_t Bcd(int v);
 
 // The instrument's own fields of a time in January 2024 (seconds 0).
 std::tm January2024(int day, int hour, int minute);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 
 namespace sim {
 
@@ -64,6 +65,23 @@ constexpr std::uint8_t kProfileSettings = 0x37;
 constexpr std::uint8_t kEnergy = 0x34;
 constexpr std::uint8_t kNoteBook = 0x1F;
 constexpr std::size_t kPage = 128;
+
+// The host's local time now, as a meter that has just been reset dates it.
+std::tm HostNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
+// Adds `step` to `count` big-endian counters from `p`, each a little more
+// than the one before, so that the energies and their ratios differ.
+void GrowCounters(std::uint8_t* p, std::size_t count, std::uint32_t step)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        PutBE32(p + 4 * k, GetBE32(p + 4 * k) + step * std::uint32_t(k % 4 + 1));
+}
 
 void KeepProfileSettings(Instrument& self, const Bytes& data)
 {
@@ -153,9 +171,22 @@ void InstallVK(Instrument& self)
 
     self.SetCommand(0x1C, Acknowledged(1, [](Instrument& s, const Bytes& d) { s.archiveControl = d[0]; }));
     InstallClockSyncA(self);
+    self.SetCommand(kEnergy, [](Instrument& s, const Frame&) {
+        Bytes& energy = s.blocks[kEnergy];
+        GrowCounters(energy.data(), 12, s.meterStep);
+        return Response::Data(energy);
+    });
     self.SetCommand(0x35, Acknowledged(1, [](Instrument& s, const Bytes& d) {
         s.lastEnergyReset = d[0];
-        std::fill_n(s.blocks[kEnergy].begin(), 48, std::uint8_t(0)); // the counters
+        Bytes& energy = s.blocks[kEnergy];
+        std::fill_n(energy.begin(), 48, std::uint8_t(0)); // the counters
+        if (s.meterStep != 0) {
+            // The reset time: year, month, day, hour, minute, second in BCD.
+            const std::tm now = HostNow();
+            const int parts[6] = {now.tm_year % 100, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec};
+            for (std::size_t i = 0; i < 6; ++i)
+                energy[48 + i] = Bcd(parts[i]);
+        }
     }));
     self.SetCommand(0x38, Acknowledged(0, [](Instrument& s, const Bytes&) {
         ++s.profileResets;
@@ -314,9 +345,11 @@ void InstallVKT(Instrument& self)
         if (frame.data.size() != 1)
             return Response::None();
         s.meterReads.push_back(frame.data[0]);
-        const Bytes& reading = s.blocks[kEnergy];
-        if (frame.data[0] == 0)
+        Bytes& reading = s.blocks[kEnergy];
+        if (frame.data[0] == 0) {
+            GrowCounters(reading.data() + 4 * 28, 28, s.meterStep); // the whole parts
             return Response::Data(reading);
+        }
         const auto kept = s.meterTotals.find(frame.data[0]);
         if (kept != s.meterTotals.end())
             return Response::Data(kept->second);
@@ -325,6 +358,8 @@ void InstallVKT(Instrument& self)
     self.SetCommand(0x35, Acknowledged(1, [](Instrument& s, const Bytes& d) {
         s.lastEnergyReset = d[0];
         std::fill_n(s.blocks[kEnergy].begin(), 224, std::uint8_t(0)); // the registers
+        if (s.meterStep != 0)
+            PutMeterTime(s.blocks[kEnergy].data() + 228, HostNow());
     }));
     self.SetCommand(0x3A, [](Instrument&, const Frame& frame) {
         if (frame.data.size() != 2)

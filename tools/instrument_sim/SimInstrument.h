@@ -123,6 +123,10 @@ public:
     // number not kept answers the registers as they are now.
     std::map<int, Bytes> meterTotals;
     std::vector<int> meterReads; // the data byte of every meter read
+    // VK and VKT meters: every reading of the meter adds this many units to
+    // each counter (0: the counters stand still), and a reset dates the new
+    // meter period by the host's clock, as a meter in use does.
+    std::uint32_t meterStep = 0;
     int profileResets = 0;
 
     // Requests answered (or left unanswered) so far.

@@ -3,7 +3,7 @@
 //
 //   instrument_sim --family vkt --address 1 [--format A|B] [--version N] [--model N]
 //                  [--block CMD:HEX]...
-//                  [--archive CAPACITY:SIZE:COUNT] [fault...]
+//                  [--archive CAPACITY:SIZE:COUNT] [--meter-step N] [fault...]
 //                  [--modem [--dial-answer ANSWER] [--guard MS]]
 //
 // prints the path of the line to open as the port, then answers until
@@ -38,6 +38,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: instrument_sim --family qorin|duskar|vk|vkr|vkt [--address N] [--format A|B]\n"
                  "                      [--version N] [--model N] [--block CMD:HEX]... [--archive CAPACITY:SIZE:COUNT]\n"
+                 "                      [--meter-step N]\n"
                  "                      [--silence] [--late MS] [--stray N] [--bad-sum] [--wrong-address]\n"
                  "                      [--refuse] [--extra N] [--close] [--fault-replies N] [--stdin] [--log]\n"
                  "                      [--modem [--dial-answer connect|busy|no-carrier|no-dialtone|no-answer|error|silence]\n"
@@ -45,6 +46,8 @@ int Usage()
                  "Faults apply to the first --fault-replies replies (default: all).\n"
                  "An analyser holds a recording of a day and both current profiles unless\n"
                  "--archive writes COUNT records of SIZE bytes into a ring of CAPACITY records.\n"
+                 "--meter-step N makes an analyser's meter counters grow by N units at every reading\n"
+                 "(a little more for each following energy) and a meter reset date its new period now.\n"
                  "--modem puts a Hayes modem in front of the instrument: dial it (ATD) to reach it.\n"
                  "--log writes every request and its replies in hex to standard error.\n");
     return 2;
@@ -83,6 +86,7 @@ int main(int argc, char** argv)
     bool watchStdin = false;
     bool logFrames = false;
     int version = -1;
+    int meterStep = 0;
     int model = -1;
     std::vector<std::pair<unsigned, sim::Bytes>> blocks;
     unsigned long capacity = 0, recordSize = 0, records = 0;
@@ -169,6 +173,9 @@ int main(int argc, char** argv)
         } else if (arg == "--guard") {
             if (!number(script.guardMs) || script.guardMs < 0)
                 return Usage();
+        } else if (arg == "--meter-step") {
+            if (!number(meterStep) || meterStep < 0)
+                return Usage();
         } else if (arg == "--log") {
             logFrames = true;
         } else if (arg == "--stdin") {
@@ -198,6 +205,7 @@ int main(int argc, char** argv)
         instrument.identification[3] = std::uint8_t(model);
     }
     sim::ServeDefaultMemory(instrument);
+    instrument.meterStep = std::uint32_t(meterStep);
     for (auto& [command, bytes] : blocks) {
         // A block of another size than the family's would not be served.
         auto held = instrument.blocks.find(std::uint8_t(command));
