@@ -173,10 +173,8 @@ bool CDetailUdaj::UpdateData(bool save)
     }
     double pf1 = m_pf1, pf2 = m_pf2, choke = m_chokePf;
     int primary = 0, secondary = 0;
-    if (!ParseFloat(ControlText(1032), pf1) || !ParseFloat(ControlText(1019), pf2)
-        || !ParseFloat(ControlText(1033), choke)) {
-        return CheckRange(1032, 2.0, -1.0, 1.0, false);
-    }
+    if (!TakePf(1032, pf1) || !TakePf(1019, pf2) || !TakePf(1033, choke))
+        return false;
     if (!ReadCurrentTransformer(primary, secondary))
         return false;
     // The record keeps the primary in steps of 5 A, and reads anything below
@@ -225,12 +223,17 @@ bool CDetailUdaj::OnSetActive()
 
 void CDetailUdaj::Enable()
 {
-    if (IsReadOnly())
-        return;
-    const bool tariff2 = !m_singleTariff && IsChecked(1025);
+    const bool tariff2 = !m_singleTariff && (IsReadOnly() || IsChecked(1025));
     Ctl<QCheckBox>(1025)->setEnabled(!m_singleTariff);
     for (int id : {1019, 1020, 1022, 1024})
         Control(id)->setEnabled(tariff2);
+    // The archive's twin greys out only what its model lacks; it knows no
+    // firmware version.
+    if (IsReadOnly()) {
+        Control(1017)->setEnabled(tariff2);
+        Control(1035)->setEnabled(tariff2);
+        return;
+    }
     const bool linear = m_version > 32;
     Control(1017)->setEnabled(tariff2 && linear);
     Control(1035)->setEnabled(tariff2 && linear);
@@ -254,22 +257,33 @@ void CDetailUdaj::StepPf(double CDetailUdaj::*member, bool up)
 
 void CDetailUdaj::CheckPfEdit(int id, double CDetailUdaj::*member)
 {
-    double v = 0;
-    if (ParseFloat(ControlText(id), v) && convert::IsQorinPfTyped(v)) {
+    double v = this->*member;
+    if (TakePf(id, v))
         this->*member = v;
-        return;
+}
+
+bool CDetailUdaj::TakePf(int id, double& value)
+{
+    double typed = 0;
+    if (ParseFloat(ControlText(id), typed) && convert::IsQorinPfTyped(typed)) {
+        value = typed;
+        return true;
     }
-    this->*member = 1.0;
-    Beep();
-    Ctl<QLineEdit>(id)->setText(PowerFactorText(1.0));
-    Control(id)->setFocus();
+    // A greyed-out edit cannot be mended: it keeps the value it had (the
+    // controller holds it unused).
+    if (!Control(id)->isEnabled())
+        return true;
+    // Anything else used to go out as 1.00 unseen; the user has to know
+    // that the controller would not hold it.
+    Refuse(id, QString::fromUtf8("Zadejte účiník od 0.80 do 1.00 (induktivní) nebo od -0.99 do -0.90 (kapacitní)."));
+    return false;
 }
 
 CDetailUdajStatic::CDetailUdajStatic(QWidget* parent) : CDetailUdaj(true, parent) {}
 
-float CDetailUdajStatic::AttachConfig(CConfig* config)
+float CDetailUdajStatic::AttachConfig(CConfig* config, BOOL singleTariff)
 {
-    CDetailUdaj::AttachConfig(config, FALSE);
+    CDetailUdaj::AttachConfig(config, singleTariff);
     return m_ctSecondary ? float(m_ctPrimary) / float(m_ctSecondary) : 0.0f;
 }
 

@@ -50,6 +50,10 @@ protected:
 private:
     void StepPf(double CDetailUdaj::*member, bool up);
     void CheckPfEdit(int id, double CDetailUdaj::*member);
+    // The power factor typed in edit `id` into `value`; false (with the
+    // range message, the caret back in the edit) when the controller cannot
+    // hold it.
+    bool TakePf(int id, double& value);
 
     CConfig* m_config = nullptr;
 };
@@ -60,7 +64,7 @@ class CDetailUdajStatic : public CDetailUdaj {
 public:
     explicit CDetailUdajStatic(QWidget* parent = nullptr);
     // The CT ratio (primary / secondary).
-    float AttachConfig(CConfig* config);
+    float AttachConfig(CConfig* config, BOOL singleTariff = FALSE);
 };
 
 } // namespace controllers

@@ -245,7 +245,8 @@ void CDuskarDetailKompenzacniStupne::RefreshExtras(int mask)
         PlaceTemperatureEdits();
         RenewUnits();
     }
-    if ((mask & 4) && !IsReadOnly()) {
+    // The archive's twin too: it shows the section only where the model has one.
+    if (mask & 4) {
         for (int id : {1060, 1061, 1245})
             Control(id)->setEnabled(m_thyristor);
     }

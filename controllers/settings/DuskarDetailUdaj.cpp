@@ -347,12 +347,13 @@ bool CDuskarDetailUdaj::OnSetActive()
 
 void CDuskarDetailUdaj::Enable()
 {
-    if (IsReadOnly())
-        return;
-    const bool tariff2 = !m_singleTariff && IsChecked(1025);
+    // The archive's twin greys out only what its model lacks.
+    const bool tariff2 = !m_singleTariff && (IsReadOnly() || IsChecked(1025));
     Control(1025)->setEnabled(!m_singleTariff);
     for (int id : {1019, 1020, 1022, 1024, 1037, 1017, 1035})
         Control(id)->setEnabled(tariff2);
+    if (IsReadOnly())
+        return;
     const bool choke = IsChecked(1026);
     Control(1033)->setEnabled(choke);
     Control(1039)->setEnabled(choke);

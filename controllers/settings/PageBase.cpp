@@ -48,6 +48,15 @@ CStepBar::CStepBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
 void CCheckedEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    // Going to the sheet's Cancel, or with the sheet already gone, takes
+    // nothing: what the edit holds is dropped with the sheet. Checked, a
+    // refused value would hold the sheet open, its message eating the click.
+    QWidget* const sheet = window();
+    if (!sheet->isVisible())
+        return;
+    if (auto* property = qobject_cast<ui::CPropertySheet*>(sheet);
+        property && QApplication::focusWidget() == property->Button(ui::CPropertySheet::IdCancel))
+        return;
     emit focusLeft();
 }
 
@@ -245,6 +254,12 @@ bool CSettingsPage::CheckRange(int id, double value, double low, double high, bo
     const QString text = integer ? QStringLiteral("Zadejte celé číslo od %1 do %2.")
                                        .arg(QString::number(low, 'f', 0), QString::number(high, 'f', 0))
                                  : QStringLiteral("Zadejte číslo od %1 do %2.").arg(low).arg(high);
+    Refuse(id, text);
+    return false;
+}
+
+void CSettingsPage::Refuse(int id, const QString& text)
+{
     // Send, save and print check every page: the one that refuses comes to
     // the front first, so that the message stands beside its field.
     if (ui::CPropertySheet* sheet = GetSheet())
@@ -252,7 +267,6 @@ bool CSettingsPage::CheckRange(int id, double value, double low, double high, bo
     ui::ShowMessageBox(this, text, QString(), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
     if (QWidget* w = Control(id))
         w->setFocus();
-    return false;
 }
 
 void CSettingsPage::Beep()

@@ -98,6 +98,9 @@ protected:
     // The framework's range check of a typed number: a Czech warning, the
     // focus back into the edit, and false.
     bool CheckRange(int id, double value, double low, double high, bool integer);
+    // A typed value refused with `text`: the page in front, the warning,
+    // the caret back in the field.
+    void Refuse(int id, const QString& text);
     void Beep();
 
     void SendRatioChanged();

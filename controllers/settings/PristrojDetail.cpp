@@ -163,7 +163,7 @@ BOOL CPristrojDetailStatic::LoadFromConfig(const CConfig& config, int model)
             AddPage(&m_stagesN);
     }
     m_alarms.AttachConfig(&m_config);
-    const float ratio = m_data.AttachConfig(&m_config);
+    const float ratio = m_data.AttachConfig(&m_config, model == 5 || model == 6);
     if (twoSection)
         m_stagesN.AttachConfig(&m_config, ratio);
     else

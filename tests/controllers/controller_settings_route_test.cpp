@@ -216,6 +216,10 @@ const QorinRow kQorinRows[] = {
          Type(s.StagePageInUse(), 1140, s.StagePageInUse().ControlText(1140));
      },
      Nothing<CConfig>},
+    {"TargetPowerFactorBeyondOneIsRefused", Nothing<CConfig>, Typed<CPristrojDetail>(0, QorinData, 1032, "1.5"),
+     Nothing<CConfig>, "Zadejte účiník od 0.80 do 1.00 (induktivní) nebo od -0.99 do -0.90 (kapacitní).", 0, 0},
+    {"TargetPowerFactorLowestCapacitive", Nothing<CConfig>, Typed<CPristrojDetail>(0, QorinData, 1032, "-0.90"),
+     [](CConfig& c) { c.tarif1.t0 = BYTE(-90); }},
     {"SecondTariffOff", Nothing<CConfig>, Clicked<CPristrojDetail>(0, QorinData, 1025),
      [](CConfig& c) { c.mode |= 0x02; }},
     {"SecondTariffTargetPowerFactor", Nothing<CConfig>, Typed<CPristrojDetail>(0, QorinData, 1019, "-0.95"),
@@ -432,6 +436,28 @@ TEST_P(DuskarSettingsRouteTest, OnlyTheChangedFieldReachesTheController)
 
 INSTANTIATE_TEST_SUITE_P(Fields, DuskarSettingsRouteTest, ::testing::ValuesIn(kDuskarRows), RowName<DuskarRow>);
 
+// The caret in `edit` of the sheet in front, as the user's click puts it
+// there. On a loaded machine the activation the test asked for can come
+// after another window's: asked again until the edit holds the focus, or a
+// leaving Tab or click would not leave it.
+::testing::AssertionResult PutCaretIn(QDialog& dialog, QWidget* edit)
+{
+    const bool focused = QTest::qWaitFor(
+        [&] {
+            if (QApplication::focusWidget() != edit) {
+                dialog.activateWindow();
+                edit->setFocus();
+            }
+            return QApplication::focusWidget() == edit;
+        },
+        10000);
+    if (focused)
+        return ::testing::AssertionSuccess();
+    QWidget* const active = QApplication::activeWindow();
+    return ::testing::AssertionFailure() << "active window: "
+                                         << (active ? active->metaObject()->className() : "none");
+}
+
 // A primary current the record cannot hold, typed and left with Tab: one
 // range message, and the caret back in the primary edit for the mend.
 template <class Sheet>
@@ -450,21 +476,7 @@ TYPED_TEST(CtPrimaryMessageTest, AWrongPrimaryIsToldOnceAndKeepsTheFocus)
         auto* sheet = qobject_cast<TypeParam*>(&dialog);
         ASSERT_NE(sheet, nullptr);
         auto* primary = sheet->m_data.template Ctl<QLineEdit>(1027);
-        // The caret in the primary edit of the sheet in front, as the user's
-        // click puts it there. On a loaded machine the activation the test
-        // asked for can come after another window's: asked again until the
-        // edit holds the focus, or the leaving Tab would not leave it.
-        const bool focused = QTest::qWaitFor(
-            [&] {
-                if (QApplication::focusWidget() != primary) {
-                    dialog.activateWindow();
-                    primary->setFocus();
-                }
-                return QApplication::focusWidget() == primary;
-            },
-            10000);
-        QWidget* const active = QApplication::activeWindow();
-        ASSERT_TRUE(focused) << "active window: " << (active ? active->metaObject()->className() : "none");
+        ASSERT_TRUE(PutCaretIn(dialog, primary));
         primary->selectAll();
         QTest::keyClicks(primary, QStringLiteral("9951"));
         QTest::keyClick(primary, Qt::Key_Tab);
@@ -531,5 +543,84 @@ TEST_P(RefusalOnAHiddenPageTest, TheRefusingPageComesForwardWithItsField)
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RefusalOnAHiddenPageTest, ::testing::ValuesIn(kRefusalRows), RowName<RefusalRow>);
+
+// A choke typed into an output that cannot drive one is refused when the
+// edit is left; "Storno" clicked with the mouse while the edit still holds
+// it closes the sheet at once, with no second refusal and nothing sent.
+template <class Sheet, class Record>
+void CancelWithARefusedChoke(const Record& held, int model, int edit)
+{
+    using Family = FamilyOf<Sheet>;
+    routetest::ProgramWithInstrument program(SimController(Family::kSim, routetest::ImageOf(held), model),
+                                             Family::kType);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const QString refusal = QString::fromUtf8("K výstupům tranzistorové sekce nelze připojit tlumivky.");
+    const auto refusals = [&] {
+        const auto& requests = boxes.Requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.text == refusal; });
+    };
+    bool closedByTheClick = false;
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        auto* sheet = qobject_cast<Sheet*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        sheet->Tabs()->setCurrentIndex(1);
+        auto* size = sheet->Tabs()->currentWidget()->template findChild<QLineEdit*>(QString::number(edit));
+        ASSERT_NE(size, nullptr);
+        ASSERT_TRUE(PutCaretIn(dialog, size));
+        size->selectAll();
+        QTest::keyClicks(size, QStringLiteral("-5"));
+        QTest::keyClick(size, Qt::Key_Tab);
+        EXPECT_EQ(refusals(), 1);
+        ASSERT_EQ(QApplication::focusWidget(), size);
+        QTest::mouseClick(sheet->Button(ui::CPropertySheet::IdCancel), Qt::LeftButton);
+        closedByTheClick = !dialog.isVisible();
+        if (!closedByTheClick)
+            routetest::ProgramWithInstrument::Close(dialog);
+    });
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(closedByTheClick);
+    EXPECT_EQ(refusals(), 1);
+    routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(held));
+}
+
+TEST(CancelWithARefusedValueTest, QorinTransistorOutput)
+{
+    CancelWithARefusedChoke<CPristrojDetail>(SampleQorinConfig(), 1, 1141);
+}
+
+TEST(CancelWithARefusedValueTest, DuskarThyristorOutput)
+{
+    CDuskarConfig held = SampleDuskarConfig();
+    held.thyristorSection = 4;
+    CancelWithARefusedChoke<CDuskarDetail>(held, 18, 1142);
+}
+
+// A measured instrument whose settings sheet the instrument list opened
+// goes on measuring once the sheet is closed: still active in the list, and
+// polled.
+template <class Sheet>
+class MeasuredInstrumentSettingsTest : public ::testing::Test {};
+TYPED_TEST_SUITE(MeasuredInstrumentSettingsTest, BothFamilies);
+
+TYPED_TEST(MeasuredInstrumentSettingsTest, StaysActiveAfterTheSheet)
+{
+    using Family = FamilyOf<TypeParam>;
+    routetest::ProgramWithInstrument program(
+        SimController(Family::kSim, routetest::ImageOf(Family::Sample()), Family::kModel), Family::kType, true);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    CPristroj* entry = program.entry;
+    const auto polledOn = [&program](int replies) {
+        return QTest::qWaitFor([&] { return program.line.ReplyCount() > replies; }, 15000);
+    };
+    ASSERT_TRUE(polledOn(3));
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        EXPECT_NE(qobject_cast<TypeParam*>(&dialog), nullptr);
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(entry->m_merit.load());
+    EXPECT_TRUE(polledOn(program.line.ReplyCount() + 2));
+    routetest::ExpectNoError(boxes);
+}
 
 } // namespace

@@ -35,6 +35,37 @@ TEST(QorinDataPage, PowerFactorsStoreAsTypedHundredths)
     }
 }
 
+// A power factor outside 0.80 ... 1.00 and -0.99 ... -0.90 is told when
+// the edit is left and again when the page is stored; the typed text stays
+// for the mend and the record keeps what it had.
+TEST(QorinDataPage, APowerFactorTheControllerCannotHoldIsRefused)
+{
+    const QString message =
+        QString::fromUtf8("Zadejte účiník od 0.80 do 1.00 (induktivní) nebo od -0.99 do -0.90 (kapacitní).");
+    const struct {
+        int id;
+        const char* typed;
+    } cases[] = {{1032, "1.5"}, {1032, "0.79"}, {1032, "-1"}, {1019, "-0.89"}, {1019, "x"}, {1033, "1.01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CConfig config = SampleQorinConfig();
+        config.reactorLimit = 95;
+        const CConfig held = config;
+        CDetailUdaj page;
+        page.AttachConfig(&config, FALSE);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+        Type(page, c.id, QString::fromLatin1(c.typed));
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_EQ(boxes.Requests()[0].text, message);
+        EXPECT_EQ(page.ControlText(c.id), QString::fromLatin1(c.typed));
+        EXPECT_FALSE(page.StoreConfig());
+        EXPECT_EQ(boxes.Requests().size(), 2u);
+        EXPECT_EQ(config.tarif1.t0, held.tarif1.t0);
+        EXPECT_EQ(config.tarif2.t0, held.tarif2.t0);
+        EXPECT_EQ(config.reactorLimit, held.reactorLimit);
+    }
+}
+
 TEST(QorinDataPage, StoredValuesShowAndOutOfRangeBecomesOne)
 {
     CConfig config = SampleQorinConfig();
@@ -89,15 +120,10 @@ TEST(QorinDataPage, ScrollStepsAlongTheScaleAndBeepsAtItsEnds)
     EXPECT_EQ(page.ControlText(1032), QStringLiteral("-0.90"));
     EXPECT_EQ(BeepCount(), beeps + 2);
 
-    // A typed value outside both ranges becomes 1.00 with a beep.
-    Type(page, 1032, QStringLiteral("0.5"));
-    EXPECT_EQ(page.ControlText(1032), QStringLiteral("1.00"));
-    EXPECT_EQ(BeepCount(), beeps + 3);
-
     // The CT secondary keeps only 1 or 5.
     Type(page, 1028, QStringLiteral("3"));
     EXPECT_EQ(page.ControlText(1028), QStringLiteral("5"));
-    EXPECT_EQ(BeepCount(), beeps + 4);
+    EXPECT_EQ(BeepCount(), beeps + 3);
     page.Ctl<CStepBar>(1029)->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(page.ControlText(1028), QStringLiteral("1"));
 }

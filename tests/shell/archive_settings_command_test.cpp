@@ -3,8 +3,11 @@
 // message that they cannot be read.
 #include "ArchiveDocumentTest.h"
 
+#include "archive/store/DuskarArchivData.h"
 #include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivTestSupport.h"
+#include "model/DuskarAktData.h"
+#include "model/DuskarConfig.h"
 #include "model/QorinAktData.h"
 #include "model/QorinConfig.h"
 #include "support/FakeClock.h"
@@ -12,7 +15,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -78,9 +84,30 @@ protected:
             });
     }
 
+    // A Duskar controller's archive, its measurements telling model `model`.
+    void RecordDuskar(const QString& name, int model)
+    {
+        Record<CDuskarArchivData>(
+            name, QStringLiteral(".dsk"),
+            [](CDuskarArchivData& w) {
+                CDuskarConfig config;
+                config.SetCtRatio(500, 5);
+                config.thyristorSection = 3;
+                w.AddConfigRecord(config);
+            },
+            [model](CDuskarArchivData& w, int) {
+                CDuskarAktData values;
+                values.model = WORD(model);
+                values.current = 4000;
+                w.AddMeasurementRecord(values);
+            });
+    }
+
     // Opens the file as the program does and gives its window the command;
     // the title and class of the modal window it showed, empty when none.
-    std::pair<QString, QString> RunSettingsCommand(const QString& file)
+    // `look` sees that window before it is closed.
+    std::pair<QString, QString> RunSettingsCommand(const QString& file,
+                                                   const std::function<void(QDialog&)>& look = {})
     {
         document = qobject_cast<CArchivDocBase*>(program.OpenDocumentFile(dir.filePath(file), true));
         if (!document)
@@ -90,9 +117,11 @@ protected:
         // window came.
         QTimer closer;
         closer.setSingleShot(true);
-        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        QObject::connect(&closer, &QTimer::timeout, [&shown, &look] {
             if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 shown = {modal->windowTitle(), QString::fromLatin1(modal->metaObject()->className())};
+                if (look)
+                    look(*modal);
                 modal->reject();
             }
         });
@@ -119,6 +148,50 @@ TEST_F(ArchiveSettingsCommandTest, TheFamilysReadOnlySheetShowsTheStoredSettings
     const auto qorin = RunSettingsCommand(QStringLiteral("linka.qor"));
     EXPECT_EQ(qorin.first, QStringLiteral("Nastavení přístroje"));
     EXPECT_EQ(qorin.second, QStringLiteral("controllers::CPristrojDetailStatic"));
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
+// The sheet shows what the archive's controller has: the thyristor section
+// (its size, its regulation speed, its label) only on the thyristor model,
+// the second tariff only on a model with two, as the editable sheet of
+// that model does.
+TEST_F(ArchiveSettingsCommandTest, DuskarControlsFollowTheArchivesModel)
+{
+    const struct {
+        const char* file;
+        int model;
+        bool thyristor;
+        bool secondTariff;
+    } cases[] = {{"bezTyristoru", 20, false, true},
+                 {"jedenTarif", 21, false, false},
+                 {"tyristory", 18, true, true}};
+    ui::ScriptedMessageBoxes boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        RecordDuskar(QString::fromLatin1(c.file), c.model);
+        bool looked = false;
+        const auto shown = RunSettingsCommand(QString::fromLatin1(c.file) + QStringLiteral(".dsk"), [&](QDialog& sheet) {
+            auto* tabs = sheet.findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            for (const char* id : {"1025", "1019", "1022"}) {
+                auto* control = tabs->widget(0)->findChild<QWidget*>(QString::fromLatin1(id));
+                ASSERT_NE(control, nullptr) << id;
+                EXPECT_EQ(control->isEnabled(), c.secondTariff) << id;
+            }
+            tabs->setCurrentIndex(1);
+            QWidget* steps = tabs->currentWidget();
+            for (const char* id : {"1060", "1061", "1245"}) {
+                auto* control = steps->findChild<QWidget*>(QString::fromLatin1(id));
+                ASSERT_NE(control, nullptr) << id;
+                EXPECT_EQ(control->isEnabled(), c.thyristor) << id;
+            }
+            looked = true;
+        });
+        EXPECT_EQ(shown.second, QStringLiteral("controllers::CDuskarDetailStatic"));
+        EXPECT_TRUE(looked);
+        document->OnCloseDocument();
+        document = nullptr;
+    }
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
