@@ -267,20 +267,26 @@ void CVKDetailVystupy::ShowFields()
     Ctl<QCheckBox>(1018)->setChecked(m_f.p2);
     SetComboIndex(Ctl<QComboBox>(1213), m_f.kind1);
     SetComboIndex(Ctl<QComboBox>(1214), m_f.kind2);
-    Ctl<QLineEdit>(1017)->setText(FloatText(m_f.pulses1));
-    Ctl<QLineEdit>(1019)->setText(FloatText(m_f.pulses2));
+    ShowNumber(1017, FloatText(m_f.pulses1));
+    ShowNumber(1019, FloatText(m_f.pulses2));
     Ctl<QCheckBox>(1022)->setChecked(m_f.timeSync);
     Ctl<QCheckBox>(1020)->setChecked(m_cur.active);
     SetComboIndex(Ctl<QComboBox>(1215), m_cur.quantity);
     SetComboIndex(Ctl<QComboBox>(1216), m_cur.phase);
     SetComboIndex(Ctl<QComboBox>(1217), m_cur.direction);
     SetComboIndex(Ctl<QComboBox>(1218), m_cur.action);
-    Ctl<QLineEdit>(1021)->setText(FloatText(m_cur.limit));
-    Ctl<QLineEdit>(1023)->setText(FloatText(m_cur.hysteresis));
-    Ctl<QLineEdit>(1024)->setText(QString::number(m_cur.blocking));
+    ShowNumber(1021, FloatText(m_cur.limit));
+    ShowNumber(1023, FloatText(m_cur.hysteresis));
+    ShowNumber(1024, QString::number(m_cur.blocking));
     SetComboIndex(Ctl<QComboBox>(1219), m_cur.start);
-    Ctl<QLineEdit>(1025)->setText(FloatText(m_cur.low));
-    Ctl<QLineEdit>(1026)->setText(FloatText(m_cur.high));
+    ShowNumber(1025, FloatText(m_cur.low));
+    ShowNumber(1026, FloatText(m_cur.high));
+}
+
+void CVKDetailVystupy::ShowNumber(int id, const QString& text)
+{
+    Ctl<QLineEdit>(id)->setText(text);
+    m_shownNumbers[id] = text;
 }
 
 bool CVKDetailVystupy::TakeControls()
@@ -322,6 +328,10 @@ bool CVKDetailVystupy::TakeControls()
         // A disabled edit (an inactive relay, a pulse output that does not
         // send) cannot be corrected: it keeps what the record holds.
         if (!n.used || !Control(n.id)->isEnabledTo(this))
+            continue;
+        // The range is what the user may type; the analyser may hold more
+        // (a limit of 161.94 %), which goes back as it came.
+        if (ControlText(n.id) == m_shownNumbers.value(n.id))
             continue;
         double v = -1;
         if (!ParseFloat(ControlText(n.id), v))

@@ -2,6 +2,7 @@
 
 #include "controllers/settings/PageBase.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -77,6 +78,7 @@ private:
     void Build();
     void BuildTabs();
     void StoreSelected();
+    void ShowNumber(int id, const QString& text);
 
     CVKOutputConfig* m_record = nullptr;
     CIden* m_iden = nullptr;
@@ -85,6 +87,11 @@ private:
     QTabBar* m_tabs = nullptr;
     int m_shown = 0; // the output the lower half holds
     bool m_tabsBuilt = false;
+    // The number edits' texts as last filled from the fields: an edit the
+    // user left alone keeps its field exactly, whatever the analyser holds
+    // there, so opening or sending the page never refuses the analyser's
+    // own value.
+    QHash<int, QString> m_shownNumbers;
 };
 
 } // namespace analysers_vk

@@ -390,22 +390,39 @@ std::vector<CArchivRecordList> WithoutCoveredOutages(const std::vector<CArchivRe
     return out;
 }
 
+// The blocks that hold a measurement, each followed by the records of the
+// blocks without one after it (before the first, they open it). The merge
+// walks measurements only, but such a block may hold the end of an off-line
+// section (a merge closes one after the last downloaded block, or beside a
+// hole's edge marker that a later patch takes out): dropped, it would leave
+// its section open.
+std::vector<CArchivRecordList> JoinBlocksWithoutData(const std::vector<CArchivRecordList>& blocks,
+                                                     const IMergeCodec& codec)
+{
+    std::vector<CArchivRecordList> kept;
+    CArchivRecordList leading;
+    for (const CArchivRecordList& b : blocks) {
+        if (GetBlockPeriod(b, codec, false).period >= 0) {
+            kept.push_back(b);
+            if (!leading.empty())
+                kept.back().insert(kept.back().begin(), leading.begin(), leading.end());
+            leading.clear();
+        } else {
+            CArchivRecordList& into = kept.empty() ? leading : kept.back();
+            into.insert(into.end(), b.begin(), b.end());
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 MergeResult MergeBlocks(const std::vector<CArchivRecordList>& existingBlocks,
                         const std::vector<CArchivRecordList>& download, const IMergeCodec& codec, bool clockAgreed)
 {
     const std::vector<CArchivRecordList> existing = WithoutCoveredOutages(existingBlocks, download, codec);
-    const auto withData = [&codec](const std::vector<CArchivRecordList>& blocks) {
-        std::vector<CArchivRecordList> kept;
-        for (const CArchivRecordList& b : blocks) {
-            if (GetBlockPeriod(b, codec, false).period >= 0)
-                kept.push_back(b);
-        }
-        return kept;
-    };
-    const std::vector<CArchivRecordList> e = withData(existing);
-    const std::vector<CArchivRecordList> s = withData(download);
+    const std::vector<CArchivRecordList> e = JoinBlocksWithoutData(existing, codec);
+    const std::vector<CArchivRecordList> s = JoinBlocksWithoutData(download, codec);
     MergeResult result;
     if (s.empty())
         return result;

@@ -104,10 +104,14 @@ public:
     int GetConfigAt(Config& config) const;
     // The texts of the archive view: the file name, the start of the block
     // of the current record and the recording's start ("%d.%m %H:%M"), the
-    // time of the current record ("%d.%m %H:%M:%S").
+    // time of the current record ("%d.%m %H:%M:%S", "--" while the walk
+    // stands at no record: an archive without measurements has no time to
+    // show, and time 0 would read as 1 January).
     QStringList GetWindowTexts() const;
 
 protected:
+    // The current record's time as the window texts show it.
+    QString CurrentRecordTimeText() const;
     void InitHeader(int slotTotal, const QString& name, BOOL overwrite) override
     {
         SetNewHeader(slotTotal, VKArchivFileName(name, overwrite != 0, Now(), Extension()));
@@ -308,7 +312,13 @@ QStringList CControllerArchivData<Traits>::GetWindowTexts() const
         if (slot >= 0 && slot < header->SlotCount())
             blockStart = platform::CTime(header->slotTable[std::size_t(slot)]);
     }
-    texts << blockStart.Format(kMinutes) << startTime.Format(kMinutes)
-          << GetCurrentRecordTime().Format(QStringLiteral("%d.%m %H:%M:%S"));
+    texts << blockStart.Format(kMinutes) << startTime.Format(kMinutes) << CurrentRecordTimeText();
     return texts;
+}
+
+template <class Traits>
+QString CControllerArchivData<Traits>::CurrentRecordTimeText() const
+{
+    const platform::CTime time = GetCurrentRecordTime();
+    return time.GetTime() ? time.Format(QStringLiteral("%d.%m %H:%M:%S")) : QStringLiteral("--");
 }

@@ -132,7 +132,7 @@ QStringList CQorinArchivData::GetWindowTexts() const
         }
     }
     texts << (header ? header->name : QString()) << CTime(oldest).Format(kMinutes) << CTime(newest).Format(kMinutes)
-          << GetCurrentRecordTime().Format(QStringLiteral("%d.%m %H:%M:%S"));
+          << CurrentRecordTimeText();
     return texts;
 }
 

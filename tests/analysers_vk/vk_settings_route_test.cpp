@@ -381,6 +381,52 @@ TEST(VKOutputsRefusalTest, ABlockingTimeOutsideWholeSecondsIsRefusedWithItsRange
     }
 }
 
+// The analyser may hold a switching limit above what the page lets the user
+// type (its word reaches 655.34 %): the page opens on it without a word and
+// sends it back as it came; only a limit the user types is held to the range.
+TEST(VKOutputsHeldLimitTest, ALimitAboveTheTypedRangeOpensAndGoesBackUnlessTheUserChangesIt)
+{
+    struct Case {
+        const char* typed; // nullptr: the limit is left alone, the pulse rate changed
+        double sentLimit;  // what the analyser then holds
+        bool refused;
+    };
+    const Case cases[] = {{nullptr, 161.94, false}, {"150", 150.0, false}, {"170", 161.94, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "left alone");
+        Records loaded;
+        loaded.outputs.SetRelayLevel(0, TRUE, 161.94);
+        routetest::ProgramWithInstrument program(AnalyserHolding(loaded), CPristroj::kVK);
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+        QString shown;
+        program.EditPageAndSend<CVKDetail>(
+            1,
+            [&](CVKDetail& s) {
+                shown = s.Vystupy().ControlText(1021);
+                if (c.typed)
+                    Type(s.Vystupy().Ctl<QLineEdit>(1021), QString::fromLatin1(c.typed));
+                else
+                    Type(s.Vystupy().Ctl<QLineEdit>(1017), QStringLiteral("2500.5"));
+            },
+            1253);
+        EXPECT_EQ(shown, QStringLiteral("161.94"));
+        QStringList said;
+        for (const ui::MessageBoxRequest& request : boxes.Requests())
+            if (request.text.startsWith(QStringLiteral("Zadejte")))
+                said << request.text;
+        EXPECT_EQ(!said.isEmpty(), c.refused) << said.join(QLatin1Char('|')).toStdString();
+        for (const QString& text : said)
+            EXPECT_EQ(text, QStringLiteral("Zadejte číslo od 0 do 150."));
+        Records expected = loaded;
+        if (!c.refused) {
+            expected.outputs.SetRelayLevel(0, TRUE, c.sentLimit);
+            if (!c.typed)
+                expected.outputs.SetPulseConstant(0, 2500.5);
+        }
+        routetest::ExpectSameBytes(program.Block(1, kOutputs), OutputsImage(expected.outputs));
+    }
+}
+
 TEST(VKLiveSheetCommands, TheMainWindowsFileCommandsReachTheOpenSheet)
 {
     routetest::ProgramWithInstrument program(Analyser(SampleStatus(0, 0)), CPristroj::kVK);

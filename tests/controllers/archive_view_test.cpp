@@ -139,6 +139,32 @@ protected:
         ASSERT_TRUE(writer.WaitWriterIdle(10000));
         writer.Close();
     }
+    // One block with the settings and the start of the recording, as a
+    // recorder stopped before its first measurement leaves it.
+    void RecordNoMeasurement()
+    {
+        if (Duskar())
+            RecordNoMeasurementWith<CDuskarArchivData>();
+        else
+            RecordNoMeasurementWith<CQorinArchivData>();
+    }
+    template <class Writer>
+    void RecordNoMeasurementWith()
+    {
+        auto now = std::make_shared<std::atomic<std::uint32_t>>(CTime(2024, 3, 10, 10, 0, 0).GetTime());
+        Writer writer;
+        writer.SetTimeSource([now] { return CTime(now->load()); });
+        ASSERT_EQ(writer.Create(3600, 5, 60, dir.filePath(QStringLiteral("hala")), Writer::Extension(), TRUE, TRUE,
+                                QStringLiteral("Linka")),
+                  1);
+        writer.AddConfigRecord(typename Writer::Config{});
+        writer.AddRecord(QStringLiteral("Začátek záznamu dat.(60 s)"), kRecordState);
+        *now += 30;
+        const int mode = writer.EndBlock(FALSE, TRUE, 60);
+        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+        ASSERT_TRUE(writer.WaitWriterIdle(10000));
+        writer.Close();
+    }
     static void WriteSection1(CArchivData& data, const QByteArray& bytes)
     {
         std::optional<QByteArray> saved;
@@ -748,6 +774,23 @@ TEST_P(ControllerArchiveView, ValuesPaneMenuShowsItsValuesAgain)
     QTest::mouseClick(view->ValuesPane(), Qt::RightButton, {}, QPoint(2, 2));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(edit->text(), QStringLiteral("0.50"));
+    Close(view);
+}
+
+// An archive of settings and events alone has no record whose time the
+// values pane could show: it shows none rather than time 0 (1 January).
+TEST_P(ControllerArchiveView, AnArchiveWithoutMeasurementsShowsNoRecordTime)
+{
+    RecordNoMeasurement();
+    ui::ScriptedMessageBoxes boxes;
+    CControllerArchivView* view = Open();
+    for (const auto& box : boxes.Requests())
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    ASSERT_NE(view, nullptr);
+    view->show();
+    auto* time = qobject_cast<QLineEdit*>(static_cast<CValuesDlgBase*>(view->ValuesPane())->Control(1022));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->text(), QStringLiteral("--"));
     Close(view);
 }
 

@@ -396,4 +396,75 @@ TEST_F(VKMergeTest, UnreadableHeaderOfTheExistingArchiveFailsTheMerge)
     EXPECT_EQ(FileHash(Path("e.vk")), before);
 }
 
+// The off-line events of the file in order, one letter each ('Z' for
+// "Začátek", 'K' for "Konec"), blocks parted by '|'.
+std::string OfflineEvents(const std::vector<CArchivRecordList>& blocks)
+{
+    std::string out;
+    for (const auto& b : blocks) {
+        out += out.empty() ? "" : "|";
+        for (const CArchivRecord& r : b) {
+            if (r.type == kRecordState && Text(r) == QStringLiteral("Začátek Off-line dat. "))
+                out += 'Z';
+            else if (r.type == kRecordState && Text(r) == QStringLiteral("Konec Off-line dat. "))
+                out += 'K';
+        }
+    }
+    return out;
+}
+
+// Every section opened is closed after it (a filled hole may open one
+// inside the section the hole lay in).
+bool SectionsClosed(const std::string& events)
+{
+    int open = 0;
+    for (char c : events) {
+        open += c == 'Z' ? 1 : c == 'K' ? -1 : 0;
+        if (open < 0)
+            return false;
+    }
+    return open == 0;
+}
+
+// Patches into one file, one after another: an earlier patch may close its
+// section in a block that holds no measurement (its end after the last
+// downloaded record, or beside a hole's edge marker that the next patch
+// replaces). The next patch keeps that end, and every minute once.
+TEST_F(VKMergeTest, EveryOfflineSectionStaysClosedThroughLaterPatches)
+{
+    struct Case {
+        const char* name;
+        std::vector<Span> existing;
+        std::vector<std::vector<Span>> downloads; // merged in turn
+        int minutes;                              // 0 .. minutes - 1 held at the end
+    };
+    const Case cases[] = {
+        {"the hole's edge marker of the first patch is replaced",
+         {{0, 10}},
+         {{{30 * kPeriod, 10}}, {{0, 20}}, {{0, 40}}},
+         40},
+        {"the first patch ends its section where the next downloaded block lies past the hole",
+         {{0, 10}, {110 * kPeriod, 10}},
+         {{{0, 100}, {120 * kPeriod, 10}}, {{0, 130}}},
+         130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFile("e.vk", c.existing, 1000);
+        for (std::size_t i = 0; i < c.downloads.size(); ++i) {
+            SCOPED_TRACE(i);
+            MakeFile("s.vk", c.downloads[i], 2000);
+            ASSERT_EQ(Merge(), 1);
+            const std::string events = OfflineEvents(ReadBlocks(Path("e.vk")));
+            EXPECT_TRUE(SectionsClosed(events)) << events;
+        }
+        std::vector<std::uint32_t> times = DataTimes(ReadBlocks(Path("e.vk")), false);
+        std::vector<std::uint32_t> expected;
+        for (int m = 0; m < c.minutes; ++m)
+            expected.push_back(t0 + std::uint32_t(m * kPeriod));
+        EXPECT_EQ(times, expected);
+        QFile::remove(Path("e.vk"));
+    }
+}
+
 } // namespace
