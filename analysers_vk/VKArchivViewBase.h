@@ -290,8 +290,11 @@ protected:
     void OnQuantitiesChanged() override
     {
         Doc* doc = GetDocument();
-        if (!doc || doc->ReloadIfChangedSafe())
+        if (!doc)
             return;
+        // A file that grew meanwhile is reloaded first; the moved window is
+        // refilled then, but with the columns chosen before.
+        doc->ReloadIfChangedSafe();
         TakeGraphQuantities();
         OnQuantitiesTaken();
         doc->Navigator().SetMode(Mode(), this->Graph()->IsOdbDod());
@@ -389,9 +392,12 @@ private:
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_modes->SetMode(mode);
         m_modes->ShowModeTab();
+        // A file that grew meanwhile is reloaded first; the moved window is
+        // then refilled for the chosen mode already, but its presentation
+        // must come on the screen all the same.
         const bool reloaded = doc->ReloadIfChangedSafe() != 0;
+        m_modes->Place(m_graphPane, m_graphPaneShown);
         if (!reloaded) {
-            m_modes->Place(m_graphPane, m_graphPaneShown);
             // The chosen presentation stands on the screen before its data
             // are worked out: statistics of a long window take a while.
             if (this->isVisible())
@@ -401,8 +407,7 @@ private:
             OnWindowMoved();
         }
         QApplication::restoreOverrideCursor();
-        if (!reloaded)
-            archivview::TellFrame(this, mode, m_family);
+        archivview::TellFrame(this, mode, m_family);
     }
 
     void OnPrint()

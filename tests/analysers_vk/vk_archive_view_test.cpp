@@ -1,8 +1,10 @@
+#include "ViewMenu.h"
 #include "analysers_vk/ArchivViewFixture.h"
 #include "analysers_vk/VKArchivView.h"
 #include "analysers_vk/VKArchivViewRecord.h"
 #include "analysers_vk/VKGrafAktual.h"
 #include "analysers_vk/VKHodnotyDlg.h"
+#include "analysers_vk/VKZobrazeneVelicinyDlg.h"
 #include "archive_docs/ArchivDocHooks.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "archive/store/StoreTestSupport.h"
@@ -149,6 +151,43 @@ TEST_F(VKArchivViewTest, TheRangeBarsTabsSwitchBetweenGraphListAndStatistics)
     EXPECT_FALSE(view->Stats()->isVisibleTo(view));
     // The document asks the view for its mode.
     EXPECT_EQ(m_doc->RefreshAndGetState(), 7);
+}
+
+// A file that grows while its window is open (a recording goes on into
+// it): the tab chosen next reloads it and shows its presentation with the
+// records written meanwhile, and quantities chosen next are the list's
+// columns over the reloaded window.
+TEST_F(VKArchivViewTest, TabsAndQuantitiesChosenAfterTheFileGrewTakeEffect)
+{
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    // A window reaching past the newest record, as a window over a file
+    // being recorded does.
+    ShowWindow(view, 0, 4 * 3600);
+    auto* tab = view->Modes().RangeBar()->findChild<QTabBar*>();
+    ASSERT_TRUE(tab);
+    WriteBlocks(1);
+    ASSERT_TRUE(m_doc->GetArchiv().IsFileChanged());
+    tab->setCurrentIndex(1);
+    EXPECT_EQ(view->Mode(), 1);
+    EXPECT_TRUE(view->List()->isVisibleTo(view));
+    EXPECT_FALSE(view->Graph()->isVisibleTo(view));
+    EXPECT_EQ(view->List()->Model().rowCount(), m_records);
+
+    const int columns = view->List()->Model().columnCount();
+    int u1 = 0;
+    std::uint32_t colour = 0;
+    view->Graph()->GetQuantity(0, u1, colour);
+    WriteBlocks(1);
+    ASSERT_TRUE(FlipFirstQuantity<CVKZobrazeneVelicinyDlg>(*view));
+    EXPECT_EQ(view->List()->Model().columnCount(), u1 ? columns - 1 : columns + 1);
+    EXPECT_EQ(view->List()->Model().rowCount(), m_records);
+
+    WriteBlocks(1);
+    tab->setCurrentIndex(0);
+    EXPECT_TRUE(view->Graph()->isVisibleTo(view));
+    EXPECT_FALSE(view->List()->isVisibleTo(view));
+    EXPECT_EQ(m_doc->RefreshAndGetState(), 0);
 }
 
 // Switching to the statistics shows their panel, and no longer the list,

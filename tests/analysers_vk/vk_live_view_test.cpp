@@ -471,22 +471,7 @@ TEST_F(VKLiveView, ValueBoxesFollowTheGraphsQuantities)
     view->Graph()->GetQuantity(0, u1Before, ignored);
 
     // The user flips U1 in the quantities dialog.
-    QMenu menu;
-    QAction* quantities = ViewMenuAction(*view, menu, QStringLiteral("Zobrazené veličiny ..."));
-    ASSERT_NE(quantities, nullptr);
-    bool done = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<CVKZobrazeneVelicinyDlg*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->Box(0)->click();
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("OK"))
-                button->click();
-        done = true;
-    });
-    quantities->trigger();
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(FlipFirstQuantity<CVKZobrazeneVelicinyDlg>(*view));
     int u1After = 0;
     view->Graph()->GetQuantity(0, u1After, ignored);
     ASSERT_NE(u1After, u1Before);
