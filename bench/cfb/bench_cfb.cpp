@@ -5,7 +5,13 @@
 //    spend on a FAT growth in proportion to its size), by the clock and by
 //    the thread's processor time (user and system; on a shared machine the
 //    clock also counts the waits for the core, which the processor time
-//    leaves out). CFB_BENCH_STREAMS overrides the count.
+//    leaves out). The file is written three times afresh and each thousand
+//    counts at its fastest: a single pass's thousand took anything from
+//    0.85 to 1.67 times the first on a quiet machine (the kernel's
+//    write-back and other programs land on one thousand or another), while
+//    a cost that grows with the file is there in every pass. The last and
+//    first tenth are compared too, each tenth at its fastest pass.
+//    CFB_BENCH_STREAMS overrides the count, CFB_BENCH_PASSES the passes.
 //  - Read100MiB: one 100 MiB stream read in 1 MiB pieces, against a plain
 //    read of the same bytes from an ordinary file, into the same buffer:
 //    from the page cache as the writes left it; from the disk (*_cold,
@@ -51,54 +57,102 @@ double threadCpuSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// One pass: a fresh file of `n` streams; the clock and processor seconds
+// of each thousand. False (with the state's error set) when a write fails.
+bool writeStreamsOnce(benchmark::State& state, const std::string& path, int n, std::vector<double>& perThousand,
+                      std::vector<double>& cpuPerThousand, double& closeS) {
+  std::vector<std::uint8_t> data(4096);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 31 + 7);
+  auto f = cfb::CompoundFile::create(path, {.overwrite = true});
+  if (!f) {
+    state.SkipWithError(f.error().message().c_str());
+    return false;
+  }
+  perThousand.clear();
+  cpuPerThousand.clear();
+  auto t0 = Clock::now();
+  double cpu0 = threadCpuSeconds();
+  for (int i = 0; i < n; ++i) {
+    data[0] = std::uint8_t(i);
+    std::string name = "A";
+    name += std::to_string(i);
+    auto st = (*f)->writeStream(name, data);
+    if (!st) {
+      state.SkipWithError(st.error().message().c_str());
+      return false;
+    }
+    if ((i + 1) % 1000 == 0) {
+      const auto t1 = Clock::now();
+      const double cpu1 = threadCpuSeconds();
+      perThousand.push_back(seconds(t1 - t0));
+      cpuPerThousand.push_back(cpu1 - cpu0);
+      t0 = t1;
+      cpu0 = cpu1;
+    }
+  }
+  const auto c0 = Clock::now();
+  auto st = (*f)->close();
+  closeS = seconds(Clock::now() - c0);
+  if (!st) {
+    state.SkipWithError(st.error().message().c_str());
+    return false;
+  }
+  return true;
+}
+
+double sum(const std::vector<double>& v, std::size_t from, std::size_t to) {
+  double s = 0;
+  for (std::size_t i = from; i < to; ++i) s += v[i];
+  return s;
+}
+
 void Write100kStreams(benchmark::State& state) {
   const char* env = std::getenv("CFB_BENCH_STREAMS");
   const int n = env ? std::max(2000, std::atoi(env)) : 100000;
-  std::vector<std::uint8_t> data(4096);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 31 + 7);
+  const char* passesEnv = std::getenv("CFB_BENCH_PASSES");
+  const int passes = passesEnv ? std::max(1, std::atoi(passesEnv)) : 3;
   const std::string path = tempPath("streams.cfb");
   for (auto _ : state) {
-    auto f = cfb::CompoundFile::create(path, {.overwrite = true});
-    if (!f) {
-      state.SkipWithError(f.error().message().c_str());
-      return;
-    }
-    std::vector<double> perThousand, cpuPerThousand;
-    auto t0 = Clock::now();
-    double cpu0 = threadCpuSeconds();
-    for (int i = 0; i < n; ++i) {
-      data[0] = std::uint8_t(i);
-      std::string name = "A";
-      name += std::to_string(i);
-      auto st = (*f)->writeStream(name, data);
-      if (!st) {
-        state.SkipWithError(st.error().message().c_str());
+    // Each thousand (and each tenth) at its fastest pass.
+    std::vector<double> best, cpuBest, pass, cpuPass;
+    double firstTenth = 0, lastTenth = 0, closeS = 0, total = 0;
+    for (int p = 0; p < passes; ++p) {
+      double close = 0;
+      if (!writeStreamsOnce(state, path, n, pass, cpuPass, close)) {
+        std::filesystem::remove(path);
         return;
       }
-      if ((i + 1) % 1000 == 0) {
-        const auto t1 = Clock::now();
-        const double cpu1 = threadCpuSeconds();
-        perThousand.push_back(seconds(t1 - t0));
-        cpuPerThousand.push_back(cpu1 - cpu0);
-        t0 = t1;
-        cpu0 = cpu1;
+      const std::size_t k = pass.size(), tenth = std::max<std::size_t>(1, k / 10);
+      const double first = sum(pass, 0, tenth), last = sum(pass, k - tenth, k), all = sum(pass, 0, k);
+      if (p == 0) {
+        best = pass;
+        cpuBest = cpuPass;
+        firstTenth = first;
+        lastTenth = last;
+        closeS = close;
+        total = all;
+        continue;
       }
+      for (std::size_t i = 0; i < k; ++i) {
+        best[i] = std::min(best[i], pass[i]);
+        cpuBest[i] = std::min(cpuBest[i], cpuPass[i]);
+      }
+      firstTenth = std::min(firstTenth, first);
+      lastTenth = std::min(lastTenth, last);
+      closeS = std::min(closeS, close);
+      total = std::min(total, all);
     }
-    const auto c0 = Clock::now();
-    auto st = (*f)->close();
-    const double closeS = seconds(Clock::now() - c0);
-    if (!st) state.SkipWithError(st.error().message().c_str());
-    const double first = perThousand.front() / 1000 * 1e6;
-    const double last = perThousand.back() / 1000 * 1e6;
-    double total = 0;
-    for (double s : perThousand) total += s;
+    const double first = best.front() / 1000 * 1e6;
+    const double last = best.back() / 1000 * 1e6;
     state.counters["streams"] = n;
+    state.counters["passes"] = passes;
     state.counters["first1k_us_per_stream"] = first;
     state.counters["last1k_us_per_stream"] = last;
     state.counters["last_over_first"] = last / first;
-    state.counters["first1k_cpu_us_per_stream"] = cpuPerThousand.front() / 1000 * 1e6;
-    state.counters["last1k_cpu_us_per_stream"] = cpuPerThousand.back() / 1000 * 1e6;
-    state.counters["cpu_last_over_first"] = cpuPerThousand.back() / cpuPerThousand.front();
+    state.counters["first1k_cpu_us_per_stream"] = cpuBest.front() / 1000 * 1e6;
+    state.counters["last1k_cpu_us_per_stream"] = cpuBest.back() / 1000 * 1e6;
+    state.counters["cpu_last_over_first"] = cpuBest.back() / cpuBest.front();
+    state.counters["last_tenth_over_first"] = lastTenth / firstTenth;
     state.counters["mean_us_per_stream"] = total / n * 1e6;
     state.counters["close_ms"] = closeS * 1e3;
     state.counters["file_MiB"] = double(std::filesystem::file_size(path)) / (1 << 20);
