@@ -573,152 +573,164 @@ TEST_F(RecordingFilesSimTest, AnExistingNextDayFileAtMidnightIsAskedForOnce)
 // nothing of the first run is written over; the restart leaves one gap
 // record and no second word of the change. Every stored measurement is
 // the reply of one poll, stored once, at the time the reply came.
-TEST_F(RecordingFilesSimTest, ASetClockLosesNoMeasurementAndPollingGoesOn)
+// Each case is a test of its own: every one waits for a dozen polls in real
+// time, and one after the other they held a test slot for ten minutes.
+struct SetClockCase {
+    const char* folder;
+    int step;
+    bool overwrite;
+    int intoBlock; // measurements of the block being filled when the clock is set
+    bool restart = false; // the program ended and started again afterwards
+    bool controller = false; // the controller records, not the analyser
+    QTime start = QTime(10, 20, 1); // on 10 March, or at midnight's side on 11 March
+    int pollsBefore = 4; // answered polls before the clock is set
+};
+
+const SetClockCase kSetClockCases[] = {
+    {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
+    {"kruh-vpred-1d", 86400, true, 0},   {"dny-zpet-2min", -120, false, 1},
+    {"dny-zpet-1h", -3600, false, 0},    {"dny-vpred-1d-zacatek", 86400, false, 0},
+    {"dny-vpred-1d-uvnitr", 86400, false, 1},
+    {"kruh-zpet-1h-znovu", -3600, true, 0, true}, {"dny-zpet-1h-znovu", -3600, false, 1, true},
+    {"regulator-kruh-zpet-1h-znovu", -3600, true, 1, true, true},
+    {"regulator-dny-zpet-2min-znovu", -120, false, 0, true, true},
+    {"regulator-dny-vpred-1d", 86400, false, 1, false, true},
+    // The clock is set some ten seconds after the start: ten past
+    // midnight and a minute past.
+    {"dny-pulnoc-zpet-1h", -3600, false, 1, false, false, QTime(0, 9, 52)},
+    {"regulator-dny-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(0, 9, 52)},
+    {"dny-pulnoc-zpet-2min", -120, false, 1, false, false, QTime(0, 0, 52)},
+    // Recorded over midnight first, then set back into the day whose
+    // file the recording itself left.
+    {"dny-pres-pulnoc-zpet-2min-znovu", -120, false, 1, true, false, QTime(23, 59, 50), 10},
+    {"regulator-dny-pres-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(23, 59, 50), 10},
+    {"kruh-vpred-1d-znovu", 86400, true, 1, true},
+};
+
+class SetClockTest : public RecordingFilesSimTest, public ::testing::WithParamInterface<SetClockCase> {};
+
+TEST_P(SetClockTest, LosesNoMeasurementAndPollingGoesOn)
 {
-    struct Case {
-        const char* folder;
-        int step;
-        bool overwrite;
-        int intoBlock; // measurements of the block being filled when the clock is set
-        bool restart = false; // the program ended and started again afterwards
-        bool controller = false; // the controller records, not the analyser
-        QTime start = QTime(10, 20, 1); // on 10 March, or at midnight's side on 11 March
-        int pollsBefore = 4; // answered polls before the clock is set
-    };
-    const Case cases[] = {
-        {"kruh-zpet-2min", -120, true, 0},   {"kruh-zpet-1h", -3600, true, 1},
-        {"kruh-vpred-1d", 86400, true, 0},   {"dny-zpet-2min", -120, false, 1},
-        {"dny-zpet-1h", -3600, false, 0},    {"dny-vpred-1d-zacatek", 86400, false, 0},
-        {"dny-vpred-1d-uvnitr", 86400, false, 1},
-        {"kruh-zpet-1h-znovu", -3600, true, 0, true}, {"dny-zpet-1h-znovu", -3600, false, 1, true},
-        {"regulator-kruh-zpet-1h-znovu", -3600, true, 1, true, true},
-        {"regulator-dny-zpet-2min-znovu", -120, false, 0, true, true},
-        {"regulator-dny-vpred-1d", 86400, false, 1, false, true},
-        // The clock is set some ten seconds after the start: ten past
-        // midnight and a minute past.
-        {"dny-pulnoc-zpet-1h", -3600, false, 1, false, false, QTime(0, 9, 52)},
-        {"regulator-dny-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(0, 9, 52)},
-        {"dny-pulnoc-zpet-2min", -120, false, 1, false, false, QTime(0, 0, 52)},
-        // Recorded over midnight first, then set back into the day whose
-        // file the recording itself left.
-        {"dny-pres-pulnoc-zpet-2min-znovu", -120, false, 1, true, false, QTime(23, 59, 50), 10},
-        {"regulator-dny-pres-pulnoc-zpet-1h-znovu", -3600, false, 0, true, true, QTime(23, 59, 50), 10},
-        {"kruh-vpred-1d-znovu", 86400, true, 1, true},
-    };
+    const SetClockCase& c = GetParam();
     const auto reject = [](QMessageBox& box) { box.reject(); };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder);
-        boxes.clear();
-        served = 0;
-        const QDate startDay = c.start.hour() == 0 ? QDate(2024, 3, 11) : QDate(2024, 3, 10);
-        const std::int64_t start = Seconds(startDay, c.start);
-        SetTime(start);
+    SCOPED_TRACE(c.folder);
+    boxes.clear();
+    served = 0;
+    const QDate startDay = c.start.hour() == 0 ? QDate(2024, 3, 11) : QDate(2024, 3, 10);
+    const std::int64_t start = Seconds(startDay, c.start);
+    SetTime(start);
+    Start(QLatin1String(c.folder), c.overwrite, c.controller);
+    ASSERT_FALSE(HasFatalFailure());
+    // The controller's first reply is the values read when it is taken
+    // into operation, before polling.
+    std::set<int> notPolls;
+    if (c.controller)
+        notPolls.insert(served.load() + 1);
+    const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+    ASSERT_TRUE(hala);
+    const CArchivData* archiv = hala->GetArchivData();
+    ASSERT_TRUE(archiv);
+    // Set just after a measurement was stored, not while a poll is on
+    // the line.
+    int counted = -1;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const int n = archiv->GetBlockRecordCount();
+            const bool stored =
+                served.load() >= c.pollsBefore && counted >= 0 && counted != n && n == c.intoBlock;
+            counted = n;
+            return stored;
+        },
+        reject));
+    const int before = served.load();
+    offsetMs += std::int64_t(c.step) * 1000;
+    const std::int64_t setTo = NowMs() / 1000;
+    std::set<QDate> days = {startDay, QDateTime::fromSecsSinceEpoch(setTo - c.step).date(),
+                            QDateTime::fromSecsSinceEpoch(setTo).date()};
+    const QDeadlineTimer bound(std::chrono::seconds(4 * kInterval));
+    ASSERT_TRUE(RunUntil([&] { return served.load() > before; }, reject));
+    EXPECT_FALSE(bound.hasExpired()) << "polling held back by the setting of the clock";
+    ASSERT_TRUE(RunUntil([&] { return served.load() >= before + 8; }, reject));
+    const int polls = served.load();
+    EndProgram();
+    days.insert(QDateTime::fromSecsSinceEpoch(NowMs() / 1000).date());
+    for (const Box& box : boxes)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+
+    const FolderRecords stored = RecordsIn(QFileInfo(base).path());
+    EXPECT_EQ(stored.outages, 0) << stored.Dump();
+    const QString told = QString::fromUtf8("Změna systémového času.(%1 s)")
+                             .arg(c.step > 0 ? QStringLiteral("+%1").arg(c.step) : QString::number(c.step));
+    EXPECT_EQ(stored.events.count(told), 1) << stored.Dump();
+    std::vector<std::uint32_t> sorted = stored.data;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "stored twice";
+    // The reply in flight when the program ended may be the one not
+    // stored.
+    EXPECT_GE(int(stored.data.size()), polls - 1) << stored.Dump();
+    EXPECT_LE(int(stored.data.size()), polls) << stored.Dump();
+    const auto since = std::count_if(stored.data.begin(), stored.data.end(),
+                                     [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
+    EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
+    EXPECT_TRUE(HoldsEachReplyOnce(stored, polls, c.step, notPolls)) << stored.Dump();
+    // One day file for each day the clock read while recording.
+    // Each day file holds its own day, but for the one interval a block
+    // may reach over the boundary, in the order measured but for one
+    // step back where the clock was set back.
+    const auto dayFilesHold = [&](const FolderRecords& folder) {
+        EXPECT_EQ(folder.files.size(), c.overwrite ? 1 : days.size()) << folder.Dump();
+        if (c.overwrite)
+            return;
+        for (const auto& [name, file] : folder.files) {
+            // hala_Y24D0310H10.vk
+            const QDate day(2000 + name.mid(6, 2).toInt(), name.mid(9, 2).toInt(), name.mid(11, 2).toInt());
+            ASSERT_TRUE(day.isValid()) << name.toStdString();
+            const std::int64_t from = Seconds(day, QTime(0, 0));
+            for (const std::uint32_t t : file.data) {
+                EXPECT_GE(std::int64_t(t), from - kInterval) << name.toStdString();
+                EXPECT_LT(std::int64_t(t), from + 86400 + kInterval) << name.toStdString();
+            }
+            int back = 0;
+            for (std::size_t i = 1; i < file.data.size(); ++i)
+                back += file.data[i] < file.data[i - 1] ? 1 : 0;
+            EXPECT_LE(back, c.step < 0 ? 1 : 0) << name.toStdString() << "\n" << folder.Dump();
+        }
+    };
+    dayFilesHold(stored);
+    if (c.restart) {
         Start(QLatin1String(c.folder), c.overwrite, c.controller);
         ASSERT_FALSE(HasFatalFailure());
-        // The controller's first reply is the values read when it is taken
-        // into operation, before polling.
-        std::set<int> notPolls;
+        const int again = served.load();
+        notPolls.insert(polls);
         if (c.controller)
-            notPolls.insert(served.load() + 1);
-        const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
-        ASSERT_TRUE(hala);
-        const CArchivData* archiv = hala->GetArchivData();
-        ASSERT_TRUE(archiv);
-        // Set just after a measurement was stored, not while a poll is on
-        // the line.
-        int counted = -1;
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                const int n = archiv->GetBlockRecordCount();
-                const bool stored =
-                    served.load() >= c.pollsBefore && counted >= 0 && counted != n && n == c.intoBlock;
-                counted = n;
-                return stored;
-            },
-            reject));
-        const int before = served.load();
-        offsetMs += std::int64_t(c.step) * 1000;
-        const std::int64_t setTo = NowMs() / 1000;
-        std::set<QDate> days = {startDay, QDateTime::fromSecsSinceEpoch(setTo - c.step).date(),
-                                QDateTime::fromSecsSinceEpoch(setTo).date()};
-        const QDeadlineTimer bound(std::chrono::seconds(4 * kInterval));
-        ASSERT_TRUE(RunUntil([&] { return served.load() > before; }, reject));
-        EXPECT_FALSE(bound.hasExpired()) << "polling held back by the setting of the clock";
-        ASSERT_TRUE(RunUntil([&] { return served.load() >= before + 8; }, reject));
-        const int polls = served.load();
+            notPolls.insert(again + 1);
+        ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
+        const int allPolls = served.load();
         EndProgram();
         days.insert(QDateTime::fromSecsSinceEpoch(NowMs() / 1000).date());
         for (const Box& box : boxes)
             ADD_FAILURE() << "box: " << box.text.toStdString();
-
-        const FolderRecords stored = RecordsIn(QFileInfo(base).path());
-        EXPECT_EQ(stored.outages, 0) << stored.Dump();
-        const QString told = QString::fromUtf8("Změna systémového času.(%1 s)")
-                                 .arg(c.step > 0 ? QStringLiteral("+%1").arg(c.step) : QString::number(c.step));
-        EXPECT_EQ(stored.events.count(told), 1) << stored.Dump();
-        std::vector<std::uint32_t> sorted = stored.data;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "stored twice";
-        // The reply in flight when the program ended may be the one not
-        // stored.
-        EXPECT_GE(int(stored.data.size()), polls - 1) << stored.Dump();
-        EXPECT_LE(int(stored.data.size()), polls) << stored.Dump();
-        const auto since = std::count_if(stored.data.begin(), stored.data.end(),
-                                         [&](std::uint32_t t) { return std::int64_t(t) >= setTo; });
-        EXPECT_GE(int(since), polls - before - 1) << "measured after the clock was set, at the old time";
-        EXPECT_TRUE(HoldsEachReplyOnce(stored, polls, c.step, notPolls)) << stored.Dump();
-        // One day file for each day the clock read while recording.
-        // Each day file holds its own day, but for the one interval a block
-        // may reach over the boundary, in the order measured but for one
-        // step back where the clock was set back.
-        const auto dayFilesHold = [&](const FolderRecords& folder) {
-            EXPECT_EQ(folder.files.size(), c.overwrite ? 1 : days.size()) << folder.Dump();
-            if (c.overwrite)
-                return;
-            for (const auto& [name, file] : folder.files) {
-                // hala_Y24D0310H10.vk
-                const QDate day(2000 + name.mid(6, 2).toInt(), name.mid(9, 2).toInt(), name.mid(11, 2).toInt());
-                ASSERT_TRUE(day.isValid()) << name.toStdString();
-                const std::int64_t from = Seconds(day, QTime(0, 0));
-                for (const std::uint32_t t : file.data) {
-                    EXPECT_GE(std::int64_t(t), from - kInterval) << name.toStdString();
-                    EXPECT_LT(std::int64_t(t), from + 86400 + kInterval) << name.toStdString();
-                }
-                int back = 0;
-                for (std::size_t i = 1; i < file.data.size(); ++i)
-                    back += file.data[i] < file.data[i - 1] ? 1 : 0;
-                EXPECT_LE(back, c.step < 0 ? 1 : 0) << name.toStdString() << "\n" << folder.Dump();
-            }
-        };
-        dayFilesHold(stored);
-        if (c.restart) {
-            Start(QLatin1String(c.folder), c.overwrite, c.controller);
-            ASSERT_FALSE(HasFatalFailure());
-            const int again = served.load();
-            notPolls.insert(polls);
-            if (c.controller)
-                notPolls.insert(again + 1);
-            ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 8; }, reject));
-            const int allPolls = served.load();
-            EndProgram();
-            days.insert(QDateTime::fromSecsSinceEpoch(NowMs() / 1000).date());
-            for (const Box& box : boxes)
-                ADD_FAILURE() << "box: " << box.text.toStdString();
-            const FolderRecords resumed = RecordsIn(QFileInfo(base).path());
-            // The restart's gap is the one outage, and the clock's change
-            // is told once still.
-            EXPECT_EQ(resumed.outages, 1) << resumed.Dump();
-            EXPECT_EQ(resumed.events.count(told), 1) << resumed.Dump();
-            EXPECT_TRUE(HoldsEachReplyOnce(resumed, allPolls, c.step, notPolls)) << resumed.Dump();
-            const std::set<std::uint32_t> kept(resumed.data.begin(), resumed.data.end());
-            for (const std::uint32_t t : stored.data)
-                EXPECT_TRUE(kept.count(t)) << "the measurement of "
-                                           << QDateTime::fromSecsSinceEpoch(t).toString().toStdString()
-                                           << " was written over\n" << resumed.Dump();
-            EXPECT_GE(int(resumed.data.size()), int(stored.data.size()) + 7) << resumed.Dump();
-            dayFilesHold(resumed);
-        }
+        const FolderRecords resumed = RecordsIn(QFileInfo(base).path());
+        // The restart's gap is the one outage, and the clock's change
+        // is told once still.
+        EXPECT_EQ(resumed.outages, 1) << resumed.Dump();
+        EXPECT_EQ(resumed.events.count(told), 1) << resumed.Dump();
+        EXPECT_TRUE(HoldsEachReplyOnce(resumed, allPolls, c.step, notPolls)) << resumed.Dump();
+        const std::set<std::uint32_t> kept(resumed.data.begin(), resumed.data.end());
+        for (const std::uint32_t t : stored.data)
+            EXPECT_TRUE(kept.count(t)) << "the measurement of "
+                                       << QDateTime::fromSecsSinceEpoch(t).toString().toStdString()
+                                       << " was written over\n" << resumed.Dump();
+        EXPECT_GE(int(resumed.data.size()), int(stored.data.size()) + 7) << resumed.Dump();
+        dayFilesHold(resumed);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetClockTest, ::testing::ValuesIn(kSetClockCases),
+                         [](const ::testing::TestParamInfo<SetClockCase>& info) {
+                             std::string name = info.param.folder;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
