@@ -129,7 +129,10 @@ void CompoundFile::Impl::endTransaction() {
     }
   }
   touched.clear();
-  fatBefore.clear();
+  // Erased node by node: clear() zeroes every bucket, and the buckets stay
+  // as many as the largest transaction ever needed, so each small commit
+  // after a large one paid for it.
+  fatBefore.erase(fatBefore.begin(), fatBefore.end());
   dFat.clear();
   dMiniFat.clear();
   dDir.clear();

@@ -383,7 +383,8 @@ Status CompoundFile::Impl::load() {
   }
   e[0].chainLoaded = true;
   e[0].committedSize = e[0].size;
-  for (auto& x : e) {
+  for (std::size_t id = 0; id < e.size(); ++id) {
+    Entry& x = e[id];
     x.committedSize = x.size;
     x.committedMini = isMini(x);
   }

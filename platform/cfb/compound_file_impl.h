@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +80,36 @@ struct Entry {
   std::vector<std::uint32_t> runStarts;
 };
 
+// The directory's entries, in blocks that stay where they are while the
+// table grows. In one vector, a growth past its capacity moved every entry
+// and touched as much new memory, in the transaction that added one
+// directory sector: a file of 100,000 streams paid for 65,536 entries moved
+// in one call, a cost that followed the file's size.
+class EntryTable {
+ public:
+  std::size_t size() const { return size_; }
+  Entry& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const Entry& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  // New entries are as `Entry{}`; entries cut off are reset, so that a later
+  // growth finds them so too.
+  void resize(std::size_t n) {
+    for (std::size_t i = n; i < size_; ++i) (*this)[i] = Entry{};
+    while ((blocks_.size() << kShift) < n) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+    size_ = n;
+  }
+  void clear() {
+    blocks_.clear();
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kShift = 8;  // 256 entries, 64 directory sectors of 512 bytes
+  static constexpr std::size_t kBlock = std::size_t(1) << kShift;
+  static constexpr std::size_t kMask = kBlock - 1;
+  std::vector<std::unique_ptr<Entry[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace detail
 
 #define CFB_TRY(expr)            \
@@ -112,7 +143,7 @@ class CompoundFile::Impl {
   std::uint64_t fileSectors = 0;  // whole sectors present in the file at open
 
   std::vector<std::uint32_t> fat, fatLocs, difatLocs, miniFat, miniFatLocs, dirLocs;
-  std::vector<Entry> e;
+  EntryTable e;
   std::unordered_map<std::uint32_t, std::unordered_map<std::u16string, std::uint32_t>> names;
 
   FreeRuns freeReg, freeMini, freeEntries;

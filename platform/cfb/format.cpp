@@ -101,6 +101,10 @@ char16_t upperUnit(char16_t c) {
 int compareNames(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   for (std::size_t i = 0; i < a.size(); ++i) {
+    // Names in one storage mostly share their start (A0, A1, ...): equal
+    // units need no case folding, and a tree insertion compares at every
+    // level, more of them the more streams the file holds.
+    if (a[i] == b[i]) continue;
     const char16_t x = upperUnit(a[i]);
     const char16_t y = upperUnit(b[i]);
     if (x != y) return x < y ? -1 : 1;
