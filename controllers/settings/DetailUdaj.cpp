@@ -257,26 +257,12 @@ void CDetailUdaj::StepPf(double CDetailUdaj::*member, bool up)
 
 void CDetailUdaj::CheckPfEdit(int id, double CDetailUdaj::*member)
 {
-    double v = this->*member;
-    if (TakePf(id, v))
-        this->*member = v;
+    TakePf(id, this->*member);
 }
 
 bool CDetailUdaj::TakePf(int id, double& value)
 {
-    double typed = 0;
-    if (ParseFloat(ControlText(id), typed) && convert::IsQorinPfTyped(typed)) {
-        value = typed;
-        return true;
-    }
-    // A greyed-out edit cannot be mended: it keeps the value it had (the
-    // controller holds it unused).
-    if (!Control(id)->isEnabled())
-        return true;
-    // Anything else used to go out as 1.00 unseen; the user has to know
-    // that the controller would not hold it.
-    Refuse(id, QString::fromUtf8("Zadejte účiník od 0.80 do 1.00 (induktivní) nebo od -0.99 do -0.90 (kapacitní)."));
-    return false;
+    return TakePowerFactor(id, value, convert::kQorinCapacitiveEnd);
 }
 
 CDetailUdajStatic::CDetailUdajStatic(QWidget* parent) : CDetailUdaj(true, parent) {}

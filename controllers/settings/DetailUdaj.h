@@ -50,9 +50,8 @@ protected:
 private:
     void StepPf(double CDetailUdaj::*member, bool up);
     void CheckPfEdit(int id, double CDetailUdaj::*member);
-    // The power factor typed in edit `id` into `value`; false (with the
-    // range message, the caret back in the edit) when the controller cannot
-    // hold it.
+    // The power factor typed in edit `id` into `value` on the Qorin's
+    // scale (TakePowerFactor).
     bool TakePf(int id, double& value);
 
     CConfig* m_config = nullptr;

@@ -103,17 +103,8 @@ CDuskarDetailUdaj::CDuskarDetailUdaj(bool readOnly, QWidget* parent)
     }
     connect(Ctl<CStepBar>(1039), &CStepBar::lineUp, this, [this] { StepChoke(true); });
     connect(Ctl<CStepBar>(1039), &CStepBar::lineDown, this, [this] { StepChoke(false); });
-    connect(Ctl<CCheckedEdit>(1033), &CCheckedEdit::focusLeft, this, [this] {
-        double v = 0;
-        if (ParseFloat(ControlText(1033), v) && convert::IsDuskarChokeTyped(v)) {
-            m_chokePf = v;
-            return;
-        }
-        m_chokePf = 1.0;
-        Beep();
-        Ctl<QLineEdit>(1033)->setText(PowerFactorText(1.0));
-        Control(1033)->setFocus();
-    });
+    connect(Ctl<CCheckedEdit>(1033), &CCheckedEdit::focusLeft, this,
+            [this] { TakePowerFactor(1033, m_chokePf, convert::kDuskarCapacitiveEnd); });
     ConnectCurrentTransformer(m_ctSecondary, [this](bool save) { return UpdateData(save); });
     auto stepVt = [this](bool up) {
         UpdateData(true);
@@ -254,13 +245,21 @@ bool CDuskarDetailUdaj::UpdateData(bool save)
         Ctl<QLineEdit>(1033)->setText(PowerFactorText(m_chokePf));
         return true;
     }
+    // Nothing is taken until every typed value is one the controller holds.
+    int codes[2] = {m_code[0], m_code[1]};
+    for (int t = 0; t < 2; ++t)
+        if (!TakeTarget(t, codes[t]))
+            return false;
     int primary = 0, secondary = 0, nominal = 0;
     if (!ReadCurrentTransformer(primary, secondary))
         return false;
     if (!ParseInt(ControlText(1042), nominal))
         nominal = m_primaryNominal;
     double choke = m_chokePf;
-    ParseFloat(ControlText(1033), choke);
+    if (!TakePowerFactor(1033, choke, convert::kDuskarCapacitiveEnd))
+        return false;
+    m_code[0] = codes[0];
+    m_code[1] = codes[1];
     m_ctPrimary = primary;
     m_ctSecondary = secondary;
     m_primaryNominal = nominal;
@@ -270,13 +269,8 @@ bool CDuskarDetailUdaj::UpdateData(bool save)
         m_times[i] = Ctl<QComboBox>(kTimeCombos[i])->currentIndex();
         m_linear[i] = IsChecked(kLinearChecks[i]);
     }
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; t < 2; ++t)
         m_band[t] = Ctl<QComboBox>(kBandCombos[t])->currentIndex();
-        // A stored code outside the scale stays as it is until typed over.
-        const QString typed = ControlText(kTargetEdits[t]);
-        if (typed != convert::DuskarTargetText(m_code[t]))
-            m_code[t] = convert::ParseDuskarTarget(typed);
-    }
     m_reclosing = Ctl<QComboBox>(1030)->currentIndex();
     m_lineToNeutral = Ctl<QComboBox>(1435)->currentIndex();
     m_connection = Ctl<QComboBox>(1031)->currentIndex();
@@ -305,8 +299,28 @@ void CDuskarDetailUdaj::StepTarget(int tariff, bool up)
 void CDuskarDetailUdaj::TargetTyped(int tariff)
 {
     m_band[tariff] = Ctl<QComboBox>(kBandCombos[tariff])->currentIndex();
-    m_code[tariff] = convert::ParseDuskarTarget(ControlText(kTargetEdits[tariff]));
+    if (!TakeTarget(tariff, m_code[tariff]))
+        return;
     ShowTarget(tariff);
+}
+
+bool CDuskarDetailUdaj::TakeTarget(int tariff, int& code)
+{
+    const int id = kTargetEdits[tariff];
+    const QString typed = ControlText(id);
+    // A stored code outside the scale stays as it is until typed over; a
+    // greyed-out edit cannot be mended and keeps what the controller holds.
+    if (typed == convert::DuskarTargetText(code) || !Control(id)->isEnabled())
+        return true;
+    if (typed.contains(QChar(0x00B0))) {
+        code = convert::ParseDuskarTarget(typed);
+        return true;
+    }
+    double value = 1.0;
+    if (!TakePowerFactor(id, value, convert::kDuskarCapacitiveEnd))
+        return false;
+    code = convert::DuskarTargetCode(value);
+    return true;
 }
 
 void CDuskarDetailUdaj::StepChoke(bool up)

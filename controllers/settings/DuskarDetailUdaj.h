@@ -50,6 +50,9 @@ private:
     void Enable();
     void StepTarget(int tariff, bool up);
     void TargetTyped(int tariff);
+    // The target typed for `tariff` into `code`: an angle ("5°") or a power
+    // factor the controller holds; false when refused (TakePowerFactor).
+    bool TakeTarget(int tariff, int& code);
     void ShowTarget(int tariff);
     void RebuildConnections();
     void VtChanged(int oldRatio);

@@ -1,5 +1,6 @@
 #include "controllers/settings/PageBase.h"
 
+#include "controllers/settings/SettingsConvert.h"
 #include "controllers/settings/SettingsReport.h"
 
 #include "platform/ui/MessageBox.h"
@@ -267,6 +268,24 @@ void CSettingsPage::Refuse(int id, const QString& text)
     ui::ShowMessageBox(this, text, QString(), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
     if (QWidget* w = Control(id))
         w->setFocus();
+}
+
+bool CSettingsPage::TakePowerFactor(int id, double& value, double capacitiveEnd)
+{
+    double typed = 0;
+    if (ParseFloat(ControlText(id), typed) && convert::IsPfTyped(typed, capacitiveEnd)) {
+        value = typed;
+        return true;
+    }
+    // A greyed-out edit cannot be mended: it keeps the value it had (the
+    // controller holds it unused).
+    if (!Control(id)->isEnabled())
+        return true;
+    // Anything else used to go out as 1.00 unseen; the user has to know
+    // that the controller would not hold it.
+    Refuse(id, QString::fromUtf8("Zadejte účiník od 0.80 do 1.00 (induktivní) nebo od -0.99 do %1 (kapacitní).")
+                   .arg(PowerFactorText(capacitiveEnd)));
+    return false;
 }
 
 void CSettingsPage::Beep()

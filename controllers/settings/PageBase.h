@@ -101,6 +101,11 @@ protected:
     // A typed value refused with `text`: the page in front, the warning,
     // the caret back in the field.
     void Refuse(int id, const QString& text);
+    // The power factor typed in edit `id` into `value` when the controller
+    // holds it: 0.80 ... 1.00 inductive, -0.99 ... `capacitiveEnd`
+    // capacitive. Otherwise false, with both ranges told and the caret back
+    // in the edit; a greyed-out edit keeps `value`.
+    bool TakePowerFactor(int id, double& value, double capacitiveEnd);
     void Beep();
 
     void SendRatioChanged();

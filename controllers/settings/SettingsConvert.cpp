@@ -16,6 +16,12 @@ bool InRanges(double v, double lowA, double highA, double lowB, double highB)
 
 } // namespace
 
+bool IsPfTyped(double value, double capacitiveEnd)
+{
+    const double h = std::round(value * 1000.0) / 1000.0;
+    return InRanges(h, 0.8, 1.0, -0.99, capacitiveEnd);
+}
+
 int QorinPfCode(double value)
 {
     return int(std::trunc(value * 1.005 * 100.0));
@@ -49,13 +55,6 @@ bool QorinPfLineDown(double& value)
     if (value < -0.995)
         value = 1.0;
     return moved;
-}
-
-bool IsQorinPfTyped(double value)
-{
-    // Two decimals typed: compare in hundredths so that -0.90 is inside.
-    const double h = std::round(value * 1000.0) / 1000.0;
-    return InRanges(h, 0.8, 1.0, -0.99, -0.9);
 }
 
 int DuskarChokeCode(double value)
@@ -93,12 +92,6 @@ bool DuskarChokeLineDown(double& value)
     return moved;
 }
 
-bool IsDuskarChokeTyped(double value)
-{
-    const double h = std::round(value * 1000.0) / 1000.0;
-    return InRanges(h, 0.8, 1.0, -0.99, -0.8);
-}
-
 bool IsAngleCode(int code)
 {
     return code >= 101 && code <= 121;
@@ -131,10 +124,12 @@ int ParseDuskarTarget(const QString& text)
     double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         v = 1.0;
-    const double h = std::round(v * 1000.0) / 1000.0;
-    if (!InRanges(h, 0.8, 1.0, -0.99, -0.8))
-        v = 1.0;
-    return v >= 0 ? int(std::trunc(v * 100.0 + 0.5)) : int(std::trunc(v * 100.0 - 0.5));
+    return DuskarTargetCode(IsPfTyped(v, kDuskarCapacitiveEnd) ? v : 1.0);
+}
+
+int DuskarTargetCode(double value)
+{
+    return value >= 0 ? int(std::trunc(value * 100.0 + 0.5)) : int(std::trunc(value * 100.0 - 0.5));
 }
 
 bool StepDuskarTarget(int& code, bool up)

@@ -9,6 +9,12 @@
 // pages show.
 namespace controllers::convert {
 
+// ---- Typed power factors: 0.80 ... 1.00 inductive, -0.99 ... the
+// family's capacitive end, compared in hundredths so that the ends are in.
+constexpr double kQorinCapacitiveEnd = -0.90;
+constexpr double kDuskarCapacitiveEnd = -0.80;
+bool IsPfTyped(double value, double capacitiveEnd);
+
 // ---- Qorin power factors (tariff targets and the choke limit): signed
 // hundredths, 0.80 ... 1.00 inductive, -0.99 ... -0.90 capacitive.
 // A typed value with two decimals stores as exactly those hundredths.
@@ -19,19 +25,19 @@ double QorinPfValue(int code);
 // at the end of the scale, where the page beeps.
 bool QorinPfLineUp(double& value);
 bool QorinPfLineDown(double& value);
-bool IsQorinPfTyped(double value);
 
 // ---- Duskar choke limit: 0.80 ... 1.00, -0.99 ... -0.80.
 int DuskarChokeCode(double value);
 double DuskarChokeValue(int code);
 bool DuskarChokeLineUp(double& value);
 bool DuskarChokeLineDown(double& value);
-bool IsDuskarChokeTyped(double value);
 
 // ---- Duskar tariff targets: 80 ... 100 and -99 ... -80 power factor in
 // hundredths, 101 ... 121 phase angle 111 - code degrees.
 bool IsAngleCode(int code);
 QString DuskarTargetText(int code);
+// The code of a power factor the controller holds.
+int DuskarTargetCode(double value);
 // A typed target: "5°" (angle) or "0.95" (power factor). Out-of-range power
 // factors become 1.00, angles are clamped to +10 ... -10 degrees.
 int ParseDuskarTarget(const QString& text);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -544,17 +545,17 @@ TEST_P(RefusalOnAHiddenPageTest, TheRefusingPageComesForwardWithItsField)
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RefusalOnAHiddenPageTest, ::testing::ValuesIn(kRefusalRows), RowName<RefusalRow>);
 
-// A choke typed into an output that cannot drive one is refused when the
-// edit is left; "Storno" clicked with the mouse while the edit still holds
-// it closes the sheet at once, with no second refusal and nothing sent.
+// A value typed into edit `edit` of page `tab` is refused when the edit is
+// left; "Storno" clicked with the mouse while the edit still holds it
+// closes the sheet at once, with no second refusal and nothing sent.
 template <class Sheet, class Record>
-void CancelWithARefusedChoke(const Record& held, int model, int edit)
+void CancelWithARefusedValue(const Record& held, int model, int tab, int edit, const char* typed, const char* message)
 {
     using Family = FamilyOf<Sheet>;
     routetest::ProgramWithInstrument program(SimController(Family::kSim, routetest::ImageOf(held), model),
                                              Family::kType);
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
-    const QString refusal = QString::fromUtf8("K výstupům tranzistorové sekce nelze připojit tlumivky.");
+    const QString refusal = QString::fromUtf8(message);
     const auto refusals = [&] {
         const auto& requests = boxes.Requests();
         return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.text == refusal; });
@@ -563,15 +564,15 @@ void CancelWithARefusedChoke(const Record& held, int model, int edit)
     const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
         auto* sheet = qobject_cast<Sheet*>(&dialog);
         ASSERT_NE(sheet, nullptr);
-        sheet->Tabs()->setCurrentIndex(1);
-        auto* size = sheet->Tabs()->currentWidget()->template findChild<QLineEdit*>(QString::number(edit));
-        ASSERT_NE(size, nullptr);
-        ASSERT_TRUE(PutCaretIn(dialog, size));
-        size->selectAll();
-        QTest::keyClicks(size, QStringLiteral("-5"));
-        QTest::keyClick(size, Qt::Key_Tab);
+        sheet->Tabs()->setCurrentIndex(tab);
+        auto* field = sheet->Tabs()->currentWidget()->template findChild<QLineEdit*>(QString::number(edit));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(PutCaretIn(dialog, field));
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(typed));
+        QTest::keyClick(field, Qt::Key_Tab);
         EXPECT_EQ(refusals(), 1);
-        ASSERT_EQ(QApplication::focusWidget(), size);
+        ASSERT_EQ(QApplication::focusWidget(), field);
         QTest::mouseClick(sheet->Button(ui::CPropertySheet::IdCancel), Qt::LeftButton);
         closedByTheClick = !dialog.isVisible();
         if (!closedByTheClick)
@@ -583,17 +584,108 @@ void CancelWithARefusedChoke(const Record& held, int model, int edit)
     routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(held));
 }
 
+const char kChokeOnASection[] = "K výstupům tranzistorové sekce nelze připojit tlumivky.";
+const char kDuskarPowerFactors[] =
+    "Zadejte účiník od 0.80 do 1.00 (induktivní) nebo od -0.99 do -0.80 (kapacitní).";
+
 TEST(CancelWithARefusedValueTest, QorinTransistorOutput)
 {
-    CancelWithARefusedChoke<CPristrojDetail>(SampleQorinConfig(), 1, 1141);
+    CancelWithARefusedValue<CPristrojDetail>(SampleQorinConfig(), 1, 1, 1141, "-5", kChokeOnASection);
 }
 
 TEST(CancelWithARefusedValueTest, DuskarThyristorOutput)
 {
     CDuskarConfig held = SampleDuskarConfig();
     held.thyristorSection = 4;
-    CancelWithARefusedChoke<CDuskarDetail>(held, 18, 1142);
+    CancelWithARefusedValue<CDuskarDetail>(held, 18, 1, 1142, "-5", kChokeOnASection);
 }
+
+TEST(CancelWithARefusedValueTest, DuskarChokeLimitPowerFactor)
+{
+    CancelWithARefusedValue<CDuskarDetail>(SampleDuskarConfig(), 20, 0, 1033, "1.5", kDuskarPowerFactors);
+}
+
+// A power factor typed with the keys into a target or the choke-limit edit
+// of the Duskar sheet, the mouse going straight on to "Vyšli": one the
+// controller cannot hold is told with both ranges, the caret goes back to
+// the edit that holds it and nothing is sent; the ends of the ranges (the
+// capacitive one lies lower than the Qorin's) go out as typed.
+struct DuskarPowerFactorRow {
+    const char* name;
+    int edit;
+    const char* typed;
+    std::function<void(CDuskarConfig&)> sent; // none: refused
+};
+
+const DuskarPowerFactorRow kDuskarPowerFactorRows[] = {
+    {"ChokeAboveOne", 1033, "1.5", nullptr},
+    {"ChokeBelowTheInductiveRange", 1033, "0.5", nullptr},
+    {"ChokeJustBelowTheInductiveRange", 1033, "0.79", nullptr},
+    {"ChokeAboveTheCapacitiveRange", 1033, "-0.5", nullptr},
+    {"ChokeBelowMinusOne", 1033, "-1.2", nullptr},
+    {"ChokeNotANumber", 1033, "x", nullptr},
+    {"ChokeLowestInductive", 1033, "0.80", [](CDuskarConfig& c) { c.reactorLimit = 80; }},
+    {"ChokeOne", 1033, "1.00", [](CDuskarConfig& c) { c.reactorLimit = 100; }},
+    {"ChokeLowestCapacitive", 1033, "-0.99", [](CDuskarConfig& c) { c.reactorLimit = -99; }},
+    {"ChokeHighestCapacitive", 1033, "-0.80", [](CDuskarConfig& c) { c.reactorLimit = -80; }},
+    {"FirstTargetAboveOne", 1032, "1.5", nullptr},
+    {"FirstTargetBelowMinusOne", 1032, "-1.2", nullptr},
+    {"FirstTargetJustBelowTheInductiveRange", 1032, "0.79", nullptr},
+    {"FirstTargetLowestInductive", 1032, "0.80", [](CDuskarConfig& c) { c.duskarTarif1.t0 = 80; }},
+    {"FirstTargetCapacitiveBeyondTheQorins", 1032, "-0.85", [](CDuskarConfig& c) { c.duskarTarif1.t0 = BYTE(-85); }},
+    {"SecondTargetBelowTheInductiveRange", 1019, "0.5", nullptr},
+    {"SecondTargetAboveTheCapacitiveRange", 1019, "-0.5", nullptr},
+    {"SecondTargetLowestCapacitive", 1019, "-0.99", [](CDuskarConfig& c) { c.duskarTarif2.t0 = BYTE(-99); }},
+    {"SecondTargetOne", 1019, "1.00", [](CDuskarConfig& c) { c.duskarTarif2.t0 = 100; }},
+};
+
+class DuskarPowerFactorTypedTest : public ::testing::TestWithParam<DuskarPowerFactorRow> {};
+
+TEST_P(DuskarPowerFactorTypedTest, SentOnlyWhenTheControllerHoldsIt)
+{
+    const DuskarPowerFactorRow& row = GetParam();
+    using Family = FamilyOf<CDuskarDetail>;
+    const CDuskarConfig held = Family::Sample();
+    CDuskarConfig expected = held;
+    if (row.sent)
+        row.sent(expected);
+    routetest::ProgramWithInstrument program(SimController(Family::kSim, routetest::ImageOf(held), Family::kModel),
+                                             Family::kType);
+    std::atomic<int> writes{0};
+    program.line.SetExchangeLog([&](const sim::Frame& request, const std::vector<sim::Bytes>&) {
+        writes += request.command == 0x17 ? 1 : 0;
+    });
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const QString refusal = QString::fromUtf8(kDuskarPowerFactors);
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        auto* sheet = qobject_cast<CDuskarDetail*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        auto* field = sheet->m_data.Ctl<QLineEdit>(row.edit);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isEnabled());
+        ASSERT_TRUE(PutCaretIn(dialog, field));
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(row.typed));
+        QTest::mouseClick(sheet->Button(ui::CPropertySheet::IdApplyNow), Qt::LeftButton);
+        if (!row.sent) {
+            EXPECT_TRUE(routetest::Said(boxes, refusal));
+            EXPECT_EQ(sheet->Tabs()->currentWidget(), &sheet->m_data);
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            EXPECT_EQ(field->text(), QString::fromUtf8(row.typed));
+        }
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+    program.line.SetExchangeLog({});
+    EXPECT_EQ(passes, 1);
+    if (row.sent) {
+        EXPECT_FALSE(routetest::Said(boxes, refusal));
+    }
+    EXPECT_EQ(writes.load(), row.sent ? 1 : 0);
+    routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DuskarPowerFactorTypedTest, ::testing::ValuesIn(kDuskarPowerFactorRows),
+                         RowName<DuskarPowerFactorRow>);
 
 // A measured instrument whose settings sheet the instrument list opened
 // goes on measuring once the sheet is closed: still active in the list, and

@@ -283,6 +283,24 @@ void PutVKTPowers(std::uint8_t* data, unsigned mask)
     }
 }
 
+// Every current harmonic word of a values reply's data set to `word`: the
+// sections follow the phase values, voltage channels 1-4 before current
+// channels 1-4, odd and even orders alternating while both are sent.
+void PutVKTCurrentHarmonics(std::uint8_t* data, unsigned mask, std::uint16_t word)
+{
+    std::size_t at = (mask & 0x10) ? 20 * std::size_t(std::popcount(mask & 0x0Fu)) : 0;
+    for (unsigned channel = 0; channel < 8; ++channel) {
+        if (!(mask >> (channel % 4) & 1) || !(mask & (channel < 4 ? 0x20u : 0x40u)))
+            continue;
+        const std::size_t size = (mask & 0x80) ? 50 : 26;
+        if (channel >= 4) {
+            for (std::size_t k = 0; k < size; k += 2)
+                PutBE16(data + at + k, word);
+        }
+        at += size;
+    }
+}
+
 constexpr std::size_t kMeterRegisters = 228;
 
 std::tm MeterTime(int year, int month, int day, int hour, int minute)
@@ -361,7 +379,7 @@ void InstallVKT(Instrument& self)
         if (s.meterStep != 0)
             PutMeterTime(s.blocks[kEnergy].data() + 228, HostNow());
     }));
-    self.SetCommand(0x3A, [](Instrument&, const Frame& frame) {
+    self.SetCommand(0x3A, [](Instrument& s, const Frame& frame) {
         if (frame.data.size() != 2)
             return Response::None();
         const unsigned mask = unsigned(frame.data[0]) << 8 | frame.data[1];
@@ -370,6 +388,11 @@ void InstallVKT(Instrument& self)
         for (std::size_t i = 0; i < size; ++i)
             reply.push_back(std::uint8_t(i * 3));
         PutVKTPowers(reply.data() + 2, mask);
+        if (!s.currentHarmonics.empty()) {
+            const std::size_t at = std::min(std::size_t(s.valuesReplies), s.currentHarmonics.size() - 1);
+            PutVKTCurrentHarmonics(reply.data() + 2, mask, s.currentHarmonics[at]);
+        }
+        ++s.valuesReplies;
         // Temperature 25, frequency 50.00 Hz, relays, status A and B,
         // settings counter, fault state.
         const Bytes tail = {0x00, 0x19, 0x13, 0x88, 0x01, 0x02, 0x03, 0x04, 0x00};

@@ -127,6 +127,11 @@ public:
     // each counter (0: the counters stand still), and a reset dates the new
     // meter period by the host's clock, as a meter in use does.
     std::uint32_t meterStep = 0;
+    // VKT: the words every current harmonic (the fundamental too) of the
+    // values replies carries, the next reply taking the next word and the
+    // last word held after; empty: the values' usual counting pattern.
+    std::vector<std::uint16_t> currentHarmonics;
+    int valuesReplies = 0; // VKT values replies answered so far
     int profileResets = 0;
 
     // Requests answered (or left unanswered) so far.

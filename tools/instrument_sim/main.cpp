@@ -3,7 +3,8 @@
 //
 //   instrument_sim --family vkt --address 1 [--format A|B] [--version N] [--model N]
 //                  [--block CMD:HEX]...
-//                  [--archive CAPACITY:SIZE:COUNT] [--meter-step N] [fault...]
+//                  [--archive CAPACITY:SIZE:COUNT] [--meter-step N]
+//                  [--current-harmonics W[,W...]] [fault...]
 //                  [--modem [--dial-answer ANSWER] [--guard MS]]
 //
 // prints the path of the line to open as the port, then answers until
@@ -11,6 +12,7 @@
 #include "tools/instrument_sim/PtySimulator.h"
 #include "tools/instrument_sim/SimArchive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -38,7 +40,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: instrument_sim --family qorin|duskar|vk|vkr|vkt [--address N] [--format A|B]\n"
                  "                      [--version N] [--model N] [--block CMD:HEX]... [--archive CAPACITY:SIZE:COUNT]\n"
-                 "                      [--meter-step N]\n"
+                 "                      [--meter-step N] [--current-harmonics W[,W...]]\n"
                  "                      [--silence] [--late MS] [--stray N] [--bad-sum] [--wrong-address]\n"
                  "                      [--refuse] [--extra N] [--close] [--fault-replies N] [--stdin] [--log]\n"
                  "                      [--modem [--dial-answer connect|busy|no-carrier|no-dialtone|no-answer|error|silence]\n"
@@ -48,6 +50,8 @@ int Usage()
                  "--archive writes COUNT records of SIZE bytes into a ring of CAPACITY records.\n"
                  "--meter-step N makes an analyser's meter counters grow by N units at every reading\n"
                  "(a little more for each following energy) and a meter reset date its new period now.\n"
+                 "--current-harmonics W,... gives every current harmonic of a VKT's values replies the\n"
+                 "word W (units of 0.0002 A), the next reply the next word, the last one held after.\n"
                  "--modem puts a Hayes modem in front of the instrument: dial it (ATD) to reach it.\n"
                  "--log writes every request and its replies in hex to standard error.\n");
     return 2;
@@ -73,6 +77,25 @@ bool ParseDialAnswer(const std::string& name, sim::DialAnswer& answer)
     return false;
 }
 
+// Comma-separated 16-bit words.
+bool ParseWords(const char* text, std::vector<std::uint16_t>& words)
+{
+    words.clear();
+    const std::string all = text;
+    std::size_t from = 0;
+    while (from <= all.size()) {
+        const std::size_t comma = std::min(all.find(',', from), all.size());
+        const std::string item = all.substr(from, comma - from);
+        char* end = nullptr;
+        const unsigned long w = std::strtoul(item.c_str(), &end, 0);
+        if (item.empty() || *end != '\0' || w > 0xFFFF)
+            return false;
+        words.push_back(std::uint16_t(w));
+        from = comma + 1;
+    }
+    return !words.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +110,7 @@ int main(int argc, char** argv)
     bool logFrames = false;
     int version = -1;
     int meterStep = 0;
+    std::vector<std::uint16_t> currentHarmonics;
     int model = -1;
     std::vector<std::pair<unsigned, sim::Bytes>> blocks;
     unsigned long capacity = 0, recordSize = 0, records = 0;
@@ -176,6 +200,11 @@ int main(int argc, char** argv)
         } else if (arg == "--meter-step") {
             if (!number(meterStep) || meterStep < 0)
                 return Usage();
+        } else if (arg == "--current-harmonics") {
+            // Words of 0.0002 A of the instrument's input, one per values reply.
+            const char* v = value();
+            if (!v || !ParseWords(v, currentHarmonics))
+                return Usage();
         } else if (arg == "--log") {
             logFrames = true;
         } else if (arg == "--stdin") {
@@ -206,6 +235,7 @@ int main(int argc, char** argv)
     }
     sim::ServeDefaultMemory(instrument);
     instrument.meterStep = std::uint32_t(meterStep);
+    instrument.currentHarmonics = currentHarmonics;
     for (auto& [command, bytes] : blocks) {
         // A block of another size than the family's would not be served.
         auto held = instrument.blocks.find(std::uint8_t(command));

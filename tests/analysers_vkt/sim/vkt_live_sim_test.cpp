@@ -146,6 +146,72 @@ TEST_F(VKTLiveSim, ServedPowersAreThoseOfEachInputsVoltageCurrentAndAngle)
     }
 }
 
+// The current harmonic charts' scale as the values served change: a rise
+// into the top tenth of the next decade waits ten refreshes before the
+// chart follows, a rise that leaves a tenth free and a fall of one decade
+// are followed at once. Every current harmonic of the reply (the
+// fundamental too) carries the same word, so the largest value is that
+// word's current, whatever the transformer multiplies it by.
+TEST_F(VKTLiveSim, CurrentHarmonicScaleFollowsTheServedValues)
+{
+    SimVKT sim;
+    sim.entry->SetValueMask(0x71); // input 1: its values and the odd harmonics of U and I
+    auto* view = qobject_cast<CVKTAktMer*>(OpenVKTLive(manager, *sim.entry));
+    ASSERT_NE(view, nullptr);
+    view->resize(1000, 760);
+    CVKTHodnotyDlg* values = view->Values();
+    const CVKTHarmonicChart* chart = values->Chart(CVKTHarmonicChart::kCurrentOdd);
+    ASSERT_NE(chart, nullptr);
+    const auto refresh = [&](std::uint16_t word) {
+        sim.line.WithInstrument(1, [word](sim::Instrument& i) {
+            i.currentHarmonics = {word};
+            i.valuesReplies = 0;
+        });
+        EXPECT_TRUE(sim.Poll()) << sim.entry->GetErrorText().toStdString();
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+        return values->CurrentDecade();
+    };
+    // The amperes of one word, read back from the chart's own text once
+    // the scale has settled (three digits at least).
+    for (int n = 0; n <= CVKTCurrentDecade::kDeferrals; ++n)
+        refresh(10000);
+    const int start = values->CurrentDecade();
+    const double amps = chart->CellText(0, 0).toDouble() / CVKTCurrentDecade::UnitFactor(start) / 10000.0;
+    ASSERT_GT(amps, 0.0);
+    // The word whose current is `fraction` of decade n's full scale.
+    const auto wordAt = [amps](int n, double fraction) {
+        return std::uint16_t(std::lround(CVKTCurrentDecade::FullScale(n) * fraction / amps));
+    };
+    const int low = CVKTCurrentDecade::DecadeOf(amps * 10000.0 / 50.0); // a decade the words can reach both sides of
+    ASSERT_LE(wordAt(low + 1, 1.0), 0xFFFF);
+    ASSERT_GE(wordAt(low, 0.05), 1);
+
+    // Settled in the low decade.
+    for (int n = 0; n < 3; ++n)
+        refresh(wordAt(low, 0.5));
+    ASSERT_EQ(values->CurrentDecade(), low);
+    // Up into the top tenth of the next decade: ten refreshes at the old
+    // scale, then the new one.
+    for (int n = 1; n <= CVKTCurrentDecade::kDeferrals; ++n)
+        EXPECT_EQ(refresh(wordAt(low + 1, 0.95)), low) << "refresh " << n;
+    EXPECT_EQ(refresh(wordAt(low + 1, 0.95)), low + 1);
+    EXPECT_EQ(chart->Decade(), low + 1);
+    // Staying there, and a fall of one decade taken at once.
+    EXPECT_EQ(refresh(wordAt(low + 1, 0.5)), low + 1);
+    EXPECT_EQ(refresh(wordAt(low, 0.5)), low);
+    // A rise with a tenth free at once; a wait cut short by values falling
+    // back into the decade in use starts counting anew.
+    EXPECT_EQ(refresh(wordAt(low + 1, 0.5)), low + 1);
+    EXPECT_EQ(refresh(wordAt(low, 0.5)), low);
+    for (int n = 0; n < CVKTCurrentDecade::kDeferrals - 1; ++n)
+        refresh(wordAt(low + 1, 0.95));
+    EXPECT_EQ(refresh(wordAt(low, 0.95)), low);
+    EXPECT_EQ(refresh(wordAt(low + 1, 0.95)), low);
+    EXPECT_EQ(chart->Decade(), low);
+    view->GetDocument()->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(VKTLiveSim, WaveformWindowAsksForItsChannelsAndShowsThem)
 {
     SimVKT sim;
