@@ -573,6 +573,18 @@ bool CPristroj::PostSettings(BOOL record, bool evenIfSame)
     return SendSettings(std::move(copy), kThreadWaitMs);
 }
 
+bool CPristroj::MoveArchiveFile(const QString& file)
+{
+    // A thread that ended on its own reads the entry no more.
+    if (!m_pMereni || !m_pMereni->IsRunning()) {
+        m_soubor = file;
+        return true;
+    }
+    auto copy = std::make_unique<CPristroj>(*this);
+    copy->m_soubor = file;
+    return SendSettings(std::move(copy), Host().IsModemPort(m_com) ? kModemSettingsWaitMs : kThreadWaitMs);
+}
+
 bool CPristroj::HoldRecordingForMerge(bool hold)
 {
     if (!m_merit || !m_pMereni || (hold && !m_zaznamenavat))

@@ -137,6 +137,15 @@ public:
     // after a change the thread has not taken yet, the entry still shows
     // the flag from before it.
     bool PostSettings(BOOL record, bool evenIfSame = false);
+    // Moves the recording into the archive file `file`: the thread takes it
+    // with the entry's other settings, ends the file it records into and
+    // begins the new one; false when it did not within the wait (it takes it
+    // later, and the entry keeps the old file until then). Only the thread
+    // may change the entry it measures with: changed beforehand, the entry
+    // would not differ from what the thread is told, and the recording would
+    // stay where it was. An entry without a running thread takes the file at
+    // once.
+    bool MoveArchiveFile(const QString& file);
     // Downloaded records are merged into the file the instrument records
     // into: with `hold` its thread writes what it collected and lets the
     // file go, measuring on into memory; without, it takes the file up again

@@ -4,7 +4,6 @@
 #include "link/PortList.h"
 #include "link/Pristroj.h"
 #include "platform/StringTable.h"
-#include "platform/ThreadMessages.h"
 #include "platform/ui/FolderDialog.h"
 #include "platform/ui/HtmlHelp.h"
 #include "shell/GeneralSettings.h"
@@ -46,22 +45,6 @@ QComboBox* ComboOf(std::initializer_list<const char*> texts, int id)
     for (const char* text : texts)
         combo->addItem(Text(text));
     return combo;
-}
-
-// The instrument's thread takes the entry's settings anew (and restarts
-// with them); it owns the copy once the post succeeded.
-void HandSettingsToThread(CPristroj& entry)
-{
-    if (!entry.GetThread())
-        return;
-    auto copy = std::make_unique<CPristroj>(entry);
-    platform::Event& done = entry.ThreadEvent();
-    done.Reset();
-    if (!entry.PostToThread(platform::WM_DEVICE_SETTINGS, reinterpret_cast<std::uintptr_t>(&done),
-                            reinterpret_cast<std::intptr_t>(copy.get())))
-        return;
-    (void)copy.release();
-    entry.Host().WaitEvent(done, CPristroj::kThreadWaitMs);
 }
 
 } // namespace
@@ -345,10 +328,19 @@ void CONSpolecne::ReplaceFolder(const QString& oldFolder)
         if (!e.m_soubor.startsWith(oldFolder, Qt::CaseInsensitive) ||
             (e.m_soubor.size() > oldFolder.size() && next != QLatin1Char('\\') && next != QLatin1Char('/')))
             continue;
-        e.m_soubor = m_adresar + e.m_soubor.mid(oldFolder.size());
-        CDeviceRegistry::SaveDeviceSettingsUnderKey(m_context.settings, e);
-        CheckDataDirectory(this, e.m_soubor, e.GetType() - 1, TRUE, &e.Host());
-        if (m_restartovat && e.m_merit)
-            HandSettingsToThread(e);
+        const QString moved = m_adresar + e.m_soubor.mid(oldFolder.size());
+        if (!(m_restartovat && e.m_merit && e.GetThread())) {
+            e.m_soubor = moved;
+            CDeviceRegistry::SaveDeviceSettingsUnderKey(m_context.settings, e);
+            CheckDataDirectory(this, moved, e.GetType() - 1, TRUE, &e.Host());
+            continue;
+        }
+        // The measuring thread changes its entry itself, with the file it
+        // records into; the folder is there before it begins the new file.
+        CPristroj saved(e);
+        saved.m_soubor = moved;
+        CDeviceRegistry::SaveDeviceSettingsUnderKey(m_context.settings, saved);
+        CheckDataDirectory(this, moved, e.GetType() - 1, TRUE, &e.Host());
+        e.MoveArchiveFile(moved);
     }
 }

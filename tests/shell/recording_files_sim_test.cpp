@@ -17,19 +17,26 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "shell/DeviceRegistry.h"
+#include "platform/ui/PropertySheet.h"
 #include "shell/GeneralSettings.h"
+#include "shell/MainFrame.h"
 #include "shell/MavexApp.h"
+#include "shell/ObecneNastaveni.h"
 #include "support/FakeClock.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/WaitUntil.h"
 #include "tools/archivetool/ArchiveTool.h"
 #include "tools/instrument_sim/PtySimulator.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -732,5 +739,96 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetClockTest, ::testing::ValuesIn(kSetClockCases
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The user gives the program a new data folder in its general settings,
+// with the old folder replaced in every instrument's file and the
+// instruments restarted: the thread recording into the old folder goes on
+// in the new one from its next measurement, the instrument is kept with its
+// new file, and no measurement is lost or stored twice on the way.
+TEST_F(RecordingFilesSimTest, ANewDataFolderMovesTheRecordingFromTheNextMeasurement)
+{
+    struct Case {
+        const char* folder;
+        bool overwrite;
+        bool controller;
+    };
+    const Case cases[] = {
+        {"dny", false, false},
+        {"kruh", true, false},
+        {"regulator", false, true},
+    };
+    const auto reject = [](QMessageBox& box) { box.reject(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        boxes.clear();
+        served = 0;
+        Start(QLatin1String(c.folder), c.overwrite, c.controller);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString oldBase = base;
+        const QString newFolder = dir.filePath(QStringLiteral("nova-%1").arg(QLatin1String(c.folder)));
+        const QString newBase = QStringLiteral("%1/%2/hala").arg(newFolder, QLatin1String(c.folder));
+        ASSERT_TRUE(RunUntil([&] { return served.load() >= 5; }, reject));
+
+        // Every box is a request the test sees; the new folder is made.
+        ui::ScriptedMessageBoxes asked(ui::MsgAnswer::Yes);
+        int before = 0;
+        const auto run = [this] { app->MainFrame()->Action(CMainFrame::kGeneralSettings)->trigger(); };
+        const bool came = shelltest::WithModal<CObecneNastaveni>(run, [&](CObecneNastaveni& sheet) {
+            auto* folder = sheet.findChild<QLineEdit*>(QStringLiteral("1132"));
+            auto* replace = sheet.findChild<QCheckBox*>(QStringLiteral("1016"));
+            auto* restart = sheet.findChild<QCheckBox*>(QStringLiteral("1025"));
+            ASSERT_TRUE(folder && replace && restart);
+            folder->setFocus();
+            folder->selectAll();
+            QTest::keyClicks(folder, newFolder);
+            for (QCheckBox* box : {replace, restart})
+                if (!box->isChecked())
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            ASSERT_TRUE(replace->isChecked() && restart->isChecked());
+            before = served.load();
+            QTest::mouseClick(sheet.Button(ui::CPropertySheet::IdOk), Qt::LeftButton);
+        });
+        ASSERT_TRUE(came);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // The sheet closed once the thread had taken the new file.
+        const int moved = served.load();
+        ASSERT_TRUE(RunUntil([&] { return served.load() >= moved + 7; }, reject));
+        const int polls = served.load();
+        const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+        ASSERT_TRUE(hala);
+        EXPECT_EQ(hala->m_soubor, newBase);
+        EXPECT_EQ(hala->m_zaznamenavat, 1);
+        EndProgram();
+
+        EXPECT_EQ(store.GetProfileString(CDeviceRegistry::Key(QStringLiteral("Hala")), QStringLiteral("soubor")),
+                  newBase);
+        for (const Box& box : boxes)
+            ADD_FAILURE() << "box: " << box.text.toStdString();
+        for (const ui::MessageBoxRequest& request : asked.Requests())
+            EXPECT_EQ(request.text, QString::fromUtf8(pristroj_texts::kAskCreateFolder))
+                << request.caption.toStdString() << ": " << request.text.toStdString();
+
+        const FolderRecords left = RecordsIn(QFileInfo(oldBase).path());
+        const FolderRecords now = RecordsIn(QFileInfo(newBase).path());
+        ASSERT_FALSE(now.data.empty()) << "nothing recorded in the new folder\n" << left.Dump();
+        ASSERT_FALSE(left.data.empty());
+        EXPECT_LE(*std::max_element(left.polls.begin(), left.polls.end()), moved)
+            << "recorded into the old folder after the move\n" << left.Dump();
+        // Both folders together hold every reply once; those on the line
+        // while the thread took the new file may be the restart's own
+        // reading of the instrument, not measurements.
+        FolderRecords both = left;
+        both.data.insert(both.data.end(), now.data.begin(), now.data.end());
+        both.polls.insert(both.polls.end(), now.polls.begin(), now.polls.end());
+        std::set<int> notPolls;
+        for (int n = before + 1; n <= moved; ++n)
+            notPolls.insert(n);
+        // The controller's first reply is the values read when it is taken
+        // into operation, before polling.
+        if (c.controller)
+            notPolls.insert(1);
+        EXPECT_TRUE(HoldsEachReplyOnce(both, polls, 0, notPolls)) << left.Dump() << now.Dump();
+    }
+}
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "platform/Settings.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/PanelFrame.h"
 #include "shell/GeneralSettings.h"
 #include "shell/MainFrame.h"
 #include "support/WaitUntil.h"
@@ -48,6 +49,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -58,6 +61,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -719,5 +723,111 @@ TEST_P(MeterRoutes, TheMeterArchiveFromTheMeterDialogStaysInFront)
 INSTANTIATE_TEST_SUITE_P(Analysers, AnalyserRoutes, ::testing::ValuesIn(Cases(KeepsProfiles)), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Analysers, MeterRoutes, ::testing::ValuesIn(Cases(HasMeter)), CaseName);
+
+// The desktop's windows from the bottom of the window manager's stack
+// to its top.
+std::vector<WId> Stacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.waitForFinished(10000);
+    std::vector<WId> ids;
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    for (const QString& id : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.push_back(WId(id.trimmed().toULongLong(nullptr, 16)));
+    return ids;
+}
+
+// Whether `upper` lies above `lower` in the window manager's stack.
+bool StackedAbove(const QWidget& upper, const QWidget& lower)
+{
+    const std::vector<WId> ids = Stacking();
+    const auto at = [&ids](const QWidget& w) { return std::find(ids.begin(), ids.end(), w.winId()) - ids.begin(); };
+    return at(upper) < std::ptrdiff_t(ids.size()) && at(lower) < std::ptrdiff_t(ids.size()) && at(upper) > at(lower);
+}
+
+// The live window's "Plovoucí okno...", as the user uses it: the panel
+// comes up in front of the main window it was asked for from, and active,
+// each time it is asked for again, closed or left open behind; it stays on
+// the desktop while the main window is minimised; the program ends with it
+// open.
+using PanelRoutes = DesktopRoutes;
+
+TEST_P(PanelRoutes, FloatingPanelComesUpInFrontAndActive)
+{
+    const FamilyRoutes& family = Family();
+    walker.Enter(QString::fromLatin1(family.name) + QStringLiteral(" živé okno > Plovoucí okno"));
+    const auto open = [&](const char* route) -> QPointer<ui::CPanelFrame> {
+        SCOPED_TRACE(route);
+        Area()->setActiveSubWindow(LiveWindow());
+        CRouteWalker::Settle();
+        EXPECT_TRUE(ChooseWindowCommand(instrument::cmd::kFloatingPanel));
+        QPointer<ui::CPanelFrame> panel;
+        testsupport::WaitUntil(
+            [&] {
+                CRouteWalker::Settle();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* shown = qobject_cast<ui::CPanelFrame*>(w); shown && shown->isVisible())
+                        panel = shown;
+                return panel && panel->isActiveWindow() && StackedAbove(*panel, *frame);
+            },
+            10000);
+        if (!panel) {
+            ADD_FAILURE() << "no panel came up";
+            return panel;
+        }
+        EXPECT_TRUE(StackedAbove(*panel, *frame)) << "the panel is behind the main window";
+        EXPECT_TRUE(panel->isActiveWindow()) << "the panel is not active; " << Title(QApplication::activeWindow())
+                                             << " is";
+        return panel;
+    };
+
+    QPointer<ui::CPanelFrame> panel = open("first");
+    ASSERT_FALSE(panel.isNull());
+    // Closed from its title bar and asked for again.
+    panel->close();
+    testsupport::WaitUntil(
+        [&] {
+            CRouteWalker::Settle();
+            return panel.isNull() || !panel->isVisible();
+        },
+        10000);
+    ASSERT_TRUE(panel.isNull() || !panel->isVisible()) << "the panel did not close";
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    panel = open("again");
+    ASSERT_FALSE(panel.isNull());
+    // Left open behind the main window, which the user went back to, and
+    // asked for once more.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_EQ(open("while open behind"), panel);
+
+    // The main window minimised: the panel stays where the user has it.
+    frame->showMinimized();
+    testsupport::WaitUntil(
+        [&] {
+            CRouteWalker::Settle();
+            return frame->isMinimized();
+        },
+        10000);
+    EXPECT_TRUE(frame->isMinimized());
+    EXPECT_TRUE(!panel.isNull() && panel->isVisible() && !panel->isMinimized())
+        << "the panel went with the minimised main window";
+    frame->showNormal();
+    frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    // The program ends with the panel open (TearDown).
+}
+
+// Normal windows only: the main window's children do not change the stack.
+INSTANTIATE_TEST_SUITE_P(Families, PanelRoutes,
+                         ::testing::ValuesIn([] {
+                             std::vector<DesktopCase> cases;
+                             for (const FamilyRoutes& family : walk::WalkedFamilies())
+                                 cases.push_back({family, false});
+                             return cases;
+                         }()),
+                         CaseName);
 
 } // namespace
