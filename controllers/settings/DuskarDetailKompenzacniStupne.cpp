@@ -96,7 +96,14 @@ CDuskarDetailKompenzacniStupne::CDuskarDetailKompenzacniStupne(bool readOnly, QW
     for (int output = 0; output < 2; ++output) {
         connect(Ctl<CCheckedEdit>(1154 + output), &CCheckedEdit::focusLeft, this, [this, output] {
             int v = m_temp[output];
-            if (!ParseInt(ControlText(1154 + output), v))
+            const bool number = ParseInt(ControlText(1154 + output), v);
+            // A temperature the controller cannot hold is told as the edit
+            // is left, with the caret back in it, as the size edits do; the
+            // archive's twin only shows what was recorded.
+            if (!IsReadOnly() && m_tempMode[output] > 0
+                && !CheckRange(1154 + output, number ? v : -100, -30, 60, true))
+                return;
+            if (!number)
                 return;
             m_temp[output] = v;
             // Both outputs in one mode share the controller's one temperature

@@ -490,6 +490,58 @@ TYPED_TEST(CtPrimaryMessageTest, AWrongPrimaryIsToldOnceAndKeepsTheFocus)
     EXPECT_EQ(passes, 1);
 }
 
+// The temperature of a step used as a cooling output, typed and left with
+// Tab: what the controller cannot hold (-30 to 60 °C) is told at once, with
+// the caret back in the edit; what it can hold passes without a word, and
+// the last of it is what "Vyšli" sends.
+TEST(DuskarTemperatureOutputTest, ATemperatureOutOfRangeIsToldWhenTheEditIsLeft)
+{
+    CDuskarConfig held = SampleDuskarConfig();
+    held.temperatureOutputs = 0x09; // step 13 cools, step 14 is a step
+    routetest::ProgramWithInstrument program(
+        SimController(FamilyOf<CDuskarDetail>::kSim, routetest::ImageOf(held), FamilyOf<CDuskarDetail>::kModel),
+        FamilyOf<CDuskarDetail>::kType);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    const QString message = QStringLiteral("Zadejte celé číslo od -30 do 60.");
+    const auto told = [&] {
+        const auto& requests = boxes.Requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.text == message; });
+    };
+    const struct {
+        const char* typed;
+        bool refused;
+    } cases[] = {{"61", true}, {"-31", true}, {"60", false}, {"-30", false}, {"25", false}};
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        auto* sheet = qobject_cast<CDuskarDetail*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        sheet->Tabs()->setCurrentIndex(1);
+        auto* temperature = sheet->m_steps.Ctl<QLineEdit>(1154);
+        ASSERT_TRUE(temperature->isVisible());
+        ASSERT_EQ(temperature->text(), QStringLiteral("35"));
+        long expected = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(PutCaretIn(dialog, temperature));
+            temperature->selectAll();
+            QTest::keyClicks(temperature, QString::fromUtf8(c.typed));
+            QTest::keyClick(temperature, Qt::Key_Tab);
+            expected += c.refused ? 1 : 0;
+            EXPECT_EQ(told(), expected);
+            if (c.refused)
+                EXPECT_EQ(QApplication::focusWidget(), temperature);
+            else
+                EXPECT_NE(QApplication::focusWidget(), temperature);
+        }
+        routetest::ProgramWithInstrument::Send(dialog);
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(told(), 2);
+    CDuskarConfig sent = held;
+    sent.switchTemperature[0] = 25;
+    routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(sent));
+}
+
 // A controller that holds a THD limit the alarm page refuses (125 %): with
 // the data page in front, send, save and print each refuse, and the alarm
 // page comes forward with the caret in the limit before its message is
