@@ -86,4 +86,9 @@ QString PowerUnit(int scale, int kind)
     return Scaled(scale, units[std::clamp(kind, 0, 2)]);
 }
 
+QString EnergyUnit(int scale)
+{
+    return Scaled(scale, "Wh");
+}
+
 } // namespace statcells

@@ -25,5 +25,7 @@ QString VoltageUnit(int scale);
 QString CurrentUnit(int scale);
 // kind 0 active, 1 reactive, 2 apparent.
 QString PowerUnit(int scale, int kind);
+// The unit of a power of that scale integrated over hours: "Wh", "kWh", "MWh".
+QString EnergyUnit(int scale);
 
 } // namespace statcells

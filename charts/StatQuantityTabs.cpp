@@ -135,6 +135,11 @@ struct Captions {
     {
     }
     QString PUnit(int kind) const { return hasResult ? PowerUnit(pScale, kind) : QString(); }
+    // The energies are the powers integrated over hours, in the powers' unit.
+    QString EnergyCaption() const
+    {
+        return Fill(QStringLiteral("El. práce [%s]"), {hasResult ? EnergyUnit(pScale) : QString()});
+    }
 
     QString window1, window2;
     int vScale, iScale, pScale;
@@ -350,7 +355,7 @@ CStatQuantityTabs::Layout CStatQuantityTabs::LayoutOf(int tab, const CVKStatResu
         break;
     case 4: {
         layout.columns = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("3f")};
-        rows.push_back(Section(QStringLiteral("El. práce [kWh]")));
+        rows.push_back(Section(k.EnergyCaption()));
         const char* labels[] = {"El. práce činná import:", "El. práce činná export:", "El. práce jalová Import :",
                                 "El. práce jalová Export:"};
         for (int r = 0; r < 4; ++r) {
@@ -522,7 +527,7 @@ CStatQuantityTabs::VKTLayout CStatQuantityTabs::VKTLayoutOf(int tab, const CVKTS
     case 4: {
         layout.columns = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("3f"),
                           QStringLiteral("N")};
-        rows.push_back(Section<R>(QStringLiteral("El. práce [kWh]")));
+        rows.push_back(Section<R>(k.EnergyCaption()));
         const char* labels[] = {"El. práce činná import:", "El. práce činná export:", "El. práce jalová Import :",
                                 "El. práce jalová Export:"};
         for (int e = 0; e < 4; ++e) {

@@ -3,6 +3,7 @@
 // the settings dialog beside the quantity tabs. The figures the tabs show
 // are read against those worked out by hand from the records written.
 #include "analysers_vk/ArchivViewFixture.h"
+#include "analysers_vk/StatisticsRoute.h"
 #include "analysers_vk/VKArchivView.h"
 #include "analysers_vk/VKArchivViewRecord.h"
 #include "analysers_vk/VKRArchivView.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 using namespace analysers_vk;
+using archivviewtest::StatisticsRoute;
 using platform::CTime;
 
 namespace {
@@ -80,102 +82,6 @@ CVKAktData Values(double amps)
     v.SetI(0, amps < 0 ? std::int16_t(0x7FFF) : std::int16_t(amps * 320.0 + 0.5));
     return v;
 }
-
-// The row of a quantity tab whose label starts with `label` (the
-// `occurrence`-th of them); -1 when there is none.
-int RowOf(CGridCtrl& grid, const QString& label, int occurrence = 0)
-{
-    for (int row = 0; row < grid.GetRowCount(); ++row) {
-        if (grid.GetCellText(row, 0).startsWith(label) && occurrence-- == 0)
-            return row;
-    }
-    ADD_FAILURE() << "no row " << label.toStdString();
-    return -1;
-}
-
-template <class View>
-class StatisticsRoute {
-public:
-    explicit StatisticsRoute(View* view) : m_view(view) {}
-
-    // The range bar's "Statistiky" tab, clicked; true once they are shown.
-    bool Show()
-    {
-        auto* tabs = m_view->Modes().RangeBar()->template findChild<QTabBar*>();
-        if (!tabs)
-            return false;
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-        QApplication::processEvents();
-        return m_view->Stats()->ResultCount() > 0;
-    }
-
-    // The period typed into the range bar's pickers and confirmed.
-    void Period(CTime from, CTime to)
-    {
-        CGraphRangeBar* bar = m_view->Modes().RangeBar();
-        const auto edit = [bar](int id) { return static_cast<QDateTimeEdit*>(bar->Control(id)); };
-        const auto focus = [&](int id, QEvent::Type type) {
-            QFocusEvent event(type, Qt::OtherFocusReason);
-            QApplication::sendEvent(edit(id), &event);
-        };
-        focus(CGraphRangeBar::kFromDate, QEvent::FocusIn);
-        for (int id : {CGraphRangeBar::kFromDate, CGraphRangeBar::kFromTime})
-            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(from.GetTime()));
-        for (int id : {CGraphRangeBar::kToDate, CGraphRangeBar::kToTime})
-            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(to.GetTime()));
-        focus(CGraphRangeBar::kToTime, QEvent::FocusOut);
-        static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
-        QApplication::processEvents();
-    }
-
-    // Segment `segment`'s quantity tab `tab`, clicked.
-    CGridCtrl& Tab(int tab, int segment = 0)
-    {
-        CStatTabCtrl& tabs = m_view->Stats()->Tabs();
-        if (segment != tabs.Segments().currentIndex())
-            QTest::mouseClick(&tabs.Segments(), Qt::LeftButton, {}, tabs.Segments().tabRect(segment).center());
-        QTabBar& quantities = tabs.Quantities().Tabs();
-        if (tab != quantities.currentIndex())
-            QTest::mouseClick(&quantities, Qt::LeftButton, {}, quantities.tabRect(tab).center());
-        return tabs.Quantities().Grid();
-    }
-
-    QString Cell(int tab, const QString& label, int column, int occurrence = 0, int segment = 0)
-    {
-        CGridCtrl& grid = Tab(tab, segment);
-        const int row = RowOf(grid, label, occurrence);
-        return row < 0 ? QString() : grid.GetCellText(row, column);
-    }
-    // The time under the row `label`.
-    QString TimeOf(int tab, const QString& label, int column, int segment = 0)
-    {
-        CGridCtrl& grid = Tab(tab, segment);
-        const int row = RowOf(grid, label);
-        return row < 0 ? QString() : grid.GetCellText(row + 1, column);
-    }
-
-    // The settings button beside the quantity tabs; `hand` works the dialog
-    // while it is up and closes it. False when no dialog came.
-    bool Settings(const std::function<void(CStatSettingsDlg&)>& hand)
-    {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<CStatSettingsDlg*>(QApplication::activeModalWidget());
-            seen = dialog != nullptr;
-            if (!dialog)
-                return;
-            hand(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_view->Stats()->Tabs().Quantities().Period().SettingsButton()->click();
-        QApplication::processEvents();
-        return seen;
-    }
-
-private:
-    View* m_view;
-};
 
 template <class T>
 T* Control(QWidget& dialog, int id)
@@ -421,6 +327,44 @@ TEST_F(VKArchivStatisticsTest, AnOlderRecordGivesTheNominalValuesItsVoltageAndCu
     EXPECT_TRUE(route.Settings(ExpectLineVoltageAndPhasePower));
 }
 
+// The energies are the powers integrated over time in the powers' own unit:
+// the caption of the energy tab names that unit hour by hour, as the power
+// tab names the power's. The current transformer picks the unit (the product
+// of the ratios below 20: W, below 2000: kW, else MW); P is 200 W a phase
+// before it, so 600 W × ratio in all, over the 1201 s of the two blocks
+// (their twenty minutes and the second between them): 6000 W make 2002 Wh.
+struct EnergyUnitCase {
+    const char* name;
+    DWORD ctRatio;
+    const char* power;  // the active power's caption
+    const char* energy; // the energy tab's caption
+    const char* total;  // the active import energy in all, in that unit
+};
+class VKEnergyUnitTest : public VKArchivStatisticsTest, public ::testing::WithParamInterface<EnergyUnitCase> {};
+
+const EnergyUnitCase kVKEnergyUnits[] = {
+    {"watts", 10, "Činný výkon Import  [W]", "El. práce [Wh]", "2002"},
+    {"kilowatts", 100, "Činný výkon Import  [kW]", "El. práce [kWh]", "20.017"},
+    {"megawatts", 10000, "Činný výkon Import  [MW]", "El. práce [MWh]", "2.002"},
+};
+
+TEST_P(VKEnergyUnitTest, TheEnergyTabIsCaptionedInThePowersUnitHours)
+{
+    const EnergyUnitCase& c = GetParam();
+    CVKConfig config = Installation();
+    config.SetCtRatioDword(c.ctRatio);
+    for (int b = 0; b < 2; ++b)
+        WriteBlock(config, [](int) { return Values(40); });
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    archivviewtest::ExpectEnergyInThePowersUnit(route, c.power, c.energy, 4, c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, VKEnergyUnitTest, ::testing::ValuesIn(kVKEnergyUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class VKRArchivStatisticsTest
     : public archivviewtest::TArchivViewFixture<CVKRArchivData, CVKRArchivDoc, CVKRArchivView> {
 protected:
@@ -459,6 +403,21 @@ TEST_F(VKRArchivStatisticsTest, TheTypedNominalValuesComeBackWithTheArchive)
                                       EXPECT_EQ(s.nominalPowerPhase, 200.0f);
                                       EXPECT_EQ(s.nominalPower, 600.0f);
                                   });
+}
+
+
+// The VKR's powers are recorded in watts here (no transformers): its energy
+// tab says watt-hours, not the kilowatt-hours that would read 1000 times
+// too much. 2000 W a phase over the blocks' 1201 s make 667 Wh.
+TEST_F(VKRArchivStatisticsTest, TheEnergyTabIsCaptionedInWattHoursForPowersInWatts)
+{
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    EXPECT_EQ(route.Caption(2), QStringLiteral("Činný výkon Import  [W]"));
+    EXPECT_EQ(route.Caption(4), QStringLiteral("El. práce [Wh]"));
+    EXPECT_EQ(route.Cell(4, QStringLiteral("El. práce činná import:"), 1), QStringLiteral("667"));
 }
 
 } // namespace

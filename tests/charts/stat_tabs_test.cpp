@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -155,6 +156,60 @@ TEST_F(StatTabsTest, PrintsTheSelectedTabWithThePeriodLines)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("50.0")));
 }
 
+
+// The energy tab's caption names the powers' unit hour by hour, as the power
+// tab names the power's; before there is a result neither knows its unit.
+// The energies themselves are shown as the result holds them.
+TEST(StatEnergyCaption, FollowsThePowerScaleAndIsEmptyWithoutAResult)
+{
+    struct Case {
+        int family;
+        int powerScale; // 0: no result
+        const char* power;
+        const char* energy;
+    };
+    const Case cases[] = {
+        {CStatQuantityTabs::kVK, 0, "Činný výkon Import  []", "El. práce []"},
+        {CStatQuantityTabs::kVKR, 0, "Činný výkon Import  []", "El. práce []"},
+        {CStatQuantityTabs::kVKT, 0, "Činný výkon Import  []", "El. práce []"},
+        {CStatQuantityTabs::kVK, 1, "Činný výkon Import  [W]", "El. práce [Wh]"},
+        {CStatQuantityTabs::kVKR, 1000, "Činný výkon Import  [kW]", "El. práce [kWh]"},
+        {CStatQuantityTabs::kVKT, 1000000, "Činný výkon Import  [MW]", "El. práce [MWh]"},
+        // A scale other than a thousand or a million leaves the values in W.
+        {CStatQuantityTabs::kVKT, 100, "Činný výkon Import  [W]", "El. práce [Wh]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "family " << c.family << " scale " << c.powerScale);
+        CVKStatSettings vkSettings;
+        CVKTStatSettings vktSettings;
+        vkSettings.powerMultiplier = vktSettings.powerMultiplier = c.powerScale;
+        vkSettings.powerFormat = vktSettings.powerFormat = QStringLiteral("%0.0f");
+        CVKStatResult vk;
+        vk.settings = &vkSettings;
+        vk.energies[3].value = 124.0f; // active import, 3f
+        vk.energies[3].state = vkstat::kPresent;
+        CVKTStatResult vkt;
+        vkt.settings = &vktSettings;
+        vkt.energies[4].value = 124.0f; // active import, 3f
+        vkt.energies[4].state = vkstat::kPresent;
+        CStatTabCtrl tabs(c.family);
+        if (c.powerScale != 0) {
+            if (c.family == CStatQuantityTabs::kVKT)
+                tabs.SetResults(std::vector<const CVKTStatResult*>{&vkt});
+            else
+                tabs.SetResults(1, &vk);
+        }
+        QTabBar& bar = tabs.Quantities().Tabs();
+        CGridCtrl& grid = tabs.Quantities().Grid();
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(2).center());
+        EXPECT_EQ(grid.GetCellText(1, 0), QString::fromUtf8(c.power));
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(4).center());
+        ASSERT_EQ(bar.currentIndex(), 4);
+        EXPECT_EQ(grid.GetCellText(1, 0), QString::fromUtf8(c.energy));
+        EXPECT_EQ(grid.GetCellText(0, 4), QStringLiteral("3f"));
+        EXPECT_EQ(grid.GetCellText(2, 4), c.powerScale != 0 ? QStringLiteral("124") : QString());
+    }
+}
 
 // The VKT tabs: the neutral's columns, the overload rows and the records'
 // order of phases (the neutral before the three-phase total).

@@ -147,7 +147,8 @@ CVKTStatResult VKTDay(const CVKTStatSettings& settings)
             r.powers[std::size_t(n)].averageState = r.powers[std::size_t(n)].extremesState =
                 r.powers[std::size_t(n)].windowState = vkstat::kNotApplicable;
         if (n < 20) {
-            r.energies[std::size_t(n)].value = position == 4 ? 3 * phase * 24 / 1000 : phase * 24 / 1000;
+            // A day of these powers, in watt-hours as the powers are in watts.
+            r.energies[std::size_t(n)].value = position == 4 ? 3 * phase * 24 : phase * 24;
             r.energies[std::size_t(n)].state = position == 3 ? vkstat::kNotApplicable : vkstat::kPresent;
         }
     }

@@ -1,0 +1,160 @@
+#pragma once
+
+// The statistics of an analyser archive window as the user reaches them: the
+// range bar's "Statistiky" tab, the period typed into the range bar, the
+// segment and quantity tabs clicked, the settings button beside them.
+
+#include "charts/ArchivRangeBar.h"
+#include "charts/GridCtrl.h"
+#include "charts/PdfCheck.h"
+#include "charts/StatPanel.h"
+#include "charts/StatQuantityTabs.h"
+#include "charts/StatSettingsDlg.h"
+#include "charts/StatTabCtrl.h"
+#include "platform/Time32.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QFocusEvent>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace archivviewtest {
+
+// The row of a quantity tab whose label starts with `label` (the
+// `occurrence`-th of them); -1 when there is none.
+inline int RowOf(CGridCtrl& grid, const QString& label, int occurrence = 0)
+{
+    for (int row = 0; row < grid.GetRowCount(); ++row) {
+        if (grid.GetCellText(row, 0).startsWith(label) && occurrence-- == 0)
+            return row;
+    }
+    ADD_FAILURE() << "no row " << label.toStdString();
+    return -1;
+}
+
+template <class View>
+class StatisticsRoute {
+public:
+    explicit StatisticsRoute(View* view) : m_view(view) {}
+
+    // The range bar's "Statistiky" tab, clicked; true once they are shown.
+    bool Show()
+    {
+        auto* tabs = m_view->Modes().RangeBar()->template findChild<QTabBar*>();
+        if (!tabs)
+            return false;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QApplication::processEvents();
+        return m_view->Stats()->ResultCount() > 0;
+    }
+
+    // The period typed into the range bar's pickers and confirmed.
+    void Period(platform::CTime from, platform::CTime to)
+    {
+        CGraphRangeBar* bar = m_view->Modes().RangeBar();
+        const auto edit = [bar](int id) { return static_cast<QDateTimeEdit*>(bar->Control(id)); };
+        const auto focus = [&](int id, QEvent::Type type) {
+            QFocusEvent event(type, Qt::OtherFocusReason);
+            QApplication::sendEvent(edit(id), &event);
+        };
+        focus(CGraphRangeBar::kFromDate, QEvent::FocusIn);
+        for (int id : {CGraphRangeBar::kFromDate, CGraphRangeBar::kFromTime})
+            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(from.GetTime()));
+        for (int id : {CGraphRangeBar::kToDate, CGraphRangeBar::kToTime})
+            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(to.GetTime()));
+        focus(CGraphRangeBar::kToTime, QEvent::FocusOut);
+        static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
+        QApplication::processEvents();
+    }
+
+    // The text of what the range bar's print button prints (to a PDF);
+    // empty when the button is not there to click or nothing was printed.
+    QString Printout()
+    {
+        auto* button = static_cast<QToolButton*>(m_view->Modes().RangeBar()->Control(CGraphRangeBar::kPrint));
+        if (!button || !button->isEnabled())
+            return {};
+        pdfcheck::PdfJobs jobs;
+        button->click();
+        QApplication::processEvents();
+        return jobs.chooserCalls == 1 ? pdfcheck::PageTexts(jobs.Path()).join(QLatin1Char('\n')) : QString();
+    }
+
+    // Segment `segment`'s quantity tab `tab`, clicked.
+    CGridCtrl& Tab(int tab, int segment = 0)
+    {
+        CStatTabCtrl& tabs = m_view->Stats()->Tabs();
+        if (segment != tabs.Segments().currentIndex())
+            QTest::mouseClick(&tabs.Segments(), Qt::LeftButton, {}, tabs.Segments().tabRect(segment).center());
+        QTabBar& quantities = tabs.Quantities().Tabs();
+        if (tab != quantities.currentIndex())
+            QTest::mouseClick(&quantities, Qt::LeftButton, {}, quantities.tabRect(tab).center());
+        return tabs.Quantities().Grid();
+    }
+
+    // The caption of quantity tab `tab` (its first section).
+    QString Caption(int tab) { return Tab(tab).GetCellText(1, 0); }
+
+    QString Cell(int tab, const QString& label, int column, int occurrence = 0, int segment = 0)
+    {
+        CGridCtrl& grid = Tab(tab, segment);
+        const int row = RowOf(grid, label, occurrence);
+        return row < 0 ? QString() : grid.GetCellText(row, column);
+    }
+    // The time under the row `label`.
+    QString TimeOf(int tab, const QString& label, int column, int segment = 0)
+    {
+        CGridCtrl& grid = Tab(tab, segment);
+        const int row = RowOf(grid, label);
+        return row < 0 ? QString() : grid.GetCellText(row + 1, column);
+    }
+
+    // The settings button beside the quantity tabs; `hand` works the dialog
+    // while it is up and closes it. False when no dialog came.
+    bool Settings(const std::function<void(CStatSettingsDlg&)>& hand)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CStatSettingsDlg*>(QApplication::activeModalWidget());
+            seen = dialog != nullptr;
+            if (!dialog)
+                return;
+            hand(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_view->Stats()->Tabs().Quantities().Period().SettingsButton()->click();
+        QApplication::processEvents();
+        return seen;
+    }
+
+private:
+    View* m_view;
+};
+
+
+// The energy tab against the power tab: the energies are the powers
+// integrated over hours in the powers' own unit, so its caption names that
+// unit hour by hour (`power` and `energy`: the two captions), and the active
+// import energy of `column` reads `value`, on the screen and on paper.
+template <class View>
+void ExpectEnergyInThePowersUnit(StatisticsRoute<View>& route, const char* power, const char* energy, int column,
+                                 const char* value)
+{
+    EXPECT_EQ(route.Caption(2), QString::fromUtf8(power));
+    EXPECT_EQ(route.Caption(4), QString::fromUtf8(energy));
+    EXPECT_EQ(route.Cell(4, QStringLiteral("El. práce činná import:"), column), QString::fromUtf8(value));
+    PDFCHECK_REQUIRE_TOOLS();
+    const QString printed = route.Printout();
+    EXPECT_TRUE(printed.contains(QString::fromUtf8(energy))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QString::fromUtf8(value))) << printed.toStdString();
+}
+
+} // namespace archivviewtest
