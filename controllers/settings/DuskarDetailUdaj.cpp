@@ -313,6 +313,16 @@ bool CDuskarDetailUdaj::TakeTarget(int tariff, int& code)
     if (typed == convert::DuskarTargetText(code) || !Control(id)->isEnabled())
         return true;
     if (typed.contains(QChar(0x00B0))) {
+        // Taking the nearest angle the controller holds would send one the
+        // user never saw when "Vyšli" is clicked straight after typing.
+        int angle = 0;
+        if (!convert::ReadDuskarAngle(typed, angle) || angle < convert::kDuskarLowestAngle ||
+            angle > convert::kDuskarHighestAngle) {
+            Refuse(id, QString::fromUtf8("Zadejte úhel od %1 do %2°.")
+                           .arg(convert::kDuskarLowestAngle)
+                           .arg(convert::kDuskarHighestAngle));
+            return false;
+        }
         code = convert::ParseDuskarTarget(typed);
         return true;
     }

@@ -51,7 +51,7 @@ private:
     void StepTarget(int tariff, bool up);
     void TargetTyped(int tariff);
     // The target typed for `tariff` into `code`: an angle ("5°") or a power
-    // factor the controller holds; false when refused (TakePowerFactor).
+    // factor the controller holds; false when refused (Refuse).
     bool TakeTarget(int tariff, int& code);
     void ShowTarget(int tariff);
     void RebuildConnections();

@@ -104,21 +104,27 @@ QString DuskarTargetText(int code)
     return QString::asprintf("%d", 111 - code) + QChar(0x00B0);
 }
 
+bool ReadDuskarAngle(const QString& text, int& angle)
+{
+    QString t = text.trimmed();
+    t.replace(QChar(0x2212), QLatin1Char('-'));
+    static const QRegularExpression wholeDegrees(QStringLiteral("^([+-]?\\d{1,4})\\s*\\x{00B0}$"));
+    const auto match = wholeDegrees.match(t);
+    if (!match.hasMatch())
+        return false;
+    angle = match.captured(1).toInt();
+    return true;
+}
+
 int ParseDuskarTarget(const QString& text)
 {
     QString t = text.trimmed();
     t.replace(QChar(0x2212), QLatin1Char('-'));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const qsizetype degree = t.indexOf(QChar(0x00B0));
-    if (degree >= 0) {
-        static const QRegularExpression leadingInt(QStringLiteral("^\\s*([+-]?\\d+)"));
-        const auto match = leadingInt.match(t.left(degree));
-        const int angle = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (angle >= 11)
-            return 101;
-        if (angle < -10)
-            return 121;
-        return 111 - angle;
+    if (t.contains(QChar(0x00B0))) {
+        int angle = 0;
+        ReadDuskarAngle(t, angle);
+        return 111 - std::clamp(angle, kDuskarLowestAngle, kDuskarHighestAngle);
     }
     bool ok = false;
     double v = t.toDouble(&ok);

@@ -38,8 +38,16 @@ bool IsAngleCode(int code);
 QString DuskarTargetText(int code);
 // The code of a power factor the controller holds.
 int DuskarTargetCode(double value);
+// The phase angles a target may be set to, in whole degrees.
+constexpr int kDuskarLowestAngle = -10;
+constexpr int kDuskarHighestAngle = 10;
+// A typed angle target ("5°", "-3 °") into `angle`; false unless it is a
+// whole number of degrees followed by the degree sign. The range is not
+// checked.
+bool ReadDuskarAngle(const QString& text, int& angle);
 // A typed target: "5°" (angle) or "0.95" (power factor). Out-of-range power
-// factors become 1.00, angles are clamped to +10 ... -10 degrees.
+// factors become 1.00, angles are clamped to +10 ... -10 degrees (the data
+// page refuses such values instead).
 int ParseDuskarTarget(const QString& text);
 // One step along 80 ... 100, -99 ... -80, 101 ... 121 (`up`: line up); false
 // with the code clamped at the ends, where the page beeps.

@@ -657,19 +657,23 @@ TEST(CancelWithARefusedValueTest, DuskarChokeLimitPowerFactor)
     CancelWithARefusedValue<CDuskarDetail>(SampleDuskarConfig(), 20, 0, 1033, "1.5", kDuskarPowerFactors);
 }
 
-// A power factor typed with the keys into a target or the choke-limit edit
-// of the Duskar sheet, the mouse going straight on to "Vyšli": one the
-// controller cannot hold is told with both ranges, the caret goes back to
-// the edit that holds it and nothing is sent; the ends of the ranges (the
-// capacitive one lies lower than the Qorin's) go out as typed.
-struct DuskarPowerFactorRow {
+const char kDuskarAngles[] = "Zadejte úhel od -10 do 10°.";
+
+// A power factor or an angle typed with the keys into a target or the
+// choke-limit edit of the Duskar sheet, the mouse going straight on to
+// "Vyšli": one the controller cannot hold is told with its ranges, the
+// caret goes back to the edit that holds it and nothing is sent; the ends
+// of the ranges (the capacitive one lies lower than the Qorin's) go out as
+// typed.
+struct DuskarTypedValueRow {
     const char* name;
     int edit;
     const char* typed;
     std::function<void(CDuskarConfig&)> sent; // none: refused
+    const char* refusal = kDuskarPowerFactors;
 };
 
-const DuskarPowerFactorRow kDuskarPowerFactorRows[] = {
+const DuskarTypedValueRow kDuskarTypedValueRows[] = {
     {"ChokeAboveOne", 1033, "1.5", nullptr},
     {"ChokeBelowTheInductiveRange", 1033, "0.5", nullptr},
     {"ChokeJustBelowTheInductiveRange", 1033, "0.79", nullptr},
@@ -689,13 +693,20 @@ const DuskarPowerFactorRow kDuskarPowerFactorRows[] = {
     {"SecondTargetAboveTheCapacitiveRange", 1019, "-0.5", nullptr},
     {"SecondTargetLowestCapacitive", 1019, "-0.99", [](CDuskarConfig& c) { c.duskarTarif2.t0 = BYTE(-99); }},
     {"SecondTargetOne", 1019, "1.00", [](CDuskarConfig& c) { c.duskarTarif2.t0 = 100; }},
+    {"SecondTargetAngleAboveTen", 1019, "15°", nullptr, kDuskarAngles},
+    {"FirstTargetAngleBelowMinusTen", 1032, "-12°", nullptr, kDuskarAngles},
+    {"FirstTargetAngleNotAWholeNumber", 1032, "5.5°", nullptr, kDuskarAngles},
+    {"FirstTargetAngleWithoutANumber", 1032, "°", nullptr, kDuskarAngles},
+    {"FirstTargetAngle", 1032, "5°", [](CDuskarConfig& c) { c.duskarTarif1.t0 = 106; }, kDuskarAngles},
+    {"FirstTargetAngleTen", 1032, "10°", [](CDuskarConfig& c) { c.duskarTarif1.t0 = 101; }, kDuskarAngles},
+    {"SecondTargetAngleMinusTen", 1019, "-10°", [](CDuskarConfig& c) { c.duskarTarif2.t0 = 121; }, kDuskarAngles},
 };
 
-class DuskarPowerFactorTypedTest : public ::testing::TestWithParam<DuskarPowerFactorRow> {};
+class DuskarTypedValueTest : public ::testing::TestWithParam<DuskarTypedValueRow> {};
 
-TEST_P(DuskarPowerFactorTypedTest, SentOnlyWhenTheControllerHoldsIt)
+TEST_P(DuskarTypedValueTest, SentOnlyWhenTheControllerHoldsIt)
 {
-    const DuskarPowerFactorRow& row = GetParam();
+    const DuskarTypedValueRow& row = GetParam();
     using Family = FamilyOf<CDuskarDetail>;
     const CDuskarConfig held = Family::Sample();
     CDuskarConfig expected = held;
@@ -708,7 +719,7 @@ TEST_P(DuskarPowerFactorTypedTest, SentOnlyWhenTheControllerHoldsIt)
         writes += request.command == 0x17 ? 1 : 0;
     });
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
-    const QString refusal = QString::fromUtf8(kDuskarPowerFactors);
+    const QString refusal = QString::fromUtf8(row.refusal);
     const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
         auto* sheet = qobject_cast<CDuskarDetail*>(&dialog);
         ASSERT_NE(sheet, nullptr);
@@ -736,8 +747,8 @@ TEST_P(DuskarPowerFactorTypedTest, SentOnlyWhenTheControllerHoldsIt)
     routetest::ExpectSameBytes(program.Block(1, 0x16), routetest::ImageOf(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, DuskarPowerFactorTypedTest, ::testing::ValuesIn(kDuskarPowerFactorRows),
-                         RowName<DuskarPowerFactorRow>);
+INSTANTIATE_TEST_SUITE_P(Values, DuskarTypedValueTest, ::testing::ValuesIn(kDuskarTypedValueRows),
+                         RowName<DuskarTypedValueRow>);
 
 // A measured instrument whose settings sheet the instrument list opened
 // goes on measuring once the sheet is closed: still active in the list, and
