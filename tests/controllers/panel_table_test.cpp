@@ -14,6 +14,7 @@
 #include "platform/ThreadMessages.h"
 #include "shell/PristrojInfoDlg.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
 #include "charts/GraphPainter.h"
 #include "controllers/graph/ControllerGraphWnd.h"
 
@@ -272,6 +273,16 @@ protected:
     {
         if (entry)
             CloseControllerPanel(*entry);
+        // A test stopped by a failed assertion (a missing control plugin
+        // stops the panel tests) leaves its live window open; it has to go
+        // before the entry and its store do, or the next test's event loop
+        // paints a graph over a store that is gone.
+        for (const auto& docTemplate : docs.Templates()) {
+            const std::vector<ui::CDocument*> open = docTemplate->Documents();
+            for (ui::CDocument* document : open)
+                document->OnCloseDocument();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Walks the keys over every screen of `panel` and compares what it
@@ -485,7 +496,6 @@ TEST_P(ControllerDisplayTable, LiveGraphAxesCountInTheServedUnits)
                  : displaytable::Serve([](Image& i) { i.Word(6, 0x8000 | 100); });
     Start(base);
     entry->m_zobrazovat = 1;
-    ui::CDocManager docs;
     AddQorinLiveTemplate(docs);
     AddDuskarLiveTemplate(docs);
     auto* view = dynamic_cast<CControllerAktMer*>(OpenControllerLive(docs, *entry));
@@ -548,7 +558,6 @@ TEST_P(ControllerDisplayTable, InformationShowsTheServedIdentification)
         i.SetVersion(0x0021);
     });
     Serve(values.Bytes(), [](Image&) {});
-    ui::CDocManager docs;
     AddQorinLiveTemplate(docs);
     AddDuskarLiveTemplate(docs);
     auto* view = dynamic_cast<CControllerAktMer*>(OpenControllerLive(docs, *entry));
