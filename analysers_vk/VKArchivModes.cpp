@@ -95,6 +95,10 @@ bool CVKArchivModes::UnchangedForPrint(QWidget* owner, CArchivDocBase& document)
     const bool changed = document.GetArchiv().IsFileChanged() != 0;
     if (document.ReloadIfChangedSafe() == 0 && !changed)
         return true;
+    // A file that could not be read again has closed the window with its
+    // own message: nothing more to tell.
+    if (document.IsClosing())
+        return false;
     ui::ErrorBox(owner, platform::LoadString(platform::IDS_CANNOT_PRINT_CHANGED), ui::MsgButtons::Ok,
                  ui::MsgIcon::Warning);
     return false;

@@ -123,9 +123,17 @@ public:
         for (const Held& held : m_held)
             if (held.receiver)
                 platform::PostMessageTo(held.receiver, held.id, held.wParam, held.lParam);
+        // Each widget whose paint may have been let go is painted again in
+        // its own right: a window first shown during the load (one opened
+        // maximised) has children that were never painted, and the window's
+        // repaint below does not reach all of them (a list's header stayed
+        // blank).
         for (const QPointer<QWidget>& widget : m_keptPicture)
-            if (widget)
+            if (widget) {
                 widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+                if (m_repaint)
+                    widget->update();
+            }
         if (m_repaint)
             for (const QPointer<QObject>& window : m_windows)
                 if (auto* widget = qobject_cast<QWidget*>(window.data()))

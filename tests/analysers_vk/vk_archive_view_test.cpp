@@ -522,6 +522,44 @@ TEST_F(VKArchivViewTest, AListOfAFileThatChangedIsNeitherPrintedNorExported)
     EXPECT_EQ(boxes.Requests().size(), 2u);
 }
 
+// A list whose file can no longer be read: the window closes with the one
+// message that says so, and no second one follows about printing.
+TEST_F(VKArchivViewTest, AListWhoseFileCannotBeReadClosesTheWindowWithOneMessage)
+{
+    struct Case {
+        const char* what;
+        platform::MessageId message;
+    } const cases[] = {{"print", platform::WM_ARCHIVE_PRINT_GRAPH}, {"export", platform::WM_ARCHIVE_PRINT_LIST}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = QString::fromLatin1(c.what) + QStringLiteral(".vk");
+        ASSERT_TRUE(QFile::copy(Path(), m_dir.filePath(file)));
+        CVKArchivView* view = OpenArchive(QStringLiteral("VKArchiv.Document"), file, QSize(900, 700));
+        ASSERT_TRUE(view);
+        Send(platform::WM_ARCHIVE_REFILL, 1);
+        ASSERT_EQ(view->Mode(), 1);
+        QPointer<CVKArchivDoc> document(m_doc);
+        // Another file put in its place, which is no archive.
+        {
+            QFile replaced(m_dir.filePath(file));
+            ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            replaced.write(QByteArray(4096, 'x'));
+        }
+        pdfcheck::PdfJobs jobs;
+        int dialogs = 0;
+        CArchivDocHooks::Instance().runDialog = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };
+        ui::ScriptedMessageBoxes boxes;
+        Send(c.message);
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Systémová chyba programu. Prohlížení archivu bude ukončeno. "));
+        EXPECT_EQ(jobs.chooserCalls, 0);
+        EXPECT_EQ(dialogs, 0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(document.isNull());
+        CloseView();
+    }
+}
+
 TEST_F(VKArchivViewTest, TheGraphPrintsItsWindowWithTheHeading)
 {
     PDFCHECK_REQUIRE_TOOLS();
