@@ -83,7 +83,7 @@ void CVKArchivModes::UpdateRange(CArchivNavigator& navigator)
     navigator.GetFileRange(fileStart, fileEnd);
     platform::CTime from;
     platform::CTime to;
-    navigator.GetShownRange(from, to);
+    navigator.GetWindow(from, to);
     m_bar->SetRange(fileStart, fileEnd);
     m_bar->SetLimits(from, to);
 }

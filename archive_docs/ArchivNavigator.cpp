@@ -355,7 +355,7 @@ void CArchivNavigator::GetWindow(CTime& start, CTime& end) const
     end = At(Seconds(m_windowStart) + m_windowLength);
 }
 
-void CArchivNavigator::GetShownRange(CTime& start, CTime& end) const
+void CArchivNavigator::GetRecordSpan(CTime& start, CTime& end) const
 {
     GetWindow(start, end);
     // A window is placed by blocks and by spans chosen on the tool bar,
@@ -371,7 +371,7 @@ CPristrojStatusTexts CArchivNavigator::WindowStatus(const QString& file, const Q
     CPristrojStatusTexts status;
     status.archive = file;
     CTime start, end;
-    GetShownRange(start, end);
+    GetRecordSpan(start, end);
     status.ringStart = start.Format(QStringLiteral("%d.%m %H:%M"));
     status.ringFull = end.Format(QStringLiteral("%d.%m %H:%M"));
     status.newest = current;

@@ -55,12 +55,13 @@ public:
     // is the file range.
     void GetFileExtent(platform::CTime& start, platform::CTime& end);
     void GetWindow(platform::CTime& start, platform::CTime& end) const;
-    // The window as the range bar shows it: from its first record (from
-    // where it was placed when it holds none) to its end.
-    void GetShownRange(platform::CTime& start, platform::CTime& end) const;
+    // The span of the window's records: from its first record (from where
+    // it was placed when it holds none) to its end. The range bar shows the
+    // window itself (GetWindow), which may begin before its first record.
+    void GetRecordSpan(platform::CTime& start, platform::CTime& end) const;
     // The record texts of the window in the places of a live instrument's
-    // status texts: `file`, the span it shows as the range bar shows it
-    // ("Záznam od:", "do:") and `current`, the current record's time.
+    // status texts: `file`, the span of its records ("Záznam od:", "do:")
+    // and `current`, the current record's time.
     CPristrojStatusTexts WindowStatus(const QString& file, const QString& current) const;
     // Non-zero when the blocks of the new window could be read.
     int SetWindow(platform::CTime start, platform::CTime end);

@@ -223,7 +223,9 @@ void CGraphRangeBar::SetLimits(CTime from, CTime to)
 void CGraphRangeBar::SetValueKind(int kind)
 {
     m_valueKind = kind;
-    UpdateCaption();
+    // The captions of the kinds differ in width: the caption set in the
+    // place laid out for the one before may lose its end.
+    Layout();
 }
 
 void CGraphRangeBar::GetRange(CTime& from, CTime& to) const

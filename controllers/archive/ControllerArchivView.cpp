@@ -448,7 +448,7 @@ void CControllerArchivView::SetRangeFromFile()
 void CControllerArchivView::SetLimitsFromWindow()
 {
     platform::CTime start, end;
-    m_document->Navigator().GetShownRange(start, end);
+    m_document->Navigator().GetWindow(start, end);
     m_rangeBar->SetLimits(start, end);
 }
 

@@ -93,10 +93,10 @@ TEST_F(VKArchivViewTest, OpensInGraphModeUnderTheRangeBarWithoutThePanel)
     EXPECT_EQ(view->Graph()->geometry().top(), bar->geometry().top() + CVKArchivModes::kBarHeight);
     EXPECT_EQ(view->Graph()->geometry().left(), bar->geometry().left());
     EXPECT_EQ(view->Graph()->width(), bar->width());
-    // The bar shows the document's window from its first record and the data are ready.
+    // The bar shows the document's window and the data are ready.
     CTime from, to, start, end;
     bar->GetRange(from, to);
-    m_doc->Navigator().GetShownRange(start, end);
+    m_doc->Navigator().GetWindow(start, end);
     EXPECT_EQ(from.GetTime(), start.GetTime());
     EXPECT_EQ(to.GetTime(), end.GetTime());
     EXPECT_TRUE(view->ZoomAllowed());

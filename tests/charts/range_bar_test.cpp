@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -330,6 +331,41 @@ TEST_F(RangeBar, CaptionFollowsTabKindAndWidth)
             bar->resize(ui::DluToPixelsX(width, bar->font()), 30);
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
             EXPECT_LE(label->geometry().right(), bar->Control(CGraphRangeBar::kFromTime)->x());
+        }
+    }
+}
+
+// The kind of values is chosen in the window's quantities dialog while the
+// bar stands laid out for the caption of the kind before: the new caption
+// is set whole all the same, whichever it replaces, in the font sizes a
+// desktop gives the dialogs.
+TEST_F(RangeBar, ACaptionChosenByTheKindOfValuesIsSetWhole)
+{
+    auto* label = static_cast<QLabel*>(bar->Control(CGraphRangeBar::kCaption));
+    auto* tabs = static_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));
+    QFont font = bar->font();
+    for (int points : {8, 9, 10, 11}) {
+        font.setPointSize(points);
+        bar->setFont(font);
+        for (int width : {1000, 400}) {
+            for (int tab : {0, 1}) {
+                for (int before : {0, 1, 2}) {
+                    for (int after : {0, 1, 2}) {
+                        // The bar laid out for the caption before: sized,
+                        // then the tab chosen as the user goes to it.
+                        bar->SetValueKind(before);
+                        bar->resize(ui::DluToPixelsX(width, bar->font()), 30);
+                        tabs->setCurrentIndex(1 - tab);
+                        tabs->setCurrentIndex(tab);
+                        bar->SetValueKind(after);
+                        SCOPED_TRACE(testing::Message() << points << " points, width " << width << ", tab " << tab
+                                                        << ", kind " << before << " then " << after);
+                        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                            << label->text().toStdString();
+                        EXPECT_LE(label->geometry().right(), bar->Control(CGraphRangeBar::kFromTime)->x());
+                    }
+                }
+            }
         }
     }
 }

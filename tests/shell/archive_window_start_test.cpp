@@ -1,7 +1,9 @@
 // The range bar of an archive window, for every family: an archive recorded
-// by the family's writer, opened as the program opens it, shows its first
-// record as the start of the range on every tab, and that range confirmed as
-// it stands is taken. The values pane says the same span.
+// by the family's writer, opened as the program opens it, shows the window
+// the document holds on every tab (from the start of its first block, before
+// the first record), that range confirmed as it stands is taken, and a start
+// typed between two records comes back as typed. The values pane names the
+// span of the records shown.
 #include "ArchiveDocumentTest.h"
 
 #include "analysers_vk/VKValuesBase.h"
@@ -33,6 +35,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -186,12 +189,14 @@ std::string RecordTexts(QWidget* view)
     return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
-TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsItStands)
+TEST_P(ArchiveWindowStart, TheBarShowsTheWindowOnEveryTabAndConfirmsAsItStands)
 {
     const Family& family = GetParam();
     testsupport::FakeClock clock;
     clock.Set(kStart);
     family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)), kRecords);
+    // The file is opened whole: its window starts with its oldest block, a
+    // minute before the first record.
     const CTime first(kStart.GetTime() + 60);
 
     ui::ScriptedMessageBoxes boxes;
@@ -206,14 +211,14 @@ TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsIt
         SCOPED_TRACE(tab);
         tabs->setCurrentIndex(tab);
         QApplication::processEvents();
-        EXPECT_EQ(Text(ShownStart(bar)), Text(first));
+        EXPECT_EQ(Text(ShownStart(bar)), Text(kStart));
         // The measured period is the recording's own quarter hour: on one day
         // with the range, so no date is offered.
         EXPECT_FALSE(bar->SeveralDays());
         EXPECT_TRUE(bar->Control(CGraphRangeBar::kFromDate)->isHidden());
         EXPECT_FALSE(bar->Control(CGraphRangeBar::kToDate)->isEnabled());
         // The fields as the user reads them, to the last record, 10:22:22.
-        EXPECT_EQ(Fields(bar), "10:08:20 10.3.2024 do: 10:22:22 10.3.2024");
+        EXPECT_EQ(Fields(bar), "10:07:20 10.3.2024 do: 10:22:22 10.3.2024");
 
         // The user steps into the start and confirms it unchanged.
         QWidget* picker = bar->Control(CGraphRangeBar::kFromTime);
@@ -224,7 +229,7 @@ TEST_P(ArchiveWindowStart, TheBarStartsAtTheFirstRecordOnEveryTabAndConfirmsAsIt
         ASSERT_FALSE(bar->Confirmed());
         static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
         EXPECT_TRUE(bar->Confirmed());
-        EXPECT_EQ(Text(ShownStart(bar)), Text(first));
+        EXPECT_EQ(Text(ShownStart(bar)), Text(kStart));
     }
     for (const auto& request : boxes.Requests())
         ADD_FAILURE() << request.text.toStdString();
@@ -307,6 +312,84 @@ TEST_P(ArchiveWindowStart, TheStatisticsHeaderNamesTheWindowAndTheRecordInterval
 INSTANTIATE_TEST_SUITE_P(Families, ArchiveWindowStart, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<Family>& info) {
                              return std::string(info.param.name);
+                         });
+
+// A window opened normal or maximised, and a start typed into the bar
+// between two records: 10:10:50, after the record at 10:10:20.
+class ArchiveWindowTypedStart : public shelltest::ArchiveDocumentTest,
+                                public ::testing::WithParamInterface<std::tuple<Family, bool>> {
+protected:
+    CGraphRangeBar* Open(const QString& file, bool maximised)
+    {
+        document = qobject_cast<CArchivDocBase*>(program.OpenDocumentFile(dir.filePath(file), true));
+        if (!document || !document->FirstView())
+            return nullptr;
+        QWidget* window = document->FirstView()->window();
+        if (maximised) {
+            window->showMaximized();
+        } else {
+            window->resize(1100, 700);
+            window->show();
+        }
+        QApplication::processEvents();
+        return window->findChild<CGraphRangeBar*>();
+    }
+};
+
+TEST_P(ArchiveWindowTypedStart, AStartTypedBetweenRecordsComesBackAsTypedAndTheGraphStartsThere)
+{
+    const auto& [family, maximised] = GetParam();
+    testsupport::FakeClock clock;
+    clock.Set(kStart);
+    family.record(clock, dir.filePath(QString::fromLatin1(family.file).section(QLatin1Char('.'), 0, 0)), kRecords);
+
+    ui::ScriptedMessageBoxes boxes;
+    CGraphRangeBar* bar = Open(QString::fromLatin1(family.file), maximised);
+    ASSERT_NE(bar, nullptr);
+    // As it opens the bar shows the window, never a time of no record.
+    EXPECT_EQ(Text(ShownStart(bar)), Text(kStart));
+
+    const CTime typed(2024, 3, 10, 10, 10, 50);
+    QWidget* picker = bar->Control(CGraphRangeBar::kFromTime);
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(picker, &in);
+    static_cast<QDateTimeEdit*>(picker)->setDateTime(QDateTime::fromSecsSinceEpoch(typed.GetTime()));
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(picker, &out);
+    ASSERT_FALSE(bar->Confirmed());
+    static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->Confirmed());
+
+    EXPECT_EQ(Text(ShownStart(bar)), Text(typed));
+    EXPECT_EQ(Fields(bar), "10:10:50 10.3.2024 do: 10:22:22 10.3.2024");
+    CTime start, end;
+    document->Navigator().GetWindow(start, end);
+    EXPECT_EQ(Text(start), Text(typed));
+    EXPECT_EQ(Text(document->GetArchiv().SeriesRegistry().GraphOrigin()), Text(typed));
+
+    // The statistics of the analysers name the period the bar shows.
+    if (!family.recordTexts && family.tabs == 3) {
+        auto* tabs = static_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QApplication::processEvents();
+        const auto field = [&](int id) {
+            const auto* edit = bar->window()->findChild<QLineEdit*>(QString::number(id));
+            return edit ? edit->text().toStdString() : std::string("(none)");
+        };
+        EXPECT_EQ(field(32017), "10:10:50 10.03.2024");
+        EXPECT_EQ(field(32022), "10:22:22 10.03.2024");
+        EXPECT_EQ(Text(ShownStart(bar)), Text(typed));
+    }
+    for (const auto& request : boxes.Requests())
+        ADD_FAILURE() << request.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ArchiveWindowTypedStart,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Family, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_maximised" : "_normal");
                          });
 
 } // namespace

@@ -4,10 +4,12 @@
 // thread does as answered), and the turn of the day (a new file, every
 // measurement in exactly one of the two).
 #include "AppTestSupport.h"
+#include "RunningProgramTest.h"
 #include "ModalDriver.h"
 #include "ShellTestSupport.h"
 
 #include "app/Families.h"
+#include "archive_docs/ArchivDocBase.h"
 #include "archive/store/ArchivRecord.h"
 #include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivData.h"
@@ -50,6 +52,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -254,6 +257,7 @@ protected:
     std::unique_ptr<CMavexApp> app;
     QString base;
     std::vector<Box> boxes;
+    std::uint32_t recordedEnd = 0;
 };
 
 struct FileRecords {
@@ -459,6 +463,92 @@ TEST_F(RecordingFilesSimTest, MidnightStartsTheNextDaysFileWithoutLosingAMeasure
     EXPECT_LE(int(all.size()), polls);
 }
 
+
+// The day files the recording made are walked by the archive window's
+// previous and next file commands while the recording goes on into the
+// newer one; a window over the file being recorded takes the blocks written
+// after it was opened at its next move.
+TEST_F(RecordingFilesSimTest, ArchiveWindowsStepBetweenTheDayFilesWhileTheRecordingGoesOn)
+{
+    const std::int64_t midnight = Seconds(QDate(2024, 3, 11), QTime(0, 0, 0));
+    SetTime(midnight - 16);
+    Start(QStringLiteral("den"));
+    ASSERT_FALSE(HasFatalFailure());
+    const auto refuse = [](QMessageBox& box) { box.reject(); };
+    ASSERT_TRUE(RunUntil([&] { return NowMs() / 1000 >= midnight + 14; }, refuse));
+    const QString first = DayFile("_Y24D0310H23");
+    const QString second = DayFile("_Y24D0311H00");
+    ASSERT_EQ(FilesThere(), (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+
+    CMainFrame* frame = app->MainFrame();
+    const auto active = [frame] { return qobject_cast<CArchivDocBase*>(frame->GetActiveDocument()); };
+    // A command of the menu bar as the user picks it, its boxes answered.
+    const auto choose = [&](int id) {
+        QAction* action = shelltest::FindInMenuBar(frame, id);
+        ASSERT_TRUE(action) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        bool chosen = false;
+        RunUntil(
+            [&] {
+                if (!std::exchange(chosen, true))
+                    action->trigger();
+                return true;
+            },
+            [](QMessageBox& box) { box.accept(); });
+    };
+    struct Step {
+        int command;
+        QString opens; // empty: nothing is found
+        const char* title;
+    };
+    ASSERT_TRUE(app->OpenArchiveFile(first));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(active());
+    EXPECT_EQ(active()->GetTitle(), QStringLiteral("Archivní soubor: hala (10.3.2024)"));
+    const Step steps[] = {{archive::cmd::kPreviousFile, QString(), nullptr},
+                          {archive::cmd::kNextFile, second, "Archivní soubor: hala (11.3.2024)"},
+                          {archive::cmd::kNextFile, QString(), nullptr},
+                          {archive::cmd::kPreviousFile, first, "Archivní soubor: hala (10.3.2024)"}};
+    for (const Step& step : steps) {
+        CArchivDocBase* from = active();
+        ASSERT_TRUE(from);
+        const std::size_t told = boxes.size();
+        choose(step.command);
+        ASSERT_FALSE(HasFatalFailure());
+        QCoreApplication::processEvents();
+        if (step.opens.isEmpty()) {
+            EXPECT_EQ(active(), from) << step.command;
+            ASSERT_EQ(boxes.size(), told + 1) << step.command;
+            EXPECT_EQ(boxes.back().text, QStringLiteral("Požadovaný soubor nenalezen.")) << step.command;
+            continue;
+        }
+        EXPECT_EQ(boxes.size(), told) << step.command;
+        ASSERT_NE(active(), from) << step.command;
+        EXPECT_EQ(QFileInfo(active()->GetArchiv().GetFilePath()), QFileInfo(step.opens)) << step.command;
+        EXPECT_EQ(active()->GetTitle(), QString::fromUtf8(step.title)) << step.command;
+        if (step.opens != second)
+            continue;
+        // The newer file is the one being recorded: blocks come after the
+        // window opened, and the move to the end shows them.
+        CArchivDocBase* recorded = active();
+        platform::CTime start, opened;
+        recorded->Navigator().GetFileRange(start, opened);
+        const std::int64_t later = NowMs() / 1000 + 8;
+        ASSERT_TRUE(RunUntil([&] { return NowMs() / 1000 >= later; }, refuse));
+        ASSERT_TRUE(recorded->GetArchiv().IsFileChanged());
+        choose(archive::cmd::kGoEnd);
+        platform::CTime end;
+        recorded->Navigator().GetFileRange(start, end);
+        EXPECT_GE(std::int64_t(end.GetTime()), std::int64_t(opened.GetTime()) + 6);
+        EXPECT_FALSE(recorded->GetArchiv().IsFileChanged());
+        recordedEnd = end.GetTime();
+    }
+    EndProgram();
+    // The end the window took is a measurement the file holds.
+    const FileRecords after = Records(second);
+    ASSERT_FALSE(after.data.empty());
+    EXPECT_NE(std::find(after.data.begin(), after.data.end(), recordedEnd), after.data.end());
+}
 
 // The next day's file is there already with another recording in it: the
 // first block of the day asks, once, while the instrument measures on and

@@ -37,7 +37,7 @@ protected:
     }
 
     // `window` active with the focus in it, its range in force and shown
-    // from the file's first record.
+    // from the start of the file's block (never a time of no record).
     void ExpectInForce(QMdiSubWindow* window, const char* step)
     {
         SCOPED_TRACE(step);
@@ -55,8 +55,9 @@ protected:
         CTime from;
         CTime to;
         bar->GetRange(from, to);
-        // The first of the file's records, one a minute from 10:00.
-        EXPECT_EQ(from.Format(QStringLiteral("%d.%m.%Y %H:%M:%S")), QStringLiteral("10.03.2024 10:01:00"));
+        // The window of the whole file starts with its block at 10:00, a
+        // minute before the first record.
+        EXPECT_EQ(from.Format(QStringLiteral("%d.%m.%Y %H:%M:%S")), QStringLiteral("10.03.2024 10:00:00"));
     }
 };
 

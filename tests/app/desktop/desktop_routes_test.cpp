@@ -389,7 +389,8 @@ protected:
     }
 
     // The archive window `window` of `path` as it was first painted: its
-    // range from the first record to the last one (`lastBefore` and
+    // range, the whole file, from its oldest block's start (which may lie
+    // before the first record) to the last record (`lastBefore` and
     // `lastAfter` bound the last of a file the instrument still writes), its
     // record texts within the file.
     void ExpectFirstSight(QMdiSubWindow* window, const QString& path, const FirstPaints& paints, CTime lastBefore,
@@ -416,29 +417,29 @@ protected:
         const CTime lastAtMost = growing ? CTime::GetCurrentTime() : last;
         if (!growing)
             lastBefore = last;
-        EXPECT_TRUE(sight->confirmed);
-        EXPECT_EQ(Text(sight->from), Text(first));
-        EXPECT_GE(sight->to, lastBefore) << Text(sight->to);
-        EXPECT_LE(sight->to, lastAtMost) << Text(sight->to);
-        const auto clock = [](CTime t) {
-            return QDateTime::fromSecsSinceEpoch(t.GetTime()).toString(QStringLiteral("H:mm:ss")).toStdString();
-        };
-        EXPECT_EQ(sight->fromField.toStdString(), clock(first));
-        EXPECT_EQ(sight->toField.toStdString(), clock(sight->to));
-        // And so it stays.
-        CTime from;
-        CTime to;
-        bar->GetRange(from, to);
-        EXPECT_EQ(Text(from), Text(first));
-
-        const std::string family = Family().name;
-        const RecordFields fields = FieldsOf(family);
         CTime fileStart;
         CTime fileEnd;
         {
             CArchivData archive;
             ASSERT_TRUE(archive.Open(path) && archive.GetFileTimeRange(fileStart, fileEnd));
         }
+        EXPECT_TRUE(sight->confirmed);
+        EXPECT_EQ(Text(sight->from), Text(fileStart));
+        EXPECT_GE(sight->to, lastBefore) << Text(sight->to);
+        EXPECT_LE(sight->to, lastAtMost) << Text(sight->to);
+        const auto clock = [](CTime t) {
+            return QDateTime::fromSecsSinceEpoch(t.GetTime()).toString(QStringLiteral("H:mm:ss")).toStdString();
+        };
+        EXPECT_EQ(sight->fromField.toStdString(), clock(fileStart));
+        EXPECT_EQ(sight->toField.toStdString(), clock(sight->to));
+        // And so it stays.
+        CTime from;
+        CTime to;
+        bar->GetRange(from, to);
+        EXPECT_EQ(Text(from), Text(fileStart));
+
+        const std::string family = Family().name;
+        const RecordFields fields = FieldsOf(family);
         // "Záznam od:" is the start of the record or of its block, to the
         // minute; "do:" a record of the window.
         const auto minute = [](CTime t) { return CTime(t.GetTime() - t.GetTime() % 60); };
