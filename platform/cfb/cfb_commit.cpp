@@ -52,9 +52,8 @@
 
 namespace cfb {
 
-std::vector<std::uint8_t> CompoundFile::Impl::buildHeader() const {
-  std::vector<std::uint8_t> h(ss, 0);
-  std::uint8_t* p = h.data();
+void CompoundFile::Impl::buildHeader(std::uint8_t* p) const {
+  std::memset(p, 0, ss);
   std::memcpy(p, kSignature, 8);
   std::memcpy(p + 8, hdrClsid.data(), 16);
   wr16(p + 24, minorVer);
@@ -73,7 +72,6 @@ std::vector<std::uint8_t> CompoundFile::Impl::buildHeader() const {
   wr32(p + 72, std::uint32_t(difatLocs.size()));
   for (std::uint32_t i = 0; i < kHeaderDifatEntries; ++i)
     wr32(p + 76 + 4 * i, i < fatLocs.size() ? fatLocs[i] : kFreeSect);
-  return h;
 }
 
 void CompoundFile::Impl::serializeEntry(const Entry& x, std::uint8_t* p) const {
@@ -139,27 +137,41 @@ void CompoundFile::Impl::endTransaction() {
   dDifat.clear();
 }
 
-CompoundFile::Impl::VisibleChanges CompoundFile::Impl::visibleChanges() const {
-  VisibleChanges v;
+const CompoundFile::Impl::VisibleChanges& CompoundFile::Impl::visibleChanges() {
+  VisibleChanges& v = scratch.visible;
+  std::vector<std::uint32_t>& numbers = scratch.numbers;
+  auto takeSorted = [&numbers](std::vector<std::uint32_t>& into) {
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    into.assign(numbers.begin(), numbers.end());
+  };
   // A directory sector changes for a reader when an entry reachable in the
   // committed file changed; new entries in unused slots it never reaches.
-  std::set<std::uint32_t> dirs;
+  numbers.clear();
   for (std::uint32_t id : touched)
-    if (id < liveEntry.size() && liveEntry[id] && !isFresh(false, dirLocs[id / dps])) dirs.insert(id / dps);
-  v.dir.assign(dirs.begin(), dirs.end());
+    if (id < liveEntry.size() && liveEntry[id] && !isFresh(false, dirLocs[id / dps])) numbers.push_back(id / dps);
+  takeSorted(v.dir);
+  v.miniFat.clear();
   for (std::uint32_t i : dMiniFat)
     if (i < miniFatLocs.size() && !isFresh(false, miniFatLocs[i])) v.miniFat.push_back(i);
   // A FAT sector changes for a reader when the entry of a sector in use
   // changed, other than to free it: freed ones keep their chain on disk
   // until the next commit.
-  const auto pending = pendingFreeReg();
-  std::set<std::uint32_t> fats;
+  std::vector<std::uint32_t>& pending = scratch.pendingSorted;
+  pending.assign(pendReg.begin(), pendReg.end());
+  std::sort(pending.begin(), pending.end());
+  numbers.clear();
   for (const auto& [s, before] : fatBefore)
-    if (fat[s] != before && !pending.contains(s) && !isFresh(false, fatLocs[s / eps])) fats.insert(s / eps);
-  v.fat.assign(fats.begin(), fats.end());
+    if (fat[s] != before && !std::binary_search(pending.begin(), pending.end(), s) &&
+        !isFresh(false, fatLocs[s / eps]))
+      numbers.push_back(s / eps);
+  takeSorted(v.fat);
+  v.difat.clear();
   for (std::uint32_t d : dDifat)
     if (d < difatLocs.size() && !isFresh(false, difatLocs[d])) v.difat.push_back(d);
-  v.header = buildHeader() != committedHdr;
+  scratch.header.resize(ss);
+  buildHeader(scratch.header.data());
+  v.header = std::memcmp(scratch.header.data(), committedHdr.data(), ss) != 0;
   return v;
 }
 
@@ -193,7 +205,7 @@ Status CompoundFile::Impl::shadowMetadata() {
   // moves the DIFAT sectors between the changed ones only, not the chain from
   // the header.
   for (;;) {
-    const VisibleChanges v = visibleChanges();
+    const VisibleChanges& v = visibleChanges();
     if (v.sectors() == 0 || (v.sectors() == 1 && !v.header)) return {};
     if (!v.dir.empty() || !v.miniFat.empty()) {
       for (std::uint32_t i : v.dir) CFB_TRY(moveInChain(dirLocs, i));
@@ -228,56 +240,62 @@ Status CompoundFile::Impl::commit() {
     broken = true;
     return st;
   }
+  const VisibleChanges& visible = visibleChanges();
   // Entries of sectors freed in this transaction keep their old chain on
-  // disk, so that the committed file reads on until the switch.
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> keptBySector;
-  for (std::uint32_t s : pendReg) keptBySector[s / eps].push_back(s);
-  const VisibleChanges visible = visibleChanges();
-  struct Img {
-    std::uint32_t sector;
-    std::vector<std::uint8_t> bytes;
-  };
+  // disk, so that the committed file reads on until the switch (the freed
+  // sectors are in order in `pendingSorted`).
+  const std::vector<std::uint32_t>& freedInOrder = scratch.pendingSorted;
+  using Img = CommitScratch::Img;
+  std::vector<std::uint8_t>& bytes = scratch.bytes;
+  bytes.resize(std::size_t(dFat.size() + dMiniFat.size() + dDifat.size() + dDir.size()) * ss);
   // fresh: nothing committed points there; unseen: committed sectors whose
   // changes a reader of the committed file does not see; the switch: the one
   // committed sector with visible changes, if any.
-  std::vector<Img> fresh, unseen;
+  std::vector<Img>& fresh = scratch.fresh;
+  std::vector<Img>& unseen = scratch.unseen;
+  fresh.clear();
+  unseen.clear();
   std::optional<Img> switchImg;
-  auto add = [&](std::uint32_t loc, std::vector<std::uint8_t>&& b, bool visibleChange) {
+  std::size_t at = 0;
+  // The next sector's image, `ss` bytes.
+  auto image = [&]() { return bytes.data() + at; };
+  auto add = [&](std::uint32_t loc, bool visibleChange) {
+    const Img img{loc, at};
+    at += ss;
     if (isFresh(false, loc)) {
-      fresh.push_back({loc, std::move(b)});
+      fresh.push_back(img);
     } else if (visibleChange) {
-      switchImg = Img{loc, std::move(b)};
+      switchImg = img;
     } else {
-      unseen.push_back({loc, std::move(b)});
+      unseen.push_back(img);
     }
   };
   auto listed = [](const std::vector<std::uint32_t>& v, std::uint32_t i) { return std::binary_search(v.begin(), v.end(), i); };
   for (std::uint32_t i : dFat) {
-    std::vector<std::uint8_t> b(ss);
-    fillTable(fat, i, b.data());
-    if (auto k = keptBySector.find(i); k != keptBySector.end())
-      for (std::uint32_t s : k->second)
-        if (auto before = fatBefore.find(s); before != fatBefore.end()) wr32(b.data() + 4 * (s % eps), before->second);
-    add(fatLocs[i], std::move(b), listed(visible.fat, i));
+    std::uint8_t* b = image();
+    fillTable(fat, i, b);
+    const auto kept = std::lower_bound(freedInOrder.begin(), freedInOrder.end(), std::uint64_t(i) * eps);
+    for (auto k = kept; k != freedInOrder.end() && *k / eps == i; ++k)
+      if (auto before = fatBefore.find(*k); before != fatBefore.end()) wr32(b + 4 * (*k % eps), before->second);
+    add(fatLocs[i], listed(visible.fat, i));
   }
   for (std::uint32_t i : dMiniFat) {
-    std::vector<std::uint8_t> b(ss);
-    fillTable(miniFat, i, b.data());
-    add(miniFatLocs[i], std::move(b), listed(visible.miniFat, i));
+    fillTable(miniFat, i, image());
+    add(miniFatLocs[i], listed(visible.miniFat, i));
   }
   for (std::uint32_t d : dDifat) {
-    std::vector<std::uint8_t> b(ss);
+    std::uint8_t* b = image();
     for (std::uint32_t k = 0; k + 1 < eps; ++k) {
       const std::size_t i = kHeaderDifatEntries + std::size_t(d) * (eps - 1) + k;
-      wr32(b.data() + 4 * k, i < fatLocs.size() ? fatLocs[i] : kFreeSect);
+      wr32(b + 4 * k, i < fatLocs.size() ? fatLocs[i] : kFreeSect);
     }
-    wr32(b.data() + 4 * (eps - 1), d + 1 < difatLocs.size() ? difatLocs[d + 1] : kEndOfChain);
-    add(difatLocs[d], std::move(b), listed(visible.difat, d));
+    wr32(b + 4 * (eps - 1), d + 1 < difatLocs.size() ? difatLocs[d + 1] : kEndOfChain);
+    add(difatLocs[d], listed(visible.difat, d));
   }
   for (std::uint32_t i : dDir) {
-    std::vector<std::uint8_t> b(ss);
-    for (std::uint32_t k = 0; k < dps; ++k) serializeEntry(e[std::size_t(i) * dps + k], b.data() + k * kDirEntrySize);
-    add(dirLocs[i], std::move(b), listed(visible.dir, i));
+    std::uint8_t* b = image();
+    for (std::uint32_t k = 0; k < dps; ++k) serializeEntry(e[std::size_t(i) * dps + k], b + k * kDirEntrySize);
+    add(dirLocs[i], listed(visible.dir, i));
   }
   if (visible.sectors() > 1 || (visible.sectors() == 1 && visible.header)) {
     // shadowMetadata left at most one committed sector to change visibly, alone
@@ -290,11 +308,11 @@ Status CompoundFile::Impl::commit() {
       std::size_t j = i + 1;
       while (j < imgs.size() && imgs[j].sector == imgs[j - 1].sector + 1) ++j;
       if (j == i + 1) {
-        CFB_TRY(pwriteRaw(secOff(imgs[i].sector), imgs[i].bytes.data(), ss));
+        CFB_TRY(pwriteRaw(secOff(imgs[i].sector), bytes.data() + imgs[i].at, ss));
       } else {
-        std::vector<std::uint8_t> run;
-        run.reserve((j - i) * ss);
-        for (std::size_t k = i; k < j; ++k) run.insert(run.end(), imgs[k].bytes.begin(), imgs[k].bytes.end());
+        std::vector<std::uint8_t>& run = scratch.run;
+        run.clear();
+        for (std::size_t k = i; k < j; ++k) run.insert(run.end(), bytes.data() + imgs[k].at, bytes.data() + imgs[k].at + ss);
         CFB_TRY(pwriteRaw(secOff(imgs[i].sector), run.data(), run.size()));
       }
       i = j;
@@ -317,13 +335,15 @@ Status CompoundFile::Impl::commit() {
   // (b) committed sectors changed where no reader of the committed file looks
   CFB_TRY(writeRuns(unseen));
   // (c) the switch: one sector write, which a killed process cannot tear
-  std::vector<std::uint8_t> newHdr = buildHeader();
+  std::vector<std::uint8_t>& newHdr = scratch.header;
+  newHdr.resize(ss);
+  buildHeader(newHdr.data());
   if (switchImg) {
-    CFB_TRY(pwriteRaw(secOff(switchImg->sector), switchImg->bytes.data(), ss));
+    CFB_TRY(pwriteRaw(secOff(switchImg->sector), bytes.data() + switchImg->at, ss));
   } else if (newHdr != committedHdr) {
     CFB_TRY(pwriteRaw(0, newHdr.data(), ss));
   }
-  committedHdr = std::move(newHdr);
+  committedHdr.swap(newHdr);
   fileSectors = std::max<std::uint64_t>(fileSectors, (physSize - ss) / ss);
   endTransaction();
   return {};

@@ -656,7 +656,8 @@ Result<std::unique_ptr<CompoundFile>> CompoundFile::create(const std::string& pa
   m.liveEntry[0] = 1;
   m.highWater = 1;
   std::vector<std::uint8_t> img(std::size_t(m.ss) * 3, 0);
-  auto hdr = m.buildHeader();
+  std::vector<std::uint8_t> hdr(m.ss);
+  m.buildHeader(hdr.data());
   std::memcpy(img.data(), hdr.data(), m.ss);
   m.fillTable(m.fat, 0, img.data() + m.ss);
   for (std::uint32_t k = 0; k < m.dps; ++k) m.serializeEntry(m.e[k], img.data() + 2 * m.ss + k * kDirEntrySize);

@@ -14,9 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/cfb/cfb.h"
 #include "platform/cfb/format.h"
@@ -150,7 +148,7 @@ class CompoundFile::Impl {
   std::vector<std::uint32_t> pendReg, pendMini;
   std::vector<std::uint8_t> freshReg, freshMini;
   std::vector<std::uint32_t> freshRegList, freshMiniList;
-  std::set<std::uint32_t> dFat, dMiniFat, dDir, dDifat;
+  SortedNumbers dFat, dMiniFat, dDir, dDifat;
   std::vector<std::uint32_t> touched;
   // What the committed file uses, so that a commit can tell the changes a
   // reader of the committed state could see from those it never looks at:
@@ -162,7 +160,7 @@ class CompoundFile::Impl {
   std::unordered_map<std::uint32_t, std::uint32_t> fatBefore;
   // FAT sectors whose entries of sectors freed by the last commit still hold
   // their old chain on disk: the next commit writes them.
-  std::set<std::uint32_t> deferredFat;
+  SortedNumbers deferredFat;
   std::uint32_t highWater = 0;  // highest sector index in use or ever allocated
 
   std::vector<std::uint32_t> stampReg, stampMini;
@@ -379,7 +377,8 @@ class CompoundFile::Impl {
   }
 
   // ---- commit ---------------------------------------------------------------
-  std::vector<std::uint8_t> buildHeader() const;
+  // The header of the state in memory, `ss` bytes at `out`.
+  void buildHeader(std::uint8_t* out) const;
   void serializeEntry(const Entry& x, std::uint8_t* p) const;
 
   void fillTable(const std::vector<std::uint32_t>& t, std::size_t sector, std::uint8_t* p) const {
@@ -403,8 +402,23 @@ class CompoundFile::Impl {
     bool header = false;
     std::size_t sectors() const { return dir.size() + miniFat.size() + fat.size() + difat.size(); }
   };
-  VisibleChanges visibleChanges() const;
-  std::unordered_set<std::uint32_t> pendingFreeReg() const { return {pendReg.begin(), pendReg.end()}; }
+  // Filled anew at each call, in buffers the next call reuses.
+  const VisibleChanges& visibleChanges();
+  // What a commit works in, kept from one to the next so that a small
+  // commit allocates nothing: the header built for comparison, the sectors
+  // freed in the transaction in order, the metadata sectors' images.
+  struct CommitScratch {
+    VisibleChanges visible;
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint32_t> pendingSorted;
+    std::vector<std::uint8_t> header;
+    struct Img {
+      std::uint32_t sector;
+      std::size_t at;  // in `bytes`
+    };
+    std::vector<Img> fresh, unseen;
+    std::vector<std::uint8_t> bytes, run;
+  } scratch;
   // Moves visible changes to fresh sectors until one sector (or the header)
   // switches from the old state to the new.
   Status shadowMetadata();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <vector>
 
 namespace cfb::detail {
 
@@ -64,6 +65,39 @@ class FreeRuns {
  private:
   std::map<std::uint32_t, std::uint64_t> runs_;  // first -> one past the last, disjoint and not adjoining
   std::uint64_t count_ = 0;
+};
+
+// A transaction's changed metadata sectors, in order. They are a handful in
+// the usual commit; as tree nodes, each insertion and each commit's clearing
+// went through the allocator, whose free lists are scattered across a heap
+// that grows with the directory, so a commit near the end of a large file
+// paid more for the same work than one near its start. One vector keeps its
+// capacity from commit to commit; numbers mostly arrive in order, or again.
+class SortedNumbers {
+ public:
+  using const_iterator = std::vector<std::uint32_t>::const_iterator;
+  const_iterator begin() const { return v_.begin(); }
+  const_iterator end() const { return v_.end(); }
+  bool empty() const { return v_.empty(); }
+  std::size_t size() const { return v_.size(); }
+  void clear() { v_.clear(); }
+  void insert(std::uint32_t n) {
+    if (!v_.empty() && v_.back() == n) return;
+    if (v_.empty() || v_.back() < n) {
+      v_.push_back(n);
+      return;
+    }
+    const auto it = std::lower_bound(v_.begin(), v_.end(), n);
+    if (*it != n) v_.insert(it, n);
+  }
+  template <class It>
+  void insert(It first, It last) {
+    for (; first != last; ++first) insert(*first);
+  }
+  bool contains(std::uint32_t n) const { return std::binary_search(v_.begin(), v_.end(), n); }
+
+ private:
+  std::vector<std::uint32_t> v_;
 };
 
 }  // namespace cfb::detail
