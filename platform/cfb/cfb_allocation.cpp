@@ -267,6 +267,8 @@ Status CompoundFile::Impl::extendChain(std::uint32_t id, bool mini, std::uint64_
     const std::uint64_t missing = need - x.chain.size() - freeReg.size();
     CFB_TRY(growFat(std::size_t(std::min<std::uint64_t>((missing + eps - 2) / (eps - 1), 256))));
   }
+  // One allocation for a new stream's chain, a doubling for a growing one.
+  if (need > x.chain.capacity()) x.chain.reserve(std::max<std::size_t>(std::size_t(need), 2 * x.chain.capacity()));
   while (x.chain.size() < need) {
     auto s = allocUnit(mini);
     if (!s) return s.error();

@@ -127,10 +127,8 @@ void CompoundFile::Impl::endTransaction() {
     }
   }
   touched.clear();
-  // Erased node by node: clear() zeroes every bucket, and the buckets stay
-  // as many as the largest transaction ever needed, so each small commit
-  // after a large one paid for it.
-  fatBefore.erase(fatBefore.begin(), fatBefore.end());
+  for (const auto& [s, before] : fatBefore) fatBeforeSeen[s] = 0;
+  fatBefore.clear();
   dFat.clear();
   dMiniFat.clear();
   dDir.clear();
@@ -245,6 +243,7 @@ Status CompoundFile::Impl::commit() {
   // disk, so that the committed file reads on until the switch (the freed
   // sectors are in order in `pendingSorted`).
   const std::vector<std::uint32_t>& freedInOrder = scratch.pendingSorted;
+  std::sort(fatBefore.begin(), fatBefore.end());
   using Img = CommitScratch::Img;
   std::vector<std::uint8_t>& bytes = scratch.bytes;
   bytes.resize(std::size_t(dFat.size() + dMiniFat.size() + dDifat.size() + dDir.size()) * ss);
@@ -275,8 +274,10 @@ Status CompoundFile::Impl::commit() {
     std::uint8_t* b = image();
     fillTable(fat, i, b);
     const auto kept = std::lower_bound(freedInOrder.begin(), freedInOrder.end(), std::uint64_t(i) * eps);
-    for (auto k = kept; k != freedInOrder.end() && *k / eps == i; ++k)
-      if (auto before = fatBefore.find(*k); before != fatBefore.end()) wr32(b + 4 * (*k % eps), before->second);
+    for (auto k = kept; k != freedInOrder.end() && *k / eps == i; ++k) {
+      const auto before = std::lower_bound(fatBefore.begin(), fatBefore.end(), std::make_pair(*k, std::uint32_t(0)));
+      if (before != fatBefore.end() && before->first == *k) wr32(b + 4 * (*k % eps), before->second);
+    }
     add(fatLocs[i], listed(visible.fat, i));
   }
   for (std::uint32_t i : dMiniFat) {

@@ -156,8 +156,9 @@ class CompoundFile::Impl {
   // entries reachable from the root.
   std::vector<std::uint8_t> usedReg, liveEntry;
   // FAT entries of sectors in use changed in this transaction: the value on
-  // disk before it.
-  std::unordered_map<std::uint32_t, std::uint32_t> fatBefore;
+  // disk before it, each sector once (marked in `fatBeforeSeen`, by sector).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fatBefore;
+  std::vector<std::uint8_t> fatBeforeSeen;
   // FAT sectors whose entries of sectors freed by the last commit still hold
   // their old chain on disk: the next commit writes them.
   SortedNumbers deferredFat;
@@ -240,7 +241,13 @@ class CompoundFile::Impl {
       miniFat[s] = v;
       dMiniFat.insert(s / eps);
     } else {
-      if (s < usedReg.size() && usedReg[s]) fatBefore.try_emplace(s, fat[s]);
+      if (s < usedReg.size() && usedReg[s]) {
+        if (fatBeforeSeen.size() < usedReg.size()) fatBeforeSeen.resize(usedReg.size(), 0);
+        if (!fatBeforeSeen[s]) {
+          fatBeforeSeen[s] = 1;
+          fatBefore.emplace_back(s, fat[s]);
+        }
+      }
       fat[s] = v;
       dFat.insert(s / eps);
     }
