@@ -505,7 +505,14 @@ std::intptr_t CControllerArchivView::OnRedraw(bool limitsSet)
 
 bool CControllerArchivView::RefuseChangedFile()
 {
-    if (!m_document || m_document->ReloadIfChangedSafe() == 0)
+    if (!m_document)
+        return false;
+    const int reloaded = m_document->ReloadIfChangedSafe();
+    // A file that could not be read again has closed the window with its
+    // own message: nothing is printed from it, and nothing more told.
+    if (!m_document || m_document->IsClosing())
+        return true;
+    if (reloaded == 0)
         return false;
     ui::ShowMessageBox(this, platform::LoadString(platform::IDS_CANNOT_PRINT_CHANGED),
                        platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::Ok, ui::MsgIcon::Warning);

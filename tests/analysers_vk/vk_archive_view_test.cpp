@@ -23,6 +23,7 @@
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
+#include "support/DamagedFile.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/ShortWrites.h"
 
@@ -540,11 +541,7 @@ TEST_F(VKArchivViewTest, AListWhoseFileCannotBeReadClosesTheWindowWithOneMessage
         ASSERT_EQ(view->Mode(), 1);
         QPointer<CVKArchivDoc> document(m_doc);
         // Another file put in its place, which is no archive.
-        {
-            QFile replaced(m_dir.filePath(file));
-            ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            replaced.write(QByteArray(4096, 'x'));
-        }
+        ASSERT_TRUE(testsupport::ReplaceWithNoArchive(m_dir.filePath(file)));
         pdfcheck::PdfJobs jobs;
         int dialogs = 0;
         CArchivDocHooks::Instance().runDialog = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };

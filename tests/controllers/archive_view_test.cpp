@@ -30,6 +30,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
+#include "support/DamagedFile.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <functional>
 #include <optional>
 
 using namespace controllers;
@@ -576,6 +578,53 @@ TEST_P(ControllerArchiveView, FileMenuPrintsWhatTheModeShows)
             pdfcheck::PreviewedText([view] { EXPECT_TRUE(view->OnCommand(ui::kCmdFilePrintPreview)); }), mode);
     }
     Close(view);
+}
+
+// A list whose file can no longer be read: the window closes with the one
+// message that says so, and no second one follows about printing.
+TEST_P(ControllerArchiveView, AListWhoseFileCannotBeReadClosesTheWindowWithOneMessage)
+{
+    Record();
+    struct Case {
+        const char* what;
+        std::function<void(CControllerArchivView*)> ask;
+    } const cases[] = {
+        {"export", [](CControllerArchivView* view) { platform::SendMessageTo(view, platform::WM_ARCHIVE_PRINT_LIST, 0, 0); }},
+        {"print", [](CControllerArchivView* view) { platform::SendMessageTo(view, platform::WM_ARCHIVE_PRINT_GRAPH, 0, 0); }},
+        {"menu print", [](CControllerArchivView* view) { view->OnCommand(ui::kCmdFilePrint); }},
+    };
+    const QByteArray archive = [&] {
+        QFile file(Path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(archive.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(Path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(archive);
+        }
+        CControllerArchivView* view = Open();
+        ASSERT_NE(view, nullptr);
+        Refill(view, 1);
+        QPointer<CArchivDocBase> document(view->Document());
+        // Another file put in its place, which is no archive.
+        ASSERT_TRUE(testsupport::ReplaceWithNoArchive(Path()));
+        pdfcheck::PdfJobs jobs;
+        int dialogs = 0;
+        CArchivDocHooks::Instance().runDialog = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };
+        ui::ScriptedMessageBoxes boxes;
+        c.ask(view);
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Systémová chyba programu. Prohlížení archivu bude ukončeno. "));
+        EXPECT_EQ(jobs.chooserCalls, 0);
+        EXPECT_EQ(dialogs, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(document.isNull());
+        if (document)
+            Close(view);
+    }
 }
 
 // The File menu's print and preview of the value list refuse a file

@@ -43,4 +43,12 @@ inline bool SetStreamSizeField(const QString& path, const QString& name, std::ui
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// Puts a file that is no archive (nor any compound file) in the place of
+// the one at `path`, as another program may while a window shows it.
+inline bool ReplaceWithNoArchive(const QString& path)
+{
+    QFile replaced(path);
+    return replaced.open(QIODevice::WriteOnly | QIODevice::Truncate) && replaced.write(QByteArray(4096, 'x')) == 4096;
+}
+
 } // namespace testsupport
