@@ -129,6 +129,16 @@ void CompoundFile::Impl::endTransaction() {
   touched.clear();
   for (const auto& [s, before] : fatBefore) fatBeforeSeen[s] = 0;
   fatBefore.clear();
+  // What a large transaction made room for is given back, not kept for the
+  // small ones after it.
+  auto release = [](auto& v) {
+    if (v.capacity() * sizeof(v[0]) > kBatchKeep) std::remove_reference_t<decltype(v)>().swap(v);
+  };
+  release(fatBefore);
+  release(scratch.numbers);
+  release(scratch.pendingSorted);
+  release(scratch.bytes);
+  release(scratch.run);
   dFat.clear();
   dMiniFat.clear();
   dDir.clear();

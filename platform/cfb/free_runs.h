@@ -72,32 +72,61 @@ class FreeRuns {
 // went through the allocator, whose free lists are scattered across a heap
 // that grows with the directory, so a commit near the end of a large file
 // paid more for the same work than one near its start. One vector keeps its
-// capacity from commit to commit; numbers mostly arrive in order, or again.
+// capacity from commit to commit. Numbers mostly arrive in order or again;
+// others (a stream rewritten in place alternates its old sectors' FAT
+// sectors with the new ones') are appended and the whole sorted when read,
+// or when they have doubled the vector, so that a large transaction costs
+// what it would in a tree, not a shift of the vector per number.
 class SortedNumbers {
  public:
   using const_iterator = std::vector<std::uint32_t>::const_iterator;
-  const_iterator begin() const { return v_.begin(); }
-  const_iterator end() const { return v_.end(); }
+  const_iterator begin() const {
+    Normalize();
+    return v_.begin();
+  }
+  const_iterator end() const {
+    Normalize();
+    return v_.end();
+  }
   bool empty() const { return v_.empty(); }
-  std::size_t size() const { return v_.size(); }
-  void clear() { v_.clear(); }
+  std::size_t size() const {
+    Normalize();
+    return v_.size();
+  }
+  void clear() {
+    v_.clear();
+    unsorted_ = false;
+    sortedSize_ = 0;
+  }
   void insert(std::uint32_t n) {
-    if (!v_.empty() && v_.back() == n) return;
-    if (v_.empty() || v_.back() < n) {
-      v_.push_back(n);
-      return;
+    if (!v_.empty() && v_.back() >= n) {
+      if (v_.back() == n) return;
+      unsorted_ = true;
     }
-    const auto it = std::lower_bound(v_.begin(), v_.end(), n);
-    if (*it != n) v_.insert(it, n);
+    v_.push_back(n);
+    if (!unsorted_) {
+      sortedSize_ = v_.size();
+    } else if (v_.size() > 2 * sortedSize_ + 64) {
+      Normalize();
+    }
   }
   template <class It>
   void insert(It first, It last) {
     for (; first != last; ++first) insert(*first);
   }
-  bool contains(std::uint32_t n) const { return std::binary_search(v_.begin(), v_.end(), n); }
 
  private:
-  std::vector<std::uint32_t> v_;
+  void Normalize() const {
+    if (!unsorted_) return;
+    std::sort(v_.begin(), v_.end());
+    v_.erase(std::unique(v_.begin(), v_.end()), v_.end());
+    unsorted_ = false;
+    sortedSize_ = v_.size();
+  }
+
+  mutable std::vector<std::uint32_t> v_;
+  mutable bool unsorted_ = false;
+  mutable std::size_t sortedSize_ = 0;
 };
 
 }  // namespace cfb::detail

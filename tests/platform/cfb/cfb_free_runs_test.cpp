@@ -1,7 +1,8 @@
 // The free lists of sectors, mini sectors and directory slots: numbers go in
 // singly and as ranges (a FAT growth, a new directory sector), come out
 // lowest first, each once, and the count that decides when the FAT grows
-// stays true.
+// stays true. The changed-sector sets of a transaction likewise read as
+// sets of numbers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,4 +102,49 @@ TEST(CfbFreeRuns, TakingAndGivingBackKeepsEveryNumberOnce) {
   f.clear();
   EXPECT_TRUE(f.empty());
   EXPECT_EQ(f.size(), 0u);
+}
+
+// The changed-sector sets of a transaction read in order and each number
+// once, whatever order the numbers came in and however often, also while
+// numbers keep coming after a read and after a clear.
+TEST(CfbSortedNumbers, ReadLikeASetOfNumbers) {
+  struct Case {
+    std::string what;
+    std::vector<std::uint32_t> numbers;
+  };
+  std::vector<std::uint32_t> rewrite;  // a stream rewritten in place: old and new sectors' FAT sectors by turns
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    rewrite.push_back(5000 + i);
+    rewrite.push_back(i / 3);
+  }
+  const std::vector<Case> cases = {
+      {"in order", {1, 2, 3, 7, 9}},
+      {"again", {4, 4, 4, 2, 2, 4}},
+      {"below the first", {10, 11, 3, 0}},
+      {"between", {10, 20, 15, 12, 18}},
+      {"one already between", {10, 15, 20, 15, 10, 20}},
+      {"by turns", rewrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cfb::detail::SortedNumbers numbers;
+    std::set<std::uint32_t> expected;
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      numbers.insert(c.numbers[i]);
+      expected.insert(c.numbers[i]);
+      // Read half way too: what comes after a read must keep the order.
+      if (i == c.numbers.size() / 2) {
+        EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin(), numbers.end()),
+                  std::vector<std::uint32_t>(expected.begin(), expected.end()));
+      }
+    }
+    EXPECT_EQ(numbers.size(), expected.size());
+    EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin(), numbers.end()),
+              std::vector<std::uint32_t>(expected.begin(), expected.end()));
+    numbers.clear();
+    EXPECT_TRUE(numbers.empty());
+    numbers.insert(c.numbers.rbegin(), c.numbers.rend());
+    EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin(), numbers.end()),
+              std::vector<std::uint32_t>(expected.begin(), expected.end()));
+  }
 }
