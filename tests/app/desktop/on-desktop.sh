@@ -62,9 +62,12 @@ for tool in Xvfb openbox xprop; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 
+# -noreset: a server resets itself when its last client leaves, and each
+# readiness probe below is such a client; the window manager connecting
+# during that reset found no server ("Failed to open the display").
 if [ -n "${QORIN_DESKTOP_DISPLAY:-}" ]; then
   display=":${QORIN_DESKTOP_DISPLAY}"
-  Xvfb "$display" -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   server=$!
   # The display is ours once its lock names our server (another server
   # may hold it).
@@ -72,7 +75,7 @@ if [ -n "${QORIN_DESKTOP_DISPLAY:-}" ]; then
   within 100 ours || fail "the X server did not start on $display (is it taken?)"
 else
   # The server names the display it took once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   server=$!
   within 100 grep -q '[0-9]' "$work/display" || fail "the X server did not start"
   display=":$(tr -dc '0-9' <"$work/display")"
