@@ -5,11 +5,13 @@
 #include "platform/ui/Artwork.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SectionTyping.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +27,14 @@ namespace {
 
 QDateTime ToDateTime(CTime t) { return QDateTime::fromSecsSinceEpoch(qint64(t.GetTime())); }
 CTime FromDateTime(const QDateTime& d) { return CTime(CTime::time_type(d.toSecsSinceEpoch())); }
+
+// What the picker shows: text it holds but has not taken yet (a section
+// the user cleared) is taken first, or put back to its value.
+CTime PickerShown(QDateTimeEdit* picker)
+{
+    picker->interpretText();
+    return FromDateTime(picker->dateTime());
+}
 
 // The date of `date` with the time of day of `time`, in local time.
 CTime Merge(CTime date, CTime time)
@@ -110,6 +120,7 @@ CGraphRangeBar::CGraphRangeBar(QWidget* parent) : QWidget(parent)
         edit->setObjectName(QString::number(id));
         edit->setDisplayFormat(format);
         edit->installEventFilter(this);
+        ui::TypeIntoSections(edit);
         return edit;
     };
     m_fromTimeEdit = picker(kFromTime, QStringLiteral("H:mm:ss"));
@@ -322,12 +333,14 @@ bool CGraphRangeBar::eventFilter(QObject* watched, QEvent* event)
         } else if (m_confirmed) {
             BeginEditing();
         }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        // A click only places the cursor in a section: digits typed there
-        // would be put beside the section's own and refused as no time.
-        // The section clicked is selected, so that they replace it.
-        if (auto* edit = qobject_cast<QDateTimeEdit*>(watched); edit && edit->hasFocus())
-            edit->setSelectedSection(edit->currentSection());
+    } else if (event->type() == QEvent::KeyPress && m_editing) {
+        // Return takes the range typed, as the confirm button does; the
+        // picker would only pass the key on to the view.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnConfirm();
+            return true;
+        }
     } else if (event->type() == QEvent::FocusOut && m_editing) {
         // Only what the user may have changed is taken: a picker that had
         // the focus before any range came (a window the window manager
@@ -337,9 +350,9 @@ bool CGraphRangeBar::eventFilter(QObject* watched, QEvent* event)
         else if (watched == m_toTimeEdit)
             MergeTo();
         else if (watched == m_fromDateEdit)
-            m_fromTime = m_fromDate = FromDateTime(m_fromDateEdit->dateTime());
+            m_fromTime = m_fromDate = PickerShown(m_fromDateEdit);
         else if (watched == m_toDateEdit)
-            m_toTime = m_toDate = FromDateTime(m_toDateEdit->dateTime());
+            m_toTime = m_toDate = PickerShown(m_toDateEdit);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -360,12 +373,12 @@ void CGraphRangeBar::BeginEditing()
 
 void CGraphRangeBar::MergeFrom()
 {
-    m_fromTime = m_fromDate = Merge(FromDateTime(m_fromDateEdit->dateTime()), FromDateTime(m_fromTimeEdit->dateTime()));
+    m_fromTime = m_fromDate = Merge(PickerShown(m_fromDateEdit), PickerShown(m_fromTimeEdit));
 }
 
 void CGraphRangeBar::MergeTo()
 {
-    m_toTime = m_toDate = Merge(FromDateTime(m_toDateEdit->dateTime()), FromDateTime(m_toTimeEdit->dateTime()));
+    m_toTime = m_toDate = Merge(PickerShown(m_toDateEdit), PickerShown(m_toTimeEdit));
 }
 
 void CGraphRangeBar::EndEditing()

@@ -4,6 +4,7 @@
 #include "platform/WindowMessage.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
@@ -92,6 +93,32 @@ protected:
             Edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(to.GetTime()));
         Focus(CGraphRangeBar::kToTime, QEvent::FocusOut);
         Button(CGraphRangeBar::kConfirm)->click();
+    }
+
+    // A point of `picker` inside its section `index` (hours, minutes,
+    // seconds; day, month, year), after the section's first character.
+    static QPoint SectionPoint(QDateTimeEdit* picker, int index)
+    {
+        auto* line = picker->findChild<QLineEdit*>();
+        const QString text = line->text();
+        int position = 0;
+        for (int i = 0; i < index; ++i) {
+            while (text[position].isDigit())
+                ++position;
+            ++position;
+        }
+        ++position;
+        // The middle of the run of points that put the cursor there.
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < line->width(); ++x) {
+            if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == position) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        EXPECT_GE(first, 0) << text.toStdString() << " " << index;
+        return line->mapTo(picker, QPoint((first + last) / 2, line->height() / 2));
     }
 
     static inline const CTime kStart = CTime(2024, 1, 1, 0, 0, 0);
@@ -194,7 +221,7 @@ TEST_F(RangeBar, DigitsTypedIntoAFocusedPickerMakeTheRange)
     EXPECT_EQ(from->time(), QTime(0, 0, 0));
 
     // Clicked into the hours: the section is chosen and typed over.
-    QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(6, to->height() / 2));
+    testsupport::RealClick(to, QPoint(6, to->height() / 2));
     ASSERT_TRUE(to->hasFocus());
     EXPECT_EQ(to->currentSection(), QDateTimeEdit::HourSection);
     QTest::keyClicks(to, QStringLiteral("5"));
@@ -204,6 +231,128 @@ TEST_F(RangeBar, DigitsTypedIntoAFocusedPickerMakeTheRange)
     EXPECT_TRUE(fresh.Confirmed());
     EXPECT_EQ(window.windowFrom, kStart);
     EXPECT_EQ(window.windowTo, kStart + CTimeSpan(5 * 3600));
+}
+
+// The user clicks or double-clicks into a section of a time, as the click
+// lands (on the picker's line edit), and types: the digits replace that
+// section, a whole time typed is that time wherever the click went, and
+// what the bar confirms, by its button or by Return, is what the picker
+// shows.
+TEST_F(RangeBar, ATimeTypedAfterAClickIsTheTimeShownAndConfirmed)
+{
+    enum Click { Single, Double };
+    struct Step {
+        Click click;
+        int section; // 0 hours, 1 minutes, 2 seconds
+        const char* keys;
+    };
+    struct Case {
+        const char* name;
+        int picker;
+        QTime before;
+        std::vector<Step> steps;
+        QTime typed;
+        bool byReturn;
+    };
+    const Case cases[] = {
+        {"minutes, then seconds", CGraphRangeBar::kFromTime, QTime(7, 49, 30),
+         {{Single, 1, "50"}, {Single, 2, "03"}}, QTime(7, 50, 3), false},
+        {"whole time after a click into the hours", CGraphRangeBar::kToTime, QTime(8, 0, 10),
+         {{Single, 0, "7:54:44"}}, QTime(7, 54, 44), false},
+        {"whole time, confirmed by Return", CGraphRangeBar::kToTime, QTime(8, 0, 10),
+         {{Single, 0, "7:55:01"}}, QTime(7, 55, 1), true},
+        {"whole time after a click into the minutes", CGraphRangeBar::kFromTime, QTime(7, 49, 30),
+         {{Single, 1, "7:58:00"}}, QTime(7, 58, 0), false},
+        {"whole time after a click into the seconds", CGraphRangeBar::kFromTime, QTime(7, 49, 30),
+         {{Single, 2, "7:51:02"}}, QTime(7, 51, 2), true},
+        {"whole time after a double click", CGraphRangeBar::kFromTime, QTime(7, 54, 28),
+         {{Double, 1, "7:54:28"}}, QTime(7, 54, 28), false},
+        {"double click into the seconds", CGraphRangeBar::kFromTime, QTime(7, 54, 28),
+         {{Double, 2, "5"}}, QTime(7, 54, 5), true},
+        {"a separator moves on", CGraphRangeBar::kToTime, QTime(8, 0, 10), {{Single, 1, "5:7"}}, QTime(8, 5, 7),
+         false},
+        {"a digit taken back", CGraphRangeBar::kToTime, QTime(8, 0, 10), {{Single, 0, "95\b"}}, QTime(9, 0, 10),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveView window;
+        CGraphRangeBar fresh(&window);
+        ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
+        fresh.SetRange(kStart, kStart + CTimeSpan(86400));
+        const CTime from = kStart + CTimeSpan(7 * 3600 + 49 * 60 + 30);
+        const CTime to = kStart + CTimeSpan(8 * 3600 + 10);
+        fresh.SetLimits(c.picker == CGraphRangeBar::kFromTime ? CTime(2024, 1, 1, c.before.hour(), c.before.minute(),
+                                                                      c.before.second())
+                                                              : from,
+                        c.picker == CGraphRangeBar::kToTime ? CTime(2024, 1, 1, c.before.hour(), c.before.minute(),
+                                                                    c.before.second())
+                                                            : to);
+        window.messages.clear();
+        auto* picker = static_cast<QDateTimeEdit*>(fresh.Control(c.picker));
+        for (const Step& step : c.steps) {
+            const QPoint at = SectionPoint(picker, step.section);
+            if (step.click == Single)
+                testsupport::RealClick(picker, at);
+            else
+                testsupport::RealDoubleClick(picker, at);
+            ASSERT_TRUE(picker->hasFocus());
+            EXPECT_FALSE(fresh.Confirmed());
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.keys));
+        }
+        EXPECT_EQ(picker->text(), c.typed.toString(QStringLiteral("H:mm:ss")));
+        if (c.byReturn)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            static_cast<QToolButton*>(fresh.Control(CGraphRangeBar::kConfirm))->click();
+        EXPECT_TRUE(fresh.Confirmed());
+        ASSERT_EQ(window.messages.size(), 3u); // editing, set window, in force
+        EXPECT_EQ(window.messages[1].first, platform::WM_ARCHIVE_SET_WINDOW);
+        const CTime confirmed = c.picker == CGraphRangeBar::kFromTime ? window.windowFrom : window.windowTo;
+        EXPECT_EQ(confirmed, CTime(2024, 1, 1, c.typed.hour(), c.typed.minute(), c.typed.second()));
+        EXPECT_EQ(picker->text(), c.typed.toString(QStringLiteral("H:mm:ss")));
+    }
+}
+
+// With several days the dates are typed the same way, and the day typed
+// goes with the time of its pair.
+TEST_F(RangeBar, ADateTypedAfterAClickIsTheDayConfirmed)
+{
+    struct Case {
+        int picker;
+        int section; // 0 day, 1 month, 2 year
+        const char* keys;
+        QDate typed;
+    };
+    const Case cases[] = {
+        {CGraphRangeBar::kFromDate, 0, "3", QDate(2024, 1, 3)},
+        {CGraphRangeBar::kFromDate, 2, "15.1.2024", QDate(2024, 1, 15)},
+        {CGraphRangeBar::kFromDate, 0, "31.1", QDate(2024, 1, 31)},
+        {CGraphRangeBar::kToDate, 0, "2", QDate(2024, 1, 2)},
+        {CGraphRangeBar::kToDate, 1, "5.1.2024", QDate(2024, 1, 5)},
+    };
+    const QTime fromTime(1, 2, 5);
+    const QTime toTime(2, 3, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ArchiveView window;
+        CGraphRangeBar fresh(&window);
+        ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
+        fresh.SetRange(kStart, kStart + CTimeSpan(60 * 86400));
+        fresh.SetLimits(CTime(2024, 1, 1, 1, 2, 5), CTime(2024, 1, 31, 2, 3, 4));
+        ASSERT_TRUE(fresh.SeveralDays());
+        auto* picker = static_cast<QDateTimeEdit*>(fresh.Control(c.picker));
+        testsupport::RealClick(picker, SectionPoint(picker, c.section));
+        ASSERT_TRUE(picker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.keys));
+        EXPECT_EQ(picker->text(), c.typed.toString(QStringLiteral("d.M.yyyy")));
+        static_cast<QToolButton*>(fresh.Control(CGraphRangeBar::kConfirm))->click();
+        EXPECT_TRUE(fresh.Confirmed());
+        const bool from = c.picker == CGraphRangeBar::kFromDate;
+        const QTime time = from ? fromTime : toTime;
+        EXPECT_EQ(from ? window.windowFrom : window.windowTo,
+                  CTime(c.typed.year(), c.typed.month(), c.typed.day(), time.hour(), time.minute(), time.second()));
+    }
 }
 
 TEST_F(RangeBar, ConfirmChecksOrderOverlapAndLength)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPoint>
+#include <QTest>
+#include <QWidget>
+
+namespace testsupport {
+
+// Where a real click at `at` (a point of `widget`, its centre when null)
+// arrives: the deepest visible child under that point, the line edit inside
+// a time picker, spin box or editable list, or `widget` itself where no
+// child covers the point. `at` becomes the point in the receiver's own
+// coordinates.
+inline QWidget* ClickReceiver(QWidget* widget, QPoint& at)
+{
+    if (at.isNull())
+        at = widget->rect().center();
+    QWidget* receiver = widget->childAt(at);
+    if (!receiver)
+        return widget;
+    at = receiver->mapFrom(widget, at);
+    return receiver;
+}
+
+// A click at `at` of `widget`, delivered as the window system delivers it.
+inline void RealClick(QWidget* widget, QPoint at = QPoint(), Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* receiver = ClickReceiver(widget, at);
+    QTest::mouseClick(receiver, button, modifiers, at);
+}
+
+// A double click at `at` of `widget` as it arrives from the window system:
+// a press and a release, then the second press as a double click, and its
+// release.
+inline void RealDoubleClick(QWidget* widget, QPoint at = QPoint(), Qt::MouseButton button = Qt::LeftButton,
+                            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* receiver = ClickReceiver(widget, at);
+    QTest::mousePress(receiver, button, modifiers, at);
+    QTest::mouseRelease(receiver, button, modifiers, at);
+    QTest::mouseDClick(receiver, button, modifiers, at);
+    QTest::mouseRelease(receiver, button, modifiers, at);
+}
+
+} // namespace testsupport
