@@ -3,6 +3,7 @@
 #include "charts/PdfCheck.h"
 #include "controllers/settings/SettingsReport.h"
 #include "platform/ui/MessageBox.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
@@ -209,9 +210,9 @@ TEST(VKTVlny, TitlesCarryTheUnitSwatchesTheColoursAndAClickSwapsTheAxes)
     const CVKTVlnyZobrazeni& pane = window.Pane(0);
     ASSERT_TRUE(pane.VoltageAxisInner());
     const QPoint outer = pane.FrameRect().topLeft() + QPoint(4, pane.FrameRect().height() / 2);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, outer);
+    testsupport::RealClick(&window, outer);
     EXPECT_FALSE(pane.VoltageAxisInner());
-    QTest::mouseClick(&window, Qt::LeftButton, {}, pane.FrameRect().center());
+    testsupport::RealClick(&window, pane.FrameRect().center());
     EXPECT_FALSE(pane.VoltageAxisInner());
 
     const QString path = dir.filePath(QStringLiteral("vlny.vln"));
@@ -493,7 +494,7 @@ TEST(VKTVlny, AStoredRangeIsLabelledInWholeUnitsAndStoredAgainAsItWas)
 
     // The user swaps the axes of the first pane and saves the picture again.
     const QPoint outer = frame.topLeft() + QPoint(4, frame.height() / 2);
-    QTest::mouseClick(&shown, Qt::LeftButton, {}, outer);
+    testsupport::RealClick(&shown, outer);
     ASSERT_FALSE(pane.VoltageAxisInner());
     const QString again = dir.filePath(QStringLiteral("znovu.vln"));
     SaveThroughButton(shown, again);

@@ -31,6 +31,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "support/DamagedFile.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
@@ -820,7 +821,7 @@ TEST_P(ControllerArchiveView, ValuesPaneMenuShowsItsValuesAgain)
         menu->close();
         settings->trigger();
     });
-    QTest::mouseClick(view->ValuesPane(), Qt::RightButton, {}, QPoint(2, 2));
+    testsupport::RealClick(view->ValuesPane(), QPoint(2, 2), Qt::RightButton);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(edit->text(), QStringLiteral("0.50"));
     Close(view);

@@ -8,6 +8,7 @@
 #include "platform/Time32.h"
 #include "shell/MainFrame.h"
 #include "support/FakeClock.h"
+#include "support/RealClick.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -111,7 +112,7 @@ protected:
     // The combo's list opened with a click on the box, as the user opens it.
     static bool OpenList(QComboBox* combo)
     {
-        QTest::mouseClick(combo, Qt::LeftButton);
+        testsupport::RealClick(combo);
         QAbstractItemView* list = combo->view();
         if (!RunUntil([list] { return list->isVisible(); }, 30000))
             return false;

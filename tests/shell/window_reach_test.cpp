@@ -29,6 +29,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/WaitDlg.h"
 #include "shell/MainFrame.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QAbstractButton>
@@ -1007,7 +1008,7 @@ TEST_F(LiveWindowReachTest, ContextHelpAsksForTheWindowClicked)
         ASSERT_TRUE(frame->InContextHelp());
         const int before = archive->Navigator().GetCurrentRecord();
         const std::size_t asked = boxes.Requests().size();
-        QTest::mouseClick(c.target, Qt::LeftButton, {}, c.target->rect().center());
+        testsupport::RealClick(c.target, c.target->rect().center());
         EXPECT_FALSE(frame->InContextHelp());
         // The help was asked for: the test machine has none installed.
         ASSERT_EQ(boxes.Requests().size(), asked + 1);
