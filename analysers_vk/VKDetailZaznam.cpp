@@ -5,6 +5,7 @@
 #include "model/VKStatus.h"
 #include "platform/ui/HtmlHelp.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SectionTyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +74,8 @@ StartPickers::StartPickers(QWidget* page, int timeId, int dateId, bool readOnly)
         date->setReadOnly(true);
         return;
     }
+    ui::TypeIntoSections(time);
+    ui::TypeIntoSections(date);
     QDateTimeEdit* t = time;
     QDateTimeEdit* d = date;
     QObject::connect(t, &QDateTimeEdit::editingFinished, page, [t, d] {

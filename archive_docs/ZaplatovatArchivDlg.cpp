@@ -9,6 +9,7 @@
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SectionTyping.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -85,6 +86,7 @@ CZaplatovatArchivDlg::CZaplatovatArchivDlg(QWidget* parent) : QDialog(parent)
     auto makePicker = [this](const QString& format) {
         auto* picker = new QDateTimeEdit(this);
         picker->setDisplayFormat(format);
+        ui::TypeIntoSections(picker);
         picker->setEnabled(false);
         return picker;
     };

@@ -6,6 +6,7 @@
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SectionTyping.h"
 #include "shell/AppTasks.h"
 #include "shell/DlgControls.h"
 
@@ -71,6 +72,7 @@ void CTaskEditDlg::BuildControls()
     m_synch = Named(new QCheckBox(Text("Synchronizovat spuštění")), IdSynch);
     m_time = Named(new QTimeEdit, IdSynchTime);
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ui::TypeIntoSections(m_time);
     m_day = Named(new QComboBox, IdSynchDay);
     for (int day = 0; day < 7; ++day)
         m_day->addItem(platform::LoadString(platform::IDS_TASK_DAY_MON + day));

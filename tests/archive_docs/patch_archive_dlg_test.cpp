@@ -3,13 +3,16 @@
 #include "archive_docs/FamilyArchivDocs.h"
 
 #include "DocTestSupport.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QThread>
 #include <QDateTimeEdit>
 
@@ -193,6 +196,39 @@ TEST_F(PatchArchiveDlgTest, UnknownStoredNameAsksForAChoice)
     EXPECT_EQ(boxes.Requests()[0].text, kNotFound);
     EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("CHYBA"));
     EXPECT_EQ(m_dlg.InstrumentCombo()->currentText(), QStringLiteral("Hala"));
+}
+
+// "zadat čas" chosen, the user clicks into the minutes of the start and
+// types them, then goes on to the day: the start is the time shown.
+TEST_F(PatchArchiveDlgTest, AStartTypedAfterAClickIsTheTimeShown)
+{
+    ASSERT_EQ(m_dlg.SetVKArchive(&m_writer), 1);
+    m_dlg.InitDialog();
+    m_dlg.show();
+    m_dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dlg));
+    QComboBox* choice = m_dlg.FromChoiceCombo();
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    QTest::keyClick(choice, Qt::Key_Down);
+    ASSERT_EQ(choice->currentIndex(), 2);
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(qint64(m_dlg.FromTime().GetTime()));
+    const int minute = (before.time().minute() + 30) % 60;
+
+    QDateTimeEdit* time = m_dlg.TimePicker(true);
+    QDateTimeEdit* date = m_dlg.DatePicker(true);
+    ASSERT_TRUE(time->isEnabled());
+    testsupport::RealClick(time, testsupport::SectionPoint(time, 1));
+    ASSERT_TRUE(time->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')));
+    testsupport::RealClick(date, testsupport::SectionPoint(date, 0));
+    ASSERT_TRUE(date->hasFocus());
+
+    const QDateTime typed(before.date(), QTime(before.time().hour(), minute, before.time().second()));
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(m_dlg.FromTime().GetTime())), typed);
+    EXPECT_EQ(time->text(), typed.toString(QStringLiteral("HH:mm:ss")));
+    EXPECT_EQ(date->dateTime(), typed);
+    m_dlg.reject();
 }
 
 TEST_F(PatchArchiveDlgTest, ChoicesSetTheTimesAndEnableOnlyTheirPickers)

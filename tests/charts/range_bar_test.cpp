@@ -95,32 +95,6 @@ protected:
         Button(CGraphRangeBar::kConfirm)->click();
     }
 
-    // A point of `picker` inside its section `index` (hours, minutes,
-    // seconds; day, month, year), after the section's first character.
-    static QPoint SectionPoint(QDateTimeEdit* picker, int index)
-    {
-        auto* line = picker->findChild<QLineEdit*>();
-        const QString text = line->text();
-        int position = 0;
-        for (int i = 0; i < index; ++i) {
-            while (text[position].isDigit())
-                ++position;
-            ++position;
-        }
-        ++position;
-        // The middle of the run of points that put the cursor there.
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < line->width(); ++x) {
-            if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == position) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        EXPECT_GE(first, 0) << text.toStdString() << " " << index;
-        return line->mapTo(picker, QPoint((first + last) / 2, line->height() / 2));
-    }
-
     static inline const CTime kStart = CTime(2024, 1, 1, 0, 0, 0);
     ArchiveView view;
     CGraphRangeBar* bar = nullptr;
@@ -291,7 +265,8 @@ TEST_F(RangeBar, ATimeTypedAfterAClickIsTheTimeShownAndConfirmed)
         window.messages.clear();
         auto* picker = static_cast<QDateTimeEdit*>(fresh.Control(c.picker));
         for (const Step& step : c.steps) {
-            const QPoint at = SectionPoint(picker, step.section);
+            const QPoint at = testsupport::SectionPoint(picker, step.section);
+            ASSERT_FALSE(at.isNull());
             if (step.click == Single)
                 testsupport::RealClick(picker, at);
             else
@@ -342,7 +317,9 @@ TEST_F(RangeBar, ADateTypedAfterAClickIsTheDayConfirmed)
         fresh.SetLimits(CTime(2024, 1, 1, 1, 2, 5), CTime(2024, 1, 31, 2, 3, 4));
         ASSERT_TRUE(fresh.SeveralDays());
         auto* picker = static_cast<QDateTimeEdit*>(fresh.Control(c.picker));
-        testsupport::RealClick(picker, SectionPoint(picker, c.section));
+        const QPoint at = testsupport::SectionPoint(picker, c.section);
+        ASSERT_FALSE(at.isNull());
+        testsupport::RealClick(picker, at);
         ASSERT_TRUE(picker->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.keys));
         EXPECT_EQ(picker->text(), c.typed.toString(QStringLiteral("d.M.yyyy")));

@@ -2,8 +2,10 @@
 
 #include "link/DownloadTasks.h"
 #include "shell/TaskEditDlg.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -165,6 +167,37 @@ TEST_F(TaskEditDlgTest, EditingKeepsTheTaskUntilOkAndRefusesOtherFamilies)
     EXPECT_EQ(task->m_typ, 0);
     EXPECT_EQ(task->m_interval, 1);
     EXPECT_EQ(tasks.m_tasks.size(), 1u);
+}
+
+// The start time typed where the user clicks: the minutes clicked into,
+// then the hours double-clicked; the task keeps the time the picker shows.
+TEST_F(TaskEditDlgTest, AStartTimeTypedAfterClicksIsTheTasks)
+{
+    ASSERT_TRUE(dlg.NewTask(instruments, tasks));
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClicks(C<QLineEdit>(CTaskEditDlg::IdName), QStringLiteral("Noc"));
+    auto* synch = C<QCheckBox>(CTaskEditDlg::IdSynch);
+    testsupport::RealClick(synch, QPoint(6, synch->height() / 2));
+    auto* time = C<QTimeEdit>(CTaskEditDlg::IdSynchTime);
+    ASSERT_TRUE(time->isEnabled());
+    ASSERT_EQ(time->text(), QStringLiteral("08:00:00"));
+
+    testsupport::RealClick(time, testsupport::SectionPoint(time, 1));
+    ASSERT_TRUE(time->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("45"));
+    testsupport::RealDoubleClick(time, testsupport::SectionPoint(time, 0));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6"));
+    EXPECT_EQ(time->text(), QStringLiteral("06:45:00"));
+
+    auto* box = dlg.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    testsupport::RealClick(box->button(QDialogButtonBox::Ok));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(tasks.m_tasks.size(), 1u);
+    EXPECT_TRUE(tasks.m_tasks.front()->m_synch);
+    EXPECT_EQ(tasks.m_tasks.front()->m_synchTime.Format(QStringLiteral("%H:%M:%S")), QStringLiteral("06:45:00"));
 }
 
 // With more than one analyser, the one the user picks in the combo is the

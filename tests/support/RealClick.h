@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -41,6 +43,36 @@ inline void RealDoubleClick(QWidget* widget, QPoint at = QPoint(), Qt::MouseButt
     QTest::mouseRelease(receiver, button, modifiers, at);
     QTest::mouseDClick(receiver, button, modifiers, at);
     QTest::mouseRelease(receiver, button, modifiers, at);
+}
+
+// A point of `picker` inside its section `index` (0 the first, as hours or
+// day), just after the section's first digit, where the user clicks into
+// it; a null point when the picker shows no such section.
+inline QPoint SectionPoint(QDateTimeEdit* picker, int index)
+{
+    auto* line = picker->findChild<QLineEdit*>();
+    if (!line)
+        return {};
+    const QString text = line->text();
+    qsizetype position = 0;
+    for (int i = 0; i < index && position < text.size(); ++i) {
+        while (position < text.size() && text[position].isDigit())
+            ++position;
+        ++position;
+    }
+    ++position;
+    // The middle of the run of points that put the cursor there.
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < line->width(); ++x) {
+        if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == position) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    if (first < 0)
+        return {};
+    return line->mapTo(picker, QPoint((first + last) / 2, line->height() / 2));
 }
 
 } // namespace testsupport

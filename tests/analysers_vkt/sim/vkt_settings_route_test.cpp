@@ -13,8 +13,10 @@
 #include "model/VKTOutputConfig.h"
 #include "model/VKTStatus.h"
 #include "platform/ui/MessageBox.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -94,25 +96,27 @@ void StartsAtEight(CVKTOutputConfig&, CVKTArch& a)
     a.SetStartTime(StartAt(15, 8, 0), FALSE);
 }
 
-// The user sets the start: a day later in the date picker, whose date the
-// time picker follows, then the time typed into the time picker.
+// The user sets the start where he clicks: a day later in the date
+// picker, whose date the time picker follows, then the hours and the
+// minutes typed into the time picker.
 void StartHalfPastSixNextDay(CVKTDetail& s)
 {
     auto* time = s.Zaznam().findChild<QDateTimeEdit*>(QStringLiteral("1179"));
     auto* date = s.Zaznam().findChild<QDateTimeEdit*>(QStringLiteral("1180"));
     ASSERT_TRUE(time && date);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
     EXPECT_EQ(time->text(), QStringLiteral("08:00:00"));
     EXPECT_EQ(date->text(), QStringLiteral("15.01.2027"));
-    date->setFocus();
-    date->setSelectedSection(QDateTimeEdit::DaySection);
-    QTest::keyClick(date, Qt::Key_Up);
+    testsupport::RealClick(date, testsupport::SectionPoint(date, 0));
+    ASSERT_TRUE(date->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(date->text(), QStringLiteral("16.01.2027"));
     EXPECT_EQ(time->date(), QDate(2027, 1, 16));
-    time->setFocus();
-    time->setSelectedSection(QDateTimeEdit::HourSection);
-    QTest::keyClicks(time, QStringLiteral("06"));
-    time->setSelectedSection(QDateTimeEdit::MinuteSection);
-    QTest::keyClicks(time, QStringLiteral("30"));
+    testsupport::RealClick(time, testsupport::SectionPoint(time, 0));
+    ASSERT_TRUE(time->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("06"));
+    testsupport::RealClick(time, testsupport::SectionPoint(time, 1));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("30"));
     EXPECT_EQ(time->text(), QStringLiteral("06:30:00"));
 }
 
