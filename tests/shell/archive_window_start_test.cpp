@@ -21,6 +21,7 @@
 #include "model/QorinConfig.h"
 #include "model/VKTConfig.h"
 #include "support/FakeClock.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
@@ -349,15 +350,22 @@ TEST_P(ArchiveWindowTypedStart, AStartTypedBetweenRecordsComesBackAsTypedAndTheG
     // As it opens the bar shows the window, never a time of no record.
     EXPECT_EQ(Text(ShownStart(bar)), Text(kStart));
 
+    // The user clicks into the minutes of the start and types the whole
+    // time, then confirms it: with the button, or with Return in the
+    // maximised window.
     const CTime typed(2024, 3, 10, 10, 10, 50);
-    QWidget* picker = bar->Control(CGraphRangeBar::kFromTime);
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(picker, &in);
-    static_cast<QDateTimeEdit*>(picker)->setDateTime(QDateTime::fromSecsSinceEpoch(typed.GetTime()));
-    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
-    QApplication::sendEvent(picker, &out);
+    auto* picker = static_cast<QDateTimeEdit*>(bar->Control(CGraphRangeBar::kFromTime));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker->window()));
+    const QPoint minutes = testsupport::SectionPoint(picker, 1);
+    ASSERT_FALSE(minutes.isNull());
+    testsupport::RealClick(picker, minutes);
+    ASSERT_TRUE(picker->hasFocus());
     ASSERT_FALSE(bar->Confirmed());
-    static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10:10:50"));
+    if (maximised)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else
+        testsupport::RealClick(bar->Control(CGraphRangeBar::kConfirm));
     QApplication::processEvents();
     ASSERT_TRUE(bar->Confirmed());
 
