@@ -2,6 +2,7 @@
 // the front panel, panes from the family defaults or the instrument's key,
 // and the state kept once it has shown data.
 #include "LivePanesKept.h"
+#include "QuantitiesRoute.h"
 #include "ViewMenu.h"
 #include "analysers_vk/VKRGrafAktual.h"
 #include "analysers_vk/VKR01Doc.h"
@@ -47,6 +48,16 @@ protected:
         auto* view = qobject_cast<CVKRAktMer*>(OpenVKRLive(manager, *entry));
         if (view)
             view->resize(900, 700);
+        return view;
+    }
+    // The window opened and showing its first measurement.
+    CVKRAktMer* OpenMeasured()
+    {
+        CVKRAktMer* view = Open();
+        if (!view)
+            return nullptr;
+        Measure(231.0f, CVKRConfig::Star);
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
         return view;
     }
     void Measure(float voltage, int connection)
@@ -95,6 +106,14 @@ TEST_F(VKRLiveView, NewDataFillsTheValuesAndSavesTheState)
     EXPECT_FALSE(view->Values()->Field(1027)->isEnabled());
 
     ExpectTheAlarmsPaneStaysOffWhenOpenedAgain(view, entry->m_nazev, [this] { return Open(); }, &Close);
+}
+
+TEST_F(VKRLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    quantitiesroute::ExpectTypedRangesReachTheGraphAtOnce<CVKRZobrazeneVelicinyDlg>(*view, *entry->GetArchivData());
+    Close(view);
 }
 
 TEST_F(VKRLiveView, WithoutAKeyThePanesComeFromTheFamilyDefaults)
