@@ -1,10 +1,13 @@
 // The VKR archive window over an archive recorded by the VKR store: the
 // graph, list and statistics under the range bar, the values of the current
 // record with the connection's enabling, and its state kept in the archive.
+#include "QuantitiesRoute.h"
 #include "analysers_vk/ArchivViewFixture.h"
 #include "analysers_vk/VKRGrafAktual.h"
 #include "analysers_vk/VKRArchivView.h"
 #include "analysers_vk/VKRHodnotyDlg.h"
+#include "analysers_vk/VKRLineGrid.h"
+#include "analysers_vk/VKRZobrazeneVelicinyDlg.h"
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/ArchivDocHooks.h"
 #include "archive_docs/FamilyArchivDocs.h"
@@ -122,6 +125,26 @@ TEST_F(VKRArchivViewTest, PanesAndStatisticsSettingsAreKeptInTheArchive)
     EXPECT_EQ(again->Stats()->GetSettings().nominalVoltage, 100.0f);
     EXPECT_EQ(again->Stats()->GetSettings().window1, 15);
     EXPECT_EQ(again->StateRecord().Write().size(), CVKRArchivViewRecord::kSize);
+}
+
+TEST_F(VKRArchivViewTest, ValueBoxesAndLineSwatchesShowTheGraphsColours)
+{
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    CVKRHodnotyDlg* values = view->Values();
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("THD,..."));
+    bool shown = false;
+    quantitiesroute::BoxColour(*view->Graph(), 0, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "opened");
+
+    ASSERT_TRUE(quantitiesroute::ChooseQuantities<CVKRZobrazeneVelicinyDlg>(*view, [](CVKRZobrazeneVelicinyDlg& d) {
+        clickunder::Tick(d.Box(0));
+        clickunder::Tick(d.Lines()->Box(2));
+    }));
+    quantitiesroute::BoxColour(*view->Graph(), 0, shown);
+    ASSERT_FALSE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "chosen again");
 }
 
 TEST_F(VKRArchivViewTest, PrintingAfterTheFileChangedIsRefused)

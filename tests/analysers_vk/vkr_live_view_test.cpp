@@ -9,6 +9,7 @@
 #include "analysers_vk/VKRAktMer.h"
 #include "analysers_vk/VKRHodnotyDlg.h"
 #include "analysers_vk/VKRZobrazeneVelicinyDlg.h"
+#include "analysers_vk/VKRLineGrid.h"
 #include "analysers_vk/VKPaneLayout.h"
 #include "archive/store/VKRArchivData.h"
 #include "link/Pristroj.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -106,6 +108,33 @@ TEST_F(VKRLiveView, NewDataFillsTheValuesAndSavesTheState)
     EXPECT_FALSE(view->Values()->Field(1027)->isEnabled());
 
     ExpectTheAlarmsPaneStaysOffWhenOpenedAgain(view, entry->m_nazev, [this] { return Open(); }, &Close);
+}
+
+// The values dialog takes the graph's colours when the graph is bound at the
+// first measurement and again when the user chooses other quantities.
+TEST_F(VKRLiveView, ValueBoxesAndLineSwatchesShowTheGraphsColours)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    CVKRHodnotyDlg* values = view->Values();
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("THD,..."));
+    // The family's defaults: the voltages and currents, no distortion.
+    bool shown = false;
+    quantitiesroute::BoxColour(*view->Graph(), 0, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "first measurement");
+
+    // The user adds THDU1 and the distortion of the first line voltage.
+    ASSERT_TRUE(quantitiesroute::ChooseQuantities<CVKRZobrazeneVelicinyDlg>(*view, [](CVKRZobrazeneVelicinyDlg& d) {
+        clickunder::Tick(d.Box(27));
+        clickunder::Tick(d.Lines()->Box(0));
+    }));
+    quantitiesroute::BoxColour(*view->Graph(), 27, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::BoxColour(*view->Graph(), CVKRGrafAktual::kFirstLine, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "chosen again");
+    Close(view);
 }
 
 TEST_F(VKRLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
