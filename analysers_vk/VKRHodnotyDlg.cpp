@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 #include <algorithm>
@@ -265,6 +266,13 @@ void CVKRHodnotyDlg::PlaceTab(int mode, QPoint dlu)
     for (int item : kPages[mode])
         captions << QString::fromUtf8(kTabCaptions[item]);
     FillStrip(m_tab, captions, QRect(dlu, kTabPage));
+    if (m_choicePending) {
+        if (m_choice < m_tab->count()) {
+            const QSignalBlocker block(m_tab);
+            m_tab->setCurrentIndex(m_choice);
+        }
+        m_choicePending = !isVisible();
+    }
     ShowTabPage();
 }
 
@@ -288,6 +296,10 @@ void CVKRHodnotyDlg::Layout(bool force)
     if (state == m_state && !force)
         return;
     m_state = state;
+    // An arrangement without a strip keeps the user's choice for the
+    // window's stored state and for the next arrangement with one.
+    if (m_mode >= 0 && !m_choicePending)
+        m_choice = m_tab->currentIndex();
     m_tab->hide();
     m_mode = -1;
     m_fileFields = state != 5;
@@ -332,7 +344,17 @@ void CVKRHodnotyDlg::Layout(bool force)
 
 void CVKRHodnotyDlg::SetActiveTab(int tab)
 {
-    if (m_mode < 0 || tab < 0 || tab >= m_tab->count())
+    if (tab < 0 || tab >= kGroupCount)
+        return;
+    // Without a strip, or before the dialog is shown at the size its window
+    // gives it (a window restores its choice while it is being opened), the
+    // choice waits for the first strip shown.
+    if (m_mode < 0 || !isVisible()) {
+        if (tab != m_choice || !isVisible())
+            m_choicePending = true;
+        m_choice = tab;
+    }
+    if (m_mode < 0 || tab >= m_tab->count())
         return;
     m_tab->setCurrentIndex(tab);
     ShowTabPage();
@@ -340,7 +362,7 @@ void CVKRHodnotyDlg::SetActiveTab(int tab)
 
 int CVKRHodnotyDlg::GetActiveTab() const
 {
-    return m_mode < 0 ? -1 : m_tab->currentIndex();
+    return m_mode < 0 ? m_choice : m_tab->currentIndex();
 }
 
 } // namespace analysers_vk

@@ -80,6 +80,11 @@ private:
     int m_state = -1;
     int m_mode = -1;
     int m_connection = -1;
+    // The tab last chosen, kept while the arrangement shows no strip;
+    // pending when it was given without a strip or before the dialog was
+    // shown, until a strip shows it.
+    int m_choice = -1;
+    bool m_choicePending = false;
     bool m_compact = false;
     bool m_fileFields = true;
 };

@@ -147,6 +147,38 @@ TEST_F(VKRArchivViewTest, ValueBoxesAndLineSwatchesShowTheGraphsColours)
     quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "chosen again");
 }
 
+// A window large enough to show every group without a strip keeps the tab
+// the user chose: stored in the archive with the window, through a session
+// that never shows the strip, and shown again once the window is smaller.
+TEST_F(VKRArchivViewTest, TheValuesTabChosenIsKeptThroughALayoutWithoutAStrip)
+{
+    const QSize large(2400, 1800);
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    CVKRHodnotyDlg* values = view->Values();
+    ASSERT_TRUE(values->Tab()->isVisibleTo(values));
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("Výkony"));
+    const int chosen = values->GetActiveTab();
+    ASSERT_EQ(values->Tab()->tabText(chosen), QStringLiteral("Výkony"));
+    view->GetParentFrame()->resize(large);
+    ASSERT_FALSE(values->Tab()->isVisibleTo(values));
+    CloseView();
+
+    view = OpenArchive(QStringLiteral("VKRArchiv.Document"), QStringLiteral("vyvod.vkr"), large);
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->Values()->Tab()->isVisibleTo(view->Values()));
+    EXPECT_EQ(view->Values()->GetActiveTab(), chosen);
+    CloseView();
+
+    view = OpenView();
+    ASSERT_TRUE(view);
+    values = view->Values();
+    ASSERT_TRUE(values->Tab()->isVisibleTo(values));
+    EXPECT_EQ(values->GetActiveTab(), chosen);
+    EXPECT_EQ(values->Tab()->tabText(values->Tab()->currentIndex()), QStringLiteral("Výkony"));
+    EXPECT_TRUE(values->Group(2)->isVisibleTo(values));
+}
+
 TEST_F(VKRArchivViewTest, PrintingAfterTheFileChangedIsRefused)
 {
     PDFCHECK_REQUIRE_TOOLS();

@@ -145,6 +145,24 @@ TEST_F(VKRLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
     Close(view);
 }
 
+// The tab the user chose stays the window's choice while the values are
+// large enough to show every group without a strip, and is stored so.
+TEST_F(VKRLiveView, TheValuesTabChosenOutlivesALayoutWithoutAStrip)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    CVKRHodnotyDlg* values = view->Values();
+    ASSERT_TRUE(values->Tab()->isVisibleTo(values));
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("Výkony"));
+    const int chosen = values->GetActiveTab();
+    ASSERT_EQ(values->Tab()->tabText(chosen), QStringLiteral("Výkony"));
+    view->resize(2400, 1800);
+    ASSERT_FALSE(values->Tab()->isVisibleTo(values));
+    Close(view);
+    const platform::SettingsSection device({QStringLiteral("pristroje"), entry->m_nazev});
+    EXPECT_EQ(platform::Settings().GetProfileInt(device, QStringLiteral("tab1"), -1), chosen);
+}
+
 TEST_F(VKRLiveView, WithoutAKeyThePanesComeFromTheFamilyDefaults)
 {
     // The VK family's defaults are not the VKR's.
