@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTabBar>
@@ -24,20 +23,6 @@ constexpr QSize kGroupInColumn(166, 62);
 constexpr QSize kFullest(723, 307);
 // A group's page includes its strip.
 constexpr CVKPagedValues::PageLook kLook{QSize(166, 76), 4, true, false};
-
-// The value field that shows each quantity of the graph, in the order the
-// graph hands its quantities over.
-constexpr std::array<int, CVKHodnotyDlg::kStatusBoxes> kStatusFields = {
-    1021, 1022, 1023, 1024, 1025, 1026, // U1..U3, I1..I3
-    1225, 1226, 1227, 1049, 1048,       // PF1..PF3, Fr, T
-    1027, 1028, 1029, 1033, 1034, 1035, // cos1..cos3, the line voltages
-    1213, 1214, 1215, 1217, 1218, 1219, // P1..P3, Q1..Q3
-    1221, 1222, 1223, 1038, 1039, 1040, // S1..S3, THDU1..THDU3
-    1041, 1042, 1043, 1228, 1216, 1220, // THDI1..THDI3, 3PF, 3P, 3Q
-    1224,                               // 3S
-};
-
-const QColor kStatusIdle(0xD2, 0xD2, 0xD2);
 
 } // namespace
 
@@ -194,31 +179,6 @@ void CVKHarmonicChart::paintEvent(QPaintEvent*)
     }
 }
 
-// A field's status box: its quantity's colour while the graph shows it.
-class CVKStatusBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    void SetColour(const QColor& colour)
-    {
-        if (colour != m_colour) {
-            m_colour = colour;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_colour);
-        painter.setPen(Qt::black);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    QColor m_colour = kStatusIdle;
-};
-
 CVKHodnotyDlg::CVKHodnotyDlg(QWidget* parent) : CVKPagedValues(kFullest, kLook, kVKValuesDialogCaptionIds, parent)
 {
     MakeHeader(m_name, m_time);
@@ -236,19 +196,7 @@ void CVKHodnotyDlg::BuildGroups()
         label->setFrameShape(QFrame::StyledPanel);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         RegisterField(id, label);
-        const auto at = std::find(kStatusFields.begin(), kStatusFields.end(), id);
-        if (at == kStatusFields.end()) {
-            grid->addWidget(label, row, column);
-            return;
-        }
-        auto* box = new CVKStatusBox;
-        box->setFixedSize(boxSize);
-        m_statusBoxes[std::size_t(at - kStatusFields.begin())] = box;
-        auto* pair = new QHBoxLayout;
-        pair->setSpacing(1);
-        pair->addWidget(label, 1);
-        pair->addWidget(box, 0, Qt::AlignVCenter);
-        grid->addLayout(pair, row, column);
+        m_statusBoxes.AddField(grid, id, label, row, column, boxSize);
     };
     const QStringList phases = {QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")};
 
@@ -296,17 +244,12 @@ void CVKHodnotyDlg::BuildGroups()
 void CVKHodnotyDlg::SetGraphQuantities(const std::array<int, kStatusBoxes>& shown,
                                        const std::array<std::uint32_t, kStatusBoxes>& colours)
 {
-    for (std::size_t k = 0; k < m_statusBoxes.size(); ++k) {
-        const std::uint32_t c = colours[k];
-        m_statusBoxes[k]->SetColour(shown[k] ? QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF))
-                                             : kStatusIdle);
-    }
+    m_statusBoxes.SetGraphQuantities(shown, colours);
 }
 
 QWidget* CVKHodnotyDlg::StatusBox(int fieldId) const
 {
-    const auto at = std::find(kStatusFields.begin(), kStatusFields.end(), fieldId);
-    return at == kStatusFields.end() ? nullptr : m_statusBoxes[std::size_t(at - kStatusFields.begin())];
+    return m_statusBoxes.BoxOf(fieldId);
 }
 
 int CVKHodnotyDlg::ChooseState(int w, int h, bool keepHeader)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysers_vk/VKPagedValues.h"
+#include "analysers_vk/VKStatusBox.h"
 
 #include <QColor>
 #include <QFont>
@@ -61,15 +62,13 @@ private:
     CVKValueTexts::Bars m_bars{};
 };
 
-class CVKStatusBox;
-
 // The newest values of a VK analyser as numbers and harmonic charts. Its
 // owners fill the fields; the panel itself only arranges four value groups,
 // four charts and up to three tab strips by the size it is given.
 class CVKHodnotyDlg : public CVKPagedValues {
     Q_OBJECT
 public:
-    enum { kTabCount = kStrips, kStatusBoxes = 36 };
+    enum { kTabCount = kStrips, kStatusBoxes = CVKStatusBoxes::kCount };
 
     explicit CVKHodnotyDlg(QWidget* parent = nullptr);
 
@@ -98,7 +97,7 @@ private:
     void BuildGroups();
     void Layout(bool force) override;
 
-    std::array<CVKStatusBox*, kStatusBoxes> m_statusBoxes{};
+    CVKStatusBoxes m_statusBoxes;
     QLabel* m_name = nullptr;
     QLabel* m_time = nullptr;
     bool m_keepHeader = false;

@@ -29,6 +29,13 @@ CVKR01View::CVKR01View(QWidget* parent) : CVKFormView(parent)
 
 CVKR01View::~CVKR01View() = default;
 
+CVKRGrafAktual::Quantities CVKR01View::HandGraphToValues()
+{
+    const CVKRGrafAktual::Quantities q = m_graph->AllQuantities();
+    m_values->SetGraphQuantities(q.shown, q.colours, q.lineShown, q.lineColours);
+    return q;
+}
+
 void CVKR01View::OnDisplayedQuantities()
 {
     EditDisplayedQuantities<CVKRZobrazeneVelicinyDlg>(*m_graph);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "analysers_vk/VKFormView.h"
+#include "analysers_vk/VKRGrafAktual.h"
 
 class CPanelEventList;
 
 namespace analysers_vk {
 
-class CVKRGrafAktual;
 class CVKRHodnotyDlg;
 class CVKRPlochaDlg;
 
@@ -27,6 +27,10 @@ public:
     void OnDisplayedQuantities() override;
 
 protected:
+    // The graph's shown flags and colours of its quantities to the values
+    // dialog, which colours its value boxes and swatches by them; returns
+    // what it handed over.
+    CVKRGrafAktual::Quantities HandGraphToValues();
     virtual void OnScreenChanged() {}
     virtual void OnGraphChanged() {}
     bool PaneOffered(int bit) const override { return bit != CVKPaneLayout::kPanelBit || m_hasPanel; }

@@ -37,6 +37,7 @@ CVKRAktMer::~CVKRAktMer()
 
 void CVKRAktMer::OnQuantitiesChanged()
 {
+    HandGraphToValues();
     Values()->ResetLayout();
     if (CVKRArchivData* data = LiveData())
         data->PublishToGraphs();
@@ -58,6 +59,7 @@ void CVKRAktMer::OnNewData()
         Alarms()->AddEvent(data);
     if (!m_initialised) {
         Graph()->AttachOnline(*entry);
+        HandGraphToValues();
         Values()->ResetLayout();
         m_initialised = 1;
     }

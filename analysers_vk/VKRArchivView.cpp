@@ -34,16 +34,12 @@ CVKRArchivView::~CVKRArchivView()
 
 void CVKRArchivView::TakeGraphQuantities()
 {
-    std::array<int, 36> shown{};
-    std::array<std::uint32_t, 36> colours{};
-    std::array<int, CVKRGrafAktual::kLineCount> lineShown{};
-    std::array<std::uint32_t, CVKRGrafAktual::kLineCount> lineColours{};
-    Graph()->GetAllQuantities(shown, colours, lineShown, lineColours);
+    const CVKRGrafAktual::Quantities q = HandGraphToValues();
     charts::VKRCsvColumns columns = List()->ColumnFlags();
-    for (std::size_t i = 0; i < shown.size() && i < columns.flags.size(); ++i)
-        columns.flags[i] = shown[i];
-    for (std::size_t k = 0; k < lineShown.size() && k < columns.extra.size(); ++k)
-        columns.extra[k] = lineShown[k];
+    for (std::size_t i = 0; i < q.shown.size() && i < columns.flags.size(); ++i)
+        columns.flags[i] = q.shown[i];
+    for (std::size_t k = 0; k < q.lineShown.size() && k < columns.extra.size(); ++k)
+        columns.extra[k] = q.lineShown[k];
     List()->SetColumns(columns);
 }
 

@@ -23,8 +23,20 @@ public:
     explicit CVKRGrafAktual(QWidget* parent = nullptr);
     ~CVKRGrafAktual() override;
 
-    // Every quantity of the VK list but I4 (index 6), then the three line
-    // distortions (37-39).
+    // The shown flags and colours of every quantity of the VK list but I4
+    // (index 6), then of the three line distortions (37-39).
+    struct Quantities {
+        std::array<int, 36> shown{};
+        std::array<std::uint32_t, 36> colours{};
+        std::array<int, kLineCount> lineShown{};
+        std::array<std::uint32_t, kLineCount> lineColours{};
+    };
+    Quantities AllQuantities() const
+    {
+        Quantities q;
+        GetAllQuantities(q.shown, q.colours, q.lineShown, q.lineColours);
+        return q;
+    }
     void GetAllQuantities(std::array<int, 36>& shown, std::array<std::uint32_t, 36>& colours,
                           std::array<int, kLineCount>& lineShown,
                           std::array<std::uint32_t, kLineCount>& lineColours) const;

@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 #include <algorithm>
@@ -47,7 +48,7 @@ CVKRHodnotyDlg::CVKRHodnotyDlg(QWidget* parent) : CVKValuesBase(kFullest, parent
 
 void CVKRHodnotyDlg::BuildGroups()
 {
-    auto label = [this](QGridLayout* grid, int id, const QString& text, int row, int column, bool framed) {
+    auto make = [this](int id, const QString& text, bool framed) {
         auto* l = new QLabel(text);
         if (framed) {
             l->setFrameShape(QFrame::StyledPanel);
@@ -55,13 +56,18 @@ void CVKRHodnotyDlg::BuildGroups()
         } else {
             l->setAlignment(Qt::AlignCenter);
         }
-        grid->addWidget(l, row, column);
         if (id)
             RegisterField(id, l);
         return l;
     };
+    auto label = [&make](QGridLayout* grid, int id, const QString& text, int row, int column, bool framed) {
+        QLabel* l = make(id, text, framed);
+        grid->addWidget(l, row, column);
+        return l;
+    };
+    const QSize boxSize = Dlu(0, 0, 4, 6).size();
     auto field = [&](QGridLayout* grid, int id, int row, int column) {
-        label(grid, id, QStringLiteral("--"), row, column, true);
+        m_statusBoxes.AddField(grid, id, make(id, QStringLiteral("--"), true), row, column, boxSize);
     };
     auto group = [this](int index) {
         m_groups[std::size_t(index)] = new QWidget(this);
@@ -87,26 +93,31 @@ void CVKRHodnotyDlg::BuildGroups()
     QGridLayout* g2 = group(1);
     label(g2, 0, QStringLiteral("THDU[%]"), 0, 1, false);
     label(g2, 0, QStringLiteral("THDI[%]"), 0, 2, false);
-    // The line voltages' THD: an edit-like caption and a colour swatch per
-    // value, as the graph draws that quantity.
-    QLabel* caption = label(g2, IdThdUsCaption, QStringLiteral("THDUS[%]"), 0, 4, false);
+    // The line voltages' THD: an edit-like caption, and beside each value
+    // a swatch in its quantity's colour, there only while the graph shows
+    // that quantity.
+    QLabel* caption = label(g2, IdThdUsCaption, QStringLiteral("THDUS[%]"), 0, 3, false);
     caption->setFrameShape(QFrame::StyledPanel);
     const QStringList pairs = {QStringLiteral("L1-2"), QStringLiteral("L2-3"), QStringLiteral("L3-1")};
     for (int p = 0; p < 3; ++p) {
         label(g2, 0, phases[p], p + 1, 0, false);
         field(g2, 1038 + p, p + 1, 1);
         field(g2, 1041 + p, p + 1, 2);
-        QLabel* swatch = label(g2, IdFirstThdUsSwatch + p, QString(), p + 1, 3, false);
-        swatch->setFixedSize(8, 8);
-        swatch->setAutoFillBackground(true);
+        auto* swatch = new CVKStatusBox;
+        swatch->setFixedSize(boxSize);
         swatch->setToolTip(pairs[p]);
+        // The row keeps its width whether the swatch shows or not.
+        QSizePolicy policy = swatch->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        swatch->setSizePolicy(policy);
         swatch->hide();
-        field(g2, IdFirstThdUs + p, p + 1, 4);
+        m_swatches[std::size_t(p)] = swatch;
+        CVKStatusBoxes::PlacePair(g2, make(IdFirstThdUs + p, QStringLiteral("--"), true), swatch, p + 1, 3);
     }
     label(g2, 1144, QStringLiteral("Fr [Hz]:"), 4, 0, false);
     field(g2, 1049, 4, 1);
     label(g2, 1145, QStringLiteral("t [C]:"), 4, 2, false);
-    field(g2, 1048, 4, 4);
+    field(g2, 1048, 4, 3);
 
     QGridLayout* g3 = group(2);
     label(g3, kCaptionIds.power, CValuesDialogCaptions::PowerCaption(0, 1), 0, 1, false);
@@ -218,22 +229,26 @@ void CVKRHodnotyDlg::SetHeader(const QString& name, const QString& time)
     m_time->setText(time);
 }
 
-void CVKRHodnotyDlg::SetSwatch(int index, const QColor& colour, bool shown)
+void CVKRHodnotyDlg::SetGraphQuantities(const std::array<int, kStatusBoxes>& shown,
+                                        const std::array<std::uint32_t, kStatusBoxes>& colours,
+                                        const std::array<int, kSwatches>& lineShown,
+                                        const std::array<std::uint32_t, kSwatches>& lineColours)
 {
-    if (index < 0 || index > 2)
-        return;
-    m_swatchColour[std::size_t(index)] = colour;
-    m_swatchShown[std::size_t(index)] = shown;
-    QLabel* swatch = Field(IdFirstThdUsSwatch + index);
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, colour);
-    swatch->setPalette(palette);
-    swatch->setVisible(shown);
+    m_statusBoxes.SetGraphQuantities(shown, colours);
+    for (std::size_t k = 0; k < m_swatches.size(); ++k) {
+        m_swatches[k]->SetColour(CVKStatusBox::ColourOf(lineShown[k], lineColours[k]));
+        m_swatches[k]->setVisible(lineShown[k] != 0);
+    }
 }
 
-QColor CVKRHodnotyDlg::SwatchColour(int index) const
+QWidget* CVKRHodnotyDlg::StatusBox(int fieldId) const
 {
-    return index >= 0 && index < 3 ? m_swatchColour[std::size_t(index)] : QColor();
+    return m_statusBoxes.BoxOf(fieldId);
+}
+
+QWidget* CVKRHodnotyDlg::Swatch(int index) const
+{
+    return index >= 0 && index < kSwatches ? m_swatches[std::size_t(index)] : nullptr;
 }
 
 void CVKRHodnotyDlg::ResetLayout()
@@ -251,6 +266,13 @@ void CVKRHodnotyDlg::PlaceTab(int mode, QPoint dlu)
     for (int item : kPages[mode])
         captions << QString::fromUtf8(kTabCaptions[item]);
     FillStrip(m_tab, captions, QRect(dlu, kTabPage));
+    if (m_choicePending) {
+        if (m_choice < m_tab->count()) {
+            const QSignalBlocker block(m_tab);
+            m_tab->setCurrentIndex(m_choice);
+        }
+        m_choicePending = !isVisible();
+    }
     ShowTabPage();
 }
 
@@ -274,6 +296,10 @@ void CVKRHodnotyDlg::Layout(bool force)
     if (state == m_state && !force)
         return;
     m_state = state;
+    // An arrangement without a strip keeps the user's choice for the
+    // window's stored state and for the next arrangement with one.
+    if (m_mode >= 0 && !m_choicePending)
+        m_choice = m_tab->currentIndex();
     m_tab->hide();
     m_mode = -1;
     m_fileFields = state != 5;
@@ -318,7 +344,17 @@ void CVKRHodnotyDlg::Layout(bool force)
 
 void CVKRHodnotyDlg::SetActiveTab(int tab)
 {
-    if (m_mode < 0 || tab < 0 || tab >= m_tab->count())
+    if (tab < 0 || tab >= kGroupCount)
+        return;
+    // Without a strip, or before the dialog is shown at the size its window
+    // gives it (a window restores its choice while it is being opened), the
+    // choice waits for the first strip shown.
+    if (m_mode < 0 || !isVisible()) {
+        if (tab != m_choice || !isVisible())
+            m_choicePending = true;
+        m_choice = tab;
+    }
+    if (m_mode < 0 || tab >= m_tab->count())
         return;
     m_tab->setCurrentIndex(tab);
     ShowTabPage();
@@ -326,7 +362,7 @@ void CVKRHodnotyDlg::SetActiveTab(int tab)
 
 int CVKRHodnotyDlg::GetActiveTab() const
 {
-    return m_mode < 0 ? -1 : m_tab->currentIndex();
+    return m_mode < 0 ? m_choice : m_tab->currentIndex();
 }
 
 } // namespace analysers_vk

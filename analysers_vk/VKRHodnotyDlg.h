@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysers_vk/VKStatusBox.h"
 #include "analysers_vk/VKValuesBase.h"
 #include "archive/store/VKDisplayValues.h"
 #include "archive/store/VKRDisplayValues.h"
@@ -22,9 +23,9 @@ namespace analysers_vk {
 class CVKRHodnotyDlg : public CVKValuesBase {
     Q_OBJECT
 public:
-    enum { kGroupCount = 4 };
+    enum { kGroupCount = 4, kStatusBoxes = CVKStatusBoxes::kCount, kSwatches = 3 };
     // Ids of the caption that says "2f" or "3f" and of the THDUS row.
-    enum { IdPhaseCaption = 1181, IdThdUsCaption = 168, IdFirstThdUs = 165, IdFirstThdUsSwatch = 1152 };
+    enum { IdPhaseCaption = 1181, IdThdUsCaption = 168, IdFirstThdUs = 165 };
 
     explicit CVKRHodnotyDlg(QWidget* parent = nullptr);
 
@@ -35,9 +36,19 @@ public:
 
     void SetValues(const CVKRValueTexts& texts);
     void SetHeader(const QString& name, const QString& time);
-    // The graph colours of the line-voltage THD quantities beside the row.
-    void SetSwatch(int index, const QColor& colour, bool shown);
-    QColor SwatchColour(int index) const;
+    // The graph's shown flags and colours of its quantities, as
+    // `CVKRGrafAktual::GetAllQuantities` lists them: a value field's box
+    // takes its quantity's colour while the graph shows it, grey otherwise;
+    // a swatch of the line-voltage THD row is there only while the graph
+    // shows its quantity.
+    void SetGraphQuantities(const std::array<int, kStatusBoxes>& shown,
+                            const std::array<std::uint32_t, kStatusBoxes>& colours,
+                            const std::array<int, kSwatches>& lineShown,
+                            const std::array<std::uint32_t, kSwatches>& lineColours);
+    // The status box beside a value field; null for a field without one.
+    QWidget* StatusBox(int fieldId) const;
+    // The swatch beside the line-voltage THD value `index` (0 to 2).
+    QWidget* Swatch(int index) const;
 
     void ResetLayout();
     void SetActiveTab(int tab);
@@ -63,13 +74,17 @@ private:
     QTabBar* m_tab = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_time = nullptr;
-    std::array<QColor, 3> m_swatchColour{QColor(0xD2, 0xD2, 0xD2), QColor(0xD2, 0xD2, 0xD2),
-                                         QColor(0xD2, 0xD2, 0xD2)};
-    std::array<bool, 3> m_swatchShown{};
+    CVKStatusBoxes m_statusBoxes;
+    std::array<CVKStatusBox*, kSwatches> m_swatches{};
     CValuesDialogCaptions m_captions;
     int m_state = -1;
     int m_mode = -1;
     int m_connection = -1;
+    // The tab last chosen, kept while the arrangement shows no strip;
+    // pending when it was given without a strip or before the dialog was
+    // shown, until a strip shows it.
+    int m_choice = -1;
+    bool m_choicePending = false;
     bool m_compact = false;
     bool m_fileFields = true;
 };

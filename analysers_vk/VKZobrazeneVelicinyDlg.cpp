@@ -113,12 +113,7 @@ void CVKZobrazeneVelicinyDlg::StoreToGraph(CVKFamilyGrafAktual& graph) const
 {
     graph.SetOdbDod(m_odbDod->isChecked() ? 1 : 0);
     graph.SetSpinac(m_spinac->isChecked() ? 1 : 0);
-    for (int i = 0; i < kCount; ++i) {
-        if (i == CVKQuantityGrid::kI4)
-            continue;
-        const bool shown = m_grid->Shown(i) && (i != CVKQuantityGrid::kTemperature || m_temperature);
-        graph.SetQuantity(i, shown ? 1 : 0, m_grid->Colour(i));
-    }
+    // The set first: each quantity set below takes its range from it.
     CScaleCategories categories(kVKType);
     m_ranges->Take(categories);
     if (CArchivData* data = GraphData::Of(graph)) {
@@ -126,6 +121,12 @@ void CVKZobrazeneVelicinyDlg::StoreToGraph(CVKFamilyGrafAktual& graph) const
         // The live series take their ranges from the new set.
         if (auto* family = dynamic_cast<CVKFamilyArchivData*>(data))
             family->MarkSeriesScalesChanged();
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (i == CVKQuantityGrid::kI4)
+            continue;
+        const bool shown = m_grid->Shown(i) && (i != CVKQuantityGrid::kTemperature || m_temperature);
+        graph.SetQuantity(i, shown ? 1 : 0, m_grid->Colour(i));
     }
     StoreExtra(graph);
 }

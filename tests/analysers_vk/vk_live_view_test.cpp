@@ -1,4 +1,5 @@
 #include "LivePanesKept.h"
+#include "QuantitiesRoute.h"
 #include "ViewMenu.h"
 #include "charts/LiveGraphPrint.h"
 #include "analysers_vk/VK01Doc.h"
@@ -476,6 +477,16 @@ TEST_F(VKLiveView, ValueBoxesFollowTheGraphsQuantities)
     view->Graph()->GetQuantity(0, u1After, ignored);
     ASSERT_NE(u1After, u1Before);
     check("chosen again");
+    Close(view);
+}
+
+TEST_F(VKLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
+{
+    CVKAktMer* view = Open();
+    ASSERT_NE(view, nullptr);
+    Measure(2301);
+    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+    quantitiesroute::ExpectTypedRangesReachTheGraphAtOnce<CVKZobrazeneVelicinyDlg>(*view, *entry->GetArchivData());
     Close(view);
 }
 

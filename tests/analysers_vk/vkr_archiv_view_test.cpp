@@ -1,10 +1,13 @@
 // The VKR archive window over an archive recorded by the VKR store: the
 // graph, list and statistics under the range bar, the values of the current
 // record with the connection's enabling, and its state kept in the archive.
+#include "QuantitiesRoute.h"
 #include "analysers_vk/ArchivViewFixture.h"
 #include "analysers_vk/VKRGrafAktual.h"
 #include "analysers_vk/VKRArchivView.h"
 #include "analysers_vk/VKRHodnotyDlg.h"
+#include "analysers_vk/VKRLineGrid.h"
+#include "analysers_vk/VKRZobrazeneVelicinyDlg.h"
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/ArchivDocHooks.h"
 #include "archive_docs/FamilyArchivDocs.h"
@@ -122,6 +125,58 @@ TEST_F(VKRArchivViewTest, PanesAndStatisticsSettingsAreKeptInTheArchive)
     EXPECT_EQ(again->Stats()->GetSettings().nominalVoltage, 100.0f);
     EXPECT_EQ(again->Stats()->GetSettings().window1, 15);
     EXPECT_EQ(again->StateRecord().Write().size(), CVKRArchivViewRecord::kSize);
+}
+
+TEST_F(VKRArchivViewTest, ValueBoxesAndLineSwatchesShowTheGraphsColours)
+{
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    CVKRHodnotyDlg* values = view->Values();
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("THD,..."));
+    bool shown = false;
+    quantitiesroute::BoxColour(*view->Graph(), 0, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "opened");
+
+    ASSERT_TRUE(quantitiesroute::ChooseQuantities<CVKRZobrazeneVelicinyDlg>(*view, [](CVKRZobrazeneVelicinyDlg& d) {
+        clickunder::Tick(d.Box(0));
+        clickunder::Tick(d.Lines()->Box(2));
+    }));
+    quantitiesroute::BoxColour(*view->Graph(), 0, shown);
+    ASSERT_FALSE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "chosen again");
+}
+
+// A window large enough to show every group without a strip keeps the tab
+// the user chose: stored in the archive with the window, through a session
+// that never shows the strip, and shown again once the window is smaller.
+TEST_F(VKRArchivViewTest, TheValuesTabChosenIsKeptThroughALayoutWithoutAStrip)
+{
+    const QSize large(2400, 1800);
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    CVKRHodnotyDlg* values = view->Values();
+    ASSERT_TRUE(values->Tab()->isVisibleTo(values));
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("Výkony"));
+    const int chosen = values->GetActiveTab();
+    ASSERT_EQ(values->Tab()->tabText(chosen), QStringLiteral("Výkony"));
+    view->GetParentFrame()->resize(large);
+    ASSERT_FALSE(values->Tab()->isVisibleTo(values));
+    CloseView();
+
+    view = OpenArchive(QStringLiteral("VKRArchiv.Document"), QStringLiteral("vyvod.vkr"), large);
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->Values()->Tab()->isVisibleTo(view->Values()));
+    EXPECT_EQ(view->Values()->GetActiveTab(), chosen);
+    CloseView();
+
+    view = OpenView();
+    ASSERT_TRUE(view);
+    values = view->Values();
+    ASSERT_TRUE(values->Tab()->isVisibleTo(values));
+    EXPECT_EQ(values->GetActiveTab(), chosen);
+    EXPECT_EQ(values->Tab()->tabText(values->Tab()->currentIndex()), QStringLiteral("Výkony"));
+    EXPECT_TRUE(values->Group(2)->isVisibleTo(values));
 }
 
 TEST_F(VKRArchivViewTest, PrintingAfterTheFileChangedIsRefused)

@@ -161,10 +161,11 @@ TEST(VKRHodnotyDlgTest, ValuesGoToTheirFields)
     EXPECT_EQ(dlg.FieldText(1306), QStringLiteral("I[A]"));
 
     dlg.show();
-    dlg.SetSwatch(2, QColor(193, 193, 193), true);
-    EXPECT_FALSE(dlg.Field(CVKRHodnotyDlg::IdFirstThdUsSwatch + 2)->isHidden());
-    EXPECT_EQ(dlg.SwatchColour(2), QColor(193, 193, 193));
-    EXPECT_TRUE(dlg.Field(CVKRHodnotyDlg::IdFirstThdUsSwatch)->isHidden());
+    std::array<int, CVKRHodnotyDlg::kStatusBoxes> shown{};
+    std::array<std::uint32_t, CVKRHodnotyDlg::kStatusBoxes> colours{};
+    dlg.SetGraphQuantities(shown, colours, {0, 0, 1}, {0, 0, 0xC1C1C1});
+    EXPECT_FALSE(dlg.Swatch(2)->isHidden());
+    EXPECT_TRUE(dlg.Swatch(0)->isHidden());
 }
 
 } // namespace

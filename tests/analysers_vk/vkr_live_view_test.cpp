@@ -2,12 +2,14 @@
 // the front panel, panes from the family defaults or the instrument's key,
 // and the state kept once it has shown data.
 #include "LivePanesKept.h"
+#include "QuantitiesRoute.h"
 #include "ViewMenu.h"
 #include "analysers_vk/VKRGrafAktual.h"
 #include "analysers_vk/VKR01Doc.h"
 #include "analysers_vk/VKRAktMer.h"
 #include "analysers_vk/VKRHodnotyDlg.h"
 #include "analysers_vk/VKRZobrazeneVelicinyDlg.h"
+#include "analysers_vk/VKRLineGrid.h"
 #include "analysers_vk/VKPaneLayout.h"
 #include "archive/store/VKRArchivData.h"
 #include "link/Pristroj.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +50,16 @@ protected:
         auto* view = qobject_cast<CVKRAktMer*>(OpenVKRLive(manager, *entry));
         if (view)
             view->resize(900, 700);
+        return view;
+    }
+    // The window opened and showing its first measurement.
+    CVKRAktMer* OpenMeasured()
+    {
+        CVKRAktMer* view = Open();
+        if (!view)
+            return nullptr;
+        Measure(231.0f, CVKRConfig::Star);
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
         return view;
     }
     void Measure(float voltage, int connection)
@@ -95,6 +108,59 @@ TEST_F(VKRLiveView, NewDataFillsTheValuesAndSavesTheState)
     EXPECT_FALSE(view->Values()->Field(1027)->isEnabled());
 
     ExpectTheAlarmsPaneStaysOffWhenOpenedAgain(view, entry->m_nazev, [this] { return Open(); }, &Close);
+}
+
+// The values dialog takes the graph's colours when the graph is bound at the
+// first measurement and again when the user chooses other quantities.
+TEST_F(VKRLiveView, ValueBoxesAndLineSwatchesShowTheGraphsColours)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    CVKRHodnotyDlg* values = view->Values();
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("THD,..."));
+    // The family's defaults: the voltages and currents, no distortion.
+    bool shown = false;
+    quantitiesroute::BoxColour(*view->Graph(), 0, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "first measurement");
+
+    // The user adds THDU1 and the distortion of the first line voltage.
+    ASSERT_TRUE(quantitiesroute::ChooseQuantities<CVKRZobrazeneVelicinyDlg>(*view, [](CVKRZobrazeneVelicinyDlg& d) {
+        clickunder::Tick(d.Box(27));
+        clickunder::Tick(d.Lines()->Box(0));
+    }));
+    quantitiesroute::BoxColour(*view->Graph(), 27, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::BoxColour(*view->Graph(), CVKRGrafAktual::kFirstLine, shown);
+    ASSERT_TRUE(shown);
+    quantitiesroute::ExpectValuesShowTheGraphsColours(values, *view->Graph(), "chosen again");
+    Close(view);
+}
+
+TEST_F(VKRLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    quantitiesroute::ExpectTypedRangesReachTheGraphAtOnce<CVKRZobrazeneVelicinyDlg>(*view, *entry->GetArchivData());
+    Close(view);
+}
+
+// The tab the user chose stays the window's choice while the values are
+// large enough to show every group without a strip, and is stored so.
+TEST_F(VKRLiveView, TheValuesTabChosenOutlivesALayoutWithoutAStrip)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    CVKRHodnotyDlg* values = view->Values();
+    ASSERT_TRUE(values->Tab()->isVisibleTo(values));
+    quantitiesroute::ClickValuesTab(values, values->Tab(), QStringLiteral("Výkony"));
+    const int chosen = values->GetActiveTab();
+    ASSERT_EQ(values->Tab()->tabText(chosen), QStringLiteral("Výkony"));
+    view->resize(2400, 1800);
+    ASSERT_FALSE(values->Tab()->isVisibleTo(values));
+    Close(view);
+    const platform::SettingsSection device({QStringLiteral("pristroje"), entry->m_nazev});
+    EXPECT_EQ(platform::Settings().GetProfileInt(device, QStringLiteral("tab1"), -1), chosen);
 }
 
 TEST_F(VKRLiveView, WithoutAKeyThePanesComeFromTheFamilyDefaults)

@@ -10,6 +10,7 @@
 #include "analysers_vk/VKRArchivView.h"
 #include "analysers_vk/VKRDetail.h"
 #include "analysers_vk/VKRDetailStatic.h"
+#include "analysers_vk/VKRGrafAktual.h"
 #include "analysers_vk/VKRHodnotyDlg.h"
 #include "analysers_vk/VKRPristrojPlochaFrm.h"
 #include "analysers_vk/VKRSettingsIo.h"
@@ -108,9 +109,21 @@ void Fill(CVKRHodnotyDlg& dlg, int connection)
     status.newest = QStringLiteral("10.12.26 08:15:02");
     dlg.SetStatusTexts(status);
     dlg.SetHeader(QStringLiteral("Rozvodna sever"), status.newest);
-    dlg.SetSwatch(0, QColor(15, 5, 1), true);
-    dlg.SetSwatch(1, QColor(102, 98, 97), true);
-    dlg.SetSwatch(2, QColor(193, 193, 193), false);
+    // The value boxes and swatches in the colours of a graph that shows the
+    // family's default quantities and, as chosen in "Zobrazené veličiny",
+    // the distortions of two line voltages.
+    CVKRArchivData data;
+    CVKRGrafAktual graph;
+    graph.AttachArchive(data);
+    for (int line : {0, 1}) {
+        int shown = 0;
+        std::uint32_t colour = 0;
+        graph.GetQuantity(CVKRGrafAktual::kFirstLine + line, shown, colour);
+        graph.SetQuantity(CVKRGrafAktual::kFirstLine + line, 1, colour);
+    }
+    const CVKRGrafAktual::Quantities q = graph.AllQuantities();
+    dlg.SetGraphQuantities(q.shown, q.colours, q.lineShown, q.lineColours);
+    graph.Detach();
 }
 
 // A day's morning of one-minute VKR records, written through the store.
