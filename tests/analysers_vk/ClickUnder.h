@@ -9,16 +9,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include "support/RealClick.h"
+
 namespace clickunder {
 
 // A left click at `at` in `window`'s coordinates, delivered to the widget
 // under that point; returns that widget.
 inline QWidget* ClickAt(QWidget* window, QPoint at)
 {
-    QWidget* target = window->childAt(at);
-    if (!target)
-        target = window;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    QWidget* target = testsupport::ClickReceiver(window, at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
     return target;
 }
 
