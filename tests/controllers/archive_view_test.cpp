@@ -32,6 +32,7 @@
 #include "platform/ui/MessageBox.h"
 #include "support/DamagedFile.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/TypedTime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1214,6 +1215,97 @@ TEST_P(ControllerArchiveView, StatisticsNominalCurrentSurvivesTheStoredLayoutOnl
         EXPECT_EQ(shown(again, 3), QLatin1String(c.percent));
         Close(again);
     }
+}
+
+// A recording stopped at 06:35 with an undercurrent alarm lasting, and went
+// on at 07:17 after a gap of 42 minutes. The window from 07:05 to 07:20,
+// typed into the range bar, begins in the block that ends at 06:35: its
+// alarm rows belong to no part of that window. The list holds what happened
+// from 07:05 to 07:20: the gap's mark and the start of the recording at
+// 07:17:00, and the overcurrent alarm seen at 07:19 and at 07:20, the
+// window's last measurement, so lasting at its end.
+template <class Writer, class Values>
+void RecordAroundAGap(const QString& path, bool duskar)
+{
+    const QString undercurrent = platform::LoadString(platform::IDS_ALARM_UNDERCURRENT);
+    const QString overcurrent = platform::LoadString(platform::IDS_ALARM_OVERCURRENT);
+    // The program records from `start`, one poll a minute: the
+    // measurement, then the alarm it reported (`alarm` of the minute).
+    const auto record = [&](CTime start, int polls, const std::function<QString(int)>& alarm) {
+        auto now = std::make_shared<std::atomic<std::uint32_t>>(start.GetTime());
+        Writer writer;
+        writer.SetTimeSource([now] { return CTime(now->load()); });
+        ASSERT_EQ(writer.Create(3600, 5, 60, path, Writer::Extension(), TRUE, TRUE, QStringLiteral("Linka")), 1);
+        writer.AddConfigRecord(typename Writer::Config{});
+        writer.AddRecord(QStringLiteral("Začátek záznamu dat.(60 s)"), kRecordState);
+        for (int poll = 0; poll < polls; ++poll) {
+            *now += 60;
+            Values values;
+            values.model = WORD(duskar ? 21 : 3);
+            values.ctWord = 0x8000 | 20;
+            values.current = 4000;
+            values.cosPhi = 93;
+            values.state = 0x06;
+            writer.AddMeasurementRecord(values);
+            if (const QString text = alarm(poll); !text.isEmpty())
+                writer.AddRecord(text, kRecordCondition);
+        }
+        const int mode = writer.EndBlock(FALSE, TRUE, 60);
+        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+        ASSERT_TRUE(writer.WaitWriterIdle(10000));
+        writer.Close();
+    };
+    // 06:21 .. 06:35, the undercurrent from 06:33 on.
+    record(CTime(2024, 3, 10, 6, 20, 0), 15, [&](int poll) { return poll >= 12 ? undercurrent : QString(); });
+    // 07:18 .. 07:25, the overcurrent at 07:19, 07:20 and 07:24.
+    record(CTime(2024, 3, 10, 7, 17, 0), 8,
+           [&](int poll) { return poll == 1 || poll == 2 || poll == 6 ? overcurrent : QString(); });
+}
+
+TEST_P(ControllerArchiveView, TheEventListHoldsTheEventsOfTheWindowTypedIntoTheRangeBar)
+{
+    if (Duskar())
+        RecordAroundAGap<CDuskarArchivData, CDuskarAktData>(dir.filePath(QStringLiteral("hala")), true);
+    else
+        RecordAroundAGap<CQorinArchivData, CQorinAktData>(dir.filePath(QStringLiteral("hala")), false);
+    CControllerArchivView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CGraphRangeBar* bar = view->RangeBar();
+    testsupport::TypeTime(static_cast<QDateTimeEdit*>(bar->Control(CGraphRangeBar::kFromTime)),
+                          QStringLiteral("070500"));
+    testsupport::TypeTime(static_cast<QDateTimeEdit*>(bar->Control(CGraphRangeBar::kToTime)),
+                          QStringLiteral("072000"));
+    QTest::mouseClick(bar->Control(CGraphRangeBar::kConfirm), Qt::LeftButton);
+    CTime from, to;
+    bar->GetRange(from, to);
+    ASSERT_EQ(from, CTime(2024, 3, 10, 7, 5, 0));
+    ASSERT_EQ(to, CTime(2024, 3, 10, 7, 20, 0));
+
+    const QString overcurrent = platform::LoadString(platform::IDS_ALARM_OVERCURRENT);
+    // The recording marked the gap where it went on: an error seen before
+    // any measurement of the window, so lasting at its start and over after.
+    const QString gap = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    const QStringList expected = {
+        QStringLiteral("10.03.24 07:17:00 ") + gap + QStringLiteral("(trvání)"),
+        QStringLiteral("10.03.24 07:17:00 Začátek záznamu dat.(60 s)"),
+        QStringLiteral("10.03.24 07:17:00 ") + gap + QStringLiteral("(konec)"),
+        QStringLiteral("10.03.24 07:19:00 ") + overcurrent + QStringLiteral("(začátek)"),
+        QStringLiteral("10.03.24 07:20:00 ") + overcurrent + QStringLiteral("(trvání)"),
+    };
+    auto* modes = qobject_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));
+    ASSERT_NE(modes, nullptr);
+    // The graph, the value list and the statistics show one list.
+    for (int mode : Duskar() ? std::vector<int>{0, 1} : std::vector<int>{0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(mode).center());
+        ASSERT_EQ(view->Mode(), mode);
+        CPanelEventList* events = view->Events();
+        QStringList rows;
+        for (int r = 0; r < events->RowCount(); ++r)
+            rows << events->RowTime(r) + QLatin1Char(' ') + events->RowText(r);
+        EXPECT_EQ(rows, expected) << rows.join(QLatin1Char('|')).toStdString();
+    }
+    Close(view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ControllerArchiveView, ::testing::Values(false, true),
