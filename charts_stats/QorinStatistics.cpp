@@ -400,18 +400,16 @@ void CQorinStatEngine::Finish(Result& out, CTime end)
 } // namespace
 
 std::vector<CQorinStatResult> ComputeQorinStatistics(const CArchivWindow& window, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress,
-                                                     std::span<const CArchivRecord> endBlock)
+                                                     const ProgressFn& progress)
 {
     CQorinStatEngine engine(settings);
-    return CStatWalk<CQorinStatEngine>(window, engine, progress, endBlock).Run();
+    return CStatWalk<CQorinStatEngine>(window, engine, progress).Run();
 }
 
 std::vector<CQorinStatResult> ComputeQorinStatistics(CQorinArchivData& data, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress,
-                                                     std::span<const CArchivRecord> endBlock)
+                                                     const ProgressFn& progress)
 {
-    return ComputeQorinStatistics(std::as_const(data).Window(), settings, progress, endBlock);
+    return ComputeQorinStatistics(std::as_const(data).Window(), settings, progress);
 }
 
 } // namespace charts::stats

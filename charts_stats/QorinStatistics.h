@@ -100,13 +100,10 @@ struct CQorinStatResult {
 namespace charts::stats {
 
 // The statistics of the archive's loaded window, one result per segment (at
-// least one). `settings` is read and, while unfilled, filled. `endBlock`:
-// the block that begins at the window's end, when the window leaves it out.
+// least one). `settings` is read and, while unfilled, filled.
 std::vector<CQorinStatResult> ComputeQorinStatistics(const CArchivWindow& window, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress = {},
-                                                     std::span<const CArchivRecord> endBlock = {});
+                                                     const ProgressFn& progress = {});
 std::vector<CQorinStatResult> ComputeQorinStatistics(CQorinArchivData& data, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress = {},
-                                                     std::span<const CArchivRecord> endBlock = {});
+                                                     const ProgressFn& progress = {});
 
 } // namespace charts::stats
