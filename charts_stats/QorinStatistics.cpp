@@ -162,9 +162,9 @@ void CQorinStatEngine::Reset(CTime start, Key)
     m_pfBelow100.Init(0, 1.0f);
     m_pfExport.Init(1, 1.0f);
     m_pending.fill(FALSE);
-    m_currentWindow.Init(1, m_settings.window1, start);
-    m_thdWindow.Init(1, m_settings.window1, start);
-    m_window2.Init(kChannels, m_settings.window2, start);
+    m_currentWindow.Init(1, WindowWidthInUse(m_settings.window1), start);
+    m_thdWindow.Init(1, WindowWidthInUse(m_settings.window1), start);
+    m_window2.Init(kChannels, WindowWidthInUse(m_settings.window2), start);
     SetInterval(m_core.Interval());
 }
 
@@ -181,8 +181,8 @@ void CQorinStatEngine::AddRecord(const CArchivRecord& rec)
     const BOOL minute = m_core.AddCovered(t);
     if (minute)
         m_pending.fill(TRUE);
-    const bool w1 = m_core.WindowFilled(t, m_settings.window1);
-    const bool w2 = m_core.WindowFilled(t, m_settings.window2);
+    const bool w1 = m_core.WindowFilled(t, WindowWidthInUse(m_settings.window1));
+    const bool w2 = m_core.WindowFilled(t, WindowWidthInUse(m_settings.window2));
     const double r = m_values.GetCtRatio();
     AddCurrents(t, minute, w1, r);
     AddPowers(t, w2, r);

@@ -762,8 +762,8 @@ void CVKTStatEngine::AddRecord(const CArchivRecord& r)
 
     AddUnbalance();
 
-    const bool w1 = m_core.WindowFilled(m_t, m_settings.window1);
-    const bool w2 = m_core.WindowFilled(m_t, m_settings.window2);
+    const bool w1 = m_core.WindowFilled(m_t, WindowWidthInUse(m_settings.window1));
+    const bool w2 = m_core.WindowFilled(m_t, WindowWidthInUse(m_settings.window2));
     std::array<float, kChannels> avg{};
     std::array<BOOL, kChannels> ok{};
     if (!m_win.EndRecord(m_t, w1, w2, avg, ok))

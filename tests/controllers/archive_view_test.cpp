@@ -1308,6 +1308,100 @@ TEST_P(ControllerArchiveView, TheEventListHoldsTheEventsOfTheWindowTypedIntoTheR
     Close(view);
 }
 
+// Ten measurements 30 s apart from 10:00:30 (the required power factor
+// 0.95, a 20 : 5 transformer): 20 A but 40 A at 10:02:30; power factors
+// of 0.949 (active 3600, reactive 1200) four times, 1.00 (no reactive
+// part) three times and exported three times (active -3600). The view's
+// block holds the statistics' settings as `stored` gives them.
+void RecordPowerFactorMix(const QString& path, const CArchivViewRecord& stored)
+{
+    auto now = std::make_shared<std::atomic<std::uint32_t>>(CTime(2024, 3, 10, 10, 0, 0).GetTime());
+    CQorinArchivData writer;
+    writer.SetTimeSource([now] { return CTime(now->load()); });
+    ASSERT_EQ(writer.Create(3600, 5, 30, path, CQorinArchivData::Extension(), TRUE, TRUE, QStringLiteral("Linka")),
+              1);
+    CConfig config;
+    config.ctRatio = 20;
+    config.tarif1.t0 = 95;
+    writer.AddConfigRecord(config);
+    for (int i = 0; i < 10; ++i) {
+        *now += 30;
+        CQorinAktData values;
+        values.model = 3;
+        values.ctWord = 0x8000 | 20;
+        values.current = i == 4 ? 8000 : 4000;
+        values.activeCurrent = std::int16_t(i < 4 ? 3600 : i < 7 ? 4000 : -3600);
+        values.reactiveCurrent = std::int16_t(i >= 4 && i < 7 ? 0 : 1200);
+        values.thdCode = 20;
+        values.cosPhi = 95;
+        values.state = 0x06;
+        writer.AddMeasurementRecord(values);
+    }
+    *now += 1;
+    const int mode = writer.EndBlock(FALSE, TRUE, 30);
+    ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+    std::optional<QByteArray> saved;
+    auto stream = writer.OpenSettingsSection(1, saved);
+    ASSERT_TRUE(stream);
+    const QByteArray bytes = stored.Write(false);
+    ASSERT_EQ(stream->Write(bytes.constData(), bytes.size()), bytes.size());
+    ASSERT_EQ(writer.CloseSettingsSection(std::move(stream), 1, saved), 1);
+    ASSERT_TRUE(writer.WaitWriterIdle(10000));
+    writer.Close();
+}
+
+// The statistics of the whole file as the user reaches them: the range
+// bar's "Statistiky", then a quantity tab clicked; the cell beside the row
+// `label`.
+QString StatisticsCell(CControllerArchivView* view, int tab, const QString& label)
+{
+    auto* modes = qobject_cast<QTabBar*>(view->RangeBar()->Control(CGraphRangeBar::kTab));
+    if (!modes)
+        return QStringLiteral("<no tabs>");
+    if (view->Mode() != 2)
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(2).center());
+    QTabBar& quantities = view->StatPanel()->Tabs().Quantities().Tabs();
+    if (quantities.currentIndex() != tab)
+        QTest::mouseClick(&quantities, Qt::LeftButton, {}, quantities.tabRect(tab).center());
+    CGridCtrl& grid = view->StatPanel()->Tabs().Quantities().Grid();
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        if (grid.GetCellText(row, 0) == label)
+            return grid.GetCellText(row, 1);
+    return QStringLiteral("<no row ") + label + QLatin1Char('>');
+}
+
+// The statistics' settings stored with sliding windows `windowSeconds`
+// wide: 220 V, 66 kW (100 A), the instrument's required power factor.
+CArchivViewRecord StoredStatistics(int windowSeconds)
+{
+    CArchivViewRecord stored;
+    stored.statU = 220.0f;
+    stored.statP = 66000.0f;
+    stored.statQ = 0.95f;
+    stored.statSecond = windowSeconds;
+    stored.statFirst = windowSeconds;
+    stored.statEighth = 1;
+    return stored;
+}
+
+// A window width the settings offer no choice for (30 s, from a file written
+// elsewhere) is named "1 min" in the captions, as the settings dialog
+// selects it: the figures under that caption are those of one-minute
+// windows too. A minute back from each record holds two records, so the
+// 40 A of 10:02:30 lifts the largest sliding current to (40 + 20) / 2 = 30
+// A (a 30-s window, that record alone, would give 40 A).
+TEST_P(ControllerArchiveView, AStoredWindowWidthNotOfferedIsComputedAsTheWidthItsCaptionNames)
+{
+    if (Duskar())
+        GTEST_SKIP() << "a Duskar archive offers no statistics";
+    RecordPowerFactorMix(dir.filePath(QStringLiteral("hala")), StoredStatistics(30));
+    CControllerArchivView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(StatisticsCell(view, 0, QStringLiteral("Max. okamžitý:")), QStringLiteral("40.00"));
+    EXPECT_EQ(StatisticsCell(view, 0, QStringLiteral("Max. klouzavý (1 min)")), QStringLiteral("30.00"));
+    Close(view);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ControllerArchiveView, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Duskar" : "Qorin");
