@@ -1402,6 +1402,20 @@ TEST_P(ControllerArchiveView, AStoredWindowWidthNotOfferedIsComputedAsTheWidthIt
     Close(view);
 }
 
+// "Cos", its second section: "Doba pod 1.00 [%]" is the share of the samples
+// exported, 3 of 10; the four below 0.95 are the first section's share.
+TEST_P(ControllerArchiveView, TheCosTabShowsTheShareExported)
+{
+    if (Duskar())
+        GTEST_SKIP() << "a Duskar archive offers no statistics";
+    RecordPowerFactorMix(dir.filePath(QStringLiteral("hala")), StoredStatistics(60));
+    CControllerArchivView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(StatisticsCell(view, 2, QStringLiteral("Doba pod 1.00 [%]")), QStringLiteral("30.0"));
+    EXPECT_EQ(StatisticsCell(view, 2, QStringLiteral("Doba pod 0.95 [%]")), QStringLiteral("40.0"));
+    Close(view);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ControllerArchiveView, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Duskar" : "Qorin");
