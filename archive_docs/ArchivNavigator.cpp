@@ -507,10 +507,9 @@ int CArchivNavigator::OpenAtEnd()
     return 1;
 }
 
-int CArchivNavigator::PlaceWindow(bool zoom)
+int CArchivNavigator::PlaceWindow()
 {
-    m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(Seconds(m_windowStart) + m_windowLength),
-                                         zoom);
+    m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(Seconds(m_windowStart) + m_windowLength));
     if (m_blocks.first < 0)
         return 0;
     const int ok = LoadWindow(true);
@@ -529,7 +528,7 @@ int CArchivNavigator::SetWindow(CTime start, CTime end)
 {
     m_windowStart = start;
     m_windowLength = int(std::max<std::int64_t>(Seconds(end) - Seconds(start), 0));
-    return PlaceWindow(false);
+    return PlaceWindow();
 }
 
 int CArchivNavigator::SetZoom(int position, int zoom)
@@ -538,7 +537,7 @@ int CArchivNavigator::SetZoom(int position, int zoom)
         zoom = archive::ZoomIndexFor(m_windowLength);
     m_windowStart = Axis().ZoomWindowStart(zoom, position);
     m_windowLength = archive::kZoomSpans[std::size_t(zoom)];
-    return PlaceWindow(true);
+    return PlaceWindow();
 }
 
 int CArchivNavigator::SetWindowStart(int position, int length)
@@ -608,7 +607,7 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
             m_windowStart = CTime(oldestTime);
             changed = true;
         }
-        m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(windowEnd), false);
+        m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(windowEnd));
         if (m_blocks.first != before.first || m_blocks.count != before.count) {
             if (blocksAdded && m_blocks.first == before.first && m_blocks.count > before.count)
                 *blocksAdded = true;
@@ -681,22 +680,6 @@ int CArchivNavigator::SeekRecord(int row)
         return 0;
     const int target = WalkPositionAt(time);
     return target < 0 ? 0 : ReplayTo(target);
-}
-
-CArchivRecordList CArchivNavigator::ReadBlockAtEnd()
-{
-    CArchivRecordList block;
-    const std::vector<int> window = WindowSlots();
-    const int n = int(m_slots.size());
-    if (window.empty() || window.back() == m_ends.newest || n == 0)
-        return block;
-    const int next = archive::WrapBlockIndex(window.back(), 1, n);
-    const std::int64_t end = Seconds(m_windowStart) + m_windowLength;
-    if (std::int64_t(m_slots[std::size_t(next)]) != end)
-        return block;
-    if (!m_data.ReadBlock(next, block))
-        block.clear();
-    return block;
 }
 
 int CArchivNavigator::GetRecordCount() const

@@ -104,11 +104,6 @@ public:
     int SeekRecord(int row);
     // Rows of the value list (0 without a record index).
     int GetRecordCount() const;
-    // The block that begins exactly at the end of a window set by its
-    // times: the window leaves it to the window after, yet the records at
-    // that second lie in this window's period too. Empty when no block
-    // begins there, or when it cannot be read whole.
-    CArchivRecordList ReadBlockAtEnd();
     // Graph (0), list (1) or neither (2): the family scales its series with
     // `scaleFlag`, then the graph series or the record index are built and
     // the other one let go. A window of more than three blocks loads behind
@@ -168,7 +163,7 @@ private:
     // `replayed`: the caller replays the walk to a record next, so the
     // walk's own place after the load does not matter.
     int LoadWindow(bool replayed = false);
-    int PlaceWindow(bool zoom);
+    int PlaceWindow();
     int ReplayTo(int index);
     int GoToEnd(bool last);
     // Range of data records inside the window; false when none is.

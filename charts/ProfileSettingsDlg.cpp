@@ -7,6 +7,7 @@
 #include "link_ui/DownloaderDoc.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
+#include "platform/ui/ChildFrame.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,6 +53,23 @@ bool StartProgramDownload(CPristroj* entry, const QString& file, int kind, CTime
     auto& hooks = CArchivDocHooks::Instance();
     ui::CDocManager* manager = hooks.docManager ? hooks.docManager() : nullptr;
     return entry && manager && OpenProfileDownloader(*manager, *entry, file, kind, day, &status);
+}
+
+// Brings the open download window of the instrument to the front; false
+// when none is open.
+bool ShowRunningDownload(const CPristroj& entry)
+{
+    auto& hooks = CArchivDocHooks::Instance();
+    ui::CDocManager* manager = hooks.docManager ? hooks.docManager() : nullptr;
+    CDownloaderDoc* download = manager ? FindDownloadOf(*manager, entry) : nullptr;
+    ui::CChildFrame* frame = download && download->FirstView() ? download->FirstView()->GetParentFrame() : nullptr;
+    if (!frame)
+        return false;
+    if (frame->isMinimized())
+        frame->showNormal();
+    if (QMdiArea* area = frame->mdiArea())
+        area->setActiveSubWindow(frame);
+    return true;
 }
 
 } // namespace
@@ -299,6 +318,13 @@ namespace charts {
 
 void OpenProfileSettings(QWidget* parent, CPristroj& entry)
 {
+    // The dialog holds the main window back while it is open, and with it a
+    // running download's progress and "Storno"; its commands would meanwhile
+    // change the profile coming down, and its reads wait behind the download
+    // on the line. So while the instrument sends a download, the user is
+    // shown that download and can stop it, not a dialog over it.
+    if (ShowRunningDownload(entry))
+        return;
     // The measurement thread holds the link while it measures; otherwise
     // the dialog opens the entry's own.
     const bool ownLink = entry.m_merit.load() == 0 && entry.OpenLink() != 0;

@@ -68,8 +68,7 @@ private:
 template <class Data, class Result, class Settings, int FirstMoving>
 class TVKFamilyStatPanel : public CStatPanel {
 public:
-    using Compute = std::vector<Result> (*)(Data&, Settings&, const charts::stats::ProgressFn&,
-                                            std::span<const CArchivRecord>);
+    using Compute = std::vector<Result> (*)(Data&, Settings&, const charts::stats::ProgressFn&);
 
     TVKFamilyStatPanel(Compute compute, QWidget* parent)
         : CStatPanel(std::is_same_v<Result, CVKRStatResult>     ? CStatQuantityTabs::kVKR
@@ -107,11 +106,8 @@ public:
         if (Reloaded() || !m_data)
             return;
         FreeResults();
-        // A window set by its times leaves the block that begins at its end
-        // to the next window; the records at that second still count here.
-        const CArchivRecordList endBlock = m_navigator ? m_navigator->ReadBlockAtEnd() : CArchivRecordList();
-        m_results = RunWithProgress([this, &endBlock](const charts::stats::ProgressFn& progress) {
-            return m_compute(*m_data, m_settings, progress, endBlock);
+        m_results = RunWithProgress([this](const charts::stats::ProgressFn& progress) {
+            return m_compute(*m_data, m_settings, progress);
         });
         m_count = int(m_results.size());
         // The VKR results are shown as the VK ones they extend.
@@ -194,9 +190,8 @@ public:
 
 private:
     static std::vector<CVKTStatResult> Compute(CVKTArchivData& data, CVKTStatSettings& settings,
-                                               const charts::stats::ProgressFn& progress,
-                                               std::span<const CArchivRecord> endBlock)
+                                               const charts::stats::ProgressFn& progress)
     {
-        return charts::stats::ComputeVKTStatistics(data, settings, progress, endBlock);
+        return charts::stats::ComputeVKTStatistics(data, settings, progress);
     }
 };

@@ -158,8 +158,9 @@ void AddCosTab(std::vector<QorinRow>& rows, const QString& window)
         {"Cos nedokompenzováno", Field(&R::pfLowest), Field(&R::pfWindowLowest), Field(&R::pfBelow095),
          Field(&R::pfLowestTime), Field(&R::pfWindowLowestTime), Field(&R::pfLowestValid),
          Field(&R::pfWindowLowestValid), "Doba pod 0.95 [%]"},
-        // The label's meaning: the share of power factors below 1.00.
-        {"Cos překompenzováno", Field(&R::pfHighest), Field(&R::pfWindowHighest), Field(&R::pfBelow100),
+        // The row keeps its label; what it holds is the share of samples
+        // exported (power factor above 1).
+        {"Cos překompenzováno", Field(&R::pfHighest), Field(&R::pfWindowHighest), Field(&R::pfExport),
          Field(&R::pfHighestTime), Field(&R::pfWindowHighestTime), Field(&R::pfHighestValid),
          Field(&R::pfWindowHighestValid), "Doba pod 1.00 [%]"},
     };

@@ -46,14 +46,6 @@ QStringList WindowNames()
             QStringLiteral("15 min"), QStringLiteral("1 hod"), QStringLiteral("2 hod")};
 }
 
-int WindowIndexOf(int seconds)
-{
-    for (std::size_t i = 0; i < kWindowWidths.size(); ++i)
-        if (kWindowWidths[i] == seconds)
-            return int(i);
-    return 0;
-}
-
 int WindowWidthAt(int index)
 {
     return kWindowWidths[std::size_t(std::clamp(index, 0, int(kWindowWidths.size()) - 1))];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts_stats/QorinStatistics.h"
+#include "charts_stats/StatCommon.h"
 #include "charts_stats/VKStatResult.h"
 
 #include <QString>
@@ -14,10 +15,9 @@
 // with the dialogs' own rounding, so the fields show what users know.
 namespace statsettings {
 
-inline constexpr std::array<int, 6> kWindowWidths = {60, 180, 600, 900, 3600, 7200};
+using charts::stats::kWindowWidths;
+using charts::stats::WindowIndexOf;
 QStringList WindowNames();
-// The position of a width in the table; 0 for a width not in it.
-int WindowIndexOf(int seconds);
 int WindowWidthAt(int index);
 
 // Valid ranges of the typed numbers.

@@ -114,7 +114,7 @@ private:
     std::array<CStatMean, 2> m_pfMean;
     CStatMinMax m_pf;
     std::array<CStatMinMax, 2> m_pfWindow;
-    CStatLimitRatio m_pfBelow095, m_pfBelow100, m_pfExport;
+    CStatLimitRatio m_pfBelow095, m_pfExport;
     std::array<BOOL, kPendCount> m_pending{};
     std::array<float, kChannels> m_channels{};
     std::array<BOOL, kChannels> m_channelValid{};
@@ -159,12 +159,11 @@ void CQorinStatEngine::Reset(CTime start, Key)
     }
     m_pf = {};
     m_pfBelow095.Init(0, 0.95f);
-    m_pfBelow100.Init(0, 1.0f);
     m_pfExport.Init(1, 1.0f);
     m_pending.fill(FALSE);
-    m_currentWindow.Init(1, m_settings.window1, start);
-    m_thdWindow.Init(1, m_settings.window1, start);
-    m_window2.Init(kChannels, m_settings.window2, start);
+    m_currentWindow.Init(1, WindowWidthInUse(m_settings.window1), start);
+    m_thdWindow.Init(1, WindowWidthInUse(m_settings.window1), start);
+    m_window2.Init(kChannels, WindowWidthInUse(m_settings.window2), start);
     SetInterval(m_core.Interval());
 }
 
@@ -181,8 +180,8 @@ void CQorinStatEngine::AddRecord(const CArchivRecord& rec)
     const BOOL minute = m_core.AddCovered(t);
     if (minute)
         m_pending.fill(TRUE);
-    const bool w1 = m_core.WindowFilled(t, m_settings.window1);
-    const bool w2 = m_core.WindowFilled(t, m_settings.window2);
+    const bool w1 = m_core.WindowFilled(t, WindowWidthInUse(m_settings.window1));
+    const bool w2 = m_core.WindowFilled(t, WindowWidthInUse(m_settings.window2));
     const double r = m_values.GetCtRatio();
     AddCurrents(t, minute, w1, r);
     AddPowers(t, w2, r);
@@ -268,7 +267,6 @@ void CQorinStatEngine::AddPowers(CTime t, bool w2, double r)
     if (hasPf) {
         m_pf.Add(pf, t);
         m_pfBelow095.Add(pf);
-        m_pfBelow100.Add(pf);
         m_pfExport.Add(pf);
         m_side2[kAtOrBelow].Add(above ? 0.0f : 2.0f);
         m_side2[kAbove].Add(above ? 2.0f : 0.0f);
@@ -387,7 +385,6 @@ void CQorinStatEngine::Finish(Result& out, CTime end)
     out.pfWindowHighest = SignedPowerFactor(windowHighest);
 
     out.pfBelow095 = float(m_pfBelow095.GetRatio() * 100.0);
-    out.pfBelow100 = float(m_pfBelow100.GetRatio() * 100.0);
     out.pfExport = float(m_pfExport.GetRatio() * 100.0);
 
     m_core.FillTail(out.tail, end);
@@ -400,18 +397,16 @@ void CQorinStatEngine::Finish(Result& out, CTime end)
 } // namespace
 
 std::vector<CQorinStatResult> ComputeQorinStatistics(const CArchivWindow& window, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress,
-                                                     std::span<const CArchivRecord> endBlock)
+                                                     const ProgressFn& progress)
 {
     CQorinStatEngine engine(settings);
-    return CStatWalk<CQorinStatEngine>(window, engine, progress, endBlock).Run();
+    return CStatWalk<CQorinStatEngine>(window, engine, progress).Run();
 }
 
 std::vector<CQorinStatResult> ComputeQorinStatistics(CQorinArchivData& data, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress,
-                                                     std::span<const CArchivRecord> endBlock)
+                                                     const ProgressFn& progress)
 {
-    return ComputeQorinStatistics(std::as_const(data).Window(), settings, progress, endBlock);
+    return ComputeQorinStatistics(std::as_const(data).Window(), settings, progress);
 }
 
 } // namespace charts::stats

@@ -88,9 +88,6 @@ struct CQorinStatResult {
     int pfWindowLowestValid = 0, pfWindowHighestValid = 0;
 
     float pfBelow095 = 0; // %
-    // %, power factor below 1.00: inductive import (an export power factor
-    // lies above 1 before it is signed).
-    float pfBelow100 = 0;
     float pfExport = 0;   // %, power factor above 1 (export)
 
     charts::stats::CStatTail tail;
@@ -100,13 +97,10 @@ struct CQorinStatResult {
 namespace charts::stats {
 
 // The statistics of the archive's loaded window, one result per segment (at
-// least one). `settings` is read and, while unfilled, filled. `endBlock`:
-// the block that begins at the window's end, when the window leaves it out.
+// least one). `settings` is read and, while unfilled, filled.
 std::vector<CQorinStatResult> ComputeQorinStatistics(const CArchivWindow& window, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress = {},
-                                                     std::span<const CArchivRecord> endBlock = {});
+                                                     const ProgressFn& progress = {});
 std::vector<CQorinStatResult> ComputeQorinStatistics(CQorinArchivData& data, CQorinStatSettings& settings,
-                                                     const ProgressFn& progress = {},
-                                                     std::span<const CArchivRecord> endBlock = {});
+                                                     const ProgressFn& progress = {});
 
 } // namespace charts::stats

@@ -83,6 +83,17 @@ std::vector<std::span<const CArchivRecord>> WindowBlocks(const CArchivWindow& wi
     return blocks;
 }
 
+int WindowIndexOf(int seconds)
+{
+    const auto* at = std::find(kWindowWidths.begin(), kWindowWidths.end(), seconds);
+    return at == kWindowWidths.end() ? 0 : int(at - kWindowWidths.begin());
+}
+
+int WindowWidthInUse(int seconds)
+{
+    return kWindowWidths[std::size_t(WindowIndexOf(seconds))];
+}
+
 // ---- CStatEngineCore ----
 
 void CStatEngineCore::BeginSegment(CTime start)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <span>
@@ -66,6 +67,17 @@ int GetListStatusCode(std::span<const CArchivRecord> list, const StatusPeriodFn&
 
 // The blocks of a loaded window, each as the span of its records.
 std::vector<std::span<const CArchivRecord>> WindowBlocks(const CArchivWindow& window);
+
+// The widths in seconds a sliding window may have: what the settings
+// dialogs offer and the result captions name.
+inline constexpr std::array<int, 6> kWindowWidths = {60, 180, 600, 900, 3600, 7200};
+// The position of a width in the table; 0 for a width not in it.
+int WindowIndexOf(int seconds);
+// The width a sliding window is computed with. A stored width the table
+// lacks (a file written by other software) is computed as the width its
+// caption and the settings dialog show, so that the figures are those of
+// the window the user reads about.
+int WindowWidthInUse(int seconds);
 
 // Power factors inside the statistics run from 0 to 2: a factor of 0 or
 // below (export, capacitive) is raised by 2. These move between the forms.

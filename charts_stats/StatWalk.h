@@ -59,15 +59,9 @@ public:
     using Key = typename Engine::Key;
     using Result = typename Engine::Result;
 
-    // `endBlock`: the block after the window's blocks that begins at its
-    // end (see CArchivNavigator::ReadBlockAtEnd), walked as the window's
-    // last; a period includes its end.
-    CStatWalk(const CArchivWindow& window, Engine& engine, const ProgressFn& progress,
-              std::span<const CArchivRecord> endBlock = {})
+    CStatWalk(const CArchivWindow& window, Engine& engine, const ProgressFn& progress)
         : m_window(window), m_engine(engine), m_progress(progress), m_blocks(WindowBlocks(window))
     {
-        if (!endBlock.empty())
-            m_blocks.push_back(endBlock);
     }
 
     std::vector<Result> Run()

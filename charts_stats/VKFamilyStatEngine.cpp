@@ -122,7 +122,7 @@ void CVKFamilyStatEngine::Reset(CTime start)
     m_unbMean.Reset();
     m_win.Start(start, s);
     // Its averages alone are read: it keeps no extremes.
-    m_factorWindow.window.Init(int(kFactorChannels), s.window2, start, 0);
+    m_factorWindow.window.Init(int(kFactorChannels), WindowWidthInUse(s.window2), start, 0);
     SetInterval(m_core.Interval());
 }
 
@@ -134,8 +134,8 @@ void CVKFamilyStatEngine::SetInterval(int seconds)
 
 void CVKFamilyStatEngine::EndRecord()
 {
-    const bool w1 = m_core.WindowFilled(m_t, m_settings.window1);
-    const bool w2 = m_core.WindowFilled(m_t, m_settings.window2);
+    const bool w1 = m_core.WindowFilled(m_t, WindowWidthInUse(m_settings.window1));
+    const bool w2 = m_core.WindowFilled(m_t, WindowWidthInUse(m_settings.window2));
     m_win.AddLevelSamples(m_t, w1, Takes(kVoltages), Takes(kCurrents));
     if (Takes(kPowerWindows))
         m_win.powers.Add(m_t, w2);

@@ -47,10 +47,10 @@ struct CAnalyserWindows {
 
     void Start(CTime start, const CVKFamilyStatSettings& s)
     {
-        voltages.window.Init(int(U), s.window1, start);
-        currents.window.Init(int(I), s.window1, start);
-        thd.window.Init(int(T), s.window1, start);
-        powers.window.Init(int(P), s.window2, start);
+        voltages.window.Init(int(U), WindowWidthInUse(s.window1), start);
+        currents.window.Init(int(I), WindowWidthInUse(s.window1), start);
+        thd.window.Init(int(T), WindowWidthInUse(s.window1), start);
+        powers.window.Init(int(P), WindowWidthInUse(s.window2), start);
         for (CStatIntegral& e : energy)
             e.Start(start);
     }

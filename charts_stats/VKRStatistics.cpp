@@ -214,11 +214,11 @@ void CVKRStatEngine::Finish(Result& out, CTime end)
 } // namespace
 
 std::vector<CVKRStatResult> ComputeVKRStatistics(CVKRArchivData& data, CVKRStatSettings& settings,
-                                                 const ProgressFn& progress, std::span<const CArchivRecord> endBlock)
+                                                 const ProgressFn& progress)
 {
     CopyDisplayUnits(data, settings);
     CVKRStatEngine engine(settings, data.GetConnectionType());
-    return CStatWalk<CVKRStatEngine>(std::as_const(data).Window(), engine, progress, endBlock).Run();
+    return CStatWalk<CVKRStatEngine>(std::as_const(data).Window(), engine, progress).Run();
 }
 
 } // namespace charts::stats

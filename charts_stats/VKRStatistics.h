@@ -14,10 +14,7 @@ namespace charts::stats {
 // Segments split where the transformer ratios are set or cleared or the
 // connection changes. The archive's display units are copied into
 // `settings`; its nominal values are filled while it is unfilled.
-// `endBlock`: the block that begins at the window's end, when the window
-// leaves it out.
 std::vector<CVKRStatResult> ComputeVKRStatistics(CVKRArchivData& data, CVKRStatSettings& settings,
-                                                 const ProgressFn& progress = {},
-                                                 std::span<const CArchivRecord> endBlock = {});
+                                                 const ProgressFn& progress = {});
 
 } // namespace charts::stats

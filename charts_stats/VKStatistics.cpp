@@ -612,16 +612,15 @@ void CVKStatEngine::Finish(Result& out, CTime end)
 } // namespace
 
 std::vector<CVKStatResult> ComputeVKStatisticsInOneWalk(CVKArchivData& data, CVKStatSettings& settings,
-                                                        const ProgressFn& progress,
-                                                        std::span<const CArchivRecord> endBlock)
+                                                        const ProgressFn& progress)
 {
     CopyDisplayUnits(data, settings);
     CVKStatEngine engine(settings, data.GetRatioU(), data.GetRatioI());
-    return CStatWalk<CVKStatEngine>(std::as_const(data).Window(), engine, progress, endBlock).Run();
+    return CStatWalk<CVKStatEngine>(std::as_const(data).Window(), engine, progress).Run();
 }
 
 std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
-                                               const ProgressFn& progress, std::span<const CArchivRecord> endBlock)
+                                               const ProgressFn& progress)
 {
     CopyDisplayUnits(data, settings);
     const CArchivWindow& window = std::as_const(data).Window();
@@ -668,7 +667,7 @@ std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSetti
         }
         try {
             CVKStatEngine reader(settings, data.GetRatioU(), data.GetRatioI(), &pipe);
-            CStatWalk<CVKStatEngine>(window, reader, progress, endBlock).Run();
+            CStatWalk<CVKStatEngine>(window, reader, progress).Run();
         } catch (...) {
             failures[kSplitEngines] = std::current_exception();
         }

@@ -16,14 +16,11 @@ namespace charts::stats {
 // units are copied into `settings`; its nominal values are filled while it
 // is unfilled.
 // The records are read on the calling thread, where `progress` is told,
-// and the accumulators fed on four threads of their own. `endBlock`: the
-// block that begins at the window's end, when the window leaves it out.
+// and the accumulators fed on four threads of their own.
 std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
-                                               const ProgressFn& progress = {},
-                                               std::span<const CArchivRecord> endBlock = {});
+                                               const ProgressFn& progress = {});
 // The same on the calling thread alone.
 std::vector<CVKStatResult> ComputeVKStatisticsInOneWalk(CVKArchivData& data, CVKStatSettings& settings,
-                                                        const ProgressFn& progress = {},
-                                                        std::span<const CArchivRecord> endBlock = {});
+                                                        const ProgressFn& progress = {});
 
 } // namespace charts::stats

@@ -762,8 +762,8 @@ void CVKTStatEngine::AddRecord(const CArchivRecord& r)
 
     AddUnbalance();
 
-    const bool w1 = m_core.WindowFilled(m_t, m_settings.window1);
-    const bool w2 = m_core.WindowFilled(m_t, m_settings.window2);
+    const bool w1 = m_core.WindowFilled(m_t, WindowWidthInUse(m_settings.window1));
+    const bool w2 = m_core.WindowFilled(m_t, WindowWidthInUse(m_settings.window2));
     std::array<float, kChannels> avg{};
     std::array<BOOL, kChannels> ok{};
     if (!m_win.EndRecord(m_t, w1, w2, avg, ok))
@@ -904,14 +904,14 @@ void CVKTStatEngine::Finish(Result& out, CTime end)
 } // namespace
 
 std::vector<CVKTStatResult> ComputeVKTStatistics(const CVKTArchivData& data, CVKTStatSettings& settings,
-                                                 const ProgressFn& progress, std::span<const CArchivRecord> endBlock)
+                                                 const ProgressFn& progress)
 {
     float ratio = 1.0f, ratio4 = 1.0f;
     data.GetScaleU(ratio, ratio4, settings.voltageFormat, settings.voltageMultiplier);
     data.GetScaleI(ratio, ratio4, settings.currentFormat, settings.currentMultiplier);
     data.GetScalePower(settings.powerFormat, settings.powerMultiplier);
     CVKTStatEngine engine(settings, {data.GetRatioU(), data.GetRatioU4(), data.GetRatioI(), data.GetRatioI4()});
-    return CStatWalk<CVKTStatEngine>(data.Window(), engine, progress, endBlock).Run();
+    return CStatWalk<CVKTStatEngine>(data.Window(), engine, progress).Run();
 }
 
 } // namespace charts::stats

@@ -14,10 +14,8 @@ namespace charts::stats {
 // downloaded from the instrument (headed by a status record) meet blocks
 // recorded on line. `data` gives the transformer ratios before the first
 // settings record and the display units, which are copied into `settings`;
-// the nominal values are filled while it is unfilled. `endBlock`: the block
-// that begins at the window's end, when the window leaves it out.
+// the nominal values are filled while it is unfilled.
 std::vector<CVKTStatResult> ComputeVKTStatistics(const CVKTArchivData& data, CVKTStatSettings& settings,
-                                                 const ProgressFn& progress = {},
-                                                 std::span<const CArchivRecord> endBlock = {});
+                                                 const ProgressFn& progress = {});
 
 } // namespace charts::stats

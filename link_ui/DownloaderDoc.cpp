@@ -39,6 +39,22 @@ void AddDownloaderTemplates(ui::CDocManager& manager)
         305, CDownloaderDoc::ProfileDocString()));
 }
 
+CDownloaderDoc* FindDownloadOf(const ui::CDocManager& manager, const CPristroj& entry)
+{
+    for (const auto& docTemplate : manager.Templates()) {
+        for (ui::CDocument* document : docTemplate->Documents()) {
+            auto* download = qobject_cast<CDownloaderDoc*>(document);
+            if (!download || download->IsClosing())
+                continue;
+            const CPristroj& talking = download->Instrument();
+            if (talking.m_com == entry.m_com
+                && CPristroj::WireAddress(talking.m_adresa) == CPristroj::WireAddress(entry.m_adresa))
+                return download;
+        }
+    }
+    return nullptr;
+}
+
 CDownloaderDoc* OpenProfileDownloader(ui::CDocManager& manager, const CPristroj& instrument, const QString& file,
                                       int kind, CTime date, const CProfileStatus* status)
 {

@@ -192,8 +192,7 @@ CBlockEnds FindEndBlocks(const std::vector<std::uint32_t>& slotTimes)
     return ends;
 }
 
-CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlockEnds ends, CTime start, CTime end,
-                               bool zoom)
+CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlockEnds ends, CTime start, CTime end)
 {
     CWindowBlocks w;
     const int n = int(slotTimes.size());
@@ -203,8 +202,8 @@ CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlo
     // After the clock was set back the start times fall once along the ring.
     // A block the next one starts before ends at an unknown time, so the
     // window's first block is found no later than it; its last one is the
-    // one written last that starts before the window's end, so that the
-    // blocks written since the setting are not left out.
+    // one written last that starts no later than the window's end, so that
+    // the blocks written since the setting are not left out.
     int first = ends.oldest;
     for (int steps = 0; first != ends.newest && steps < n; ++steps) {
         const int next = WrapBlockIndex(first, 1, n);
@@ -220,7 +219,7 @@ CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlo
     }
     int last = ends.newest;
     for (int steps = 0; last != first && steps < n; ++steps) {
-        if (zoom ? timeOf(last) <= AxisSeconds(end) : timeOf(last) < AxisSeconds(end))
+        if (timeOf(last) <= AxisSeconds(end))
             break;
         last = WrapBlockIndex(last, -1, n);
     }

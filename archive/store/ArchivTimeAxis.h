@@ -84,11 +84,11 @@ struct CWindowBlocks {
     int count = 0;
 };
 
-// The blocks of the window [start, end]. A zoom counts a following block that
-// starts exactly at the window end; a window set by its times does not. A
+// The blocks of the window [start, end], its end included: a following
+// block that starts exactly at the end holds records of the window. A
 // window starting in the newest block covers that block alone.
 CWindowBlocks FindWindowBlocks(const std::vector<std::uint32_t>& slotTimes, CBlockEnds ends, platform::CTime start,
-                               platform::CTime end, bool zoom);
+                               platform::CTime end);
 
 // Blocks of a window of `blocks` split into three channels of consecutive
 // blocks, oldest first.

@@ -3,24 +3,21 @@
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivWindow.h"
 
-#include <algorithm>
-
 namespace archive {
 
 void CollectWindowEvents(CArchivData& data, const CArchivWindow& window, CArchivEventList& out)
 {
     out.clear();
-    const std::size_t blocks = window.blockFirstRecord.size();
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t from = std::min(window.blockFirstRecord[b], window.records.size());
-        const std::size_t to =
-            b + 1 < blocks ? std::min(window.blockFirstRecord[b + 1], window.records.size()) : window.records.size();
-        if (from >= to)
-            continue;
-        const std::span<const CArchivRecord> block(window.records.data() + from, to - from);
-        // The first block read starts the count of measurements again.
-        data.CollectBlockEvents(block, out, out.empty() ? TRUE : FALSE);
-    }
+    // The window's first block mostly begins before the window does, and its
+    // last may run past its end: what they hold outside the window (the last
+    // alarms before a gap in the recording) belongs to no period shown. The
+    // count of measurements starts at the window, so that an alarm already
+    // lasting at its start reads as lasting, not as beginning.
+    int count = 0;
+    for (const CArchivRecord& record : window.records)
+        if (window.InWindow(record.time))
+            AppendEvents(std::span<const CArchivRecord>(&record, 1), out, count);
+    out.push_back(SeparatorItem(data.Now().GetTime(), count));
 }
 
 } // namespace archive

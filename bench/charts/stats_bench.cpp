@@ -140,7 +140,7 @@ void VKStatisticsOfAYear(benchmark::State& state)
         settings.filled = 1;
         int lastPercent = 0;
         const auto results =
-            compute(*data, settings, [&lastPercent](int p) { lastPercent = p; }, {});
+            compute(*data, settings, [&lastPercent](int p) { lastPercent = p; });
         extraPeak = std::max(extraPeak, g_peak.load() - before);
         segments = results.size();
         benchmark::DoNotOptimize(results.data());

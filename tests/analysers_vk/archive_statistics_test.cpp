@@ -6,6 +6,7 @@
 #include "analysers_vk/StatisticsRoute.h"
 #include "analysers_vk/VKArchivView.h"
 #include "analysers_vk/VKArchivViewRecord.h"
+#include "analysers_vk/VKHodnotyDlg.h"
 #include "analysers_vk/VKRArchivView.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "archive/store/VKArchivData.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -188,9 +190,9 @@ protected:
     }
 };
 
-// A period includes its end: the record at its last second counts also when
-// it opens a block that the window's own blocks leave out (a window set by
-// its times does not take a block that begins at its end). From 08:54:26 to
+// A period includes its end: the record at its last second, which opens the
+// block after the period's, is one the graph steps to, the list shows and
+// the statistics count. From 08:54:26 to
 // 08:54:38 the currents are 50.00 50.25 50.50 50.50 51.00 51.25 and 51.50 A,
 // the last one at 08:54:38 opening the block after the window's two: their
 // mean is 355 / 7 = 50.71 A (without the last, 303.5 / 6 = 50.58 A), the
@@ -203,6 +205,7 @@ struct PeriodEndCase {
     int fromSecond; // 08:54:ss
     int segment;    // the last
     const char* average;
+    int rows; // records two seconds apart from `fromSecond` to 08:54:38
 };
 
 class VKPeriodEndTest : public VKArchivStatisticsTest, public ::testing::WithParamInterface<PeriodEndCase> {};
@@ -220,6 +223,29 @@ TEST_P(VKPeriodEndTest, ARecordAtThePeriodsEndCountsWhenItOpensABlock)
     ASSERT_TRUE(view);
     StatisticsRoute route(view);
     route.Period(At(8, 54, c.fromSecond), At(8, 54, 38));
+
+    // The graph's last record, paged to with End, and what its values show.
+    view->Graph()->setFocus();
+    for (int page = 0; page < 3; ++page) {
+        QTest::keyClick(view->Graph(), Qt::Key_End);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m_doc->GetFamilyArchiv().GetCurrentRecordTime(), At(8, 54, 38));
+    QStringList labels;
+    for (const QLabel* label : view->Values()->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("10.03.2024 08:54:38"))) << labels.join(u'|').toStdString();
+
+    auto* modes = view->Modes().RangeBar()->findChild<QTabBar*>();
+    ASSERT_TRUE(modes);
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(1).center());
+    ASSERT_EQ(view->Mode(), 1);
+    const QAbstractItemModel& list = view->List()->Model();
+    ASSERT_EQ(list.rowCount(), c.rows);
+    EXPECT_EQ(list.data(list.index(0, 0)).toString(),
+              At(8, 54, c.fromSecond).Format(QStringLiteral("%d.%m %H:%M:%S")));
+    EXPECT_EQ(list.data(list.index(c.rows - 1, 0)).toString(), QStringLiteral("10.03 08:54:38"));
+
     ASSERT_TRUE(route.Show());
     ASSERT_EQ(view->Stats()->ResultCount(), c.segment + 1);
     EXPECT_EQ(route.Cell(1, QStringLiteral("Průměrný:"), 1, 0, c.segment), QString::fromLatin1(c.average));
@@ -230,8 +256,8 @@ TEST_P(VKPeriodEndTest, ARecordAtThePeriodsEndCountsWhenItOpensABlock)
 }
 
 const PeriodEndCase kPeriodEndCases[] = {
-    {"SubPeriod", false, 26, 0, "50.71"},
-    {"LastSegmentOfAWindow", true, 14, 1, "50.95"},
+    {"SubPeriod", false, 26, 0, "50.71", 7},
+    {"LastSegmentOfAWindow", true, 14, 1, "50.95", 13},
 };
 
 INSTANTIATE_TEST_SUITE_P(Periods, VKPeriodEndTest, ::testing::ValuesIn(kPeriodEndCases),

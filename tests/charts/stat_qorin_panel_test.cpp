@@ -129,8 +129,8 @@ TEST_F(QorinStatPanelTest, SegmentsAndTabsShowTheControllerResults)
     EXPECT_EQ(Cell(q, 28), QStringLiteral("100.0"));
     EXPECT_EQ(Cell(q, 34, 0), QStringLiteral("Jalový přebývající [var]"));
 
-    // 0.9487 is at or below 0.95: all of it on the first side, and all of
-    // it below 0.95 and below 1.00.
+    // 0.9487 is at or below 0.95: all of it on the first side and below
+    // 0.95; none of it exported.
     q.SelectTab(2);
     const RowText cos[] = {
         {1, "Cos nedokompenzováno", ""},
@@ -140,7 +140,7 @@ TEST_F(QorinStatPanelTest, SegmentsAndTabsShowTheControllerResults)
         {9, "Cos překompenzováno", ""},
         {10, "Doba trvání [% ]", "0.0"},
         {11, "Průměrný:", "--"},
-        {16, "Doba pod 1.00 [%]", "100.0"},
+        {16, "Doba pod 1.00 [%]", "0.0"},
     };
     ExpectRows(q, cos);
 
@@ -152,7 +152,7 @@ TEST_F(QorinStatPanelTest, SegmentsAndTabsShowTheControllerResults)
     EXPECT_EQ(q.QorinPeriod()->powerFactor, QStringLiteral("0.90 / 0.90"));
     EXPECT_EQ(Cell(q, 10), QStringLiteral("100.0"));
     EXPECT_EQ(Cell(q, 11), QStringLiteral("0.95"));
-    EXPECT_EQ(Cell(q, 16), QStringLiteral("100.0"));
+    EXPECT_EQ(Cell(q, 16), QStringLiteral("0.0"));
 
     panel.FreeResults();
     EXPECT_EQ(panel.ResultCount(), 0);

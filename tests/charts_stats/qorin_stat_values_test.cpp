@@ -91,9 +91,9 @@ TEST(QorinStatValues, ExportIsAPositiveMagnitudeAboveTheTargetWithANegativeFacto
 }
 
 // The shares by power factor over a mix: inductive below 0.95, exactly 1
-// (no reactive part) and export. Below 1.00 counts only the inductive
-// ones: a factor of 1 is not below it, and an export one lies above 1.
-TEST(QorinStatValues, ShareBelowOneCountsOnlyFactorsBelowOne)
+// (no reactive part) and export. A factor of exactly 1 is neither below 0.95
+// nor exported; only the export ones lie above 1.
+TEST(QorinStatValues, SharesBelow095AndExportedOverAMix)
 {
     const CTime start = At(10, 0);
     CArchivRecordList block{SettingsRecord(start - CTimeSpan(30), QorinConfig(95))};
@@ -104,11 +104,8 @@ TEST(QorinStatValues, ShareBelowOneCountsOnlyFactorsBelowOne)
     const auto results = ComputeQorinStatistics(MakeWindow({block}, start, 660), settings);
     ASSERT_EQ(results.size(), 1u);
     const CQorinStatResult& r = results.front();
-    EXPECT_NEAR(r.pfBelow100, 400.0f / 11, 1e-3);
     EXPECT_NEAR(r.pfBelow095, 400.0f / 11, 1e-3);
     EXPECT_NEAR(r.pfExport, 400.0f / 11, 1e-3);
-    // All export: none below 1.00.
-    EXPECT_FLOAT_EQ(Steady(QorinValues(4000, -3600, 1200), Nominal()).pfBelow100, 0.0f);
 }
 
 struct EdgeCase {

@@ -33,6 +33,7 @@
 #include "support/DamagedFile.h"
 #include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/TypedTime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1215,6 +1216,205 @@ TEST_P(ControllerArchiveView, StatisticsNominalCurrentSurvivesTheStoredLayoutOnl
         EXPECT_EQ(shown(again, 3), QLatin1String(c.percent));
         Close(again);
     }
+}
+
+// A recording stopped at 06:35 with an undercurrent alarm lasting, and went
+// on at 07:17 after a gap of 42 minutes. The window from 07:05 to 07:20,
+// typed into the range bar, begins in the block that ends at 06:35: its
+// alarm rows belong to no part of that window. The list holds what happened
+// from 07:05 to 07:20: the gap's mark and the start of the recording at
+// 07:17:00, and the overcurrent alarm seen at 07:19 and at 07:20, the
+// window's last measurement, so lasting at its end.
+template <class Writer, class Values>
+void RecordAroundAGap(const QString& path, bool duskar)
+{
+    const QString undercurrent = platform::LoadString(platform::IDS_ALARM_UNDERCURRENT);
+    const QString overcurrent = platform::LoadString(platform::IDS_ALARM_OVERCURRENT);
+    // The program records from `start`, one poll a minute: the
+    // measurement, then the alarm it reported (`alarm` of the minute).
+    const auto record = [&](CTime start, int polls, const std::function<QString(int)>& alarm) {
+        auto now = std::make_shared<std::atomic<std::uint32_t>>(start.GetTime());
+        Writer writer;
+        writer.SetTimeSource([now] { return CTime(now->load()); });
+        ASSERT_EQ(writer.Create(3600, 5, 60, path, Writer::Extension(), TRUE, TRUE, QStringLiteral("Linka")), 1);
+        writer.AddConfigRecord(typename Writer::Config{});
+        writer.AddRecord(QStringLiteral("Začátek záznamu dat.(60 s)"), kRecordState);
+        for (int poll = 0; poll < polls; ++poll) {
+            *now += 60;
+            Values values;
+            values.model = WORD(duskar ? 21 : 3);
+            values.ctWord = 0x8000 | 20;
+            values.current = 4000;
+            values.cosPhi = 93;
+            values.state = 0x06;
+            writer.AddMeasurementRecord(values);
+            if (const QString text = alarm(poll); !text.isEmpty())
+                writer.AddRecord(text, kRecordCondition);
+        }
+        const int mode = writer.EndBlock(FALSE, TRUE, 60);
+        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+        ASSERT_TRUE(writer.WaitWriterIdle(10000));
+        writer.Close();
+    };
+    // 06:21 .. 06:35, the undercurrent from 06:33 on.
+    record(CTime(2024, 3, 10, 6, 20, 0), 15, [&](int poll) { return poll >= 12 ? undercurrent : QString(); });
+    // 07:18 .. 07:25, the overcurrent at 07:19, 07:20 and 07:24.
+    record(CTime(2024, 3, 10, 7, 17, 0), 8,
+           [&](int poll) { return poll == 1 || poll == 2 || poll == 6 ? overcurrent : QString(); });
+}
+
+TEST_P(ControllerArchiveView, TheEventListHoldsTheEventsOfTheWindowTypedIntoTheRangeBar)
+{
+    if (Duskar())
+        RecordAroundAGap<CDuskarArchivData, CDuskarAktData>(dir.filePath(QStringLiteral("hala")), true);
+    else
+        RecordAroundAGap<CQorinArchivData, CQorinAktData>(dir.filePath(QStringLiteral("hala")), false);
+    CControllerArchivView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CGraphRangeBar* bar = view->RangeBar();
+    testsupport::TypeTime(static_cast<QDateTimeEdit*>(bar->Control(CGraphRangeBar::kFromTime)),
+                          QStringLiteral("070500"));
+    testsupport::TypeTime(static_cast<QDateTimeEdit*>(bar->Control(CGraphRangeBar::kToTime)),
+                          QStringLiteral("072000"));
+    QTest::mouseClick(bar->Control(CGraphRangeBar::kConfirm), Qt::LeftButton);
+    CTime from, to;
+    bar->GetRange(from, to);
+    ASSERT_EQ(from, CTime(2024, 3, 10, 7, 5, 0));
+    ASSERT_EQ(to, CTime(2024, 3, 10, 7, 20, 0));
+
+    const QString overcurrent = platform::LoadString(platform::IDS_ALARM_OVERCURRENT);
+    // The recording marked the gap where it went on: an error seen before
+    // any measurement of the window, so lasting at its start and over after.
+    const QString gap = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    const QStringList expected = {
+        QStringLiteral("10.03.24 07:17:00 ") + gap + QStringLiteral("(trvání)"),
+        QStringLiteral("10.03.24 07:17:00 Začátek záznamu dat.(60 s)"),
+        QStringLiteral("10.03.24 07:17:00 ") + gap + QStringLiteral("(konec)"),
+        QStringLiteral("10.03.24 07:19:00 ") + overcurrent + QStringLiteral("(začátek)"),
+        QStringLiteral("10.03.24 07:20:00 ") + overcurrent + QStringLiteral("(trvání)"),
+    };
+    auto* modes = qobject_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));
+    ASSERT_NE(modes, nullptr);
+    // The graph, the value list and the statistics show one list.
+    for (int mode : Duskar() ? std::vector<int>{0, 1} : std::vector<int>{0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(mode).center());
+        ASSERT_EQ(view->Mode(), mode);
+        CPanelEventList* events = view->Events();
+        QStringList rows;
+        for (int r = 0; r < events->RowCount(); ++r)
+            rows << events->RowTime(r) + QLatin1Char(' ') + events->RowText(r);
+        EXPECT_EQ(rows, expected) << rows.join(QLatin1Char('|')).toStdString();
+    }
+    Close(view);
+}
+
+// Ten measurements 30 s apart from 10:00:30 (the required power factor
+// 0.95, a 20 : 5 transformer): 20 A but 40 A at 10:02:30; power factors
+// of 0.949 (active 3600, reactive 1200) four times, 1.00 (no reactive
+// part) three times and exported three times (active -3600). The view's
+// block holds the statistics' settings as `stored` gives them.
+void RecordPowerFactorMix(const QString& path, const CArchivViewRecord& stored)
+{
+    auto now = std::make_shared<std::atomic<std::uint32_t>>(CTime(2024, 3, 10, 10, 0, 0).GetTime());
+    CQorinArchivData writer;
+    writer.SetTimeSource([now] { return CTime(now->load()); });
+    ASSERT_EQ(writer.Create(3600, 5, 30, path, CQorinArchivData::Extension(), TRUE, TRUE, QStringLiteral("Linka")),
+              1);
+    CConfig config;
+    config.ctRatio = 20;
+    config.tarif1.t0 = 95;
+    writer.AddConfigRecord(config);
+    for (int i = 0; i < 10; ++i) {
+        *now += 30;
+        CQorinAktData values;
+        values.model = 3;
+        values.ctWord = 0x8000 | 20;
+        values.current = i == 4 ? 8000 : 4000;
+        values.activeCurrent = std::int16_t(i < 4 ? 3600 : i < 7 ? 4000 : -3600);
+        values.reactiveCurrent = std::int16_t(i >= 4 && i < 7 ? 0 : 1200);
+        values.thdCode = 20;
+        values.cosPhi = 95;
+        values.state = 0x06;
+        writer.AddMeasurementRecord(values);
+    }
+    *now += 1;
+    const int mode = writer.EndBlock(FALSE, TRUE, 30);
+    ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+    std::optional<QByteArray> saved;
+    auto stream = writer.OpenSettingsSection(1, saved);
+    ASSERT_TRUE(stream);
+    const QByteArray bytes = stored.Write(false);
+    ASSERT_EQ(stream->Write(bytes.constData(), bytes.size()), bytes.size());
+    ASSERT_EQ(writer.CloseSettingsSection(std::move(stream), 1, saved), 1);
+    ASSERT_TRUE(writer.WaitWriterIdle(10000));
+    writer.Close();
+}
+
+// The statistics of the whole file as the user reaches them: the range
+// bar's "Statistiky", then a quantity tab clicked; the cell beside the row
+// `label`.
+QString StatisticsCell(CControllerArchivView* view, int tab, const QString& label)
+{
+    auto* modes = qobject_cast<QTabBar*>(view->RangeBar()->Control(CGraphRangeBar::kTab));
+    if (!modes)
+        return QStringLiteral("<no tabs>");
+    if (view->Mode() != 2)
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(2).center());
+    QTabBar& quantities = view->StatPanel()->Tabs().Quantities().Tabs();
+    if (quantities.currentIndex() != tab)
+        QTest::mouseClick(&quantities, Qt::LeftButton, {}, quantities.tabRect(tab).center());
+    CGridCtrl& grid = view->StatPanel()->Tabs().Quantities().Grid();
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+        if (grid.GetCellText(row, 0) == label)
+            return grid.GetCellText(row, 1);
+    return QStringLiteral("<no row ") + label + QLatin1Char('>');
+}
+
+// The statistics' settings stored with sliding windows `windowSeconds`
+// wide: 220 V, 66 kW (100 A), the instrument's required power factor.
+CArchivViewRecord StoredStatistics(int windowSeconds)
+{
+    CArchivViewRecord stored;
+    stored.statU = 220.0f;
+    stored.statP = 66000.0f;
+    stored.statQ = 0.95f;
+    stored.statSecond = windowSeconds;
+    stored.statFirst = windowSeconds;
+    stored.statEighth = 1;
+    return stored;
+}
+
+// A window width the settings offer no choice for (30 s, from a file written
+// elsewhere) is named "1 min" in the captions, as the settings dialog
+// selects it: the figures under that caption are those of one-minute
+// windows too. A minute back from each record holds two records, so the
+// 40 A of 10:02:30 lifts the largest sliding current to (40 + 20) / 2 = 30
+// A (a 30-s window, that record alone, would give 40 A).
+TEST_P(ControllerArchiveView, AStoredWindowWidthNotOfferedIsComputedAsTheWidthItsCaptionNames)
+{
+    if (Duskar())
+        GTEST_SKIP() << "a Duskar archive offers no statistics";
+    RecordPowerFactorMix(dir.filePath(QStringLiteral("hala")), StoredStatistics(30));
+    CControllerArchivView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(StatisticsCell(view, 0, QStringLiteral("Max. okamžitý:")), QStringLiteral("40.00"));
+    EXPECT_EQ(StatisticsCell(view, 0, QStringLiteral("Max. klouzavý (1 min)")), QStringLiteral("30.00"));
+    Close(view);
+}
+
+// "Cos", its second section: "Doba pod 1.00 [%]" is the share of the samples
+// exported, 3 of 10; the four below 0.95 are the first section's share.
+TEST_P(ControllerArchiveView, TheCosTabShowsTheShareExported)
+{
+    if (Duskar())
+        GTEST_SKIP() << "a Duskar archive offers no statistics";
+    RecordPowerFactorMix(dir.filePath(QStringLiteral("hala")), StoredStatistics(60));
+    CControllerArchivView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(StatisticsCell(view, 2, QStringLiteral("Doba pod 1.00 [%]")), QStringLiteral("30.0"));
+    EXPECT_EQ(StatisticsCell(view, 2, QStringLiteral("Doba pod 0.95 [%]")), QStringLiteral("40.0"));
+    Close(view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ControllerArchiveView, ::testing::Values(false, true),

@@ -344,6 +344,36 @@ TEST_F(DownloadRouteTest, DownloadsMergesAndAPatchLandInTheArchive)
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
+// Holds the analyser's answer to a profile read until the test lets it go,
+// so that a download is caught while it runs, whatever the machine's pace.
+struct ProfileReadGate {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool reached = false;
+    bool open = false;
+
+    // `bound`: how long at most; a short one paces the download instead of
+    // stopping it, and the line answers other requests between its reads.
+    void Hold(std::chrono::seconds bound)
+    {
+        std::unique_lock guard(lock);
+        reached = true;
+        // Bounded, so that a test that fails never leaves the line hanging.
+        cv.wait_for(guard, bound, [this] { return open; });
+    }
+    bool Reached()
+    {
+        std::lock_guard guard(lock);
+        return reached;
+    }
+    void Open()
+    {
+        std::lock_guard guard(lock);
+        open = true;
+        cv.notify_all();
+    }
+};
+
 // The analyser measured, its live window open as the program opened it.
 class ProfileRouteTest : public ::testing::Test {
 protected:
@@ -369,6 +399,23 @@ protected:
     // Where the analyser's profile files go, and the stem of their names.
     QDir Folder() const { return QFileInfo(program.entry->m_soubor).absoluteDir(); }
     QString Stem() const { return QFileInfo(program.entry->m_soubor).fileName(); }
+    // The analyser's answers to reads of its current profiles held at the
+    // gate, each at most `bound`.
+    void HoldProfileReads(const std::shared_ptr<ProfileReadGate>& gate, std::chrono::seconds bound)
+    {
+        const auto held = [gate, bound](sim::CommandHandler read) {
+            return [gate, bound, read](sim::Instrument& self, const sim::Frame& request) {
+                // An index with its top bits set reads a current profile.
+                if (request.data.size() >= 4 && sim::GetBE32(request.data.data()) >> 30 != 0)
+                    gate->Hold(bound);
+                return read(self, request);
+            };
+        };
+        program.line.WithInstrument(1, [&](sim::Instrument& analyser) {
+            analyser.SetCommand(0x16, held(sim::ArchiveBlockA()));
+            analyser.SetCommand(0x3B, held(sim::ArchiveStreamA()));
+        });
+    }
 
     routetest::ProgramWithInstrument program{Measured(), CPristroj::kVK, true};
 };
@@ -461,34 +508,6 @@ TEST_F(ProfileRouteTest, BothProfilesComeFromTheLiveWindowIntoTheirFiles)
     EXPECT_EQ(program.entry->m_merit.load(), 1);
 }
 
-// Holds the analyser's answer to a profile read until the test lets it go,
-// so that a download is caught while it runs, whatever the machine's pace.
-struct ProfileReadGate {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool reached = false;
-    bool open = false;
-
-    void Hold()
-    {
-        std::unique_lock guard(lock);
-        reached = true;
-        // Bounded, so that a test that fails never leaves the line hanging.
-        cv.wait_for(guard, std::chrono::seconds(120), [this] { return open; });
-    }
-    bool Reached()
-    {
-        std::lock_guard guard(lock);
-        return reached;
-    }
-    void Open()
-    {
-        std::lock_guard guard(lock);
-        open = true;
-        cv.notify_all();
-    }
-};
-
 // A click as the window system delivers it: a window that a modal dialog
 // holds back does not get it.
 void ClickOnScreen(QWidget* widget)
@@ -513,18 +532,7 @@ TEST_F(ProfileRouteTest, StornoStopsTheDownloadTheProfileDialogStarted)
     const auto gate = std::make_shared<ProfileReadGate>();
     // Opened however the test ends, before the line stops.
     const auto letGo = qScopeGuard([gate] { gate->Open(); });
-    const auto held = [gate](sim::CommandHandler read) {
-        return [gate, read](sim::Instrument& self, const sim::Frame& request) {
-            // An index with its top bits set reads a current profile.
-            if (request.data.size() >= 4 && sim::GetBE32(request.data.data()) >> 30 != 0)
-                gate->Hold();
-            return read(self, request);
-        };
-    };
-    program.line.WithInstrument(1, [&](sim::Instrument& analyser) {
-        analyser.SetCommand(0x16, held(sim::ArchiveBlockA()));
-        analyser.SetCommand(0x3B, held(sim::ArchiveStreamA()));
-    });
+    HoldProfileReads(gate, std::chrono::seconds(120));
 
     const QDir folder = Folder();
     const QString stem = Stem();
@@ -585,6 +593,102 @@ TEST_F(ProfileRouteTest, StornoStopsTheDownloadTheProfileDialogStarted)
     EXPECT_TRUE(folder.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
     for (ui::CChildFrame* child : frame->findChildren<ui::CChildFrame*>())
         EXPECT_FALSE(child->GetActiveDocument() && child->GetActiveDocument()->GetPathName() == earlier);
+    EXPECT_EQ(program.entry->m_merit.load(), 1);
+}
+
+// "Profily ..." chosen again while the profile comes down shows the download,
+// with its progress and "Storno" in reach, not the profile dialog over it:
+// that dialog would hold the main window, and the download in it, back until
+// "Konec". The Storno pressed then stops the download: no profile file is
+// left and no profile window opens.
+TEST_F(ProfileRouteTest, ProfilesChosenAgainWhileTheDownloadRunsShowTheDownload)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    CMainFrame* frame = program.app->MainFrame();
+    analysers_vk::CVKAktMer* live = ShowLiveWindow();
+    ASSERT_NE(live, nullptr);
+
+    // Each read of the profile answered a second late: the download runs
+    // for minutes, and the analyser answers the profile dialog between.
+    const auto gate = std::make_shared<ProfileReadGate>();
+    const auto letGo = qScopeGuard([gate] { gate->Open(); });
+    HoldProfileReads(gate, std::chrono::seconds(1));
+
+    int dialogsShown = 0;
+    bool started = false;
+    bool chosenAgain = false;
+    bool againReturned = false;
+    bool downloadInFront = false;
+    bool pressed = false;
+    bool dialogAtStorno = false;
+    bool busy = false;
+    QWidget* seenDialog = nullptr;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        if (busy)
+            return;
+        const QScopedValueRollback<bool> inHand(busy, true);
+        auto* dialog = qobject_cast<CProfileSettingsDlg*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && dialog != seenDialog) {
+            seenDialog = dialog;
+            ++dialogsShown;
+        }
+        const QList<CDownloaderViewProf*> views = frame->findChildren<CDownloaderViewProf*>();
+        if (!started) {
+            if (dialog && dialog->isVisible()) {
+                started = true;
+                QMetaObject::invokeMethod(
+                    static_cast<QPushButton*>(dialog->Control(CProfileSettingsDlg::IdDownloadSelected)),
+                    &QPushButton::click, Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (!chosenAgain) {
+            if (views.size() != 1 || !gate->Reached())
+                return;
+            chosenAgain = true;
+            QTimer::singleShot(0, [&] {
+                routetest::ChooseFromLiveMenu(live, QStringLiteral("Profily"));
+                againReturned = true;
+            });
+            return;
+        }
+        if (!pressed) {
+            // The user reaches for the Storno once "Profily" has answered,
+            // whatever it brought up.
+            if (!againReturned && !(dialog && dialog->isVisible()))
+                return;
+            if (views.size() != 1)
+                return;
+            pressed = true;
+            dialogAtStorno = dialog != nullptr;
+            ui::CChildFrame* child = views.front()->GetParentFrame();
+            downloadInFront = child && frame->MdiArea()->activeSubWindow() == child;
+            ClickOnScreen(views.front()->Control(CDownloadWindowView::IdCancel));
+            gate->Open();
+            return;
+        }
+        // A dialog still open after the Storno is closed.
+        if (dialog && dialog->isVisible())
+            QMetaObject::invokeMethod(static_cast<QPushButton*>(dialog->Control(2)), &QPushButton::click,
+                                      Qt::QueuedConnection);
+    });
+    hand.start(20);
+    ASSERT_FALSE(routetest::ChooseFromLiveMenu(live, QStringLiteral("Profily")).isEmpty());
+    ASSERT_TRUE(Until([&] {
+        return againReturned && pressed && frame->findChildren<CDownloaderViewProf*>().isEmpty();
+    }));
+    hand.stop();
+
+    EXPECT_EQ(dialogsShown, 1) << "the profile dialog opened over the running download";
+    EXPECT_FALSE(dialogAtStorno) << "a dialog held the download window back";
+    EXPECT_TRUE(downloadInFront);
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
+    const QDir folder = Folder();
+    EXPECT_TRUE(folder.entryList({Stem() + QStringLiteral("_SP_*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(folder.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+    for (ui::CChildFrame* child : frame->findChildren<ui::CChildFrame*>())
+        EXPECT_FALSE(child->GetActiveDocument() && child->GetActiveDocument()->GetPathName().endsWith(".pro"));
     EXPECT_EQ(program.entry->m_merit.load(), 1);
 }
 

@@ -1,6 +1,7 @@
 // The statistics panel of a Qorin archive recorded by the store: an
 // afternoon of a controller on a 100/5 A transformer with a change of its
-// required power factor, in the "Proud", "Výkon" and "Cos" tabs.
+// required power factor and a quarter of an hour of power going out, in the
+// "Proud", "Výkon" and "Cos" tabs.
 #include "tools/screens/Screens.h"
 
 #include "archive_docs/ArchivDocData.h"
@@ -24,15 +25,18 @@ CConfig Config(int requiredHundredths)
     return c;
 }
 
-// Minute i: the load swells and falls, now and then over-compensated.
+// Minute i: the load swells and falls, now and then over-compensated; for
+// a quarter of an hour after one o'clock the site's own generation exceeds
+// it and power goes out.
 CQorinAktData Values(int i)
 {
     CQorinAktData v;
     v.ctWord = 0x8000 | 20;
     v.model = 3;
     const double load = 0.55 + 0.35 * std::sin(i / 40.0);
+    const bool exporting = i >= 65 && i < 80;
     v.current = WORD(8000 * load);
-    v.activeCurrent = std::int16_t(7400 * load);
+    v.activeCurrent = std::int16_t((exporting ? -5200 : 7400) * load);
     v.reactiveCurrent = std::int16_t((i % 17 == 0 ? -900 : 1800) * load);
     v.thdCode = BYTE(18 + i % 9);
     v.cosPhi = 95;

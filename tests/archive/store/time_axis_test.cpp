@@ -155,24 +155,23 @@ TEST(TimeAxis, WindowBlocks)
     const archive::CBlockEnds ends = archive::FindEndBlocks(table);
     const struct {
         std::uint32_t start, end;
-        bool zoom;
         int first, current, count;
     } cases[] = {
-        {1500, 3000, true, 3, 4, 3},  // slot at the end time counts for a zoom
-        {1500, 3000, false, 3, 4, 2}, // but not for a window set by times
-        {1500, 1600, false, 3, 4, 2}, // a first block that is not the newest: two blocks at least
-        {5500, 6000, true, 2, 2, 1},  // the newest block alone
-        {500, 9000, false, 3, 4, 5},
+        {1500, 3000, 3, 4, 3}, // the slot that starts at the end time holds records of the window
+        {1500, 2999, 3, 4, 2},
+        {1500, 1600, 3, 4, 2}, // a first block that is not the newest: two blocks at least
+        {5500, 6000, 2, 2, 1}, // the newest block alone
+        {500, 9000, 3, 4, 5},
     };
     for (const auto& c : cases) {
-        const archive::CWindowBlocks w = archive::FindWindowBlocks(table, ends, CTime(c.start), CTime(c.end), c.zoom);
+        const archive::CWindowBlocks w = archive::FindWindowBlocks(table, ends, CTime(c.start), CTime(c.end));
         EXPECT_EQ(w.first, c.first) << c.start << "-" << c.end;
         EXPECT_EQ(w.current, c.current) << c.start << "-" << c.end;
         EXPECT_EQ(w.count, c.count) << c.start << "-" << c.end;
     }
     const std::vector<std::uint32_t> single = {0, 700, 0};
-    const archive::CWindowBlocks one = archive::FindWindowBlocks(single, archive::FindEndBlocks(single), CTime(0),
-                                                                 CTime(5000), false);
+    const archive::CWindowBlocks one =
+        archive::FindWindowBlocks(single, archive::FindEndBlocks(single), CTime(0), CTime(5000));
     EXPECT_EQ(one.first, 1);
     EXPECT_EQ(one.count, 1);
 }
@@ -195,7 +194,7 @@ TEST(TimeAxis, WindowBlocksAfterTheClockWasSetBack)
         {1500, 1800, 0, 1, 2}, // before the setting: as in any ring
     };
     for (const auto& c : cases) {
-        const archive::CWindowBlocks w = archive::FindWindowBlocks(table, ends, CTime(c.start), CTime(c.end), false);
+        const archive::CWindowBlocks w = archive::FindWindowBlocks(table, ends, CTime(c.start), CTime(c.end));
         EXPECT_EQ(w.first, c.first) << c.start << "-" << c.end;
         EXPECT_EQ(w.current, c.current) << c.start << "-" << c.end;
         EXPECT_EQ(w.count, c.count) << c.start << "-" << c.end;
