@@ -183,7 +183,10 @@ Display HarmonicDisplay(const CAktData& v, const Channels& ch, const CVKTDisplay
         return Display::Flagged(Panel::kNoQuantity);
     if (voltage ? ch.OverU(c) || ch.ZeroU(c) : ch.OverI(c) || ch.ZeroI(c))
         return Display::Flagged(Panel::kNoValue);
-    const double word = std::int16_t(HarmonicWord(v, voltage, c, order - 1));
+    const WORD stored = HarmonicWord(v, voltage, c, order - 1);
+    if (stored == kNoWord)
+        return Display::Flagged(Panel::kNoValue);
+    const double word = std::int16_t(stored);
     return Display::Shown(voltage ? word * 0.01 : word * 0.0002 * RatioI(s, c), false);
 }
 

@@ -272,6 +272,24 @@ Served FlaggedPhase()
     return row;
 }
 
+Served HarmonicsWithoutValue()
+{
+    // The third voltage harmonic of phase 1 and the fundamental current of
+    // phase 2 without a value (0xFFFF): no number, as the values dialog
+    // shows them, beside the harmonics that have one.
+    Measured m;
+    for (int c = 0; c < 3; ++c)
+        m.inputs[std::size_t(c)] = Input(9200, 16000, 25000, 1000.0f, 500.0f, 0, 0, 0);
+    m.harmonics = {{{10000, 0xFFFF}, {10000, 250}, {10000, 100}, {0, 0}, {25000, 0}, {0xFFFF, 0}, {5000, 0}, {0, 0}}};
+    return {"Harmonics without value", 0xFFFF, 0xFFFF, 0x2000, m,
+            {
+                {10, {"100.0", "100.0", "100.0", "", "", ""}},
+                {12, {"----", "2.50", "1.00", "", "", ""}},
+                {35, {"5.000", "----", "1.000", "", "", ""}},
+            },
+            {}};
+}
+
 class VKTDisplayTable : public displaytable::AnalyserOnLine {
 protected:
     void Start()
@@ -335,7 +353,8 @@ struct VKTWindows {
 TEST_F(VKTDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
 {
     Start();
-    RunTable<VKTWindows, Served>({Direct(), Transformers(), TransformersInRange(), UnknownModel(), FlaggedPhase()},
+    RunTable<VKTWindows, Served>({Direct(), Transformers(), TransformersInRange(), UnknownModel(), FlaggedPhase(),
+                                  HarmonicsWithoutValue()},
                                  [this](const Served& row) { Serve(row); });
 }
 
