@@ -460,7 +460,10 @@ void CVKTHodnotyDlg::Layout(bool force)
         table(0, 22);
         table(1, 105);
         table(2, 185);
-        table(3, 268);
+        // The record's span, file and kind of values belong to an archive:
+        // a live window has no record to name.
+        if (m_archive)
+            table(3, 268);
     };
     switch (cls) {
     case 0:
