@@ -182,7 +182,21 @@ void CVKPagedValues::ShowStripPage(int index)
     int height = ui::DluToPixelsY(page.height(), font());
     if (m_look.stripInPage)
         height -= bar->height() + 6;
+    if (m_look.fitsDisplay) {
+        const int room = this->height() - (bar->geometry().bottom() + m_look.gap);
+        const QWidget* shown = PageOf(index, bar->currentIndex());
+        const int rows = shown ? std::max(0, shown->minimumSizeHint().height()) : 0;
+        height = std::min(height, std::max(room, rows));
+    }
     ShowCurrentPage(bar, m_look.gap, height, [this, index](int p) { return PageOf(index, p); }, m_look.raise);
+}
+
+void CVKPagedValues::resizeEvent(QResizeEvent* event)
+{
+    CVKValuesBase::resizeEvent(event);
+    if (m_look.fitsDisplay)
+        for (int t = 0; t < kStrips; ++t)
+            ShowStripPage(t);
 }
 
 void CVKPagedValues::SetTabs(int tab1, int tab2, int tab3)

@@ -29,6 +29,10 @@ public:
         int gap;          // pixels between the strip and the page
         bool stripInPage; // the strip and 6 pixels come off the page's height
         bool raise;       // the page is raised over the display's other widgets
+        // A display too low for the page gives it the room down to its
+        // bottom edge, no less than the page's rows need: a pane opened
+        // low still shows its last row whole.
+        bool fitsDisplay = false;
     };
 
     QTabBar* Tab(int index) const { return m_tabs[std::size_t(index)]; }
@@ -74,6 +78,8 @@ protected:
     // The four charts in their 2 x 2 grid right of the groups.
     void ShowChartGrid();
     int ItemCount(int index) const;
+    // A new height within the same arrangement fits the pages again.
+    void resizeEvent(QResizeEvent* event) override;
 
     std::array<QWidget*, 4> m_groups{};
     std::array<QWidget*, 4> m_charts{};

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <limits>
+
 namespace analysers_vkt {
 
 namespace {
@@ -273,9 +275,10 @@ bool CVKTDetailVystupy::TakeControls()
         // value as the instrument holds it.
         if (Untouched(id))
             return true;
-        double v = 0.0;
-        if (!ParseFloat(Ctl<QLineEdit>(id)->text(), v))
-            v = low - 1.0;
+        // What is no number lies in no range. A stand-in just below the
+        // range would not do: at the limit's -1e30 a step of 1 is lost.
+        double v = std::numeric_limits<double>::quiet_NaN();
+        ParseFloat(Ctl<QLineEdit>(id)->text(), v);
         if (!CheckRange(id, v, low, high, whole))
             return false;
         out = v;

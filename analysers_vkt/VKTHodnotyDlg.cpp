@@ -26,8 +26,8 @@ constexpr QSize kTablePage(166, 80);
 // and the column of tables 328 down; with the margins around them.
 constexpr QSize kFullest(723, 339);
 // A table's page is the table's own size under its strip, raised over the
-// file's name.
-constexpr analysers_vk::CVKPagedValues::PageLook kLook{kTablePage, 3, false, true};
+// file's name; in a pane lower than that it ends at the pane's edge.
+constexpr analysers_vk::CVKPagedValues::PageLook kLook{kTablePage, 3, false, true, true};
 
 // Channel colours of the charts (COLORREF values of the program).
 QColor FromColorRef(std::uint32_t c)
@@ -460,7 +460,10 @@ void CVKTHodnotyDlg::Layout(bool force)
         table(0, 22);
         table(1, 105);
         table(2, 185);
-        table(3, 268);
+        // The record's span, file and kind of values belong to an archive:
+        // a live window has no record to name.
+        if (m_archive)
+            table(3, 268);
     };
     switch (cls) {
     case 0:

@@ -147,6 +147,9 @@ public:
     double GetActivePower(int i, int k, int component) const;
     double GetReactivePower(int i, int k, int component) const;
     double GetApparentPower(int i, int k) const;
+    // The three-phase values: the instrument's own where it recorded them,
+    // else the sum over the inputs the connection uses, a flagged input
+    // counting 0.
     double GetTotalActivePower(int connection, int k, int component) const;
     double GetTotalReactivePower(int connection, int k, int component) const;
     double GetTotalApparentPower(int connection, int k) const;

@@ -69,14 +69,17 @@ std::optional<double> PowerValue(int k, int component, bool twoComponents, float
     return CombineComponents(k, FloatValue(first), FloatValue(second));
 }
 
-// Sum of a value over the inputs a connection type uses; empty when one is missing.
+// Sum of a value over the inputs a connection type uses; empty when one is
+// missing. An input the record flags counts 0: what the instrument measured
+// there is no part of the network's power, and every window that shows a
+// sum (values, panel, list, graph, statistics) takes it from here.
 template <class Fn>
-std::optional<double> SumUsed(int connection, Fn&& value)
+std::optional<double> SumUsed(const CAktData& record, int connection, Fn&& value)
 {
     const int used = UsedInputs(connection);
     double sum = 0.0;
     for (int i = 0; i < 3; ++i) {
-        if (!(used & (1 << i)))
+        if (!(used & (1 << i)) || record.HasPhaseFlag(i))
             continue;
         const std::optional<double> v = value(i);
         if (!v)
@@ -386,7 +389,7 @@ std::optional<double> CAktData::TotalPower(bool active, int connection, int k, i
         return PowerValue(k, component, (b & 0x20) != 0, active ? t->active : t->reactive,
                           active ? t->active2Total : t->reactive2Total);
     }
-    return SumUsed(connection, [&](int i) { return Power(active, i, k, component); });
+    return SumUsed(*this, connection, [&](int i) { return Power(active, i, k, component); });
 }
 
 double CAktData::GetActivePower(int i, int k, int component) const
@@ -427,7 +430,7 @@ std::optional<double> CAktData::TotalApparent(int connection, int k) const
         return std::nullopt;
     if (m_arch && (Sel(CVKTArch::SelApparentPower) & 0x08))
         return FloatValue(TotalsOf(k)->apparentTotal);
-    return SumUsed(connection, [&](int i) { return Apparent(i, k); });
+    return SumUsed(*this, connection, [&](int i) { return Apparent(i, k); });
 }
 
 double CAktData::GetApparentPower(int i, int k) const

@@ -70,11 +70,6 @@ struct Connection {
     {
         return type == CVKTConfig::TwoPhase ? i < 2 : type == CVKTConfig::Aron ? i == 0 || i == 2 : i < 3;
     }
-    // The selection bits a program-form record needs for its totals.
-    WORD TotalsSelection() const
-    {
-        return type == CVKTConfig::TwoPhase ? 19 : type == CVKTConfig::Aron ? 21 : 23;
-    }
 };
 
 class VKTDrawer {
@@ -183,43 +178,22 @@ private:
             GapTotals();
             return;
         }
+        // The record's own sums, as the values and the list show them.
+        const int c = m_c.type;
         const double power = m_s.voltageRatio * m_s.currentRatio;
+        const double p = m_v.GetTotalActivePower(c, kAverageSlot, 0);
+        const double q = m_v.GetTotalReactivePower(c, kAverageSlot, 0);
+        const double s = m_v.GetTotalApparentPower(c, kAverageSlot);
+        m_out.ValueOr(k3P, m_index, m_t, Valid(p), p * power, false);
+        m_out.ValueOr(k3Q, m_index, m_t, Valid(q), q * power, false);
+        m_out.ValueOr(k3S, m_index, m_t, Valid(s), s * power, false);
         if (m_described) {
-            const int c = m_c.type;
-            const double p = m_v.GetTotalActivePower(c, kAverageSlot, 0);
-            const double q = m_v.GetTotalReactivePower(c, kAverageSlot, 0);
-            const double s = m_v.GetTotalApparentPower(c, kAverageSlot);
-            m_out.ValueOr(k3P, m_index, m_t, m_v.HasTotalActivePower(c, kAverageSlot, 0) && Valid(p), p * power, false);
-            m_out.ValueOr(k3Q, m_index, m_t, m_v.HasTotalReactivePower(c, kAverageSlot, 0) && Valid(q), q * power,
-                          false);
-            m_out.ValueOr(k3S, m_index, m_t, m_v.HasTotalApparentPower(c, kAverageSlot) && Valid(s), s * power, false);
             const double pf = m_v.GetTotalPowerFactor(c, kAverageSlot);
             m_out.ValueOr(k3PF, m_index, m_t, Valid(pf) && pf <= kMostPowerFactor && !UsedInputOverloaded(), pf,
                           false);
             return;
         }
-        const WORD needed = m_c.TotalsSelection();
-        if ((m_v.GetSelection() & needed) != needed) {
-            GapTotals();
-            return;
-        }
-        double p = 0;
-        double q = 0;
-        double s = 0;
-        for (int i = 0; i < 3; ++i) {
-            if (!m_c.InTotals(i) || m_v.HasPhaseFlag(i))
-                continue;
-            const double pi = m_v.GetActivePower(i, kAverageSlot, 0);
-            const double qi = m_v.GetReactivePower(i, kAverageSlot, 0);
-            const double si = m_v.GetApparentPower(i, kAverageSlot);
-            p += Valid(pi) ? pi : 0.0;
-            q += Valid(qi) ? qi : 0.0;
-            s += Valid(si) ? si : 0.0;
-        }
-        m_out.Value(k3P, m_index, m_t, p * power);
-        m_out.Value(k3Q, m_index, m_t, q * power);
-        m_out.Value(k3S, m_index, m_t, s * power);
-        const bool ok = s >= kLeastApparent && !UsedInputOverloaded();
+        const bool ok = Valid(p) && Valid(s) && s >= kLeastApparent && !UsedInputOverloaded();
         m_out.ValueOr(k3PF, m_index, m_t, ok, ok ? 2 - std::min(std::fabs(p) / s, 1.0) : 0.0, false);
     }
 

@@ -130,28 +130,29 @@ Display PowerDisplay(const CAktData& v, const Channels& ch, const CVKTDisplaySet
         }
         return Display::Shown(PhasePower(*ph, screen) * ratio, ch.OverPhase(d));
     }
-    // Display 4: the three-phase value over the phases in use.
-    if (ch.k == 0)
-        return Display::Flagged(Panel::kNoQuantity);
-    double p = 0, q = 0, apparent = 0;
-    for (int c = 0; c < 3; ++c) {
-        if (!(ch.InUse() & (1 << c)))
-            continue;
-        if (!Present(v, c))
-            return Display::Flagged(Panel::kNoQuantity);
-        if (ch.ZeroPhase(c))
-            continue;
-        const CAktPhase& ph = *v.GetPhase(c);
-        p += PhasePower(ph, 3);
-        q += PhasePower(ph, 4);
-        apparent += PhasePower(ph, 5);
-    }
+    // Display 4: the three-phase value over the phases in use, the record's
+    // own sum, which the values dialog and the archive show too.
+    const int k = ch.k;
     if (screen == 6) {
-        if (ch.OverInUse() || apparent < 1e-18)
+        if (!v.HasTotalPowerFactor(k, kDisplayAverage))
+            return Display::Flagged(Panel::kNoQuantity);
+        const double pf = v.GetTotalPowerFactor(k, kDisplayAverage);
+        // Above 1: no apparent power to divide by.
+        if (ch.OverInUse() || pf > 1.0)
             return Display::Flagged(Panel::kNoValue);
-        return Display::Shown(PowerFactor(p, apparent), false);
+        return Display::Shown(pf, false);
     }
-    return Display::Shown((screen == 3 ? p : screen == 4 ? q : apparent) * ratio, ch.OverInUse());
+    const bool has = screen == 3   ? v.HasTotalActivePower(k, kDisplayAverage, 0)
+                     : screen == 4 ? v.HasTotalReactivePower(k, kDisplayAverage, 0)
+                                   : v.HasTotalApparentPower(k, kDisplayAverage);
+    if (!has)
+        return Display::Flagged(Panel::kNoQuantity);
+    const double total = screen == 3   ? v.GetTotalActivePower(k, kDisplayAverage, 0)
+                         : screen == 4 ? v.GetTotalReactivePower(k, kDisplayAverage, 0)
+                                       : v.GetTotalApparentPower(k, kDisplayAverage);
+    if (total == kNoValue)
+        return Display::Flagged(Panel::kNoValue);
+    return Display::Shown(total * ratio, ch.OverInUse());
 }
 
 Display LineVoltageDisplay(const CAktData& v, const Channels& ch, const CVKTDisplaySettings& s, int d)
@@ -182,7 +183,10 @@ Display HarmonicDisplay(const CAktData& v, const Channels& ch, const CVKTDisplay
         return Display::Flagged(Panel::kNoQuantity);
     if (voltage ? ch.OverU(c) || ch.ZeroU(c) : ch.OverI(c) || ch.ZeroI(c))
         return Display::Flagged(Panel::kNoValue);
-    const double word = std::int16_t(HarmonicWord(v, voltage, c, order - 1));
+    const WORD stored = HarmonicWord(v, voltage, c, order - 1);
+    if (stored == kNoWord)
+        return Display::Flagged(Panel::kNoValue);
+    const double word = std::int16_t(stored);
     return Display::Shown(voltage ? word * 0.01 : word * 0.0002 * RatioI(s, c), false);
 }
 

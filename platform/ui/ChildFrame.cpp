@@ -123,6 +123,16 @@ void CChildFrame::FitToView()
     }
 }
 
+void CChildFrame::KeepWithinArea()
+{
+    QMdiArea* area = mdiArea();
+    if (!area || !area->isVisible() || isMaximized() || isMinimized())
+        return;
+    if (QRect(QPoint(), area->viewport()->size()).contains(geometry()))
+        return;
+    FitToView();
+}
+
 QSize CChildFrame::NewWindowRoom() const
 {
     QMdiArea* area = mdiArea();

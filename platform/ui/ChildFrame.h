@@ -35,6 +35,10 @@ public:
     // shown yet takes the next free place of the area's cascade, as far as
     // it still fits whole.
     void FitToView();
+    // A window that opened stands whole in the area: the bars its
+    // activation brings take rows off the area after it chose its size and
+    // place, and would leave its bottom under the area's edge.
+    void KeepWithinArea();
     // The most a window without a place of its own takes: the MDI area
     // less a few steps of its cascade, or the screen while the area is not
     // shown yet.

@@ -89,8 +89,10 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         if (!frame->testAttribute(Qt::WA_Resized))
             frame->FitToView();
         frame->show();
-        if (QMdiArea* area = frame->mdiArea())
+        if (QMdiArea* area = frame->mdiArea()) {
             area->setActiveSubWindow(frame);
+            frame->KeepWithinArea();
+        }
     }
     return document->IsClosing() ? nullptr : document;
 }

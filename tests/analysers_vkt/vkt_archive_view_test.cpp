@@ -24,6 +24,7 @@
 #include "platform/WindowMessage.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -181,6 +182,30 @@ TEST_F(VKTArchivViewTest, TheOutputsBandShowsTheOutputsOfTheRecords)
         for (int x = plot.left; x < plot.right; ++x)
             bars += image.pixel(x, y) == bar ? 1 : 0;
     EXPECT_GT(bars, 0) << "no output bars under the plot";
+}
+
+// The records flag phase 2 (its voltage): the "3f" row of the archive's
+// values counts it 0, as its own row shows it.
+TEST_F(VKTArchivViewTest, AFlaggedPhaseCountsZeroInTheThreePhaseRow)
+{
+    WriteBlock(FourPhase(), [](int) {
+        CAktData v = vkttest::MakeValues(0x1F);
+        v.SetStatusB(0x02);
+        return v;
+    });
+    CVKTArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    // The window of the flagged block, after the fixture's three.
+    ShowWindow(view, 3 * 601 + 2, 4 * 601);
+    CVKTHodnotyDlg* values = view->Values();
+    EXPECT_EQ(values->FieldText(1072), QStringLiteral("0.0"));
+    // Phases 1 and 3 through CT 50: (1000 + 1002) W x 50 = 100.1 kW,
+    // (100 + 102) var x 50 = 10.1 kvar, (9200 x 25000 + 9220 x 25002) x 5e-6
+    // VA x 50 = 115.1296 kVA.
+    EXPECT_EQ(values->FieldText(1063), QStringLiteral("P[kW]"));
+    EXPECT_EQ(values->FieldText(1075), QStringLiteral("100.1000"));
+    EXPECT_EQ(values->FieldText(1086), QStringLiteral("10.1000"));
+    EXPECT_EQ(values->FieldText(1096), QStringLiteral("115.1296"));
 }
 
 TEST_F(VKTArchivViewTest, TheAlarmListShowsTheEventsOfTheWindowInEveryMode)

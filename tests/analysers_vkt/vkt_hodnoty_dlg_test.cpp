@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,35 @@ TEST(VKTHodnotyDlg, EveryStripPageShowsItsTableOrChart)
             visible += dialog.Chart(c)->isVisible() ? 1 : 0;
         EXPECT_GE(visible, 1) << "page " << page;
     }
+}
+
+// In a pane lower than a table's page under its strip, the page ends at
+// the pane's bottom edge: the powers' last row ("3f") is seen whole while
+// the pane has room for the table's rows.
+TEST(VKTHodnotyDlg, APageUnderItsStripEndsAtTheBottomOfALowPane)
+{
+    CVKTHodnotyDlg dialog;
+    dialog.SetArchiveMode(true);
+    dialog.resize(ui::DluToPixelsX(280, dialog.font()), 40);
+    dialog.show();
+    ASSERT_EQ(dialog.Class(), 6);
+    QTabBar* strip = dialog.Tab(0);
+    ASSERT_EQ(strip->tabText(2), QStringLiteral("Výkony"));
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center());
+    QWidget* powers = dialog.Table(2);
+    ASSERT_TRUE(powers->isVisibleTo(&dialog));
+    const int top = powers->geometry().top();
+    const int rows = powers->minimumSizeHint().height();
+    // Short of the page's 80 units by a line, room for the rows and a line.
+    const int line = QFontMetrics(dialog.font()).height();
+    ASSERT_LT(rows + 2 * line, ui::DluToPixelsY(80, dialog.font()));
+    dialog.resize(dialog.width(), top + rows + line);
+    ASSERT_EQ(dialog.Class(), 6);
+    EXPECT_TRUE(dialog.rect().contains(powers->geometry()));
+    const QLabel* pf = dialog.Field(1249);
+    ASSERT_TRUE(pf);
+    EXPECT_TRUE(dialog.rect().contains(QRect(pf->mapTo(&dialog, QPoint()), pf->size())));
+    EXPECT_GE(pf->contentsRect().height(), pf->fontMetrics().height());
 }
 
 TEST(VKTHodnotyDlg, ReceivedWhenThePhaseAndTheGroupBitsAreSet)

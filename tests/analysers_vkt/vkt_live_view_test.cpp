@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -285,6 +286,26 @@ TEST_F(VKTLiveView, NoQuantityChosenIsRefusedAndU1Set)
     EXPECT_TRUE(dialog.Grid()->Shown(0));
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Graf musí obsahovat minimálně jednu veličinu."));
+}
+
+// The record header ("Záznam od:", "do:", "Soubor:", "Typ hodnot:") names
+// an archive's record: a live window that has room for every table, as a
+// maximised one has, shows the tables without it.
+TEST_F(VKTLiveView, ALiveWindowWithRoomForEveryTableShowsNoRecordHeader)
+{
+    Measure();
+    CVKTAktMer* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->resize(view->sizeHint());
+    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+    CVKTHodnotyDlg* values = view->Values();
+    ASSERT_EQ(values->Class(), 0);
+    EXPECT_TRUE(values->Field(1075)->isVisibleTo(values));
+    for (int id : {1044, 1045, 1046, 1062})
+        EXPECT_FALSE(values->Field(id)->isVisibleTo(values)) << id;
+    for (const QLabel* label : values->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text() == QStringLiteral("Záznam od:") && label->isVisibleTo(values));
+    Close(view);
 }
 
 TEST_F(VKTLiveView, FloatingPanelKeepsItsPlacementAndSwitch)

@@ -1,4 +1,5 @@
 #include "model/AktData.h"
+#include "model/VKTConfig.h"
 
 #include "vk_test_util.h"
 
@@ -138,8 +139,10 @@ TEST(VKTAktDataLive, ReplyDecodesToScaledValues)
     EXPECT_FALSE(d.HasPhaseFlag(0));
     EXPECT_DOUBLE_EQ(d.GetApparentPower(0, 0), 2300.0);
     EXPECT_DOUBLE_EQ(d.GetPowerFactor(0, 0), 2000.0 / 2300.0);
-    EXPECT_DOUBLE_EQ(d.GetTotalActivePower(1, 0, 0), 1000.0);
-    EXPECT_DOUBLE_EQ(d.GetTotalApparentPower(1, 0), 2300.0 + 9240 * 25000 * 5e-6);
+    // Input 1 is flagged: the sums leave its -1000 W and its apparent power out.
+    EXPECT_DOUBLE_EQ(d.GetTotalActivePower(1, 0, 0), 2000.0);
+    EXPECT_DOUBLE_EQ(d.GetTotalApparentPower(1, 0), 2300.0);
+    EXPECT_DOUBLE_EQ(d.GetTotalPowerFactor(1, 0), 2000.0 / 2300.0);
 
     // A short reply is refused before anything is read.
     const auto reply = Image(kLiveReply);
@@ -342,6 +345,36 @@ TEST(VKTAktDataDescribed, InstrumentRecordDecodes)
     EXPECT_DOUBLE_EQ(d.GetApparentPower(0, 0), 1600.0);
     EXPECT_DOUBLE_EQ(d.GetTotalApparentPower(2, 0), 4800.0);
     EXPECT_FALSE(d.HasTotalActivePower(2, 0, 0));
+}
+
+// A flagged input (its voltage or current) counts 0 in the sums a record
+// makes from its inputs; a three-phase value the instrument recorded itself
+// stands as recorded.
+TEST(VKTAktDataDescribed, AFlaggedInputCountsZeroInTheSums)
+{
+    // P of inputs 0..2 (1000, 2000, 3000 W); Q of inputs 0..2 (100, 200,
+    // 300 var) and the instrument's own three-phase Q, 400 var.
+    const CVKTStatus status = StatusWith({{CVKTArch::SelActivePower, 0x07}, {CVKTArch::SelReactivePower, 0x0F}});
+    const char* values = " 447a0000 44fa0000 453b8000 42c80000 43480000 43960000 43c80000";
+    const struct {
+        BYTE flags;
+        int connection;
+        double p;
+    } cases[] = {
+        {0x00, CVKTConfig::Star, 6000.0},  {0x02, CVKTConfig::Star, 4000.0},
+        {0x20, CVKTConfig::Delta, 4000.0}, {0x08, CVKTConfig::Star, 6000.0}, // input 4 is in no sum
+        {0x02, CVKTConfig::TwoPhase, 1000.0}, {0x04, CVKTConfig::Aron, 1000.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << int(c.flags) << ", connection " << c.connection);
+        CAktData d;
+        d.SetArchiveLayout(status);
+        const auto body = Image((QByteArray("00 ") + QByteArray::number(c.flags, 16).rightJustified(2, '0') + values)
+                                    .constData());
+        ASSERT_TRUE(d.FromRaw(body.data(), int(body.size())));
+        EXPECT_DOUBLE_EQ(d.GetTotalActivePower(c.connection, CAktData::Average, 0), c.p);
+        EXPECT_DOUBLE_EQ(d.GetTotalReactivePower(c.connection, CAktData::Average, 0), 400.0);
+    }
 }
 
 TEST(VKTAktDataDescribed, ImportAndExportComponents)

@@ -110,8 +110,12 @@ std::vector<QWidget*> FullestParts(QWidget* values)
         for (int i = 0; i < analysers_vk::CVKRHodnotyDlg::kGroupCount; ++i)
             parts.push_back(vkr->Group(i));
     } else if (auto* vkt = qobject_cast<analysers_vkt::CVKTHodnotyDlg*>(values)) {
-        for (int i = 0; i < 4; ++i)
-            parts.insert(parts.end(), {vkt->Table(i), vkt->Chart(i)});
+        // The fourth table, the record header, is an archive window's.
+        for (int i = 0; i < 4; ++i) {
+            if (i < 3 || vkt->ArchiveMode())
+                parts.push_back(vkt->Table(i));
+            parts.push_back(vkt->Chart(i));
+        }
     }
     return parts;
 }

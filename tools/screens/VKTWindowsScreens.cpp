@@ -171,6 +171,19 @@ QORIN_SCREENS(VKTWindows)
         if (dialog.Class() != cls)
             shot.fail(QStringLiteral("values dialog in class %1 instead of %2").arg(dialog.Class()).arg(cls));
     }
+    {
+        // The record header (span, file, kind of values) is an archive's.
+        CVKTHodnotyDlg dialog;
+        dialog.SetArchiveMode(true);
+        dialog.SetValues(archive::vkt::FillValuesDialog(*data, dialog.DialogRows(), 0));
+        CPristrojStatusTexts texts;
+        texts.ringStart = QStringLiteral("10.03 10:00");
+        texts.ringFull = QStringLiteral("10.03 10:30");
+        texts.archive = QStringLiteral("Trafostanice T2_Y24D0310.vkt");
+        dialog.SetStatusTexts(texts);
+        dialog.resize(ui::DluToPixels(classes[0].dlu, dialog.font()) + QSize(2, 2));
+        shot.save(&dialog, QStringLiteral("CVKTHodnotyDlg-class0-archive"));
+    }
 
     {
         platform::Settings settings;

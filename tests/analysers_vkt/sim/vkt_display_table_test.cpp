@@ -131,6 +131,7 @@ struct Served {
     // upper and lower prefixes.
     displaytable::PanelRows panel;
     displaytable::FieldRows dialog;
+    BYTE connection = CVKTConfig::Star;
 };
 
 Served Direct()
@@ -247,6 +248,48 @@ Served UnknownModel()
     return row;
 }
 
+Served FlaggedPhase()
+{
+    // A delta whose second phase the analyser flags zero (its voltage):
+    // the phase counts 0 in every sum, whatever it measured.
+    Measured m;
+    for (int c = 0; c < 3; ++c)
+        m.inputs[std::size_t(c)] = Input(9200, 16000, 25000, 1000.0f, 500.0f, 0, 0, 0);
+    m.zero = 0x02;
+    Served row{"Delta, phase 2 flagged zero", 0xFFFF, 0xFFFF, 0x2000, m, {}, {}, CVKTConfig::Delta};
+    row.panel = {
+        {3, {"1.0", "0.0", "1.0", "2.0", "k", "k"}},
+        {4, {"500.0", "0.0", "500.0", "1.000", "", "k"}},
+        // A phase: 9200 x 25000 x 5e-6 = 1150 VA.
+        {5, {"1.150", "0.000", "1.150", "2.300", "k", "k"}},
+        {6, {"0.87", "0.00", "0.87", "0.87", "", ""}},
+    };
+    row.dialog = {
+        {1072, "0.0"}, {1083, "0.0"}, {1093, "0.0"},
+        // Phases 1 and 3 only: 2000 W, 1000 var, 2300 VA, PF 2000 / 2300.
+        {1075, "2000.0"}, {1086, "1000.0"}, {1096, "2300.0"}, {1249, "0.87"},
+    };
+    return row;
+}
+
+Served HarmonicsWithoutValue()
+{
+    // The third voltage harmonic of phase 1 and the fundamental current of
+    // phase 2 without a value (0xFFFF): no number, as the values dialog
+    // shows them, beside the harmonics that have one.
+    Measured m;
+    for (int c = 0; c < 3; ++c)
+        m.inputs[std::size_t(c)] = Input(9200, 16000, 25000, 1000.0f, 500.0f, 0, 0, 0);
+    m.harmonics = {{{10000, 0xFFFF}, {10000, 250}, {10000, 100}, {0, 0}, {25000, 0}, {0xFFFF, 0}, {5000, 0}, {0, 0}}};
+    return {"Harmonics without value", 0xFFFF, 0xFFFF, 0x2000, m,
+            {
+                {10, {"100.0", "100.0", "100.0", "", "", ""}},
+                {12, {"----", "2.50", "1.00", "", "", ""}},
+                {35, {"5.000", "----", "1.000", "", "", ""}},
+            },
+            {}};
+}
+
 class VKTDisplayTable : public displaytable::AnalyserOnLine {
 protected:
     void Start()
@@ -263,7 +306,7 @@ protected:
         CVKTConfig config;
         config.SetVtPrimary(row.vtPrimary);
         config.SetCtPrimary(row.ctPrimary);
-        config.SetConnection(CVKTConfig::Star);
+        config.SetConnection(row.connection);
         sim::Bytes image(CVKTConfig::kImageSize);
         config.ToRaw(image.data());
         const Measured values = row.values;
@@ -310,7 +353,8 @@ struct VKTWindows {
 TEST_F(VKTDisplayTable, PanelAndValuesShowWhatTheAnalyserServes)
 {
     Start();
-    RunTable<VKTWindows, Served>({Direct(), Transformers(), TransformersInRange(), UnknownModel()},
+    RunTable<VKTWindows, Served>({Direct(), Transformers(), TransformersInRange(), UnknownModel(), FlaggedPhase(),
+                                  HarmonicsWithoutValue()},
                                  [this](const Served& row) { Serve(row); });
 }
 

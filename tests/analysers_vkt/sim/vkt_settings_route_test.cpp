@@ -22,6 +22,10 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -191,6 +195,99 @@ TEST_P(VKTSettingsRouteTest, OnlyWhatThePageShowsReachesTheAnalyser)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, VKTSettingsRouteTest, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A click where the user clicks: the middle of `widget`, or of the tab
+// `tab` of a tab bar.
+void ClickOn(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// A check box is clicked on its box, which need not be the middle of a
+// box stretched by its layout.
+void ClickBox(QCheckBox* box)
+{
+    ASSERT_NE(box, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+void ClickTab(QTabBar* bar, int tab)
+{
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    EXPECT_EQ(bar->currentIndex(), tab);
+}
+
+// A relay limit that is no number: "--" of a relay just made active, or a
+// word typed over a limit.
+struct NoNumberRow {
+    const char* name;
+    int relay;
+    std::function<void(CVKTDetailVystupy&)> edit;
+};
+
+const NoNumberRow kNoNumberRows[] = {
+    {"ActivatedRelayShowingNoLimit", 1,
+     [](CVKTDetailVystupy& page) {
+         EXPECT_EQ(page.ControlText(1195), QStringLiteral("--"));
+         ClickBox(page.Ctl<QCheckBox>(1191));
+         EXPECT_TRUE(page.Ctl<QCheckBox>(1191)->isChecked());
+     }},
+    {"WordTypedOverTheLimit", 0,
+     [](CVKTDetailVystupy& page) {
+         auto* limit = page.Ctl<QLineEdit>(1195);
+         ClickOn(limit);
+         QTest::keyClick(limit, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(limit, QStringLiteral("abc"));
+         EXPECT_EQ(limit->text(), QStringLiteral("abc"));
+     }},
+};
+
+class VKTNoNumberLimitTest : public ::testing::TestWithParam<NoNumberRow> {};
+
+// "Vyšli", "Ano": the page refuses the limit with its range and stays with
+// the caret in the limit; the analyser's outputs are as they were.
+TEST_P(VKTNoNumberLimitTest, IsRefusedAndNothingIsSent)
+{
+    const NoNumberRow& row = GetParam();
+    const CVKTOutputConfig outputs = SampleOutputs();
+    sim::Instrument instrument(sim::Family::VKT, 1);
+    instrument.identification[8] = 0x01; // two relays, no pulse output
+    instrument.blocks[kOutputs] = routetest::ImageOf(outputs);
+    routetest::ProgramWithInstrument program(instrument, CPristroj::kVKT);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+
+    const auto send = [&](CVKTDetail& sheet) {
+        ClickTab(sheet.Tabs()->tabBar(), 1);
+        CVKTDetailVystupy& page = sheet.Vystupy();
+        ClickTab(page.findChild<QTabBar*>(QStringLiteral("1190")), row.relay);
+        row.edit(page);
+        const auto asked = boxes.Requests().size();
+        ClickOn(page.findChild<QPushButton*>(QStringLiteral("1199")));
+        ASSERT_EQ(boxes.Requests().size(), asked + 2);
+        EXPECT_EQ(boxes.Requests()[asked].text, QStringLiteral("Opravdu odeslat výstupy do přístroje?"));
+        EXPECT_EQ(boxes.Requests()[asked + 1].text, QStringLiteral("Zadejte číslo od -1e+30 do 1e+30."));
+        EXPECT_EQ(sheet.Tabs()->currentWidget(), &page);
+        EXPECT_EQ(sheet.focusWidget(), page.Control(1195));
+    };
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        if (auto* sheet = qobject_cast<CVKTDetail*>(&dialog))
+            send(*sheet);
+        else
+            ADD_FAILURE() << "not the VKT sheet: " << dialog.windowTitle().toStdString();
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+
+    EXPECT_EQ(passes, 1);
+    routetest::ExpectSameBytes(program.Block(1, kOutputs), routetest::ImageOf(outputs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, VKTNoNumberLimitTest, ::testing::ValuesIn(kNoNumberRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 constexpr int kConfig = 0x26;

@@ -5,7 +5,8 @@
 // the archive a download brings, a profile from a file and after its
 // download, and the meter's archive from the meter dialog. Each window is
 // checked as the user first sees it: its range bar's times and its record
-// texts against the file, its size, whether it is in front and active; the
+// texts against the file, its size, whether it stands whole in the area, in
+// front and active, and the VKT archive's values down to their last row; the
 // archive windows again after the user steps to them with Ctrl+F6 and
 // maximises them. The document windows are used as they open, and again
 // maximised.
@@ -16,6 +17,7 @@
 
 #include "analysers_vk/VKValuesBase.h"
 #include "analysers_vkt/VKTElektromerDlg.h"
+#include "analysers_vkt/VKTHodnotyDlg.h"
 #include "archive/store/ArchivData.h"
 #include "archive_docs/ArchivDocBase.h"
 #include "archive_docs/InstrumentCommands.h"
@@ -51,6 +53,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QRegion>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -384,7 +387,11 @@ protected:
                                              : QSize(400, 300);
         EXPECT_GE(window->width(), std::min(least.width(), room.width())) << Title(window);
         EXPECT_GE(window->height(), std::min(least.height(), room.height())) << Title(window);
-        EXPECT_TRUE(QRect(QPoint(), room).contains(window->geometry().topLeft())) << Title(window);
+        // Whole: the bars the window brings do not leave its bottom under
+        // the area's edge.
+        EXPECT_TRUE(QRect(QPoint(), room).contains(window->geometry()))
+            << Title(window) << " stands at " << window->y() << " and is " << window->height() << " px high in "
+            << room.height() << " px";
         EXPECT_EQ(window->isMaximized(), WindowsMaximised()) << Title(window);
     }
 
@@ -724,6 +731,62 @@ TEST_P(MeterRoutes, TheMeterArchiveFromTheMeterDialogStaysInFront)
 INSTANTIATE_TEST_SUITE_P(Analysers, AnalyserRoutes, ::testing::ValuesIn(Cases(KeepsProfiles)), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Analysers, MeterRoutes, ::testing::ValuesIn(Cases(HasMeter)), CaseName);
+
+// "Soubor > Otevřít archiv..." of a VKT file: at the size the window opens
+// at, as at its largest, the values pane shows its "3f" row whole, from its
+// caption to its power factor, once the user has chosen the powers' page
+// where a strip pages the tables.
+using VKTArchiveRoutes = DesktopRoutes;
+
+bool IsVKT(const FamilyRoutes& family)
+{
+    return family.type == CPristroj::kVKT;
+}
+
+TEST_P(VKTArchiveRoutes, TheThreePhaseRowIsWholeAtTheOpeningSize)
+{
+    walker.Enter(QString::fromLatin1(Family().name) + QStringLiteral(" > Soubor > Otevřít archiv > Výkony"));
+    const QList<QMdiSubWindow*> before = Area()->subWindowList();
+    ASSERT_TRUE(ChooseFrameCommand(QStringLiteral("&Soubor"), CMainFrame::kOpenArchive));
+    QMdiSubWindow* archive = NewWindow(before);
+    ASSERT_NE(archive, nullptr);
+    CRouteWalker::Settle();
+    EXPECT_EQ(archive->isMaximized(), WindowsMaximised());
+    auto* values = archive->findChild<analysers_vkt::CVKTHodnotyDlg*>();
+    ASSERT_NE(values, nullptr);
+    for (int strip = 0; strip < analysers_vkt::CVKTHodnotyDlg::kTabCount; ++strip) {
+        QTabBar* bar = values->Tab(strip);
+        for (int tab = 0; bar->isVisible() && tab < bar->count(); ++tab)
+            if (bar->tabText(tab) == QStringLiteral("Výkony") && bar->currentIndex() != tab) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+                CRouteWalker::Settle();
+            }
+    }
+    QWidget* powers = values->Table(2);
+    ASSERT_TRUE(powers->isVisible()) << "the powers are on no page shown (layout " << values->Class() << ")";
+    QLabel* caption = nullptr;
+    for (QLabel* label : powers->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("3f") || label->text() == QStringLiteral("2f"))
+            caption = label;
+    const std::pair<const char*, QLabel*> row[] = {{"3f", caption},
+                                                   {"P", values->Field(1075)},
+                                                   {"Q", values->Field(1086)},
+                                                   {"S", values->Field(1096)},
+                                                   {"PF", values->Field(1249)}};
+    for (const auto& [name, cell] : row) {
+        SCOPED_TRACE(::testing::Message() << name << ", layout " << values->Class() << ", values pane "
+                                          << values->height() << " px high");
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->isVisible());
+        // Nothing of it cut by the table, the pane, the view, the window
+        // or the area the window stands in, and room for a line of text.
+        EXPECT_EQ(cell->visibleRegion(), QRegion(cell->rect()))
+            << "shown: " << cell->visibleRegion().boundingRect().height() << " of " << cell->height() << " px";
+        EXPECT_GE(cell->contentsRect().height(), cell->fontMetrics().height());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Analysers, VKTArchiveRoutes, ::testing::ValuesIn(Cases(IsVKT)), CaseName);
 
 // The desktop's windows from the bottom of the window manager's stack
 // to its top.

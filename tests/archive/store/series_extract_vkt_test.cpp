@@ -124,6 +124,32 @@ TEST_F(VKTExtractTest, ConnectionAndFlagsBlankOrZeroPhases)
     ExpectRow("U2,3", {kNone, aron.GetLineVoltage(2, 0) * config.GetPrimary()});
 }
 
+// A flagged input counts 0 in the three-phase powers drawn, from the
+// program's own records and from the instrument's alike.
+TEST_F(VKTExtractTest, AFlaggedInputCountsZeroInTheTotals)
+{
+    CAktData live = MakeValues(kInputs123);
+    live.SetStatusB(0x02); // voltage of input 2 failed
+    // The instrument's record: P and Q of inputs 1 to 3 without its own
+    // sums; P 1000, 2000, 3000 W, Q 100, 200, 300 var, input 2 flagged.
+    CVKTStatus status;
+    status.GetArch().SetSelection(CVKTArch::SelActivePower, 0x07);
+    status.GetArch().SetSelection(CVKTArch::SelReactivePower, 0x07);
+    QByteArray statusImage(CVKTStatus::kImageSize, '\0');
+    status.ToRaw(reinterpret_cast<BYTE*>(statusImage.data()));
+    CAktData instrument;
+    instrument.SetArchiveLayout(status);
+    const QByteArray body = QByteArray::fromHex("0002 447a0000 44fa0000 453b8000 42c80000 43480000 43960000");
+    ASSERT_TRUE(instrument.FromRaw(reinterpret_cast<const BYTE*>(body.constData()), int(body.size())));
+
+    EXPECT_EQ(Run({Full(kT0, live), {kT0 + 30, kRecordStatus, statusImage}, {kT0 + 60, kRecordVKT, instrument.Pack()}},
+                  Scales(CVKTConfig::Star)),
+              2);
+    ExpectRow("P2", {0, 0});
+    ExpectRow("3P", {(live.GetActivePower(0, 0, 0) + live.GetActivePower(2, 0, 0)) * 20, 4000 * 20});
+    ExpectRow("3Q", {(live.GetReactivePower(0, 0, 0) + live.GetReactivePower(2, 0, 0)) * 20, 400 * 20});
+}
+
 TEST_F(VKTExtractTest, ChangedRecordsBuildOnTheFullOne)
 {
     const CAktData v0 = MakeValues(kInputs123);
