@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,8 +59,11 @@ public:
         if (window == Window::Take) {
             auto* entry = reinterpret_cast<CPristroj*>(wParam);
             entry->m_handOver->Set();
-            if (id == platform::WM_DATA_READY)
+            if (id == platform::WM_DATA_READY) {
+                if (beforeFlush)
+                    beforeFlush(*entry);
                 entry->GetArchivData()->Flush(!entry->m_prepisovat, int(lParam), entry->m_nazev);
+            }
             // As the main window does, after letting the thread go on.
             if (id == platform::WM_QUARTER_HOUR && readsMeter) {
                 const int before = lineRequests ? lineRequests() : 0;
@@ -168,6 +172,9 @@ public:
     std::function<int()> lineRequests;
     std::atomic<int> storeRequests{0};
     std::atomic<bool> autoAdvance{false};
+    // Sees what a hand-over is about to write (set only while no
+    // measurement thread runs).
+    std::function<void(CPristroj&)> beforeFlush;
     // Stops the clock (clears autoAdvance) at the next block hand-over.
     std::atomic<bool> standAtHandOver{false};
     // Real milliseconds of every pause (negative: as asked).

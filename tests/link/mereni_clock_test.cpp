@@ -273,6 +273,14 @@ TEST_F(ClockTest, ASetBackOverMidnightGoesOnInTheEarlierDaysFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mhost.nowMs = std::int64_t(c.start.GetTime()) * 1000 - mhost.clockSetMs;
+        // The first measurement the later day's file is given; how long the
+        // recording took to start is not the test's.
+        auto firstStored = std::make_shared<std::atomic<std::uint32_t>>(0);
+        mhost.beforeFlush = [firstStored](CPristroj& handed) {
+            for (const CArchivRecord& r : ListsAccess::All(*handed.GetArchivData()))
+                if (r.IsData() && *firstStored == 0)
+                    *firstStored = r.time;
+        };
         std::unique_ptr<CPristroj> entry = StartRecording(true);
         ASSERT_EQ(entry->m_merit, 1);
         const QString name = entry->m_nazev;
@@ -280,7 +288,7 @@ TEST_F(ClockTest, ASetBackOverMidnightGoesOnInTheEarlierDaysFile)
         ASSERT_TRUE(WaitFor([&] { return mhost.Sends(platform::WM_DATA_READY).size() >= 2; }));
         ASSERT_NO_FATAL_FAILURE(StandAtHandOver());
         const std::uint32_t newestBefore = entry->GetArchivData()->GetNewestDataTime().GetTime();
-
+        ASSERT_NE(firstStored->load(), 0u) << "nothing handed over before the setting";
         mhost.SetClock(c.seconds);
         const std::uint32_t setTo = mhost.Now().GetTime();
         ASSERT_LT(setTo, midnight);
@@ -341,7 +349,7 @@ TEST_F(ClockTest, ASetBackOverMidnightGoesOnInTheEarlierDaysFile)
         const std::vector<std::uint32_t> last(setting + 1, after.data.end());
         ASSERT_FALSE(before.data.empty());
         ASSERT_FALSE(last.empty()) << "nothing after midnight again in the later day's file";
-        EXPECT_LE(first.front(), c.start.GetTime() + 3 * kInterval);
+        EXPECT_EQ(first.front(), firstStored->load()) << "the later day's first measurements were written over";
         EXPECT_GE(before.data.front(), setTo);
         EXPECT_LT(before.data.back(), midnight + kInterval);
         EXPECT_GE(last.front() + kInterval, midnight);
