@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <functional>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
