@@ -110,6 +110,9 @@ CPanelEventList::CPanelEventList(QWidget* parent) : QWidget(parent)
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->horizontalHeader()->setStretchLastSection(true);
+    // The description column is wider than the list in every window that
+    // embeds it: a caption centred over it would lie beyond the edge.
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 

@@ -7,10 +7,14 @@
 #include "platform/Cp1250.h"
 #include "platform/StringTable.h"
 
+#include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +107,32 @@ TEST(PanelEventList, ShowsTimeAndDescriptionAndKeepsTheScrollOverARebuild)
     panel.AddEvent(&data);
     EXPECT_EQ(panel.RowCount(), 41);
     EXPECT_EQ(panel.List()->verticalScrollBar()->value(), scrolled);
+}
+
+// The list is a third of a window wide in the archive and live windows, far
+// narrower than its description column: the column's caption still shows
+// where the column begins, as the time's does.
+TEST(PanelEventList, BothCaptionsShowInANarrowList)
+{
+    CPanelEventList panel;
+    panel.resize(330, 150);
+    panel.show();
+    QHeaderView* header = panel.List()->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    // Text pixels of a section: those well darker than the header's face.
+    const auto textPixels = [&](int section) {
+        const int from = header->sectionViewportPosition(section) + 4;
+        const int to = std::min(from + header->sectionSize(section), header->width()) - 4;
+        const int face = qGray(image.pixel(from + 1, 1));
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 3; y < image.height() - 3; ++y)
+                dark += qGray(image.pixel(x, y)) < face - 80 ? 1 : 0;
+        return dark;
+    };
+    ASSERT_LT(header->sectionViewportPosition(1), header->width());
+    EXPECT_GT(textPixels(0), 0) << "\"čas\" does not show";
+    EXPECT_GT(textPixels(1), 0) << "\"popis\" does not show";
 }
 
 TEST(PanelEventList, ALiveListRestsAfterThreeQuietRefreshes)
