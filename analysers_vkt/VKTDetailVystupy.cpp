@@ -203,7 +203,11 @@ void CVKTDetailVystupy::Build()
     for (int id : {1184, 1187, 1191})
         connect(Ctl<QCheckBox>(id), &QCheckBox::clicked, this, [this] { UpdateControls(); });
     connect(Ctl<QComboBox>(1192), &QComboBox::activated, this, [this] {
-        m_f.relays[std::size_t(m_shown)].quantity = Ctl<QComboBox>(1192)->currentIndex();
+        VKTRelaySlot& r = m_f.relays[std::size_t(m_shown)];
+        r.quantity = Ctl<QComboBox>(1192)->currentIndex();
+        // The phase the user has chosen is the one the new list keeps, not
+        // the one the slot was shown with.
+        r.phase = Ctl<QComboBox>(1193)->currentIndex();
         FillPhases();
     });
     connect(Ctl<QComboBox>(1185), &QComboBox::activated, this, [this] { OnKindChanged(1); });

@@ -456,12 +456,15 @@ void CVKTHodnotyDlg::Layout(bool force)
         t->setGeometry(Dlu(5, y, kTablePage.width(), index == 3 ? 60 : kTablePage.height()));
         t->show();
     };
+    // The record's span, file and kind of values belong to an archive: a
+    // live window has no record to name, neither in the column of tables
+    // nor on the strip's page of the header table.
+    for (QWidget* row : m_groups[3]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        row->setVisible(m_archive);
     auto tables = [&] {
         table(0, 22);
         table(1, 105);
         table(2, 185);
-        // The record's span, file and kind of values belong to an archive:
-        // a live window has no record to name.
         if (m_archive)
             table(3, 268);
     };

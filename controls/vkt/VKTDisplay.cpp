@@ -31,6 +31,13 @@ int decimalsFor(double largest, int maxDecimals)
     return std::min({4 - integerDigits(largest), 3, maxDecimals});
 }
 
+// The same for the largest value as it is shown, rounded to D decimals: one
+// that rounds up to the next decade has an integer digit more.
+int decimalsForRounded(double largest, int maxDecimals)
+{
+    return decimalsFor(roundHalfUp(largest * pow10(maxDecimals)) / pow10(maxDecimals), maxDecimals);
+}
+
 int decimalsOfScreen(int screen)
 {
     switch (screen) {
@@ -211,7 +218,7 @@ Multipliers Display::format(int screen, const std::array<float, 4>& values, std:
             largest = std::max(largest, it.v);
             items[static_cast<std::size_t>(w)] = it;
         }
-        const int d = decimalsFor(largest, maxDecimals);
+        const int d = decimalsForRounded(largest, maxDecimals);
         for (int w = 0; w < 3; ++w)
             showValue(w, items[static_cast<std::size_t>(w)].v, d, items[static_cast<std::size_t>(w)].f);
         Item lower = prepare(LowerWindow);
@@ -221,7 +228,7 @@ Multipliers Display::format(int screen, const std::array<float, 4>& values, std:
             lower.v /= 1000;
             result.lower = 1000;
         }
-        showValue(LowerWindow, lower.v, decimalsFor(lower.v, maxDecimals), lower.f);
+        showValue(LowerWindow, lower.v, decimalsForRounded(lower.v, maxDecimals), lower.f);
         return result;
     }
 

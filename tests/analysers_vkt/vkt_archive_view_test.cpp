@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QFile>
+#include <QLabel>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -339,6 +340,25 @@ TEST_F(VKTArchivViewTest, AClickInTheGraphMovesTheCurrentRecordAndTheValuesAndCu
 
     ExpectAClickedTickSelectsItsRecord(graph, from, 1200,
                                        [this] { return m_doc->GetFamilyArchiv().GetCurrentTime(); });
+}
+
+// The archive's values, paged under a strip at the size the window opens
+// at, keep the record header on the "Ost." page: the span, file and kind of
+// the values shown.
+TEST_F(VKTArchivViewTest, TheOtherPageShowsTheRecordHeader)
+{
+    CVKTArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    CVKTHodnotyDlg* values = view->Values();
+    QTabBar* strip = values->Tab(0);
+    ASSERT_TRUE(strip->isVisibleTo(values)) << "layout " << values->Class();
+    const int other = strip->count() - 1;
+    ASSERT_EQ(strip->tabText(other), QStringLiteral("Ost."));
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(other).center());
+    for (int id : {1044, 1045, 1046, 1062})
+        EXPECT_TRUE(values->Field(id)->isVisibleTo(values)) << id;
+    EXPECT_EQ(values->FieldText(1046), QStringLiteral("hala.vkt"));
+    EXPECT_EQ(values->FieldText(1062), QStringLiteral("aktuální"));
 }
 
 // A recording that never got a measurement (the instrument did not answer)

@@ -30,7 +30,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -289,22 +291,34 @@ TEST_F(VKTLiveView, NoQuantityChosenIsRefusedAndU1Set)
 }
 
 // The record header ("Záznam od:", "do:", "Soubor:", "Typ hodnot:") names
-// an archive's record: a live window that has room for every table, as a
-// maximised one has, shows the tables without it.
-TEST_F(VKTLiveView, ALiveWindowWithRoomForEveryTableShowsNoRecordHeader)
+// an archive's record: a live window shows its values without it, whether
+// it has room for every table, as a maximised one has, or pages them under
+// a strip, whose "Ost." page then has no record to show.
+TEST_F(VKTLiveView, ALiveWindowShowsNoRecordHeader)
 {
     Measure();
     CVKTAktMer* view = Open();
     ASSERT_NE(view, nullptr);
-    view->resize(view->sizeHint());
-    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
-    CVKTHodnotyDlg* values = view->Values();
-    ASSERT_EQ(values->Class(), 0);
-    EXPECT_TRUE(values->Field(1075)->isVisibleTo(values));
-    for (int id : {1044, 1045, 1046, 1062})
-        EXPECT_FALSE(values->Field(id)->isVisibleTo(values)) << id;
-    for (const QLabel* label : values->findChildren<QLabel*>())
-        EXPECT_FALSE(label->text() == QStringLiteral("Záznam od:") && label->isVisibleTo(values));
+    for (const QSize size : {view->sizeHint(), QSize(640, 480)}) {
+        view->resize(size);
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+        CVKTHodnotyDlg* values = view->Values();
+        SCOPED_TRACE(::testing::Message() << "layout " << values->Class());
+        if (values->Class() == 0) {
+            EXPECT_TRUE(values->Field(1075)->isVisibleTo(values));
+        } else {
+            QTabBar* strip = values->Tab(0);
+            ASSERT_TRUE(strip->isVisibleTo(values));
+            const int other = strip->count() - 1;
+            ASSERT_EQ(strip->tabText(other), QStringLiteral("Ost."));
+            QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(other).center());
+            ASSERT_EQ(strip->currentIndex(), other);
+        }
+        for (int id : {1044, 1045, 1046, 1062})
+            EXPECT_FALSE(values->Field(id)->isVisibleTo(values)) << id;
+        for (const QLabel* label : values->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text() == QStringLiteral("Záznam od:") && label->isVisibleTo(values));
+    }
     Close(view);
 }
 

@@ -112,6 +112,19 @@ TEST(VKTDisplay, HarmonicsCosAndScreen60)
     EXPECT_EQ(d.shownCodes(3), (Codes{2, 5, 0, 0}));
     EXPECT_EQ(pointCell(d, 3), 0);
 
+    // A value that rounds up to the next decade takes the decimals of the
+    // rounded value, as the other screens do: 9.9998 A of a current
+    // harmonic word 49999 is 10.00, not cut to 9.999.
+    d.format(35, {9.9998f, 1.f, 0.f, 9.9998f}, 0);
+    EXPECT_EQ(d.shownCodes(0), (Codes{1, 0, 0, 0}));
+    EXPECT_EQ(pointCell(d, 0), 1);
+    EXPECT_EQ(d.shownCodes(1), (Codes{B, 1, 0, 0}));
+    EXPECT_EQ(d.shownCodes(3), (Codes{1, 0, 0, 0}));
+    EXPECT_EQ(pointCell(d, 3), 1);
+    d.format(12, {99.996f, 0.f, 0.f, 0.f}, 0);
+    EXPECT_EQ(d.shownCodes(0), (Codes{1, 0, 0, 0}));
+    EXPECT_EQ(pointCell(d, 0), 2);
+
     // cos: angles in 0.0001 rad; c in the capacitive quadrants, point blinking beyond 90 degrees.
     d.format(7, {5236.f, -5236.f, 20944.f, 40000.f}, 0);
     EXPECT_EQ(d.shownCodes(0), (Codes{B, 0, 8, 7}));

@@ -48,10 +48,17 @@ CAktData Measurement(int minute)
             continue;
         const double swing = std::sin((minute + 7 * i) / 5.0);
         ph->voltage = WORD(9180 + 30 * i + int(40 * swing));
-        ph->lineVoltage = WORD(15900 + 40 * i + int(60 * swing));
+        // Input 4 of a four-phase connection gives the voltage unbalance in
+        // its line-voltage word (0.01 %).
+        ph->lineVoltage = i < 3 ? WORD(15900 + 40 * i + int(60 * swing)) : WORD(48 + minute % 7);
         ph->current = WORD(21000 + 1500 * i + int(2500 * swing));
-        ph->activePower = 2650.0f + 120.0f * float(i) + float(200 * swing);
-        ph->reactivePower = 640.0f - 60.0f * float(i);
+        // Powers as an analyser measures them: the apparent power of the
+        // voltage and current words, split by an inductive phase angle.
+        const double angle = 0.25 + 0.05 * i + 0.03 * swing;
+        const double apparent = ph->voltage * 0.025 * ph->current * 0.0002;
+        ph->angle = std::int16_t(std::lround(angle * 10000));
+        ph->activePower = float(apparent * std::cos(angle));
+        ph->reactivePower = float(apparent * std::sin(angle));
         ph->thdU = WORD(210 + 25 * i);
         ph->thdI = WORD(920 + 60 * i);
     }

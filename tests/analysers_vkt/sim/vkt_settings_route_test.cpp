@@ -290,6 +290,40 @@ TEST_P(VKTNoNumberLimitTest, IsRefusedAndNothingIsSent)
 INSTANTIATE_TEST_SUITE_P(Limits, VKTNoNumberLimitTest, ::testing::ValuesIn(kNoNumberRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A relay's phase chosen and then its quantity: the phase the user chose
+// stays where the new quantity's list has it, and goes to the analyser.
+TEST(VKTRelayPhaseRoute, ThePhaseChosenStaysWhenTheQuantityChanges)
+{
+    CVKTOutputConfig outputs = SampleOutputs();
+    sim::Instrument instrument(sim::Family::VKT, 1);
+    instrument.identification[8] = 0x01; // two relays, no pulse output
+    instrument.blocks[kOutputs] = routetest::ImageOf(outputs);
+    routetest::ProgramWithInstrument program(instrument, CPristroj::kVKT);
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+
+    const int passes = program.SettingsFromInstrumentList([&](QDialog& dialog, int) {
+        auto* sheet = qobject_cast<CVKTDetail*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        ClickTab(sheet->Tabs()->tabBar(), 1);
+        CVKTDetailVystupy& page = sheet->Vystupy();
+        auto* quantity = page.Ctl<QComboBox>(1192);
+        auto* phase = page.Ctl<QComboBox>(1193);
+        routetest::ProgramWithInstrument::Choose(quantity, 4); // P
+        routetest::ProgramWithInstrument::Choose(phase, 2);
+        EXPECT_EQ(phase->currentText(), QStringLiteral("L3"));
+        routetest::ProgramWithInstrument::Choose(quantity, 5); // Q
+        EXPECT_EQ(phase->currentText(), QStringLiteral("L3"));
+        ClickOn(page.findChild<QPushButton*>(QStringLiteral("1199")));
+        routetest::ProgramWithInstrument::Close(dialog);
+    });
+
+    EXPECT_EQ(passes, 1);
+    outputs.SetQuantity(0, 5);
+    outputs.SetFunction(0, 2);
+    routetest::ExpectSameBytes(program.Block(1, kOutputs), routetest::ImageOf(outputs));
+    routetest::ExpectNoError(boxes);
+}
+
 constexpr int kConfig = 0x26;
 constexpr int kModem = 0x28;
 
