@@ -11,6 +11,7 @@
 #include "link/Pristroj.h"
 #include "link/PristrojLinkBracket.h"
 #include "link/PristrojLive.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/MavexApp.h"
 #include "shell/PristrojInfoDlg.h"
@@ -61,7 +62,6 @@ void CVK01Doc::OnSettings(QWidget* parent)
     if (!m_pristroj)
         return;
     OpenVKSettings(parent, *m_pristroj, m_sheet);
-    m_sheet = nullptr;
 }
 
 void CVK01Doc::OnTime(QWidget* parent)
@@ -70,9 +70,9 @@ void CVK01Doc::OnTime(QWidget* parent)
         return;
     CPristrojLinkBracket link(*m_pristroj);
     CPristrojVKIo io(*m_pristroj);
-    CTimeSyncDlg dialog(parent);
-    if (dialog.SetPristroj(&io))
-        dialog.exec();
+    const ui::CGuardedDialog<CTimeSyncDlg> dialog(new CTimeSyncDlg(parent));
+    if (dialog->SetPristroj(&io))
+        dialog->exec();
 }
 
 bool CVK01Doc::EnergyMeterEnabled() const
@@ -89,9 +89,9 @@ void CVK01Doc::OnEnergyMeter(QWidget* parent)
     // and the dialog itself come up with the ordinary pointer.
     CPristrojLinkBracket link(*m_pristroj);
     CPristrojVKIo io(*m_pristroj);
-    CEnergyMeterDlg dialog(parent);
-    if (dialog.Attach(&io))
-        dialog.exec();
+    const ui::CGuardedDialog<CEnergyMeterDlg> dialog(new CEnergyMeterDlg(parent));
+    if (dialog->Attach(&io))
+        dialog->exec();
 }
 
 void CVK01Doc::OnInfo(QWidget* parent)

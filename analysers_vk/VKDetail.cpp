@@ -6,6 +6,7 @@
 #include "analysers_vk/VKSettingsFile.h"
 #include "analysers_vk/VKSettingsReport.h"
 #include "link/PristrojLinkBracket.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 
@@ -191,14 +192,14 @@ void CVKDetail::AddReportPages(controllers::CSettingsReport& report)
 
 void RunVKSettings(QWidget* parent, IVKSettingsIo& io, QPointer<QDialog>* sheet)
 {
-    CVKDetail dialog(CVKDetail::TitleFor(io.Name()), parent, 0);
+    // `sheet` may belong to a document closed during the run: it lets go
+    // by itself.
+    const ui::CGuardedDialog<CVKDetail> dialog(new CVKDetail(CVKDetail::TitleFor(io.Name()), parent, 0));
     if (sheet)
-        *sheet = &dialog;
+        *sheet = dialog.get();
     int pass = 0;
-    while (dialog.ReadFromDevice(io, pass) && dialog.DoModal() == ui::CPropertySheet::IdOk)
+    while (dialog && dialog->ReadFromDevice(io, pass) && dialog->DoModal() == ui::CPropertySheet::IdOk)
         pass = 1;
-    if (sheet)
-        *sheet = nullptr;
 }
 
 void OpenVKSettings(QWidget* parent, CPristroj& entry)

@@ -3,6 +3,7 @@
 #include "analysers_vk/VK01Doc.h"
 #include "charts/PanelEventList.h"
 #include "link/Pristroj.h"
+#include "platform/ThreadMessages.h"
 #include "platform/ui/LiveViewState.h"
 
 #include <array>
@@ -76,6 +77,12 @@ protected:
         : FormView(parent), m_commonSection(commonSection), m_frameBeforePanes(frameBeforePanes)
     {
         ui::CLiveViewState::RelayNewData(*this, [this] { OnNewData(); });
+        // An archive window's value list asks its view by message; a live
+        // window answers the same message with the same dialog.
+        this->SetMessageHandler(platform::WM_QUANTITIES_CLOSED, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+            this->OnDisplayedQuantities();
+            return 0;
+        });
     }
 
     // The values pane's tabs as stored, and written through m_state.

@@ -7,6 +7,7 @@
 #include "controllers/settings/SettingsSheetBase.h"
 #include "link/PristrojLinkBracket.h"
 #include "platform/ui/Artwork.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 
@@ -509,14 +510,14 @@ void CVKRDetail::contextMenuEvent(QContextMenuEvent* event)
 
 void RunVKRSettings(QWidget* parent, IVKRSettingsIo& io, QPointer<QDialog>* dialog)
 {
-    CVKRDetail detail(parent);
+    // `dialog` may belong to a document closed during the run: it lets go
+    // by itself.
+    const ui::CGuardedDialog<CVKRDetail> detail(new CVKRDetail(parent));
     if (dialog)
-        *dialog = &detail;
+        *dialog = detail.get();
     int pass = 0;
-    while (detail.ReadFromDevice(io, pass) && detail.exec() == QDialog::Accepted)
+    while (detail && detail->ReadFromDevice(io, pass) && detail->exec() == QDialog::Accepted)
         pass = 1;
-    if (dialog)
-        *dialog = nullptr;
 }
 
 void OpenVKRSettings(QWidget* parent, CPristroj& entry, QPointer<QDialog>& dialog)

@@ -25,7 +25,6 @@ void CVKT01Doc::OnInstrumentSettings(QWidget* parent)
     if (!entry)
         return;
     OpenVKTSettings(parent, *entry, SheetSlot());
-    SheetSlot() = nullptr;
 }
 
 void CVKT01Doc::OnElectricityMeter(QWidget* parent)

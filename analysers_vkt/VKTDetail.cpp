@@ -8,6 +8,7 @@
 #include "analysers_vkt/VKTSettingsFile.h"
 #include "archive/store/VKTArchivData.h"
 #include "link/PristrojLinkBracket.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 
@@ -309,15 +310,15 @@ bool CVKTDetailStatic::LoadFromProfile(CVKTProfileData& profile)
 
 void RunVKTSettings(QWidget* parent, IVKTSettingsIo& io, QPointer<QDialog>* sheet)
 {
-    CVKTDetail dialog(CVKTDetail::TitleFor(io.Name()), parent, 0);
+    // `sheet` may belong to a document closed during the run: it lets go
+    // by itself.
+    const ui::CGuardedDialog<CVKTDetail> dialog(new CVKTDetail(CVKTDetail::TitleFor(io.Name()), parent, 0));
     if (sheet)
-        *sheet = &dialog;
+        *sheet = dialog.get();
     // OK sends nothing by itself: the sheet comes back with what the
     // analyser now holds, so the user sees whether the pages' sends took.
-    while (dialog.ReadFromDevice(io) && dialog.DoModal() == ui::CPropertySheet::IdOk) {
+    while (dialog && dialog->ReadFromDevice(io) && dialog->DoModal() == ui::CPropertySheet::IdOk) {
     }
-    if (sheet)
-        *sheet = nullptr;
 }
 
 void OpenVKTSettings(QWidget* parent, CPristroj& entry, QPointer<QDialog>& sheet)

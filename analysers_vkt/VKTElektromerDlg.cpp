@@ -4,6 +4,7 @@
 
 #include "archive/store/VKTArchivData.h"
 #include "link/Pristroj.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 
@@ -404,12 +405,12 @@ void OpenVKTElektromer(QWidget* parent, CPristroj& entry)
 
 void RunVKTElektromer(QWidget* parent, IVKTMeterIo& io)
 {
-    CVKTElektromerDlg dialog(io, parent);
-    if (!dialog.ReadMeter()) {
+    const ui::CGuardedDialog<CVKTElektromerDlg> dialog(new CVKTElektromerDlg(io, parent));
+    if (!dialog->ReadMeter()) {
         ui::ErrorBox(parent, kMeterNoAnswer, ui::MsgButtons::Ok, ui::MsgIcon::Warning);
         return;
     }
-    dialog.exec();
+    dialog->exec();
 }
 
 } // namespace analysers_vkt

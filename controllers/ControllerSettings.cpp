@@ -9,6 +9,7 @@
 #include "link/Pristroj.h"
 #include "link/PristrojLinkBracket.h"
 #include "platform/StringTable.h"
+#include "platform/ui/GuardedDialog.h"
 
 namespace controllers {
 
@@ -23,12 +24,14 @@ namespace {
 template <class Sheet>
 void RunLoop(QWidget* parent, IControllerIo& io, QPointer<QDialog>* shown)
 {
-    Sheet sheet(SettingsTitle(io.Name()), parent);
+    // `shown` may belong to a document closed during the run: it lets go
+    // by itself.
+    const ui::CGuardedDialog<Sheet> sheet(new Sheet(SettingsTitle(io.Name()), parent));
     if (shown)
-        *shown = &sheet;
+        *shown = sheet.get();
     int result = 0;
-    while (sheet.ReadFromInstrument(io, result)) {
-        result = sheet.DoModal();
+    while (sheet && sheet->ReadFromInstrument(io, result)) {
+        result = sheet->DoModal();
         if (result != ui::CPropertySheet::IdOk)
             break;
     }
@@ -42,8 +45,6 @@ void RunSettingsLoop(QWidget* parent, IControllerIo& io, int type, QPointer<QDia
         RunLoop<CPristrojDetail>(parent, io, sheet);
     else if (type == CPristroj::kDuskar)
         RunLoop<CDuskarDetail>(parent, io, sheet);
-    if (sheet)
-        *sheet = nullptr;
 }
 
 void OpenControllerSettings(QWidget* parent, CPristroj& entry)

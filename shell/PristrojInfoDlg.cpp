@@ -4,6 +4,7 @@
 #include "model/Iden.h"
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 
@@ -77,8 +78,8 @@ void CPristrojInfoDlg::Run(QWidget* parent, const CPristrojInfoSource& source)
                      ui::MsgButtons::Ok, ui::MsgIcon::Warning);
         return;
     }
-    CPristrojInfoDlg dialog(info, parent);
-    dialog.exec();
+    const ui::CGuardedDialog<CPristrojInfoDlg> dialog(new CPristrojInfoDlg(info, parent));
+    dialog->exec();
 }
 
 QString CPristrojInfoDlg::FieldText(int row) const

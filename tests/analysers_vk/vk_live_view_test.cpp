@@ -490,6 +490,26 @@ TEST_F(VKLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
     Close(view);
 }
 
+// The message an archive window's value list sends for the displayed
+// quantities opens the same dialog in a live window.
+TEST_F(VKLiveView, QuantitiesAskedByMessageOpenTheDialog)
+{
+    CVKAktMer* view = Open();
+    ASSERT_NE(view, nullptr);
+    Measure(2301);
+    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<CVKZobrazeneVelicinyDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
+    });
+    platform::SendMessageTo(view, platform::WM_QUANTITIES_CLOSED, 0, 0);
+    EXPECT_TRUE(shown);
+    Close(view);
+}
+
 TEST_F(VKLiveView, TheGraphRepaintsWithEveryMeasurement)
 {
     CVKAktMer* view = Open();

@@ -13,6 +13,7 @@
 #include "analysers_vk/VKPaneLayout.h"
 #include "archive/store/VKRArchivData.h"
 #include "link/Pristroj.h"
+#include "model/ScaleCategories.h"
 #include "platform/Settings.h"
 #include "platform/ThreadMessages.h"
 #include "platform/WindowMessage.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -142,6 +144,51 @@ TEST_F(VKRLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
     CVKRAktMer* view = OpenMeasured();
     ASSERT_NE(view, nullptr);
     quantitiesroute::ExpectTypedRangesReachTheGraphAtOnce<CVKRZobrazeneVelicinyDlg>(*view, *entry->GetArchivData());
+    Close(view);
+}
+
+// The value list's right click asks its view for the displayed quantities
+// by message: the live window answers it with the same dialog, where
+// "Výchozí" shows the family's defaults and "Storno" leaves the graph as it
+// was.
+TEST_F(VKRLiveView, QuantitiesAskedByMessageAndCancelledLeaveTheGraph)
+{
+    CVKRAktMer* view = OpenMeasured();
+    ASSERT_NE(view, nullptr);
+    platform::Settings().WriteProfileInt("Obecne nastaveni vkr", QStringLiteral("isFr"), 1);
+    platform::Settings().WriteProfileInt("Obecne nastaveni vkr", QStringLiteral("isU1"), 0);
+    const auto state = [view] {
+        std::vector<std::pair<int, std::uint32_t>> quantities;
+        for (int q = 0; q < CVKRGrafAktual::kQuantityCount; ++q) {
+            int shown = 0;
+            std::uint32_t colour = 0;
+            view->Graph()->GetQuantity(q, shown, colour);
+            quantities.emplace_back(shown, colour);
+        }
+        return quantities;
+    };
+    const auto before = state();
+    const CScaleCategories categories = entry->GetArchivData()->ScaleCategories();
+
+    bool defaultsShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CVKRZobrazeneVelicinyDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (const char* caption : {"Výchozí", "Storno"}) {
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QString::fromUtf8(caption))
+                    clickunder::ClickOn(button);
+            if (!defaultsShown)
+                defaultsShown = dialog->Box(10)->isChecked() && !dialog->Box(0)->isChecked();
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    platform::SendMessageTo(view, platform::WM_QUANTITIES_CLOSED, 0, 0);
+    EXPECT_TRUE(defaultsShown) << "no dialog, or \"Výchozí\" did not show the defaults";
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(entry->GetArchivData()->ScaleCategories(), categories);
     Close(view);
 }
 

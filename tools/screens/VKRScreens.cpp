@@ -99,7 +99,11 @@ CVKRAktData FeederValues()
 
 void Fill(CVKRHodnotyDlg& dlg, int connection)
 {
+    // The formats the feeder's transformers give, as its live window shows
+    // its values.
     CVKRDisplaySettings settings;
+    settings.scales.TakeVoltageRatio(float(Feeder().config.GetVtRatio()));
+    settings.scales.TakeCurrentRatio(float(Feeder().config.GetCtRatio()));
     settings.connectionType = connection;
     dlg.SetValues(archive::vkr::FormatValues(FeederValues(), 1, settings));
     CPristrojStatusTexts status;
