@@ -27,7 +27,7 @@ TEST_F(QuantitiesDialogCloseTest, TheMainWindowClosedUnderTheDialogTakesTheDialo
 
     QPointer<QWidget> dialog;
     bool frameClosed = false;
-    QTimer::singleShot(0, frame, [&] {
+    const auto closeUnderTheDialog = [&] {
         dialog = QApplication::activeModalWidget();
         if (!dialog)
             return;
@@ -38,8 +38,21 @@ TEST_F(QuantitiesDialogCloseTest, TheMainWindowClosedUnderTheDialogTakesTheDialo
         // A dialog that stayed would hold the test: it is answered.
         if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             left->reject();
+    };
+    // Run as the program runs, in the application's loop: the frame ends
+    // the session by leaving it, and a session left outside the loop would
+    // leave every later dialog of this test program unable to open.
+    QTimer::singleShot(0, frame, [&] {
+        QTimer::singleShot(0, frame, closeUnderTheDialog);
+        quantities->trigger();
+        if (!frameClosed)
+            QCoreApplication::exit(1);
     });
-    quantities->trigger();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(120000);
+    EXPECT_EQ(QApplication::exec(), 0);
 
     ASSERT_FALSE(dialog.isNull() && !frameClosed) << "the dialog did not open, or the window refused to close";
     EXPECT_TRUE(frameClosed);
