@@ -55,8 +55,8 @@ bool StartProgramDownload(CPristroj* entry, const QString& file, int kind, CTime
     return entry && manager && OpenProfileDownloader(*manager, *entry, file, kind, day, &status);
 }
 
-// Brings the open download window of the instrument to the front; false
-// when none is open.
+// Brings the download window talking to the instrument to the front; false
+// when none is.
 bool ShowRunningDownload(const CPristroj& entry)
 {
     auto& hooks = CArchivDocHooks::Instance();

@@ -1,5 +1,6 @@
 #include "link_ui/DownloaderDoc.h"
 
+#include "link_ui/DownloadWindowView.h"
 #include "link_ui/DownloaderView.h"
 #include "link_ui/DownloaderViewProf.h"
 #include "platform/ui/ChildFrame.h"
@@ -45,6 +46,11 @@ CDownloaderDoc* FindDownloadOf(const ui::CDocManager& manager, const CPristroj& 
         for (ui::CDocument* document : docTemplate->Documents()) {
             auto* download = qobject_cast<CDownloaderDoc*>(document);
             if (!download || download->IsClosing())
+                continue;
+            // A window whose download has ended (its records waiting for the
+            // user's choice of file, or a retry question) sends nothing.
+            const auto* form = dynamic_cast<const CDownloadWindowView*>(download->FirstView());
+            if (!form || !form->IsWorkerRunning())
                 continue;
             const CPristroj& talking = download->Instrument();
             if (talking.m_com == entry.m_com

@@ -45,8 +45,9 @@ private:
 // Adds the archive download template (resource 191) and the profile download
 // template (its file-type name "Profile Downloader") to the program's list.
 void AddDownloaderTemplates(ui::CDocManager& manager);
-// The open download window, of the archive or a profile, that talks to the
-// instrument `entry` talks to (its line and address); null when none is open.
+// The download window, of the archive or a profile, whose worker is talking
+// to the instrument `entry` talks to (its line and address); null when none
+// is.
 CDownloaderDoc* FindDownloadOf(const ui::CDocManager& manager, const CPristroj& entry);
 // Opens a new profile download window and starts the download; null when
 // the program has no profile download template.

@@ -692,6 +692,40 @@ TEST_F(ProfileRouteTest, ProfilesChosenAgainWhileTheDownloadRunsShowTheDownload)
     EXPECT_EQ(program.entry->m_merit.load(), 1);
 }
 
+// A download window that has fetched the records and waits for the user to
+// choose their file sends nothing to the analyser: "Profily ..." opens the
+// profile dialog then, instead of only bringing that window up again.
+TEST_F(ProfileRouteTest, ProfilesOpenBesideADownloadThatHasEnded)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    CMainFrame* frame = program.app->MainFrame();
+    analysers_vk::CVKAktMer* live = ShowLiveWindow();
+    ASSERT_NE(live, nullptr);
+    CDownloaderView* download = shelltest::ReceiveFromInstrumentList(frame);
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(Until([&] { return download->IsFinished() && !download->IsWorkerRunning(); }));
+
+    const std::size_t boxesBefore = boxes.Requests().size(); // the download's own question
+    int dialogsShown = 0;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProfileSettingsDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("seen").toBool())
+            return;
+        dialog->setProperty("seen", true);
+        ++dialogsShown;
+        QMetaObject::invokeMethod(static_cast<QPushButton*>(dialog->Control(2)), &QPushButton::click,
+                                  Qt::QueuedConnection);
+    });
+    hand.start(20);
+    routetest::ChooseFromLiveMenu(live, QStringLiteral("Profily"));
+    hand.stop();
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(boxes.Requests().size(), boxesBefore) << boxes.Requests().back().text.toStdString();
+    // The download window stays, its records still waiting for their file.
+    EXPECT_EQ(frame->findChildren<CDownloaderView*>().size(), 1);
+}
+
 // The analyser measured and recorded by the program, a file a day, while
 // its memory (ten-minute records of two days, all older than the recording)
 // is fetched from the instrument list and merged into the very file being
