@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace shelltest {
@@ -53,6 +55,27 @@ inline bool FinishDownload(CDownloaderView& view, int limitSeconds = 240)
     while (!watched.isNull() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return watched.isNull();
+}
+
+// The target chosen as the user chooses it: the mode's radio button
+// ("Založit nový soubor" or "Připojit (doplnit) existující"), then `file`
+// typed over what its edit shows.
+inline void ChooseTarget(CDownloaderView& view, bool existing, const QString& file)
+{
+    QTest::mouseClick(view.Control(existing ? CDownloaderView::IdExistingMode : CDownloaderView::IdNewMode),
+                      Qt::LeftButton);
+    auto* edit =
+        static_cast<QLineEdit*>(view.Control(existing ? CDownloaderView::IdExistingFile : CDownloaderView::IdNewFile));
+    edit->selectAll();
+    QTest::keyClicks(edit, file);
+}
+
+// "Připojit (doplnit) existující" with `file` typed in, then OK until the
+// window has gone.
+inline bool MergeInto(CDownloaderView& view, const QString& file)
+{
+    ChooseTarget(view, true, file);
+    return FinishDownload(view);
 }
 
 } // namespace shelltest

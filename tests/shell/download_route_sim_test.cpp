@@ -199,15 +199,7 @@ bool Finish(CDownloaderView& view)
     return shelltest::FinishDownload(view);
 }
 
-// "Doplnit existující" with `file` typed in, then OK until the window has gone.
-bool MergeInto(CDownloaderView& view, const QString& file)
-{
-    auto* existing = static_cast<QLineEdit*>(view.Control(CDownloaderView::IdExistingFile));
-    QTest::mouseClick(view.Control(CDownloaderView::IdExistingMode), Qt::LeftButton);
-    existing->selectAll();
-    QTest::keyClicks(existing, file);
-    return Finish(view);
-}
+using shelltest::MergeInto;
 
 // The archive window's "Záplatovat archiv..." on the main window's bar,
 // its state brought up to date; null when the bar has none.

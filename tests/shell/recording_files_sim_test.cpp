@@ -149,7 +149,6 @@ protected:
     {
         base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
-        const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
         const std::map<QString, QVariant> values = {
             {QStringLiteral("kat"), controller ? CPristroj::kQorin : CPristroj::kVK},
             {QStringLiteral("merit"), 1},
@@ -164,14 +163,7 @@ protected:
             {QStringLiteral("prepisovat"), overwrite ? 1 : 0},
             {QStringLiteral("synchronizovat"), 0},
         };
-        for (const auto& [entry, value] : values) {
-            if (value.typeId() == QMetaType::QString)
-                store.WriteProfileString(key, entry, value.toString());
-            else
-                store.WriteProfileInt(key, entry, value.toInt());
-        }
-        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), dir.filePath(QStringLiteral("data")));
-        store.WriteProfileInt(CGeneralSettings::Section(), QStringLiteral("spustit pri startu"), 2);
+        shelltest::SaveInstrumentSettings(store, QStringLiteral("Hala"), values, dir.filePath(QStringLiteral("data")));
         CMavexApp::Environment env = shelltest::QuietEnvironment();
         env.nowMs = [this] { return NowMs(); };
         app = std::make_unique<CMavexApp>(env);
