@@ -672,7 +672,7 @@ private:
             // Time order, as the archive windows walk the file.
             const Item* last = nullptr;
             const Item* lastData = nullptr;
-            bool offline = false;
+            int offline = 0; // sections open (a later download may open one inside another)
             std::map<std::uint32_t, int> memoryTimes;
             bool ordered = true;
             for (const Item& item : file.items) {
@@ -687,13 +687,12 @@ private:
                 }
                 last = &item;
                 if (item.kind == Item::Event && item.text.trimmed() == archive::OfflineStartText().trimmed()) {
-                    if (offline)
-                        Fail(at + "off-line data begin twice, " + item.Show());
-                    offline = true;
+                    ++offline;
                 } else if (item.kind == Item::Event && item.text.trimmed() == archive::OfflineEndText().trimmed()) {
-                    if (!offline)
+                    if (offline == 0)
                         Fail(at + "off-line data end without a beginning, " + item.Show());
-                    offline = false;
+                    else
+                        --offline;
                 } else if (item.kind == Item::Reply) {
                     ++replies[item.number];
                     if (offline)
@@ -710,7 +709,7 @@ private:
                         Fail(at + item.Show() + " is not the analyser's record of that time");
                 }
             }
-            if (offline)
+            if (offline > 0)
                 Fail(at + "the off-line data do not end");
             // Every record a download brought into this file.
             for (const auto& [t, n] : m_memory[name])
@@ -733,11 +732,12 @@ private:
             std::multiset<Item> still = held;
             for (const Item& item : before.items) {
                 const auto found = still.find(item);
-                if (found == still.end() && !Superseded(item, held)) {
+                if (found != still.end()) {
+                    still.erase(found);
+                } else if (!Superseded(item, held)) {
                     Fail(name.toStdString() + ": " + item.Show() + " was lost");
                     break;
                 }
-                still.erase(found);
             }
         }
         for (const auto& [n, count] : replies)
