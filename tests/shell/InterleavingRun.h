@@ -358,6 +358,11 @@ public:
         out << Describe(m_plan);
         for (const std::string& f : m_findings)
             out << "step " << f << '\n';
+        std::lock_guard guard(m_boxLock);
+        for (const Box& box : m_boxes)
+            if (!box.expected)
+                out << "step " << box.step << ": the program said \"" << box.text.toStdString() << "\" ("
+                    << box.caption.toStdString() << ")\n";
         return out.str();
     }
     const std::vector<std::string>& Findings() const { return m_findings; }
@@ -529,8 +534,13 @@ private:
     {
         // The recording writes its file with its first block.
         QString live;
-        if (!RunUntil([&] { return !(live = LiveFile()).isEmpty(); }))
-            return Fail("no file is being recorded into");
+        if (!RunUntil([&] { return !(live = LiveFile()).isEmpty(); })) {
+            const CPristroj* hala = Hala();
+            const CArchivData* archive = hala ? hala->GetArchivData() : nullptr;
+            return Fail("no file is being recorded into (measured " + std::to_string(hala ? hala->m_merit.load() : -1)
+                        + ", recorded " + std::to_string(hala ? int(hala->m_zaznamenavat) : -1) + ", archive "
+                        + (archive ? archive->GetFilePath().toStdString() : std::string("none")) + ")");
+        }
         const std::map<std::uint32_t, std::int64_t> memory = SetMemory(step.memory, step.age);
         const QString name = QFileInfo(live).fileName();
         CDownloaderView* view = shelltest::ReceiveFromInstrumentList(m_app->MainFrame());
@@ -623,7 +633,13 @@ private:
         m_downloaded.clear();
     }
 
-    bool Check() { return CheckFiles(ReadAllByStore(), false); }
+    bool Check()
+    {
+        // Nothing of the steps switches the recording off.
+        if (!RunUntil([this] { return Hala() && Hala()->m_merit && Hala()->m_zaznamenavat; }, 30000))
+            Fail("the analyser is no longer recorded");
+        return CheckFiles(ReadAllByStore(), false);
+    }
 
     bool CheckByTool()
     {
@@ -794,7 +810,7 @@ private:
     std::atomic<std::int64_t> m_offsetMs{0};
     std::atomic<int> m_served{0};
     ui::MessageBoxHandler m_previousBoxes;
-    std::mutex m_boxLock;
+    mutable std::mutex m_boxLock;
     std::vector<Box> m_boxes;
     std::atomic<bool> m_overwriting{false};
     int m_step = 0;
