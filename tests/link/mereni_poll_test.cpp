@@ -18,22 +18,8 @@ using sim::Instrument;
 
 namespace {
 
-// How often each data record's time is in an archive file.
-std::map<std::uint32_t, int> DataTimes(const QString& path)
-{
-    std::map<std::uint32_t, int> times;
-    CVKDownloadArchivData reader;
-    if (reader.OpenByPath(path) && reader.OpenFirstBlock()) {
-        do {
-            for (const CArchivRecord& record : reader.CurrentBlock())
-                if (record.IsData())
-                    ++times[record.time];
-        } while (reader.ReadNextBlock());
-    }
-    return times;
-}
-
-// The times of its data records in the order a reader walks the file.
+// The times of an archive file's data records in the order a reader walks
+// the file.
 std::vector<std::uint32_t> DataTimesInOrder(const QString& path)
 {
     std::vector<std::uint32_t> times;
@@ -45,6 +31,15 @@ std::vector<std::uint32_t> DataTimesInOrder(const QString& path)
                     times.push_back(record.time);
         } while (reader.ReadNextBlock());
     }
+    return times;
+}
+
+// How often each data record's time is in an archive file.
+std::map<std::uint32_t, int> DataTimes(const QString& path)
+{
+    std::map<std::uint32_t, int> times;
+    for (std::uint32_t time : DataTimesInOrder(path))
+        ++times[time];
     return times;
 }
 
