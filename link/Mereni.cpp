@@ -874,13 +874,16 @@ void CMereni::OnMergeHold(Event* event, bool hold)
     if (hold) {
         // The block being collected goes into the file first, so that the
         // merge finds the recording whole up to now (downloaded records
-        // of that time are not taken for a gap). The polls go on, on the
-        // grid of a new block.
+        // of that time are not taken for a gap). The polls go on as they
+        // were due, and the rest of that block keeps collecting up to its
+        // own end: a block begun anew on the grid would start back at the
+        // grid's last mark, before the records just written, and read
+        // before them, and its first poll could fall a whole interval
+        // late, a poll missed with nothing to tell of it.
+        const int collected = a->GetBlockRecordCount();
         FlushForStop(!e->m_prepisovat, TRUE);
         m_resumeFile = a->GetFilePath();
-        a->HoldForMerge();
-        a->AlignBlockStart(e->m_intervalZapisovani, interval);
-        SetOrigin(a->GetMarkerTime(interval));
+        a->HoldForMerge(collected);
         m_mergeHold = true;
         if (event)
             event->Set();

@@ -334,11 +334,14 @@ int CArchivData::RestartAtNewTime(BOOL newFilePerPeriod, BOOL recordToFile, int 
     return mode;
 }
 
-void CArchivData::HoldForMerge()
+void CArchivData::HoldForMerge(int collected)
 {
     DrainAndClose();
+    std::lock_guard queue(queueLock);
+    std::lock_guard list(listLock);
     std::lock_guard ring(ringLock);
     m_heldForMerge = true;
+    blockRecordCount = collected;
 }
 
 bool CArchivData::IsHeldForMerge() const

@@ -191,8 +191,10 @@ public:
     void SetResumeFile(const QString& path) { resumeFile = path; }
     // A merge into the file holds the recording (measurement thread): the
     // thread writes what it collected first, then HoldForMerge writes what
-    // still waits and lets the file go. The blocks that end while it is held
-    // stay in memory and nothing is written. TakeHeld ends the hold and
+    // still waits and lets the file go; the block written early goes on
+    // collecting from its `collected` records, so that the blocks keep
+    // their ends and the polls their times. The blocks that end while it is
+    // held stay in memory and nothing is written. TakeHeld ends the hold and
     // gives them up, with the block being collected and its state; once the
     // file is the recording's again (Create, seamless), ResumeHeld puts the
     // ended blocks after what the merge left in it, as the recording would
@@ -204,7 +206,7 @@ public:
         int needConfig = 1;
         int needFull = 1;
     };
-    void HoldForMerge();
+    void HoldForMerge(int collected);
     bool IsHeldForMerge() const;
     HeldRecording TakeHeld();
     // The strongest action of the blocks it handed to the writer (0: none).
