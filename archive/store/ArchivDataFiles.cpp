@@ -1,6 +1,7 @@
 #include "archive/store/ArchivData.h"
 
 #include "archive/store/ArchivHost.h"
+#include "archive/store/ArchivTitles.h"
 #include "platform/Cp1250.h"
 #include "platform/StringTable.h"
 
@@ -363,8 +364,17 @@ void CArchivData::FindPeriodFile(const QString& name, const QString& extension, 
         candidate.SetHost(&Host());
         CTime first;
         CTime last;
-        if (candidate.Open(path) && candidate.GetFileTimeRange(first, last) && since <= first &&
-            (until.GetTime() == 0 || first < until)) {
+        if (!candidate.Open(path) || !candidate.GetFileTimeRange(first, last))
+            continue;
+        // A download merged into the file, or written as a new file over
+        // it, puts records of earlier periods before the recording's own;
+        // the file is still the one its name made for this period.
+        if (first < since) {
+            const std::optional<QDateTime> named = archive::PeriodNameHourOf(fileName, extension);
+            if (named && named->toSecsSinceEpoch() >= std::int64_t(since.GetTime()))
+                first = CTime(CTime::time_type(named->toSecsSinceEpoch()));
+        }
+        if (since <= first && (until.GetTime() == 0 || first < until)) {
             since = first;
             found = path;
         }

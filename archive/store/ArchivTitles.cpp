@@ -55,4 +55,21 @@ QString PeriodTitleOf(const QString& path, const QString& extension)
            + WithoutLeadingZero(name.mid(p + 5, 2)) + QLatin1String(".20") + name.mid(p + 2, 2) + QLatin1Char(')');
 }
 
+std::optional<QDateTime> PeriodNameHourOf(const QString& path, const QString& extension)
+{
+    const QString name = FileNameOf(path);
+    const qsizetype p = PeriodSuffixAt(name, extension);
+    if (p < 0)
+        return std::nullopt;
+    bool ok[4] = {};
+    const int year = name.mid(p + 2, 2).toInt(&ok[0]);
+    const int month = name.mid(p + 5, 2).toInt(&ok[1]);
+    const int day = name.mid(p + 7, 2).toInt(&ok[2]);
+    const int hour = name.mid(p + 10, 2).toInt(&ok[3]);
+    const QDateTime at(QDate(2000 + year, month, day), QTime(hour, 0));
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || !at.isValid())
+        return std::nullopt;
+    return at;
+}
+
 } // namespace archive

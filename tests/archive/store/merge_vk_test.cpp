@@ -1,7 +1,11 @@
 #include "import_support.h"
+#include "VKArchivTestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 using namespace importtest;
 
@@ -465,6 +469,49 @@ TEST_F(VKMergeTest, EveryOfflineSectionStaysClosedThroughLaterPatches)
         EXPECT_EQ(times, expected);
         QFile::remove(Path("e.vk"));
     }
+}
+
+// A download merged into the file of the hour being recorded brings records
+// of the hour before into it. Started again within that hour, the recording
+// goes on in the same file (the one its name gives to the hour), asking
+// nothing, and the merged records stay.
+TEST_F(VKMergeTest, RecordingStartedAgainGoesOnInItsHoursFileThatAMergeFilledWithEarlierRecords)
+{
+    const QString hour = Path("hala_Y24D0115H08.vk");
+    const auto record = [this](CVKArchivData& recorder, int values) {
+        Prepare(recorder);
+        EXPECT_EQ(recorder.Create(3600, 2, kPeriod, Path("hala"), ".vk", FALSE, TRUE, "Hala"), 1);
+        recorder.AddConfigRecord(vktest::VKConfig(400, 100));
+        for (int i = 0; i < 2; ++i) {
+            m_clock.Advance(kPeriod);
+            recorder.AddMeasurementRecord(vktest::VKValues(values + i));
+        }
+        m_clock.Advance(1);
+        EXPECT_EQ(recorder.Flush(TRUE, recorder.EndBlock(TRUE, TRUE, kPeriod), "Hala"), 1);
+    };
+    m_clock.Set(CTime(t0 + 5 * kPeriod));
+    {
+        CVKArchivData recorder;
+        record(recorder, 0);
+        ASSERT_EQ(recorder.GetFilePath(), hour);
+    }
+    // 07:20 to 07:49.
+    MakeFile("s.vk", {{-40 * kPeriod, 30}}, 2000);
+    ASSERT_EQ(MergeFiles("hala_Y24D0115H08.vk", "s.vk", true), 1);
+
+    m_clock.Advance(10 * kPeriod);
+    CVKArchivData recorder;
+    record(recorder, 10);
+    EXPECT_EQ(recorder.GetFilePath(), hour);
+    recorder.StopArchive(FALSE);
+    EXPECT_TRUE(m_host.Asked().empty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("hala*.vk")}, QDir::Files), QStringList{"hala_Y24D0115H08.vk"});
+    // The merged records, the first recording's two and the second's.
+    const std::vector<std::uint32_t> times = DataTimes(ReadBlocks(hour), false);
+    ASSERT_EQ(times.size(), 34u);
+    EXPECT_EQ(times.front(), t0 - 40 * kPeriod);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GT(times.back(), t0 + 15 * kPeriod);
 }
 
 } // namespace
