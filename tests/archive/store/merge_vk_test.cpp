@@ -1,4 +1,7 @@
+#include "VKArchivTestSupport.h"
 #include "import_support.h"
+
+#include "platform/StringTable.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -464,6 +467,123 @@ TEST_F(VKMergeTest, EveryOfflineSectionStaysClosedThroughLaterPatches)
             expected.push_back(t0 + std::uint32_t(m * kPeriod));
         EXPECT_EQ(times, expected);
         QFile::remove(Path("e.vk"));
+    }
+}
+
+// Every block of the file at `path` in the order of their start times (as
+// the project's reader takes them; ties in slot order), read by a fresh object.
+std::vector<CArchivRecordList> BlocksByStart(const QString& path)
+{
+    CVKDownloadArchivData reader;
+    std::vector<CArchivRecordList> blocks;
+    if (!reader.OpenByPath(path) || !reader.ReadHeader())
+        return blocks;
+    const std::vector<std::uint32_t> table = reader.SlotTable();
+    std::vector<int> order;
+    for (int slot = 0; slot < int(table.size()); ++slot)
+        if (table[std::size_t(slot)] != 0)
+            order.push_back(slot);
+    std::stable_sort(order.begin(), order.end(),
+                     [&table](int a, int b) { return table[std::size_t(a)] < table[std::size_t(b)]; });
+    for (int slot : order) {
+        CArchivRecordList block;
+        EXPECT_EQ(reader.ReadBlock(slot, block), 1) << slot;
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+// The block streams of slots 0 .. count - 1, as the file holds them.
+std::vector<CArchivRecordList> SlotBlocks(const QString& path, int count)
+{
+    CVKDownloadArchivData reader;
+    std::vector<CArchivRecordList> blocks(static_cast<std::size_t>(count));
+    if (!reader.OpenByPath(path) || !reader.ReadHeader())
+        return {};
+    for (int slot = 0; slot < count; ++slot)
+        EXPECT_EQ(reader.ReadBlock(slot, blocks[std::size_t(slot)]), 1) << slot;
+    return blocks;
+}
+
+bool SameRecords(const CArchivRecordList& a, const CArchivRecordList& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CArchivRecord& x, const CArchivRecord& y) {
+        return x.time == y.time && x.type == y.type && x.data == y.data;
+    });
+}
+
+// A ring recording (three measurements 2 s apart a block) taken up on a
+// file a merge completed. The merge writes one slot per block, each
+// starting at its first record; the gap block of a recording taken up
+// earlier starts after the block that follows it (that block opens with the
+// start of its time grid). The recording goes on after the last merged
+// block: no merged block is moved or written over, and the file reads in
+// time order slot after slot as by the blocks' start times.
+TEST_F(VKMergeTest, RecordingTakenUpOnAMergedFileGoesOnAfterItsLastBlock)
+{
+    const QString base = Path("hala");
+    const QString file = base + ".vk";
+    int step = 0;
+    // A run of the recording: `measurements` polls, and the block being
+    // collected written as a stop writes it.
+    const auto record = [&](int measurements) {
+        CVKArchivData recording;
+        Prepare(recording);
+        ASSERT_EQ(recording.Create(3600, 3, 2, base, ".vk", TRUE, TRUE, QStringLiteral("Hala")), 1);
+        recording.AddConfigRecord(vktest::VKConfig(400, 100));
+        for (int i = 0; i < measurements; ++i) {
+            m_clock.Advance(2);
+            recording.AddMeasurementRecord(vktest::VKValues(step++));
+            if (recording.GetBlockRecordCount() >= 3) {
+                ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, 2), QStringLiteral("Hala")), 1);
+            }
+        }
+        ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, 2), QStringLiteral("Hala")), 1);
+    };
+    const QString gapText = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    const auto gaps = [&gapText](const std::vector<CArchivRecordList>& blocks) {
+        int n = 0;
+        for (const auto& b : blocks)
+            for (const CArchivRecord& r : b)
+                n += r.type == kRecordError && Text(r) == gapText ? 1 : 0;
+        return n;
+    };
+
+    record(9);
+    m_clock.Advance(30);
+    record(2); // taken up again and stopped within its first block
+    MakeFile("s.vk", {{0, 20}}, 2000);
+    QString error;
+    ASSERT_EQ(MergeFiles("hala.vk", "s.vk", true, &error), 1) << error.toStdString();
+    const std::vector<std::uint32_t> merged = ReadSlotTable(file);
+    ASSERT_FALSE(merged.empty());
+    ASSERT_EQ(std::count(merged.begin(), merged.end(), 0u), 0);
+    const int count = int(merged.size());
+    const std::vector<CArchivRecordList> before = SlotBlocks(file, count);
+
+    m_clock.Advance(60);
+    record(6);
+    const std::vector<CArchivRecordList> after = SlotBlocks(file, count);
+    ASSERT_EQ(after.size(), before.size());
+    for (int slot = 0; slot < count; ++slot)
+        EXPECT_TRUE(SameRecords(after[std::size_t(slot)], before[std::size_t(slot)])) << "merged block " << slot;
+    const std::vector<std::uint32_t> table = ReadSlotTable(file);
+    ASSERT_GT(table.size(), std::size_t(count));
+    CArchivRecordList gap;
+    {
+        CVKDownloadArchivData reader;
+        ASSERT_EQ(reader.OpenByPath(file), 1);
+        ASSERT_EQ(reader.ReadHeader(), 1);
+        ASSERT_EQ(reader.ReadBlock(count, gap), 1);
+    }
+    EXPECT_EQ(gaps({gap}), 1) << "the gap block follows the last merged block";
+
+    for (const auto& blocks : {ReadBlocks(file), BlocksByStart(file)}) {
+        const std::vector<std::uint32_t> times = DataTimes(blocks);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        EXPECT_EQ(gaps(blocks), 2);
+        // The twenty downloaded minutes and every poll of the three runs.
+        EXPECT_EQ(DataTimes(blocks, false).size(), 20u + std::size_t(step));
     }
 }
 
