@@ -120,6 +120,43 @@ protected:
     }
 
     int Merge(QString* error = nullptr) { return MergeFiles("e.vk", "s.vk", true, error); }
+
+    // A run of a recording: activated at `start` (seconds after t0),
+    // `count` measurements a minute apart from then on, deactivated `stop`
+    // seconds after the last (after the activation when there is none: it
+    // was stopped before its first poll).
+    struct Run {
+        int start;
+        int count;
+        int stop = kPeriod / 2;
+    };
+    // A recording of the analyser into the ring file "e.vk", a measurement a
+    // minute and ten a block, run after run.
+    void Record(const std::vector<Run>& runs)
+    {
+        int step = 0;
+        for (const Run& run : runs) {
+            m_clock.Set(CTime(t0 + std::uint32_t(run.start)));
+            CVKArchivData recording;
+            Prepare(recording);
+            ASSERT_EQ(recording.Create(7 * 86400, 10, kPeriod, Path("e"), ".vk", TRUE, TRUE, QStringLiteral("Hala")),
+                      1);
+            recording.AddRecord(QStringLiteral("Přístroj aktivován.(60 s)"), kRecordState);
+            recording.AddConfigRecord(vktest::VKConfig(400, 100));
+            for (int i = 0; i < run.count; ++i) {
+                if (i > 0)
+                    m_clock.Advance(kPeriod);
+                recording.AddMeasurementRecord(vktest::VKValues(step++));
+                if (recording.GetBlockRecordCount() >= 10) {
+                    ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, kPeriod), QStringLiteral("Hala")),
+                              1);
+                }
+            }
+            m_clock.Advance(run.stop);
+            recording.AddRecord(QStringLiteral("Přístroj deaktivován."), kRecordState);
+            ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, kPeriod), QStringLiteral("Hala")), 1);
+        }
+    }
 };
 
 struct MergeCase {
@@ -188,6 +225,9 @@ TEST_F(VKMergeTest, ExistingRecordsStayAndGapsAreFilled)
     }
 }
 
+// The existing archive holds only the end event of an empty download, a
+// minute before the new download's first record: it stays, in a block of
+// its own before the downloaded blocks.
 TEST_F(VKMergeTest, ExistingArchiveWithoutDataTakesTheWholeDownload)
 {
     MakeFile("e.vk", {}, 1000);
@@ -196,7 +236,9 @@ TEST_F(VKMergeTest, ExistingArchiveWithoutDataTakesTheWholeDownload)
     ASSERT_EQ(Merge(), 1);
     const auto blocks = ReadBlocks(Path("e.vk"));
     EXPECT_EQ(Origins(blocks), Expect({{0, 120, 'S'}}));
-    EXPECT_EQ(blocks.size(), downloaded.size());
+    ASSERT_EQ(blocks.size(), downloaded.size() + 1);
+    EXPECT_EQ(Shape(blocks.front()), std::vector<std::string>{"7:Konec Off-line dat. "});
+    EXPECT_EQ(blocks.front().front().time, t0 - kPeriod);
 }
 
 TEST_F(VKMergeTest, HoleBeforeTheAppendedPartIsMarked)
@@ -584,6 +626,74 @@ TEST_F(VKMergeTest, RecordingTakenUpOnAMergedFileGoesOnAfterItsLastBlock)
         EXPECT_EQ(gaps(blocks), 2);
         // The twenty downloaded minutes and every poll of the three runs.
         EXPECT_EQ(DataTimes(blocks, false).size(), 20u + std::size_t(step));
+    }
+}
+
+// A download merged into an archive whose recording holds events outside
+// its measurements: a recording stopped before its first poll (the archive
+// then holds no measurement at all), or the end and start of the runs on
+// either side of a gap that the download fills. Every record of the
+// archive stays, each downloaded minute is added once where the archive
+// has none, and the file reads in time order, slot after slot as by the
+// blocks' start times.
+TEST_F(VKMergeTest, EventsOfTheExistingArchiveStayInTimeOrder)
+{
+    const QString activated = QStringLiteral("Přístroj aktivován.(60 s)");
+    const QString deactivated = QStringLiteral("Přístroj deaktivován.");
+    const struct {
+        const char* name;
+        std::vector<Run> runs; // of the recording
+        int minutes;           // 0 .. minutes - 1 measured at the end, by one side or the other
+    } cases[] = {
+        {"stopped before its first poll, inside the download", {{10 * kPeriod + 15, 0}}, 30},
+        {"stopped before its first poll, before the download", {{-10 * kPeriod, 0}}, 30},
+        {"stopped before its first poll, after the download", {{40 * kPeriod, 0}}, 30},
+        {"stopped before its first poll, two minutes after the activation", {{10 * kPeriod + 15, 0, 2 * kPeriod}}, 30},
+        {"runs either side of a gap, the first deactivated late",
+         {{0, 10, 5 * kPeriod / 2}, {20 * kPeriod, 10}}, 30},
+        {"a run stopped before its first poll in the gap",
+         {{0, 10}, {14 * kPeriod + 15, 0, 2 * kPeriod}, {20 * kPeriod, 10}}, 30},
+        {"the last run deactivated after the download's last record", {{0, 10, 5 * kPeriod / 2}}, 30},
+        {"a run before the downloaded records and one inside them", {{-5 * kPeriod, 0}, {0, 10}}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("e.vk"));
+        Record(c.runs);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto existing = ReadBlocks(Path("e.vk"));
+        std::vector<QString> events;
+        for (const auto& b : existing)
+            for (const CArchivRecord& r : b)
+                if (r.IsEvent())
+                    events.push_back(Text(r));
+        MakeFile("s.vk", {{0, 30}}, 2000);
+        QString error;
+        ASSERT_EQ(Merge(&error), 1) << error.toStdString();
+
+        for (const auto& blocks : {ReadBlocks(Path("e.vk")), BlocksByStart(Path("e.vk"))}) {
+            std::vector<QString> kept;
+            std::vector<std::uint32_t> order;
+            for (const auto& b : blocks) {
+                for (const CArchivRecord& r : b) {
+                    if (r.IsEvent() && Text(r) != QStringLiteral("Začátek Off-line dat. ")
+                        && Text(r) != QStringLiteral("Konec Off-line dat. "))
+                        kept.push_back(Text(r));
+                    if (r.type != kRecordBlockMarker)
+                        order.push_back(r.time);
+                }
+            }
+            EXPECT_EQ(kept, events);
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), activated), std::ptrdiff_t(c.runs.size()));
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), deactivated), std::ptrdiff_t(c.runs.size()));
+            for (std::size_t i = 1; i < order.size(); ++i)
+                EXPECT_LE(order[i - 1], order[i]) << "record " << i << " goes back "
+                                                  << order[i - 1] - order[i] << " s";
+            std::vector<std::uint32_t> expected;
+            for (int m = 0; m < c.minutes; ++m)
+                expected.push_back(t0 + std::uint32_t(m * kPeriod));
+            EXPECT_EQ(DataTimes(blocks, false), expected);
+        }
     }
 }
 
