@@ -73,7 +73,7 @@ using platform::CTime;
 using platform::CTimeSpan;
 
 constexpr std::uint8_t kStatus = 0x14;
-constexpr std::size_t kRing = 1000;
+
 
 // The analyser has recorded `written` records `period` seconds apart (whole
 // minutes up to an hour; its ring keeps the newest 1000), the newest at
@@ -81,23 +81,7 @@ constexpr std::size_t kRing = 1000;
 std::set<std::int64_t> RecordedEvery(routetest::ProgramWithInstrument& program, std::uint64_t written, CTime newest,
                                      int period)
 {
-    program.line.WithInstrument(1, [&](sim::Instrument& i) {
-        i.FillArchive(0, kRing, 12, written);
-        const auto bcd = [](int v) { return std::uint8_t(v / 10 * 16 + v % 10); };
-        std::uint8_t* clock = i.blocks[kStatus].data() + 28;
-        const int fields[] = {newest.GetYear() - 2000, newest.GetMonth(), newest.GetDay(),
-                              newest.GetHour(),        newest.GetMinute(), newest.GetSecond()};
-        for (int f = 0; f < 6; ++f)
-            clock[f] = bcd(fields[f]);
-        // The record period: minutes and seconds.
-        i.blocks[kStatus][40] = bcd(period / 60);
-        i.blocks[kStatus][41] = 0;
-    });
-    std::set<std::int64_t> times;
-    const std::uint64_t held = std::min<std::uint64_t>(written, kRing);
-    for (std::uint64_t n = 0; n < held; ++n)
-        times.insert(std::int64_t(newest.GetTime()) - std::int64_t(n) * period);
-    return times;
+    return shelltest::MemoryRecordedEvery(program.line, 1, written, newest, period);
 }
 
 // The same a minute apart; the minutes it then holds.
@@ -202,15 +186,7 @@ bool Finish(CDownloaderView& view)
     return shelltest::FinishDownload(view);
 }
 
-// "Doplnit existující" with `file` typed in, then OK until the window has gone.
-bool MergeInto(CDownloaderView& view, const QString& file)
-{
-    auto* existing = static_cast<QLineEdit*>(view.Control(CDownloaderView::IdExistingFile));
-    QTest::mouseClick(view.Control(CDownloaderView::IdExistingMode), Qt::LeftButton);
-    existing->selectAll();
-    QTest::keyClicks(existing, file);
-    return Finish(view);
-}
+using shelltest::MergeInto;
 
 // The archive window's "Záplatovat archiv..." on the main window's bar,
 // its state brought up to date; null when the bar has none.

@@ -4,6 +4,7 @@
 // thread does as answered), and the turn of the day (a new file, every
 // measurement in exactly one of the two).
 #include "AppTestSupport.h"
+#include "DownloadRouteSupport.h"
 #include "RunningProgramTest.h"
 #include "ModalDriver.h"
 #include "ShellTestSupport.h"
@@ -29,6 +30,7 @@
 #include "support/WaitUntil.h"
 #include "tools/archivetool/ArchiveTool.h"
 #include "tools/instrument_sim/PtySimulator.h"
+#include "tools/instrument_sim/SimArchive.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -140,26 +142,27 @@ protected:
         servedAt[n] = NowMs() / 1000;
     }
 
-    // "Hala" measuring every two seconds, blocks of three measurements, one
+    // "Hala" measuring every two seconds, blocks of `perBlock` measurements, one
     // file a day as data/<folder>/hala_Y... (with `overwrite` one file
     // data/<folder>/hala.vk reused as a ring of a day), the program started
     // on it. With `controller` "Hala" is the controller on the line, not the
-    // analyser.
-    void Start(const QString& folder, bool overwrite = false, bool controller = false)
+    // analyser; without `measured` it is in the program's list, inactive.
+    void Start(const QString& folder, bool overwrite = false, bool controller = false, int perBlock = 3,
+               bool measured = true)
     {
         base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
         const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
         const std::map<QString, QVariant> values = {
             {QStringLiteral("kat"), controller ? CPristroj::kQorin : CPristroj::kVK},
-            {QStringLiteral("merit"), 1},
+            {QStringLiteral("merit"), measured ? 1 : 0},
             {QStringLiteral("com"), QString::fromStdString(line.SlavePath())},
             {QStringLiteral("adresa"), controller ? int(kControllerAddress) : 1},
             {QStringLiteral("zobrazovat"), 0},
             {QStringLiteral("zaznamenavat"), 1},
             {QStringLiteral("soubor"), base},
             {QStringLiteral("intervalMereni"), kInterval},
-            {QStringLiteral("intervalZapisovani"), 3},
+            {QStringLiteral("intervalZapisovani"), perBlock},
             {QStringLiteral("intervalPrepisovani"), 86400},
             {QStringLiteral("prepisovat"), overwrite ? 1 : 0},
             {QStringLiteral("synchronizovat"), 0},
@@ -919,6 +922,88 @@ TEST_F(RecordingFilesSimTest, ANewDataFolderMovesTheRecordingFromTheNextMeasurem
             notPolls.insert(1);
         EXPECT_TRUE(HoldsEachReplyOnce(both, polls, 0, notPolls)) << left.Dump() << now.Dump();
     }
+}
+
+// A ring file that a merge completed, taken up by the recording. The
+// analyser records into its ring file, the program is ended and started
+// again, and ended within the first block after the start (the file's last
+// block then opens with the start of its time grid, before the gap block
+// that precedes it). The analyser's memory of the twenty minutes before the
+// recording is merged into the file from the instrument list while the
+// analyser is not measured, and the program is started once more with it
+// recording. The file reads whole and in time order, each start's gap
+// record after everything recorded before it; every reply is stored once,
+// every memory record once.
+TEST_F(RecordingFilesSimTest, AFileAMergeCompletedIsTakenUpAfterItsLastBlock)
+{
+    const auto reject = [](QMessageBox& box) { box.reject(); };
+    const QDate day(2024, 3, 10);
+    const std::int64_t start = Seconds(day, QTime(10, 20, 50));
+    constexpr int kPerBlock = 20; // 40 s, on a grid from the hour
+    std::set<int> notPolls;       // in flight when the program ended
+    const auto record = [&](std::int64_t from, std::int64_t until) {
+        SetTime(from);
+        Start(QStringLiteral("sloucen"), true, false, kPerBlock);
+        ASSERT_FALSE(HasFatalFailure());
+        const int before = served.load();
+        ASSERT_TRUE(RunUntil([&] { return NowMs() / 1000 >= until && served.load() >= before + 2; }, reject));
+        notPolls.insert(served.load());
+        EndProgram();
+    };
+    record(start, Seconds(day, QTime(10, 21, 24)));
+    record(Seconds(day, QTime(10, 24, 2)), Seconds(day, QTime(10, 24, 8)));
+    ASSERT_FALSE(HasFatalFailure());
+
+    SetTime(Seconds(day, QTime(10, 25, 0)));
+    Start(QStringLiteral("sloucen"), true, false, kPerBlock, false);
+    ASSERT_FALSE(HasFatalFailure());
+    line.WithInstrument(1, [](sim::Instrument& i) { sim::ServeDefaultMemory(i); });
+    const std::set<std::int64_t> memory =
+        shelltest::MemoryRecordedEvery(line, 1, 20, platform::CTime(2024, 3, 10, 10, 0, 0), 60);
+    {
+        ui::ScriptedMessageBoxes asked(ui::MsgAnswer::Ok);
+        CDownloaderView* view = shelltest::ReceiveFromInstrumentList(app->MainFrame());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(shelltest::MergeInto(*view, QDir::toNativeSeparators(base + QStringLiteral(".vk"))));
+        for (const ui::MessageBoxRequest& request : asked.Requests())
+            EXPECT_TRUE(request.text.startsWith(QStringLiteral("Stisknutím tlačítka OK"))) << request.text.toStdString();
+    }
+    EndProgram();
+    record(Seconds(day, QTime(10, 26, 2)), Seconds(day, QTime(10, 26, 10)));
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Box& box : boxes)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+
+    const QString file = base + QStringLiteral(".vk");
+    CArchivRecordList records;
+    QString instrument, error;
+    ASSERT_TRUE(archivetool::ReadArchiveRecords(file, records, instrument, error)) << error.toStdString();
+    const QString gapText = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    std::uint32_t last = 0;
+    int gaps = 0;
+    std::set<std::int64_t> held;
+    for (const CArchivRecord& r : records) {
+        if (r.type == kRecordBlockMarker)
+            continue;
+        EXPECT_GE(r.time, last) << "the file's time goes back at "
+                                << QDateTime::fromSecsSinceEpoch(r.time).toString().toStdString();
+        last = std::max(last, r.time);
+        gaps += r.type == kRecordError && platform::FromCp1250(r.data) == gapText ? 1 : 0;
+        if (r.IsData() && std::int64_t(r.time) < start)
+            held.insert(std::int64_t(r.time));
+    }
+    EXPECT_EQ(gaps, 2);
+    EXPECT_EQ(held, memory);
+    const FolderRecords recorded = RecordsIn(QFileInfo(base).path());
+    FolderRecords own;
+    for (std::size_t i = 0; i < recorded.data.size(); ++i) {
+        if (std::int64_t(recorded.data[i]) >= start) {
+            own.data.push_back(recorded.data[i]);
+            own.polls.push_back(recorded.polls[i]);
+        }
+    }
+    EXPECT_EQ(recorded.data.size(), own.data.size() + memory.size()) << "a memory record stored twice";
+    EXPECT_TRUE(HoldsEachReplyOnce(own, served.load(), 0, notPolls)) << recorded.Dump();
 }
 
 } // namespace
