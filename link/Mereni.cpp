@@ -564,10 +564,17 @@ int CMereni::CreateArchive()
                                   Extension(), e->m_prepisovat, e->m_zaznamenavat, e->m_nazev);
     if (!created) {
         // Recording stops here until the user turns it on again: say so now,
-        // the measuring goes on without a word otherwise.
+        // the measuring goes on without a word otherwise. The file named is
+        // the one tried: a period's file, not the series' base name.
+        const QString tried = a->RecordingPath();
         if (e->m_zaznamenavat)
-            Notify(archive::CannotRecordNotice(e->m_nazev, e->m_soubor + Extension()));
+            Notify(archive::CannotRecordNotice(e->m_nazev, tried.isEmpty() ? e->m_soubor + Extension() : tried));
         e->m_zaznamenavat = 0;
+    } else if (a->IsNewFileDue() && !m_mergeHold) {
+        // A file of the new file's name is in the way: the main thread asks
+        // the user with the next hand-over, while the polls go on.
+        m_nBlockAction = m_bHandOverPending ? std::max(m_nBlockAction, 1) : 1;
+        m_bHandOverPending = 1;
     }
     ExpectFullRecord();
     return created;

@@ -142,6 +142,11 @@ public:
     QString RefusedNewFile() const;
     // That file was refused because the user declined to write over it.
     bool RefusedNewFileDeclined() const;
+    // Create left the question about a file in the way to the next write:
+    // it waits to be asked.
+    bool IsNewFileDue() const;
+    // The file Create records into, or tried to and could not.
+    QString RecordingPath() const;
 
     // Starting and resuming.
     virtual int Create(int total, int recordsPerBlock, int interval, const QString& name, const QString& extension,
@@ -174,6 +179,9 @@ public:
     // period's file is there already and must not pass for this one.
     void FindPeriodFile(const QString& name, const QString& extension, QString& found, platform::CTime since,
                         platform::CTime until = {});
+    // The first and last block start of the archive at `path`, read by an
+    // object of its own; false when it cannot be read.
+    bool PeekFileTimeRange(const QString& path, platform::CTime& first, platform::CTime& last);
     // One file a period: true when the recording must go on in another
     // period's file than the open one, as a resumed recording would: the
     // clock was set back before the open file's period, or the period just
@@ -427,8 +435,10 @@ private:
     void ShiftBlocks(int writePosition, int newCount, int collectingSlot);
     void UpdateWalkRing(int lead);
 
-    // With an instrument name, a block of a new file period creates its file.
-    int WritePending(const QString* instrument);
+    // With an instrument name, a block of a new file period creates its file;
+    // with `makeDue` too a new file that Create left to be asked about, also
+    // without a block to write yet.
+    int WritePending(const QString* instrument, bool makeDue = false);
     WriteOutcome WriteOne(const PendingBlock& job);
     // Gives up the waiting blocks of the file generation (all without one),
     // counted into `lost`.
@@ -461,8 +471,16 @@ private:
     bool MakeWritable();
     void InstallEntry(std::shared_ptr<CArchivFileEntry> entry, int generation);
     // `recording`: the file of an instrument's recording, where a damaged or
-    // cut-short file in the way is dealt with instead of asking.
-    int OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording);
+    // cut-short file in the way is dealt with instead of asking. `askLater`:
+    // a file in the way that the user must be asked about is left for the
+    // next write (1 without a file open; the blocks wait for it).
+    int OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording,
+                            bool askLater = false);
+    enum class NewFileOpening { Opened, Failed, Busy, Stopped };
+    // Makes the file of a new generation, asking as OpenForWritingNamed
+    // does; with `file` held, released while the user is asked.
+    NewFileOpening OpenNewFile(std::unique_lock<std::mutex>& file, const QString& name, int generation,
+                               const QString& instrument);
     int ReportFileErrorLocked(const QString& name);
     std::vector<int> EmptySlotsRing(int collectingSlot) const;
     QString HeaderName() const;
@@ -489,6 +507,9 @@ private:
     bool m_failedDeclined = false;      // m_fileLock: the user declined to write over it
     bool m_openingFile = false;         // m_fileLock: a write is opening (maybe asking for) a new file
     int m_stopCount = 0;                // m_fileLock: times the recording was stopped (DrainAndClose)
+    int m_dueGeneration = -1;           // m_fileLock: a new file whose question waits for the next write
+    QString m_dueName;                  // m_fileLock: its path
+    QString m_recordingPath;            // m_fileLock: the file Create records into, or tried to
     bool m_meterWriteFailing = false;   // main thread: the last meter write failed
     QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink

@@ -81,6 +81,13 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
         shrinkState = 0;
     }
 
+    // The file the recording goes to, for whoever must name it.
+    const auto recordingInto = [this](const QString& path) {
+        std::lock_guard file(m_fileLock);
+        m_recordingPath = path;
+    };
+    recordingInto(recordToFile ? name + extension : QString());
+
     auto freshHeader = [&](BOOL plain) {
         InitHeader(slotTotal, name, plain);
         std::lock_guard ring(ringLock);
@@ -120,10 +127,16 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             const bool sameSeries = info.absolutePath() == base.absolutePath() &&
                                     info.fileName().startsWith(QFileInfo(name).fileName() + QLatin1String("_Y")) &&
                                     info.fileName().endsWith(extension);
-            if (sameSeries && info.isFile() &&
-                info.lastModified().toSecsSinceEpoch() >= std::int64_t(periodStart.GetTime()))
+            // Its blocks, not its modification time, tell that it was
+            // recorded into in this period.
+            CTime first;
+            CTime last;
+            if (sameSeries && info.isFile() && PeekFileTimeRange(resume, first, last) && periodStart <= last
+                && first < periodStop)
                 found = resume;
         }
+        if (!found.isEmpty())
+            recordingInto(found);
         const RecordingFile existing =
             found.isEmpty() ? RecordingFile::Gone : OpenExistingForRecording(found, instrument);
         if (existing == RecordingFile::Failed)
@@ -142,7 +155,8 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             }
         } else {
             freshHeader(FALSE);
-            if (!OpenForWritingNamed(HeaderName(), instrument, CurrentGeneration(), true))
+            recordingInto(HeaderName());
+            if (!OpenForWritingNamed(HeaderName(), instrument, CurrentGeneration(), true, true))
                 return 0;
         }
     }

@@ -55,21 +55,24 @@ QString PeriodTitleOf(const QString& path, const QString& extension)
            + WithoutLeadingZero(name.mid(p + 5, 2)) + QLatin1String(".20") + name.mid(p + 2, 2) + QLatin1Char(')');
 }
 
-std::optional<QDateTime> PeriodNameHourOf(const QString& path, const QString& extension)
+std::optional<QDateTime> PeriodHourOf(const QString& path, const QString& extension)
 {
     const QString name = FileNameOf(path);
     const qsizetype p = PeriodSuffixAt(name, extension);
     if (p < 0)
         return std::nullopt;
-    bool ok[4] = {};
-    const int year = name.mid(p + 2, 2).toInt(&ok[0]);
-    const int month = name.mid(p + 5, 2).toInt(&ok[1]);
-    const int day = name.mid(p + 7, 2).toInt(&ok[2]);
-    const int hour = name.mid(p + 10, 2).toInt(&ok[3]);
-    const QDateTime at(QDate(2000 + year, month, day), QTime(hour, 0));
-    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || !at.isValid())
+    // "_Y" yy "D" mm dd "H" hh
+    const auto number = [&name, p](qsizetype at) {
+        bool ok = false;
+        const int value = name.mid(p + at, 2).toInt(&ok);
+        return ok ? value : -1;
+    };
+    const int year = number(2);
+    const int hour = number(10);
+    const QDate date(2000 + year, number(5), number(7));
+    if (year < 0 || !date.isValid() || hour < 0 || hour > 23)
         return std::nullopt;
-    return at;
+    return QDateTime(date, QTime(hour, 0));
 }
 
 } // namespace archive

@@ -5,6 +5,7 @@
 #include "platform/StringTable.h"
 #include "support/SmallDisk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -150,6 +151,119 @@ TEST_F(RingTest, NewFileForEachPeriod)
     EXPECT_TRUE(m_host.Asked().empty());
 }
 
+// A day file taken up again whatever its modification time says: restored
+// with its old times (the day before its own), or last written after the
+// clock was set back over midnight (before the day it holds). The file is
+// found by its name and its blocks; nobody is asked, and the recording goes
+// on after its blocks behind one gap block.
+TEST_F(RingTest, ADayFileIsTakenUpWhateverItsModificationTime)
+{
+    const struct {
+        const char* name;
+        CTime recorded;  // its blocks
+        CTime modified;  // as the file system tells
+        CTime takenUp;
+    } cases[] = {
+        {"restored with its old times", CTime(2024, 3, 10, 10, 20, 0), CTime(2024, 3, 9, 18, 0, 0),
+         CTime(2024, 3, 10, 10, 40, 0)},
+        {"written after the clock was set back over midnight", CTime(2024, 3, 11, 0, 5, 0),
+         CTime(2024, 3, 10, 23, 40, 0), CTime(2024, 3, 11, 0, 30, 0)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = Path(QStringLiteral("den%1").arg(n++));
+        QString path;
+        {
+            m_clock.Set(c.recorded);
+            TestArchivData data;
+            Prepare(data);
+            ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+            path = data.GetFilePath();
+            for (DWORD i = 0; i < 3; ++i)
+                ASSERT_EQ(WriteWordBlock(data, i, true), 1);
+        }
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(c.modified.GetTime()),
+                                         QFileDevice::FileModificationTime));
+        }
+        m_clock.Set(c.takenUp);
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_EQ(data.GetFilePath(), path);
+        EXPECT_FALSE(data.IsNewFileDue());
+        ASSERT_EQ(WriteWordBlock(data, 7, true), 1);
+        EXPECT_TRUE(m_host.Asked().empty());
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(ReadWords(path, slot), std::vector<DWORD>{DWORD(slot)}) << slot;
+        EXPECT_EQ(ReadWords(path, 4), std::vector<DWORD>{7}) << "after the gap block";
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QFileInfo(base).fileName() + "_Y*"}, QDir::Files).size(), 1);
+    }
+}
+
+// The day's file name is taken by another recording's file when the
+// recording starts. Create asks nobody and the recording measures on into
+// memory; the first write asks, also with no block ended yet (the
+// measurement thread hands one over at once). Yes: the file is made anew
+// and takes every block. No: the old file stays as it was, the blocks are
+// given up and the refused file is the day's file.
+TEST_F(RingTest, AStartOverAnotherRecordingsFileAsksAtTheFirstWrite)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const QString base = Path(yes ? "ano" : "ne");
+        const QString day = base + "_Y24D0310H10.tst";
+        m_clock.Set(CTime(2024, 3, 9, 10, 20, 0));
+        {
+            TestArchivData other;
+            Prepare(other);
+            other.UseHeader(day, 4);
+            ASSERT_EQ(other.OpenForWriting("Jiný"), 1);
+            ASSERT_EQ(WriteWordBlock(other, 99, true), 1);
+        }
+        QFile old(day);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+
+        m_clock.Set(CTime(2024, 3, 10, 10, 25, 30));
+        const std::size_t asked = m_host.Asked().size();
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_EQ(m_host.Asked().size(), asked);
+        EXPECT_TRUE(data.IsNewFileDue());
+        EXPECT_EQ(data.GetFilePath(), QString());
+        EXPECT_EQ(data.RecordingPath(), day);
+
+        m_host.Answer(yes);
+        EXPECT_EQ(data.Flush(TRUE, 1, "Linka"), yes ? 1 : 0);
+        ASSERT_EQ(m_host.Asked().size(), asked + 1);
+        EXPECT_EQ(m_host.Asked().back(), platform::IDS_ASK_OVERWRITE_EXISTING);
+        EXPECT_FALSE(data.IsNewFileDue());
+        EXPECT_EQ(WriteWordBlock(data, 1, true), yes ? 1 : 0);
+        EXPECT_EQ(WriteWordBlock(data, 2, true), yes ? 1 : 0);
+        EXPECT_EQ(m_host.Asked().size(), asked + 1);
+        EXPECT_EQ(data.GetQueuedBlockCount(), 0);
+        if (yes) {
+            EXPECT_EQ(data.GetFilePath(), day);
+            EXPECT_EQ(data.GetInstrumentName(), "Linka");
+            EXPECT_EQ(ReadWords(day, 0), std::vector<DWORD>{1});
+            EXPECT_EQ(ReadWords(day, 1), std::vector<DWORD>{2});
+        } else {
+            EXPECT_EQ(data.RefusedNewFile(), day);
+            EXPECT_TRUE(data.RefusedNewFileDeclined());
+            data.Close();
+            QFile after(day);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), before);
+        }
+    }
+}
+
 // The next day's file already exists (a copy of an earlier archive), so the
 // first block of the day asks before the file is made anew.
 class PeriodQuestionTest : public RingTest {
@@ -292,19 +406,23 @@ TEST_F(PeriodQuestionTest, ARestartWhileAskingWritesOnInTheRestartedFile)
                 created = recording.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka");
             });
             thread.join();
-            restartedFile = recording.GetFilePath();
+            // The new day's name is in the way again: its question waits
+            // for the restarted recording's first write.
+            restartedFile = recording.RecordingPath();
         };
-        for (int i = 0; i < 3; ++i)
-            m_host.Answer(yes);
+        // The late answer first; then the restarted recording's own
+        // question, at its first write, is answered Yes.
+        m_host.Answer(yes);
+        m_host.Answer(true);
         EXPECT_EQ(recording.Flush(TRUE, mode, "Linka"), 1);
         m_host.whileAsking = nullptr;
         ASSERT_EQ(created, 1);
         ASSERT_FALSE(restartedFile.isEmpty());
-        EXPECT_EQ(recording.GetFilePath(), restartedFile);
         EXPECT_EQ(recording.RefusedNewFile(), QString());
         const int slot = recording.WriteSlot();
         EXPECT_EQ(WriteWordBlock(recording, 7, true), 1);
         EXPECT_EQ(WriteWordBlock(recording, 8, true), 1);
+        EXPECT_EQ(recording.GetFilePath(), restartedFile);
         EXPECT_EQ(recording.GetQueuedBlockCount(), 0);
         EXPECT_EQ(ReadWords(restartedFile, slot), std::vector<DWORD>{7});
         EXPECT_EQ(ReadWords(restartedFile, slot + 1), std::vector<DWORD>{8});
