@@ -743,4 +743,69 @@ TEST_F(VKMergeTest, EventsOfTheExistingArchiveStayInTimeOrder)
     }
 }
 
+// A merge into the file right after the recording was taken up again: the
+// recording is held, the download merged, and the recording goes on in the
+// file with the rest of the block it was collecting. The gap block of the
+// restart starts an interval after its own records, later than the grid
+// mark the held block opened with; the held block still starts no earlier
+// than the gap block, so a reader ordering the blocks by their starts reads
+// the outage before the polls that follow it.
+TEST_F(VKMergeTest, ABlockHeldForAMergeRightAfterARestartFollowsTheGapBlock)
+{
+    const QString base = Path("hala");
+    const QString file = base + ".vk";
+    const auto create = [&](CVKArchivData& recording) {
+        Prepare(recording);
+        ASSERT_EQ(recording.Create(3600, 3, 2, base, ".vk", TRUE, TRUE, QStringLiteral("Hala")), 1);
+    };
+    const auto endBlock = [](CVKArchivData& recording) {
+        ASSERT_EQ(recording.Flush(FALSE, std::max(recording.EndBlock(FALSE, TRUE, 2), 1), QStringLiteral("Hala")), 1);
+    };
+    {
+        CVKArchivData recording;
+        create(recording);
+        recording.AddConfigRecord(vktest::VKConfig(400, 100));
+        for (int i = 0; i < 4; ++i) {
+            m_clock.Advance(2);
+            recording.AddMeasurementRecord(vktest::VKValues(i));
+        }
+        endBlock(recording);
+    }
+    m_clock.Advance(4);
+    CVKArchivData recording;
+    create(recording);
+    recording.AddConfigRecord(vktest::VKConfig(400, 100));
+    recording.AddRecord(QStringLiteral("Přístroj aktivován.(2 s)"), kRecordState);
+    // The hold: what was collected goes to the file first.
+    const int collected = recording.GetBlockRecordCount();
+    endBlock(recording);
+    recording.HoldForMerge(collected);
+
+    // A poll while the download is merged.
+    m_clock.Advance(1);
+    recording.AddMeasurementRecord(vktest::VKValues(9));
+    MakeFile("s.vk", {{-40 * 60, 20}}, 2000);
+    QString error;
+    ASSERT_EQ(MergeFiles("hala.vk", "s.vk", true, &error), 1) << error.toStdString();
+
+    CArchivData::HeldRecording held = recording.TakeHeld();
+    recording.SetResumeFile(file);
+    recording.SetSeamlessResume();
+    create(recording);
+    if (const int mode = recording.ResumeHeld(std::move(held), FALSE, 2)) {
+        ASSERT_EQ(recording.Flush(FALSE, mode, QStringLiteral("Hala")), 1);
+    }
+    m_clock.Advance(1);
+    recording.AddMeasurementRecord(vktest::VKValues(10));
+    endBlock(recording);
+    recording.StopArchive(FALSE);
+
+    for (const auto& blocks : {ReadBlocks(file), BlocksByStart(file)}) {
+        const std::vector<std::uint32_t> times = DataTimes(blocks);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        // The twenty downloaded minutes and the six polls.
+        EXPECT_EQ(DataTimes(blocks, false).size(), 20u + 6u);
+    }
+}
+
 } // namespace
