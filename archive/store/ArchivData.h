@@ -176,12 +176,16 @@ public:
     // The file of the period that starts at `since`: the matching file whose
     // time range starts latest, not before `since` and (when given) before
     // `until`, the period's end. After the clock was set back the next
-    // period's file is there already and must not pass for this one.
+    // period's file is there already and must not pass for this one. A file
+    // this period's name was made for, holding `instrument`'s records of
+    // earlier periods only, is the period's file too.
     void FindPeriodFile(const QString& name, const QString& extension, QString& found, platform::CTime since,
-                        platform::CTime until = {});
+                        platform::CTime until = {}, const QString& instrument = {});
     // The first and last block start of the archive at `path`, read by an
-    // object of its own; false when it cannot be read.
-    bool PeekFileTimeRange(const QString& path, platform::CTime& first, platform::CTime& last);
+    // object of its own (with the instrument it names, when asked); false
+    // when it cannot be read.
+    bool PeekFileTimeRange(const QString& path, platform::CTime& first, platform::CTime& last,
+                           QString* instrument = nullptr);
     // One file a period: true when the recording must go on in another
     // period's file than the open one, as a resumed recording would: the
     // clock was set back before the open file's period, or the period just

@@ -359,7 +359,7 @@ bool CArchivData::GetRecordTimeRange(CTime& first, CTime& last)
     return true;
 }
 
-bool CArchivData::PeekFileTimeRange(const QString& path, CTime& first, CTime& last)
+bool CArchivData::PeekFileTimeRange(const QString& path, CTime& first, CTime& last, QString* instrument)
 {
     // Looked at read-only first: a damaged file is left exactly as it is
     // for whoever sets it aside.
@@ -368,11 +368,15 @@ bool CArchivData::PeekFileTimeRange(const QString& path, CTime& first, CTime& la
         return false;
     CArchivData candidate;
     candidate.SetHost(&Host());
-    return candidate.Open(path) && candidate.GetFileTimeRange(first, last);
+    if (!candidate.Open(path) || !candidate.GetFileTimeRange(first, last))
+        return false;
+    if (instrument)
+        *instrument = candidate.GetInstrumentName();
+    return true;
 }
 
 void CArchivData::FindPeriodFile(const QString& name, const QString& extension, QString& found, CTime since,
-                                 CTime until)
+                                 CTime until, const QString& instrument)
 {
     const QFileInfo base(name);
     const QDir dir = base.absoluteDir();
@@ -390,14 +394,18 @@ void CArchivData::FindPeriodFile(const QString& name, const QString& extension, 
             continue;
         CTime first;
         CTime last;
-        if (!PeekFileTimeRange(path, first, last))
+        QString holds;
+        if (!PeekFileTimeRange(path, first, last, &holds))
             continue;
         // A download merged into the file, or written as a new file over
-        // it, puts records of earlier periods before the recording's own;
+        // it, puts records of earlier periods before the recording's own
+        // (or in place of them, until the recording writes its next block);
         // the file is still the one its name gives to this period, as long
-        // as its newest records are of this period (a file of an earlier
-        // recording that merely bears this period's name is not).
-        if (named && first < since && since <= last && named->toSecsSinceEpoch() >= periodStart)
+        // as its newest records are of this period or it holds this
+        // instrument's records (another recording's file that merely bears
+        // this period's name is not).
+        const bool ours = since <= last || (!instrument.isEmpty() && holds == instrument);
+        if (named && first < since && ours && named->toSecsSinceEpoch() >= periodStart)
             first = CTime(CTime::time_type(named->toSecsSinceEpoch()));
         if (since <= first && (until.GetTime() == 0 || first < until)) {
             since = first;

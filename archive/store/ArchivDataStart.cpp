@@ -120,7 +120,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             startTime = Now();
         }
         QString found;
-        FindPeriodFile(name, extension, found, periodStart, periodStop);
+        FindPeriodFile(name, extension, found, periodStart, periodStop, instrument);
         if (!resume.isEmpty() && resume != found) {
             const QFileInfo info(resume);
             const QFileInfo base(name + extension);

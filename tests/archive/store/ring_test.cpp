@@ -153,9 +153,12 @@ TEST_F(RingTest, NewFileForEachPeriod)
 
 // A day file taken up again whatever its modification time says: restored
 // with its old times (the day before its own), or last written after the
-// clock was set back over midnight (before the day it holds). The file is
-// found by its name and its blocks; nobody is asked, and the recording goes
-// on after its blocks behind one gap block.
+// clock was set back over midnight (before the day it holds); or whatever
+// its records say: a download written over it holds the instrument's
+// records of the day before only, until the recording writes its next
+// block. The file is found by its name and its blocks or its instrument;
+// nobody is asked, and the recording goes on after its blocks behind one
+// gap block.
 TEST_F(RingTest, ADayFileIsTakenUpWhateverItsModificationTime)
 {
     const struct {
@@ -163,11 +166,14 @@ TEST_F(RingTest, ADayFileIsTakenUpWhateverItsModificationTime)
         CTime recorded;  // its blocks
         CTime modified;  // as the file system tells
         CTime takenUp;
+        const char* putUnder; // the day's name it was put under, if not its own
     } cases[] = {
         {"restored with its old times", CTime(2024, 3, 10, 10, 20, 0), CTime(2024, 3, 9, 18, 0, 0),
-         CTime(2024, 3, 10, 10, 40, 0)},
+         CTime(2024, 3, 10, 10, 40, 0), nullptr},
         {"written after the clock was set back over midnight", CTime(2024, 3, 11, 0, 5, 0),
-         CTime(2024, 3, 10, 23, 40, 0), CTime(2024, 3, 11, 0, 30, 0)},
+         CTime(2024, 3, 10, 23, 40, 0), CTime(2024, 3, 11, 0, 30, 0), nullptr},
+        {"a download written over it", CTime(2024, 3, 9, 10, 20, 0), CTime(2024, 3, 10, 10, 24, 0),
+         CTime(2024, 3, 10, 10, 25, 30), "_Y24D0310H10.tst"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -178,10 +184,15 @@ TEST_F(RingTest, ADayFileIsTakenUpWhateverItsModificationTime)
             m_clock.Set(c.recorded);
             TestArchivData data;
             Prepare(data);
-            ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+            // A download is a file of its own, put in the day file's place.
+            ASSERT_EQ(data.Create(86400, 1, 60, c.putUnder ? Path("stazeno") : base, ".tst", FALSE, TRUE, "Linka"), 1);
             path = data.GetFilePath();
             for (DWORD i = 0; i < 3; ++i)
                 ASSERT_EQ(WriteWordBlock(data, i, true), 1);
+        }
+        if (c.putUnder) {
+            ASSERT_TRUE(QFile::rename(path, base + c.putUnder));
+            path = base + c.putUnder;
         }
         {
             QFile file(path);
