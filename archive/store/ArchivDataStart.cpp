@@ -155,6 +155,17 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             }
         } else {
             freshHeader(FALSE);
+            if (Now() < periodStart) {
+                // Within the last interval before a period's end the
+                // recording's blocks are already the next period's: its file
+                // is named after that period, not after the hour on the
+                // clock, which names the ending period's file (in the way).
+                std::lock_guard ring(ringLock);
+                startTime = periodStart;
+                RollFileName();
+                if (header)
+                    header->slotTable[0] = Now().GetTime();
+            }
             recordingInto(HeaderName());
             if (!OpenForWritingNamed(HeaderName(), instrument, CurrentGeneration(), true, true))
                 return 0;

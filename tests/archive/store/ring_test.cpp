@@ -20,6 +20,22 @@ namespace {
 
 class RingTest : public StoreTest {
 protected:
+    // A recording of "Linka" into files of `period` seconds under `base`,
+    // at `at`: one block a word of `words`, the file closed after them. Its
+    // path; empty when it failed.
+    QString RecordWords(int period, CTime at, const QString& base, const std::vector<DWORD>& words)
+    {
+        m_clock.Set(at);
+        TestArchivData data;
+        Prepare(data);
+        if (data.Create(period, 1, 60, base, ".tst", FALSE, TRUE, "Linka") != 1)
+            return QString();
+        for (const DWORD word : words)
+            if (WriteWordBlock(data, word, true) != 1)
+                return QString();
+        return data.GetFilePath();
+    }
+
     std::shared_ptr<archive::Storage> StorageOf(const QString& path)
     {
         auto entry = CArchivFileList::Instance().Find(path);
@@ -179,17 +195,9 @@ TEST_F(RingTest, ADayFileIsTakenUpWhateverItsModificationTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString base = Path(QStringLiteral("den%1").arg(n++));
-        QString path;
-        {
-            m_clock.Set(c.recorded);
-            TestArchivData data;
-            Prepare(data);
-            // A download is a file of its own, put in the day file's place.
-            ASSERT_EQ(data.Create(86400, 1, 60, c.putUnder ? Path("stazeno") : base, ".tst", FALSE, TRUE, "Linka"), 1);
-            path = data.GetFilePath();
-            for (DWORD i = 0; i < 3; ++i)
-                ASSERT_EQ(WriteWordBlock(data, i, true), 1);
-        }
+        // A download is a file of its own, put in the day file's place.
+        QString path = RecordWords(86400, c.recorded, c.putUnder ? Path("stazeno") : base, {0, 1, 2});
+        ASSERT_FALSE(path.isEmpty());
         if (c.putUnder) {
             ASSERT_TRUE(QFile::rename(path, base + c.putUnder));
             path = base + c.putUnder;
@@ -896,4 +904,39 @@ TEST_F(RingTest, StreamsReadInTurnKeepEachOnesBytes)
 }
 
 } // namespace
+// Started again within the last interval before its period's end, the
+// recording's first block is already the next period's: it goes into that
+// period's file, made anew, and the ending period's file (whose name the
+// clock still gives) is neither asked about nor written.
+TEST_F(RingTest, AStartInThePeriodsLastIntervalMakesTheNextPeriodsFile)
+{
+    const struct {
+        int period;
+        CTime recorded;
+        CTime started;
+        const char* next;
+    } cases[] = {
+        {3600, CTime(2024, 3, 10, 8, 20, 0), CTime(2024, 3, 10, 8, 59, 30), "_Y24D0310H09.tst"},
+        {86400, CTime(2024, 3, 10, 10, 20, 0), CTime(2024, 3, 10, 23, 59, 30), "_Y24D0311H00.tst"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        const QString base = Path(QStringLiteral("obdobi%1").arg(n++));
+        const QString ending = RecordWords(c.period, c.recorded, base, {1});
+        ASSERT_FALSE(ending.isEmpty());
+        m_clock.Set(c.started);
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(c.period, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_FALSE(data.IsNewFileDue());
+        EXPECT_EQ(data.GetFilePath(), base + c.next);
+        m_clock.Advance(30);
+        ASSERT_EQ(WriteWordBlock(data, 2, true), 1);
+        EXPECT_TRUE(m_host.Asked().empty());
+        EXPECT_EQ(ReadWords(ending, 0), std::vector<DWORD>{1});
+        EXPECT_EQ(ReadWords(base + c.next, 0), std::vector<DWORD>{2});
+    }
+}
+
 } // namespace storetest
