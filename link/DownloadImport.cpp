@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -81,8 +82,16 @@ struct VKTFamily {
 // not be its file to resume.
 class RecordingPause {
 public:
-    explicit RecordingPause(CPristroj* live)
+    RecordingPause(IDownloadImportHost& host, const QString& file) : m_file(file)
     {
+        CPristroj* live = host.FindDevice(file);
+        // The name may have been typed otherwise: the import goes by the
+        // recording's own, so that one open file serves the import, the
+        // recording and the window opened on it.
+        if (const CArchivData* archive = live ? live->GetArchivData() : nullptr) {
+            if (const QString recorded = archive->GetFilePath(); !recorded.isEmpty())
+                m_file = recorded;
+        }
         if (!live || !live->m_merit || !live->m_zaznamenavat)
             return;
         m_live = live;
@@ -100,8 +109,10 @@ public:
 
     // False while the recording may still write into the file.
     bool Safe() const { return !m_live || m_held; }
+    const QString& File() const { return m_file; }
 
 private:
+    QString m_file;
     CPristroj* m_live = nullptr;
     bool m_held = false;
 };
@@ -152,23 +163,38 @@ private:
         m_host.PrepareArchive(download);
         download.SetClockAgreement(m_job.m_clockSynchronised);
         const QString name = m_job.m_pristroj.m_nazev;
-        if (m_target.mode == 0) {
-            if (!download.NewHeader(m_target.newFile, name))
-                return Fail(OpenFailedText(download));
-            if (const Stored stored = ImportBlocks(ar, family, download, t); stored != Stored::Records)
-                return Tell(stored, Discard(download));
-            download.Close();
-            m_host.OpenArchiveFile(m_target.newFile);
-            return kImportDone;
-        }
         Stored stored = Stored::Records;
         QString why;
+        if (m_target.mode == 0) {
+            QString file;
+            {
+                // Written over, the file an instrument records into is held
+                // as for a merge: the recording must not write into the
+                // file being made, nor the import into the recording's. It
+                // then goes on in the new file, after the downloaded blocks.
+                const RecordingPause pause(m_host, m_target.newFile);
+                file = pause.File();
+                // Let go before the recording takes the file up again, also
+                // when a damaged download ends the import midway.
+                const auto letGo = qScopeGuard([&download] { download.Close(); });
+                if (!pause.Safe() || !download.NewHeader(file, name)) {
+                    stored = Stored::Failed;
+                    why = OpenFailedText(download);
+                } else if (stored = ImportBlocks(ar, family, download, t); stored != Stored::Records) {
+                    why = Discard(download);
+                }
+            }
+            if (stored != Stored::Records)
+                return Tell(stored, why);
+            m_host.OpenArchiveFile(file);
+            return kImportDone;
+        }
         {
-            const RecordingPause pause(m_host.FindDevice(m_target.existingFile));
+            const RecordingPause pause(m_host, m_target.existingFile);
             typename Family::Archive existing;
             m_host.PrepareArchive(existing);
             // A recording that has not stopped may still write into the file.
-            if (!pause.Safe() || !existing.OpenByPath(m_target.existingFile)
+            if (!pause.Safe() || !existing.OpenByPath(pause.File())
                 || !download.NewHeader(m_job.m_tempPath + QString::fromLatin1(Family::kSuffix), name)) {
                 stored = Stored::Failed;
                 why = OpenFailedText(download);

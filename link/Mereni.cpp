@@ -564,10 +564,17 @@ int CMereni::CreateArchive()
                                   Extension(), e->m_prepisovat, e->m_zaznamenavat, e->m_nazev);
     if (!created) {
         // Recording stops here until the user turns it on again: say so now,
-        // the measuring goes on without a word otherwise.
+        // the measuring goes on without a word otherwise. The file named is
+        // the one tried: a period's file, not the series' base name.
+        const QString tried = a->RecordingPath();
         if (e->m_zaznamenavat)
-            Notify(archive::CannotRecordNotice(e->m_nazev, e->m_soubor + Extension()));
+            Notify(archive::CannotRecordNotice(e->m_nazev, tried.isEmpty() ? e->m_soubor + Extension() : tried));
         e->m_zaznamenavat = 0;
+    } else if (a->IsNewFileDue() && !m_mergeHold) {
+        // A file of the new file's name is in the way: the main thread asks
+        // the user with the next hand-over, while the polls go on.
+        m_nBlockAction = m_bHandOverPending ? std::max(m_nBlockAction, 1) : 1;
+        m_bHandOverPending = 1;
     }
     ExpectFullRecord();
     return created;
@@ -874,13 +881,16 @@ void CMereni::OnMergeHold(Event* event, bool hold)
     if (hold) {
         // The block being collected goes into the file first, so that the
         // merge finds the recording whole up to now (downloaded records
-        // of that time are not taken for a gap). The polls go on, on the
-        // grid of a new block.
+        // of that time are not taken for a gap). The polls go on as they
+        // were due, and the rest of that block keeps collecting up to its
+        // own end: a block begun anew on the grid would start back at the
+        // grid's last mark, before the records just written, and read
+        // before them, and its first poll could fall a whole interval
+        // late, a poll missed with nothing to tell of it.
+        const int collected = a->GetBlockRecordCount();
         FlushForStop(!e->m_prepisovat, TRUE);
         m_resumeFile = a->GetFilePath();
-        a->HoldForMerge();
-        a->AlignBlockStart(e->m_intervalZapisovani, interval);
-        SetOrigin(a->GetMarkerTime(interval));
+        a->HoldForMerge(collected);
         m_mergeHold = true;
         if (event)
             event->Set();

@@ -137,6 +137,15 @@ public:
     // after a change the thread has not taken yet, the entry still shows
     // the flag from before it.
     bool PostSettings(BOOL record, bool evenIfSame = false);
+    // The recording stops for this run only: the user declined to write
+    // over the file in its way. The saved settings still record, so the
+    // next start records again (and asks again if that file is still in
+    // the way); a change of the settings the user makes ends this.
+    void StopRecordingForThisRun()
+    {
+        m_recordingKeptForNextStart = m_zaznamenavat != 0 || m_recordingKeptForNextStart;
+        PostSettings(FALSE);
+    }
     // Moves the recording into the archive file `file`: the thread takes it
     // with the entry's other settings, ends the file it records into and
     // begins the new one; false when it did not within the wait (it takes it
@@ -358,6 +367,9 @@ public:
     std::atomic<BOOL> m_merit{1};
     BOOL m_prepisovat = 0;
     BOOL m_zaznamenavat = 1;
+    // Main thread: saved as recording although m_zaznamenavat is off
+    // (StopRecordingForThisRun).
+    bool m_recordingKeptForNextStart = false;
     BOOL m_onp = 0;
     BOOL m_synchronizovat = 0;
     void* m_liveView = nullptr;

@@ -44,6 +44,8 @@ BOOL CPristroj::ApplyChanges(QObject* parent, const CPristroj& edited)
 
     if (!host.AskYesNo(parent, QString::fromUtf8(pristroj_texts::kAskChange), Text(platform::IDS_CAPTION_INFO)))
         return 0;
+    // From now on the recording flag saved is the one the user set.
+    m_recordingKeptForNextStart = false;
 
     // The folder the instrument will record into is the edited one.
     const bool recordingStarts = (copy->m_zaznamenavat && !m_zaznamenavat) ||

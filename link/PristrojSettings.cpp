@@ -93,7 +93,7 @@ std::vector<std::pair<QString, QVariant>> CPristroj::SavedValues() const
             {n("telCislo"), m_telCislo},
             {n("zobrazovat"), int(m_zobrazovat)},
             {n("synchronizovat"), int(m_synchronizovat)},
-            {n("zaznamenavat"), int(m_zaznamenavat)},
+            {n("zaznamenavat"), int(m_zaznamenavat || m_recordingKeptForNextStart)},
             {n("soubor"), m_soubor},
             {n("intervalPrepisovani"), m_intervalPrepisovani},
             {n("intervalMereni"), m_intervalMereni},

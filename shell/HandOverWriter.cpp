@@ -69,9 +69,13 @@ bool CHandOverWriter::Write(CPristroj& device, CArchivData& archive, int mode)
             // refused file were given up rather than kept for ever. Blocks
             // handed over before the thread took that are given up quietly.
             if (std::exchange(m_refusedFile[&device], refused) != refused) {
-                archive.Host().Notify(
-                    archive::CannotRecordNotice(device.m_nazev, refused, archive.RefusedNewFileDeclined()));
-                device.PostSettings(FALSE);
+                const bool declined = archive.RefusedNewFileDeclined();
+                archive.Host().Notify(archive::CannotRecordNotice(device.m_nazev, refused, declined));
+                // A No governs that file, not the instrument's settings.
+                if (declined)
+                    device.StopRecordingForThisRun();
+                else
+                    device.PostSettings(FALSE);
             }
             return false;
         }

@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -712,6 +713,18 @@ CPristroj* CMainFrame::FindByArchive(const QString& path) const
     for (const auto& device : m_devices) {
         const CArchivData* archive = device->GetArchivData();
         if ((archive ? archive->GetFilePath() : QString()) == path)
+            return device.get();
+    }
+    // A name the user typed may spell the recorded file otherwise (a
+    // relative path, a "." or ".." in it, a link): it is the same file, and
+    // whoever asks must not take it for a file nobody writes.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        return nullptr;
+    for (const auto& device : m_devices) {
+        const CArchivData* archive = device->GetArchivData();
+        const QString recorded = archive ? archive->GetFilePath() : QString();
+        if (!recorded.isEmpty() && QFileInfo(recorded).canonicalFilePath() == file)
             return device.get();
     }
     return nullptr;

@@ -334,11 +334,14 @@ int CArchivData::RestartAtNewTime(BOOL newFilePerPeriod, BOOL recordToFile, int 
     return mode;
 }
 
-void CArchivData::HoldForMerge()
+void CArchivData::HoldForMerge(int collected)
 {
     DrainAndClose();
+    std::lock_guard queue(queueLock);
+    std::lock_guard list(listLock);
     std::lock_guard ring(ringLock);
     m_heldForMerge = true;
+    blockRecordCount = collected;
 }
 
 bool CArchivData::IsHeldForMerge() const
@@ -365,11 +368,17 @@ CArchivData::HeldRecording CArchivData::TakeHeld()
 int CArchivData::ResumeHeld(HeldRecording held, BOOL newFilePerPeriod, int lead)
 {
     // Each block takes the slot the recording collects into now, which
-    // starts at the block's first record.
+    // starts at the block's first record, but no earlier than the block
+    // written before it: the gap block of a recording just taken up starts
+    // an interval after its own records, and readers that order the blocks
+    // by their starts would read the held block before it.
     const auto startAt = [this](const CArchivRecordList& records) {
         std::lock_guard ring(ringLock);
-        if (header && !records.empty())
-            header->slotTable[std::size_t(writeSlot)] = records.front().time;
+        if (!header || records.empty())
+            return;
+        auto& table = header->slotTable;
+        const std::uint32_t before = table[std::size_t(archive::ReduceSlot(writeSlot - 1, int(table.size())))];
+        table[std::size_t(writeSlot)] = std::max(records.front().time, before);
     };
     int mode = 0;
     for (CArchivRecordList& block : held.ended) {

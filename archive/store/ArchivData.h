@@ -142,6 +142,11 @@ public:
     QString RefusedNewFile() const;
     // That file was refused because the user declined to write over it.
     bool RefusedNewFileDeclined() const;
+    // Create left the question about a file in the way to the next write:
+    // it waits to be asked.
+    bool IsNewFileDue() const;
+    // The file Create records into, or tried to and could not.
+    QString RecordingPath() const;
 
     // Starting and resuming.
     virtual int Create(int total, int recordsPerBlock, int interval, const QString& name, const QString& extension,
@@ -171,9 +176,16 @@ public:
     // The file of the period that starts at `since`: the matching file whose
     // time range starts latest, not before `since` and (when given) before
     // `until`, the period's end. After the clock was set back the next
-    // period's file is there already and must not pass for this one.
+    // period's file is there already and must not pass for this one. A file
+    // this period's name was made for, holding `instrument`'s records of
+    // earlier periods only, is the period's file too.
     void FindPeriodFile(const QString& name, const QString& extension, QString& found, platform::CTime since,
-                        platform::CTime until = {});
+                        platform::CTime until = {}, const QString& instrument = {});
+    // The first and last block start of the archive at `path`, read by an
+    // object of its own (with the instrument it names, when asked); false
+    // when it cannot be read.
+    bool PeekFileTimeRange(const QString& path, platform::CTime& first, platform::CTime& last,
+                           QString* instrument = nullptr);
     // One file a period: true when the recording must go on in another
     // period's file than the open one, as a resumed recording would: the
     // clock was set back before the open file's period, or the period just
@@ -191,8 +203,10 @@ public:
     void SetResumeFile(const QString& path) { resumeFile = path; }
     // A merge into the file holds the recording (measurement thread): the
     // thread writes what it collected first, then HoldForMerge writes what
-    // still waits and lets the file go. The blocks that end while it is held
-    // stay in memory and nothing is written. TakeHeld ends the hold and
+    // still waits and lets the file go; the block written early goes on
+    // collecting from its `collected` records, so that the blocks keep
+    // their ends and the polls their times. The blocks that end while it is
+    // held stay in memory and nothing is written. TakeHeld ends the hold and
     // gives them up, with the block being collected and its state; once the
     // file is the recording's again (Create, seamless), ResumeHeld puts the
     // ended blocks after what the merge left in it, as the recording would
@@ -204,7 +218,7 @@ public:
         int needConfig = 1;
         int needFull = 1;
     };
-    void HoldForMerge();
+    void HoldForMerge(int collected);
     bool IsHeldForMerge() const;
     HeldRecording TakeHeld();
     // The strongest action of the blocks it handed to the writer (0: none).
@@ -425,8 +439,10 @@ private:
     void ShiftBlocks(int writePosition, int newCount, int collectingSlot);
     void UpdateWalkRing(int lead);
 
-    // With an instrument name, a block of a new file period creates its file.
-    int WritePending(const QString* instrument);
+    // With an instrument name, a block of a new file period creates its file;
+    // with `makeDue` too a new file that Create left to be asked about, also
+    // without a block to write yet.
+    int WritePending(const QString* instrument, bool makeDue = false);
     WriteOutcome WriteOne(const PendingBlock& job);
     // Gives up the waiting blocks of the file generation (all without one),
     // counted into `lost`.
@@ -459,8 +475,16 @@ private:
     bool MakeWritable();
     void InstallEntry(std::shared_ptr<CArchivFileEntry> entry, int generation);
     // `recording`: the file of an instrument's recording, where a damaged or
-    // cut-short file in the way is dealt with instead of asking.
-    int OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording);
+    // cut-short file in the way is dealt with instead of asking. `askLater`:
+    // a file in the way that the user must be asked about is left for the
+    // next write (1 without a file open; the blocks wait for it).
+    int OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording,
+                            bool askLater = false);
+    enum class NewFileOpening { Opened, Failed, Busy, Stopped };
+    // Makes the file of a new generation, asking as OpenForWritingNamed
+    // does; with `file` held, released while the user is asked.
+    NewFileOpening OpenNewFile(std::unique_lock<std::mutex>& file, const QString& name, int generation,
+                               const QString& instrument);
     int ReportFileErrorLocked(const QString& name);
     std::vector<int> EmptySlotsRing(int collectingSlot) const;
     QString HeaderName() const;
@@ -487,6 +511,9 @@ private:
     bool m_failedDeclined = false;      // m_fileLock: the user declined to write over it
     bool m_openingFile = false;         // m_fileLock: a write is opening (maybe asking for) a new file
     int m_stopCount = 0;                // m_fileLock: times the recording was stopped (DrainAndClose)
+    int m_dueGeneration = -1;           // m_fileLock: a new file whose question waits for the next write
+    QString m_dueName;                  // m_fileLock: its path
+    QString m_recordingPath;            // m_fileLock: the file Create records into, or tried to
     bool m_meterWriteFailing = false;   // main thread: the last meter write failed
     QString m_instrument;               // m_fileLock: whose recording (the name its writes came with)
     int m_shrinkFrom = 0;               // ringLock: slot count before an applied shrink

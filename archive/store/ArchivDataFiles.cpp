@@ -1,6 +1,7 @@
 #include "archive/store/ArchivData.h"
 
 #include "archive/store/ArchivHost.h"
+#include "archive/store/ArchivTitles.h"
 #include "platform/Cp1250.h"
 #include "platform/StringTable.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -136,7 +138,8 @@ int CArchivData::OpenForAppend(const QString& path, const QString& instrument)
     return 1;
 }
 
-int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording)
+int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrument, int generation, bool recording,
+                                     bool askLater)
 {
     int stops = 0;
     int openBefore = 0;
@@ -152,6 +155,19 @@ int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrum
     Close();
     auto entry = recording ? ClearPathForNewFile(name, instrument) : nullptr;
     const bool unfinished = entry != nullptr;
+    if (!entry && askLater && !name.isEmpty() && (Files().Find(name) || QFileInfo::exists(name))) {
+        // Only the user may let the new file replace the one in the way.
+        // The question goes with the first write, on the thread that writes
+        // the blocks; the recording measures on into memory meanwhile.
+        std::lock_guard file(m_fileLock);
+        std::lock_guard ring(ringLock);
+        m_generation = std::max(m_generation, m_openGeneration) + 1;
+        m_dueGeneration = m_generation;
+        m_dueName = name;
+        m_failedGeneration = -1;
+        m_failedName.clear();
+        return 1;
+    }
     bool declined = false;
     archive::StorageStatus status = archive::StorageStatus::Ok;
     if (!entry && !name.isEmpty()) {
@@ -343,28 +359,55 @@ bool CArchivData::GetRecordTimeRange(CTime& first, CTime& last)
     return true;
 }
 
+bool CArchivData::PeekFileTimeRange(const QString& path, CTime& first, CTime& last, QString* instrument)
+{
+    // Looked at read-only first: a damaged file is left exactly as it is
+    // for whoever sets it aside.
+    archive::StorageStatus status = archive::StorageStatus::Ok;
+    if (!Files().Find(path) && archive::InspectArchiveFile(path, Now(), &status) == archive::FoundArchive::Damaged)
+        return false;
+    CArchivData candidate;
+    candidate.SetHost(&Host());
+    if (!candidate.Open(path) || !candidate.GetFileTimeRange(first, last))
+        return false;
+    if (instrument)
+        *instrument = candidate.GetInstrumentName();
+    return true;
+}
+
 void CArchivData::FindPeriodFile(const QString& name, const QString& extension, QString& found, CTime since,
-                                 CTime until)
+                                 CTime until, const QString& instrument)
 {
     const QFileInfo base(name);
     const QDir dir = base.absoluteDir();
     const QStringList matches = dir.entryList({base.fileName() + QLatin1String("_Y*") + extension}, QDir::Files);
+    const std::int64_t periodStart = since.GetTime();
     for (const QString& fileName : matches) {
         const QString path = dir.filePath(fileName);
-        const QDateTime modified = QFileInfo(path).lastModified();
-        if (modified.isValid() && modified.toSecsSinceEpoch() < std::int64_t(since.GetTime()))
+        // A file is named after the hour its recording began, and the
+        // recording's blocks start then: a name a day before the period
+        // holds none of it. The file's modification time tells nothing of
+        // its records (a file restored with its old times, written after the
+        // clock was set back).
+        const std::optional<QDateTime> named = archive::PeriodHourOf(fileName, extension);
+        if (named && named->toSecsSinceEpoch() + 86400 < periodStart)
             continue;
-        // Looked at read-only first: a damaged file is left exactly as it is
-        // for whoever sets it aside.
-        archive::StorageStatus status = archive::StorageStatus::Ok;
-        if (!Files().Find(path) && archive::InspectArchiveFile(path, Now(), &status) == archive::FoundArchive::Damaged)
-            continue;
-        CArchivData candidate;
-        candidate.SetHost(&Host());
         CTime first;
         CTime last;
-        if (candidate.Open(path) && candidate.GetFileTimeRange(first, last) && since <= first &&
-            (until.GetTime() == 0 || first < until)) {
+        QString holds;
+        if (!PeekFileTimeRange(path, first, last, &holds))
+            continue;
+        // A download merged into the file, or written as a new file over
+        // it, puts records of earlier periods before the recording's own
+        // (or in place of them, until the recording writes its next block);
+        // the file is still the one its name gives to this period, as long
+        // as its newest records are of this period or it holds this
+        // instrument's records (another recording's file that merely bears
+        // this period's name is not).
+        const bool ours = since <= last || (!instrument.isEmpty() && holds == instrument);
+        if (named && first < since && ours && named->toSecsSinceEpoch() >= periodStart)
+            first = CTime(CTime::time_type(named->toSecsSinceEpoch()));
+        if (since <= first && (until.GetTime() == 0 || first < until)) {
             since = first;
             found = path;
         }

@@ -81,6 +81,13 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
         shrinkState = 0;
     }
 
+    // The file the recording goes to, for whoever must name it.
+    const auto recordingInto = [this](const QString& path) {
+        std::lock_guard file(m_fileLock);
+        m_recordingPath = path;
+    };
+    recordingInto(recordToFile ? name + extension : QString());
+
     auto freshHeader = [&](BOOL plain) {
         InitHeader(slotTotal, name, plain);
         std::lock_guard ring(ringLock);
@@ -113,17 +120,23 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             startTime = Now();
         }
         QString found;
-        FindPeriodFile(name, extension, found, periodStart, periodStop);
+        FindPeriodFile(name, extension, found, periodStart, periodStop, instrument);
         if (!resume.isEmpty() && resume != found) {
             const QFileInfo info(resume);
             const QFileInfo base(name + extension);
             const bool sameSeries = info.absolutePath() == base.absolutePath() &&
                                     info.fileName().startsWith(QFileInfo(name).fileName() + QLatin1String("_Y")) &&
                                     info.fileName().endsWith(extension);
-            if (sameSeries && info.isFile() &&
-                info.lastModified().toSecsSinceEpoch() >= std::int64_t(periodStart.GetTime()))
+            // Its blocks, not its modification time, tell that it was
+            // recorded into in this period.
+            CTime first;
+            CTime last;
+            if (sameSeries && info.isFile() && PeekFileTimeRange(resume, first, last) && periodStart <= last
+                && first < periodStop)
                 found = resume;
         }
+        if (!found.isEmpty())
+            recordingInto(found);
         const RecordingFile existing =
             found.isEmpty() ? RecordingFile::Gone : OpenExistingForRecording(found, instrument);
         if (existing == RecordingFile::Failed)
@@ -142,7 +155,19 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
             }
         } else {
             freshHeader(FALSE);
-            if (!OpenForWritingNamed(HeaderName(), instrument, CurrentGeneration(), true))
+            if (Now() < periodStart) {
+                // Within the last interval before a period's end the
+                // recording's blocks are already the next period's: its file
+                // is named after that period, not after the hour on the
+                // clock, which names the ending period's file (in the way).
+                std::lock_guard ring(ringLock);
+                startTime = periodStart;
+                RollFileName();
+                if (header)
+                    header->slotTable[0] = Now().GetTime();
+            }
+            recordingInto(HeaderName());
+            if (!OpenForWritingNamed(HeaderName(), instrument, CurrentGeneration(), true, true))
                 return 0;
         }
     }

@@ -9,7 +9,7 @@ int CArchivData::Flush(BOOL, int mode, const QString& instrument)
     int result = 1;
     if (mode == 1 || mode == 2) {
         try {
-            result = WritePending(&instrument);
+            result = WritePending(&instrument, true);
         } catch (...) {
             result = 0;
         }
@@ -54,7 +54,44 @@ void CountLost(const QString& fileName, const CArchivRecordList& records, archiv
 
 } // namespace
 
-int CArchivData::WritePending(const QString* instrument)
+CArchivData::NewFileOpening CArchivData::OpenNewFile(std::unique_lock<std::mutex>& file, const QString& name,
+                                                     int generation, const QString& instrument)
+{
+    if (m_openingFile) {
+        // Another write of this archive is asking the user about the new
+        // file (its box runs an event loop, on this thread or another): one
+        // question per file, and that write goes on with every block
+        // waiting here once it is answered, in order, before any of them
+        // reaches the file.
+        return NewFileOpening::Busy;
+    }
+    m_openingFile = true;
+    const int stops = m_stopCount;
+    file.unlock();
+    const bool opened = OpenForWritingNamed(name, instrument, generation, true) != 0;
+    file.lock();
+    m_openingFile = false;
+    if (m_stopCount != stops) {
+        // The recording was stopped while the user was asked (a merge's
+        // pause, a deactivation): a stopped archive holds no file open, and
+        // a refusal it no longer needs must not end a recording that is to
+        // go on afterwards. What is queued now belongs to the recording as
+        // it stands.
+        if (m_failedGeneration == generation) {
+            m_failedGeneration = -1;
+            m_failedName.clear();
+        }
+        if (opened) {
+            file.unlock();
+            Close();
+            file.lock();
+        }
+        return NewFileOpening::Stopped;
+    }
+    return opened ? NewFileOpening::Opened : NewFileOpening::Failed;
+}
+
+int CArchivData::WritePending(const QString* instrument, bool makeDue)
 {
     if (instrument) {
         std::lock_guard file(m_fileLock);
@@ -64,6 +101,21 @@ int CArchivData::WritePending(const QString* instrument)
     archive::LostBlocks closed;  // their file was closed for the next period
     archive::LostBlocks refused; // their period's file was refused
     refused.explained = true;
+    if (instrument && makeDue) {
+        // The new file that Create left to be asked about is asked for now,
+        // before its first block is ended.
+        std::unique_lock file(m_fileLock);
+        bool waiting = false;
+        {
+            std::lock_guard ring(ringLock);
+            waiting = !m_pending.empty();
+        }
+        if (!waiting && m_dueGeneration > m_openGeneration && m_dueGeneration != m_failedGeneration) {
+            const QString name = archive::DeepCopy(m_dueName);
+            if (OpenNewFile(file, name, m_dueGeneration, *instrument) == NewFileOpening::Failed)
+                result = 0;
+        }
+    }
     for (;;) {
         PendingBlock job;
         {
@@ -98,37 +150,10 @@ int CArchivData::WritePending(const QString* instrument)
                 result = 0;
                 break;
             }
-            if (m_openingFile) {
-                // Another write of this archive is asking the user about the
-                // new file (its box runs an event loop, on this thread or
-                // another): one question per file, and that write goes on
-                // with every block waiting here once it is answered, in
-                // order, before any of them reaches the file.
+            const NewFileOpening opening = OpenNewFile(file, job.fileName, job.generation, *instrument);
+            if (opening == NewFileOpening::Busy)
                 break;
-            }
-            m_openingFile = true;
-            const int stops = m_stopCount;
-            file.unlock();
-            const bool opened = OpenForWritingNamed(job.fileName, *instrument, job.generation, true) != 0;
-            file.lock();
-            m_openingFile = false;
-            if (m_stopCount != stops) {
-                // The recording was stopped while the user was asked (a
-                // merge's pause, a deactivation): a stopped archive holds no
-                // file open, and a refusal it no longer needs must not end a
-                // recording that is to go on afterwards. What is queued now
-                // belongs to the recording as it stands.
-                if (m_failedGeneration == job.generation) {
-                    m_failedGeneration = -1;
-                    m_failedName.clear();
-                }
-                if (opened) {
-                    file.unlock();
-                    Close();
-                }
-                continue;
-            }
-            if (!opened) {
+            if (opening == NewFileOpening::Failed) {
                 // A file the disk could not take yet is made with the next
                 // write, as a block that could not be written goes with it;
                 // only a refused one gives up its period.
@@ -238,6 +263,18 @@ bool CArchivData::RefusedNewFileDeclined() const
     return m_failedGeneration > m_openGeneration && m_failedDeclined;
 }
 
+bool CArchivData::IsNewFileDue() const
+{
+    std::lock_guard file(m_fileLock);
+    return m_dueGeneration > m_openGeneration && m_dueGeneration != m_failedGeneration;
+}
+
+QString CArchivData::RecordingPath() const
+{
+    std::lock_guard file(m_fileLock);
+    return archive::DeepCopy(m_recordingPath);
+}
+
 void CArchivData::DrainAndClose()
 {
     QString instrument;
@@ -245,6 +282,10 @@ void CArchivData::DrainAndClose()
         std::lock_guard file(m_fileLock);
         ++m_stopCount;
         instrument = archive::DeepCopy(m_instrument);
+        // Nothing to write asks for a file any more; blocks that wait for
+        // it still make it (below).
+        m_dueGeneration = -1;
+        m_dueName.clear();
     }
     // A new period's file the disk could not take earlier is made now if
     // there is room: its blocks are as much the recording's as any other.

@@ -2,6 +2,8 @@
 
 #include "platform/Cp1250.h"
 
+#include <algorithm>
+
 namespace archive {
 
 QString OfflineStartText()
@@ -84,7 +86,12 @@ bool CImportBlockWriter::WriteBlock()
     if (m_beforeWrite)
         m_beforeWrite();
     const int slot = m_header->SlotCount();
-    m_header->slotTable.push_back(m_records.front().time);
+    // Readers that take the blocks by their start times must meet them in
+    // the order written: a recorded block opens with the start of its time
+    // grid, which may lie before the start of the block before it (the gap
+    // block of a resumed recording).
+    const std::uint32_t previous = m_header->slotTable.empty() ? 0 : m_header->slotTable.back();
+    m_header->slotTable.push_back(std::max(m_records.front().time, previous));
     const bool written = storage->WriteStream(SlotStreamName(slot), EncodeBlock(m_records)) == StorageStatus::Ok
                          && m_entry->WriteHeaderImage(EncodeHeader(*m_header, {}))
                          && storage->Flush() == StorageStatus::Ok;

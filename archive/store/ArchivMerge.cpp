@@ -22,6 +22,127 @@ bool IsText(const CArchivRecord& r, std::uint8_t type, const QString& text)
     return r.type == type && RecordText(r) == text;
 }
 
+// The status, settings, identification and word records in force before
+// `position` of `b`, stamped with `time`.
+void AppendHeadersInForce(CArchivRecordList& out, const CArchivRecordList& b, std::size_t position, Time time)
+{
+    for (std::uint8_t type : {kRecordStatus, kRecordSettings, kRecordIden, kRecordWord}) {
+        for (std::size_t i = position; i-- > 0;) {
+            if (b[i].type == type) {
+                CArchivRecord r = b[i];
+                r.time = std::uint32_t(time);
+                out.push_back(std::move(r));
+                break;
+            }
+        }
+    }
+}
+
+// Records `from` .. `to` - 1 of `b`, the first measurement in full (kept as
+// it is when it cannot be decoded).
+void AppendRecords(CArchivRecordList& out, const CArchivRecordList& b, std::size_t from, std::size_t to,
+                   const IMergeCodec& codec)
+{
+    bool fullDone = false;
+    for (std::size_t p = from; p < to; ++p) {
+        if (!fullDone && codec.IsDataRecord(b[p]) && b[p].type != kRecordError) {
+            fullDone = true;
+            if (auto full = codec.FullRecordAt(b, p)) {
+                out.push_back(std::move(*full));
+                continue;
+            }
+        }
+        out.push_back(b[p]);
+    }
+}
+
+// Records `from` .. `to` - 1 of `b` as a block of their own: a part after
+// the block's start opens with the records in force there and a full
+// measurement, as every block must.
+CArchivRecordList BlockPart(const CArchivRecordList& b, std::size_t from, std::size_t to, const IMergeCodec& codec)
+{
+    if (from == 0)
+        return CArchivRecordList(b.begin(), b.begin() + std::ptrdiff_t(to));
+    CArchivRecordList part;
+    AppendHeadersInForce(part, b, from, b[from].time);
+    AppendRecords(part, b, from, to, codec);
+    return part;
+}
+
+// The times by which records stand in the order of a file. A block's start
+// marker stands where the record after it does: it carries the start of the
+// block's time grid, which may lie ahead of the records it opens.
+std::vector<Time> OrderTimes(const CArchivRecordList& b)
+{
+    std::vector<Time> times(b.size());
+    for (std::size_t i = b.size(); i-- > 0;)
+        times[i] = b[i].type == kRecordBlockMarker && i + 1 < b.size() ? times[i + 1] : Time(b[i].time);
+    return times;
+}
+
+// Puts `runs` (records of the existing archive outside its measurements, each
+// run in its own order) among `blocks` from `first` on, each record before
+// the first record that stands later. A run that falls inside a block
+// parts it, and the rest of that block opens again as a block of its own.
+void Weave(std::vector<CArchivRecordList>& blocks, std::size_t first, const std::vector<CArchivRecordList>& runs,
+           const IMergeCodec& codec)
+{
+    struct Insert {
+        std::size_t block; // blocks.size(): after the last
+        std::size_t at;    // before record `at` of the block
+        CArchivRecordList records;
+    };
+    std::vector<Insert> inserts;
+    std::size_t block = first;
+    std::size_t at = 0;
+    std::vector<Time> times = block < blocks.size() ? OrderTimes(blocks[block]) : std::vector<Time>();
+    for (const CArchivRecordList& run : runs) {
+        const std::vector<Time> runTimes = OrderTimes(run);
+        bool sameInsert = false;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            for (;;) {
+                if (block >= blocks.size())
+                    break;
+                if (at < times.size() && times[at] <= runTimes[k]) {
+                    ++at;
+                    sameInsert = false;
+                } else if (at == times.size() && block + 1 < blocks.size() && !blocks[block + 1].empty()
+                           && OrderTimes(blocks[block + 1]).front() <= runTimes[k]) {
+                    ++block;
+                    at = 0;
+                    times = OrderTimes(blocks[block]);
+                    sameInsert = false;
+                } else {
+                    break;
+                }
+            }
+            if (!sameInsert)
+                inserts.push_back({std::min(block, blocks.size()), at, {}});
+            inserts.back().records.push_back(run[k]);
+            sameInsert = true;
+        }
+    }
+    if (inserts.empty())
+        return;
+    std::vector<CArchivRecordList> out(blocks.begin(), blocks.begin() + std::ptrdiff_t(first));
+    std::size_t next = 0;
+    for (std::size_t b = first; b < blocks.size(); ++b) {
+        std::size_t from = 0;
+        for (; next < inserts.size() && inserts[next].block == b; ++next) {
+            if (inserts[next].at > from) {
+                out.push_back(BlockPart(blocks[b], from, inserts[next].at, codec));
+                from = inserts[next].at;
+            }
+            out.push_back(std::move(inserts[next].records));
+        }
+        if (from < blocks[b].size())
+            out.push_back(BlockPart(blocks[b], from, blocks[b].size(), codec));
+    }
+    for (; next < inserts.size(); ++next)
+        out.push_back(std::move(inserts[next].records));
+    blocks = std::move(out);
+}
+
 class Merger {
 public:
     Merger(const std::vector<CArchivRecordList>& s, const IMergeCodec& codec, bool clockAgreed)
@@ -81,33 +202,7 @@ public:
     // `position`, stamped with `time`.
     void HeadersInForce(const CArchivRecordList& b, std::size_t position, Time time)
     {
-        for (std::uint8_t type : {kRecordStatus, kRecordSettings, kRecordIden, kRecordWord}) {
-            for (std::size_t i = position; i-- > 0;) {
-                if (b[i].type == type) {
-                    CArchivRecord r = b[i];
-                    r.time = std::uint32_t(time);
-                    m_cur.push_back(std::move(r));
-                    break;
-                }
-            }
-        }
-    }
-
-    // Records of `b` from `position` on into the current block: the first
-    // measurement in full (kept as it is when it cannot be decoded).
-    void CopyRest(const CArchivRecordList& b, std::size_t position)
-    {
-        bool fullDone = false;
-        for (std::size_t p = position; p < b.size(); ++p) {
-            if (!fullDone && IsMeasurement(b[p])) {
-                fullDone = true;
-                if (auto full = m_codec.FullRecordAt(b, p)) {
-                    m_cur.push_back(std::move(*full));
-                    continue;
-                }
-            }
-            m_cur.push_back(b[p]);
-        }
+        AppendHeadersInForce(m_cur, b, position, time);
     }
 
     // The records of S block `b` with from <= time <= to, events left out;
@@ -202,6 +297,54 @@ public:
         Write();
     }
 
+    // The records that end the block last written after its last data
+    // record, from the first that does not stand before `from` on: the
+    // existing archive's events of the time a fill or an append is to take.
+    std::vector<CArchivRecordList> TakeTrailing(Time from)
+    {
+        if (m_out.empty())
+            return {};
+        CArchivRecordList& b = m_out.back();
+        const std::vector<Time> times = OrderTimes(b);
+        std::size_t cut = b.size();
+        while (cut > 0 && !m_codec.IsDataRecord(b[cut - 1]))
+            --cut;
+        while (cut < b.size() && times[cut] < from)
+            ++cut;
+        if (cut == b.size())
+            return {};
+        std::vector<CArchivRecordList> taken{CArchivRecordList(b.begin() + std::ptrdiff_t(cut), b.end())};
+        b.erase(b.begin() + std::ptrdiff_t(cut), b.end());
+        if (b.empty())
+            m_out.pop_back();
+        m_trailingFromWhole = cut == 0;
+        return taken;
+    }
+    // Gives back what TakeTrailing took when nothing came to stand with it.
+    void PutBackTrailing(std::vector<CArchivRecordList>& taken)
+    {
+        if (taken.empty())
+            return;
+        if (m_trailingFromWhole || m_out.empty())
+            m_out.push_back(std::move(taken.front()));
+        else
+            m_out.back().insert(m_out.back().end(), taken.front().begin(), taken.front().end());
+        taken.clear();
+    }
+
+    // Fills [from, to] with S's records, among the existing archive's events
+    // of that time.
+    void FillAmongExisting(Time from, Time to)
+    {
+        std::vector<CArchivRecordList> taken = TakeTrailing(from);
+        const std::size_t before = m_out.size();
+        Fill(from, to);
+        if (m_out.size() == before)
+            PutBackTrailing(taken);
+        else
+            Weave(m_out, before, taken, m_codec);
+    }
+
     // One E block, cut at every gap inside it that S can fill.
     void CopyExisting(const CArchivRecordList& b, int tolerance)
     {
@@ -235,12 +378,13 @@ public:
             Write();
             if (cut == b.size())
                 return;
-            Fill(m_eEnd, Time(b[cut].time) - 1);
+            FillAmongExisting(m_eEnd, Time(b[cut].time) - 1);
             start = cut;
         }
     }
 
-    // Everything of S from F on.
+    // Everything of S from F on, among the existing archive's events of
+    // that time.
     void Append(Time from)
     {
         SkipSBefore(from);
@@ -255,11 +399,14 @@ public:
         }
         if (!next)
             return;
+        std::vector<CArchivRecordList> taken = TakeTrailing(from);
+        std::size_t appendedFrom = m_out.size();
         const int period = SPeriod();
         bool opened = false;
         if (!m_out.empty() && !m_out.back().empty() && m_out.back().front().type == kRecordStatus) {
             m_cur = std::move(m_out.back());
             m_out.pop_back();
+            appendedFrom = m_out.size();
             if (IsText(m_cur.back(), kRecordState, OfflineEndText())) {
                 m_cur.pop_back();
                 if (!m_clockAgreed && !m_cur.empty() && IsText(m_cur.back(), kRecordState, ClockMismatchEndText()))
@@ -292,6 +439,13 @@ public:
                 EndEvents(last);
             Write();
         }
+        Weave(m_out, appendedFrom, taken, m_codec);
+    }
+
+    std::size_t Written() const { return m_out.size(); }
+    void WeaveIntoWritten(std::size_t first, const std::vector<CArchivRecordList>& runs)
+    {
+        Weave(m_out, first, runs, m_codec);
     }
 
     std::vector<CArchivRecordList> TakeOut()
@@ -309,6 +463,7 @@ private:
     const IMergeCodec& m_codec;
     bool m_clockAgreed;
     int m_lastSPeriod = 0;
+    bool m_trailingFromWhole = false; // TakeTrailing took a whole block
     std::vector<CArchivRecordList> m_out;
     CArchivRecordList m_cur;
 };
@@ -391,27 +546,34 @@ std::vector<CArchivRecordList> WithoutCoveredOutages(const std::vector<CArchivRe
 }
 
 // The blocks that hold a measurement, each followed by the records of the
-// blocks without one after it (before the first, they open it). The merge
-// walks measurements only, but such a block may hold the end of an off-line
-// section (a merge closes one after the last downloaded block, or beside a
-// hole's edge marker that a later patch takes out): dropped, it would leave
-// its section open.
+// blocks without one after it. The merge walks measurements only, but such a
+// block may hold the end of an off-line section (a merge closes one after
+// the last downloaded block, or beside a hole's edge marker that a later
+// patch takes out), or the events of a recording stopped before its first
+// measurement: dropped, they would be lost. The blocks without one before
+// the first go to `leading` when given, else they open the first.
 std::vector<CArchivRecordList> JoinBlocksWithoutData(const std::vector<CArchivRecordList>& blocks,
-                                                     const IMergeCodec& codec)
+                                                     const IMergeCodec& codec,
+                                                     std::vector<CArchivRecordList>* leading = nullptr)
 {
     std::vector<CArchivRecordList> kept;
-    CArchivRecordList leading;
+    std::vector<CArchivRecordList> before;
     for (const CArchivRecordList& b : blocks) {
         if (GetBlockPeriod(b, codec, false).period >= 0) {
             kept.push_back(b);
-            if (!leading.empty())
-                kept.back().insert(kept.back().begin(), leading.begin(), leading.end());
-            leading.clear();
+            if (!leading) {
+                for (auto it = before.rbegin(); it != before.rend(); ++it)
+                    kept.back().insert(kept.back().begin(), it->begin(), it->end());
+                before.clear();
+            }
+        } else if (kept.empty()) {
+            before.push_back(b);
         } else {
-            CArchivRecordList& into = kept.empty() ? leading : kept.back();
-            into.insert(into.end(), b.begin(), b.end());
+            kept.back().insert(kept.back().end(), b.begin(), b.end());
         }
     }
+    if (leading)
+        *leading = std::move(before);
     return kept;
 }
 
@@ -421,7 +583,10 @@ MergeResult MergeBlocks(const std::vector<CArchivRecordList>& existingBlocks,
                         const std::vector<CArchivRecordList>& download, const IMergeCodec& codec, bool clockAgreed)
 {
     const std::vector<CArchivRecordList> existing = WithoutCoveredOutages(existingBlocks, download, codec);
-    const std::vector<CArchivRecordList> e = JoinBlocksWithoutData(existing, codec);
+    // The existing records before its first measurement (all of them in an
+    // archive without one) stand among the downloaded ones by their times.
+    std::vector<CArchivRecordList> leading;
+    std::vector<CArchivRecordList> e = JoinBlocksWithoutData(existing, codec, &leading);
     const std::vector<CArchivRecordList> s = JoinBlocksWithoutData(download, codec);
     MergeResult result;
     if (s.empty())
@@ -429,6 +594,7 @@ MergeResult MergeBlocks(const std::vector<CArchivRecordList>& existingBlocks,
     result.ok = true;
     if (e.empty()) {
         result.blocks = s;
+        Weave(result.blocks, 0, leading, codec);
         return result;
     }
     Merger m(s, codec, clockAgreed);
@@ -443,12 +609,18 @@ MergeResult MergeBlocks(const std::vector<CArchivRecordList>& existingBlocks,
     // clocks' slack of the existing first record is that record again.
     if (sFirst.period >= 0 && Time(sFirst.firstTime) + kClockSlack < eFirst)
         m.Fill(Time(sFirst.firstTime) - 1, eFirst - 1);
+    if (m.Written() > 0) {
+        m.WeaveIntoWritten(0, leading);
+    } else {
+        for (auto it = leading.rbegin(); it != leading.rend(); ++it)
+            e.front().insert(e.front().begin(), it->begin(), it->end());
+    }
     for (std::size_t i = 0; i < e.size(); ++i) {
         if (i > 0) {
             const Time next = *m.FirstData(e[i]);
             m.SkipSBefore(m.m_eEnd);
             if (next - m.m_eEnd > tolerance(e[i]) && m.m_si < s.size() && Merger::FirstTime(s[m.m_si]) <= next)
-                m.Fill(m.m_eEnd, next - 1);
+                m.FillAmongExisting(m.m_eEnd, next - 1);
         }
         m.CopyExisting(e[i], tolerance(e[i]));
     }

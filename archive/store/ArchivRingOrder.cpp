@@ -6,6 +6,27 @@
 
 namespace archive {
 
+namespace {
+
+// Of a table without an empty slot: the slot with the smallest start time
+// (the lowest index on ties).
+int EarliestSlot(const std::vector<std::uint32_t>& table)
+{
+    int earliest = -1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] != 0 && (earliest < 0 || table[i] < table[std::size_t(earliest)]))
+            earliest = int(i);
+    }
+    return earliest;
+}
+
+bool HasEmptySlot(const std::vector<std::uint32_t>& table)
+{
+    return std::find(table.begin(), table.end(), 0u) != table.end();
+}
+
+} // namespace
+
 int FindLastWrittenSlot(const std::vector<std::uint32_t>& table)
 {
     const std::size_t n = table.size();
@@ -14,7 +35,13 @@ int FindLastWrittenSlot(const std::vector<std::uint32_t>& table)
         if (table[i] != 0 && table[(i + 1) % n] == 0 && (last < 0 || table[i] >= table[std::size_t(last)]))
             last = int(i);
     }
-    return last >= 0 ? last : FindNewestSlot(table);
+    if (last >= 0 || n == 0 || HasEmptySlot(table))
+        return last;
+    // No empty slot: the blocks were written one after another from the
+    // oldest on (a file put together from downloads). Their start times need
+    // not rise: a resumed recording's gap block starts after the block that
+    // follows it, so the newest is the one written before the oldest.
+    return ReduceSlot(EarliestSlot(table) - 1, int(n));
 }
 
 int FindFirstWrittenSlot(const std::vector<std::uint32_t>& table, int lastWritten)
@@ -32,18 +59,10 @@ int FindFirstWrittenSlot(const std::vector<std::uint32_t>& table, int lastWritte
 
 void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest)
 {
-    oldest = -1;
-    newest = FindLastWrittenSlot(table);
     // In write order, so that the blocks recorded after the clock was set
-    // back are read too; a table without an empty slot keeps no such order.
-    if (std::find(table.begin(), table.end(), 0u) != table.end()) {
-        oldest = FindFirstWrittenSlot(table, newest);
-        return;
-    }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i] != 0 && (oldest < 0 || table[i] < table[std::size_t(oldest)]))
-            oldest = int(i);
-    }
+    // back are read too.
+    newest = FindLastWrittenSlot(table);
+    oldest = newest < 0 ? -1 : HasEmptySlot(table) ? FindFirstWrittenSlot(table, newest) : EarliestSlot(table);
 }
 
 } // namespace archive

@@ -13,8 +13,9 @@ namespace archive {
 
 // The used slot an empty one follows (of several, the one with the latest
 // start, highest index on ties); in a table without an empty slot (a file
-// put together from downloads) the newest by start time. -1 when every slot
-// is empty.
+// put together from downloads, its blocks written one after another from
+// the oldest on) the slot before the one with the earliest start. -1 when
+// every slot is empty.
 int FindLastWrittenSlot(const std::vector<std::uint32_t>& table);
 
 // The first used slot after `lastWritten`: the oldest block still in the
@@ -23,7 +24,7 @@ int FindFirstWrittenSlot(const std::vector<std::uint32_t>& table, int lastWritte
 
 // The oldest and newest non-empty slot of a block table (-1, -1 when every
 // slot is empty), in the order the blocks were written; in a table without
-// an empty slot the oldest is the one with the smallest start time.
+// an empty slot the oldest is the one with the earliest start.
 void FindEndSlots(const std::vector<std::uint32_t>& table, int& oldest, int& newest);
 
 } // namespace archive

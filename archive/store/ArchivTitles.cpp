@@ -55,4 +55,24 @@ QString PeriodTitleOf(const QString& path, const QString& extension)
            + WithoutLeadingZero(name.mid(p + 5, 2)) + QLatin1String(".20") + name.mid(p + 2, 2) + QLatin1Char(')');
 }
 
+std::optional<QDateTime> PeriodHourOf(const QString& path, const QString& extension)
+{
+    const QString name = FileNameOf(path);
+    const qsizetype p = PeriodSuffixAt(name, extension);
+    if (p < 0)
+        return std::nullopt;
+    // "_Y" yy "D" mm dd "H" hh
+    const auto number = [&name, p](qsizetype at) {
+        bool ok = false;
+        const int value = name.mid(p + at, 2).toInt(&ok);
+        return ok ? value : -1;
+    };
+    const int year = number(2);
+    const int hour = number(10);
+    const QDate date(2000 + year, number(5), number(7));
+    if (year < 0 || !date.isValid() || hour < 0 || hour > 23)
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, 0));
+}
+
 } // namespace archive

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 // Titles derived from an archive's path. A period file is named
 // base + "_Y" + yy + "D" + mmdd + "H" + hh + extension.
@@ -14,5 +17,8 @@ QString BaseTitleOf(const QString& path, const QString& extension);
 // The period file's base and date, "Linka (10.3.2024)"; otherwise as
 // BaseTitleOf.
 QString PeriodTitleOf(const QString& path, const QString& extension);
+// The local hour a period file's name gives (the hour its recording
+// began); nullopt for a name of another form.
+std::optional<QDateTime> PeriodHourOf(const QString& path, const QString& extension);
 
 } // namespace archive

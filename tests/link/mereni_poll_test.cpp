@@ -18,18 +18,28 @@ using sim::Instrument;
 
 namespace {
 
-// How often each data record's time is in an archive file.
-std::map<std::uint32_t, int> DataTimes(const QString& path)
+// The times of an archive file's data records in the order a reader walks
+// the file.
+std::vector<std::uint32_t> DataTimesInOrder(const QString& path)
 {
-    std::map<std::uint32_t, int> times;
+    std::vector<std::uint32_t> times;
     CVKDownloadArchivData reader;
     if (reader.OpenByPath(path) && reader.OpenFirstBlock()) {
         do {
             for (const CArchivRecord& record : reader.CurrentBlock())
                 if (record.IsData())
-                    ++times[record.time];
+                    times.push_back(record.time);
         } while (reader.ReadNextBlock());
     }
+    return times;
+}
+
+// How often each data record's time is in an archive file.
+std::map<std::uint32_t, int> DataTimes(const QString& path)
+{
+    std::map<std::uint32_t, int> times;
+    for (std::uint32_t time : DataTimesInOrder(path))
+        ++times[time];
     return times;
 }
 
@@ -277,6 +287,7 @@ TEST_F(PollTest, MergeHoldsTheRecordingWhoseMeasurementsFollowTheMergedRecords)
     std::unique_ptr<CPristroj> entry;
     ASSERT_NO_FATAL_FAILURE(RecordThenStand(entry, 2, analyser));
     const QString file = entry->GetArchivData()->GetFilePath();
+    const int interval = entry->m_intervalMereni;
 
     CDownloadJob job;
     job.m_pristroj = *entry;
@@ -346,6 +357,12 @@ TEST_F(PollTest, MergeHoldsTheRecordingWhoseMeasurementsFollowTheMergedRecords)
                 told.push_back(text);
         }
     EXPECT_TRUE(told.empty()) << told.front().toStdString();
+    // The polls kept their times through the hold, one an interval after the
+    // other (none fell out), and the file reads them in that order.
+    for (std::size_t n = 1; n < heldTo; ++n)
+        EXPECT_EQ(measured[n] - measured[n - 1], std::uint32_t(interval)) << "poll " << n;
+    const std::vector<std::uint32_t> inOrder = DataTimesInOrder(file);
+    EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end()));
 }
 
 // Pausing and resuming a recording while its instrument is slow to answer

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "link/Pristroj.h"
+#include "platform/Settings.h"
+#include "shell/DeviceRegistry.h"
+#include "shell/GeneralSettings.h"
 #include "shell/MavexApp.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QStringList>
+#include <QVariant>
 
 #include <QUuid>
 
+#include <map>
 #include <memory>
 
 namespace shelltest {
@@ -25,6 +30,23 @@ inline CMavexApp::Environment QuietEnvironment()
     env.modemLines = [] { return std::vector<ModemLineInfo>{}; };
     env.showWindow = false;
     return env;
+}
+
+// The instrument `name` with the settings `values` as the user had saved
+// them, the program's data folder `data` and every instrument started with
+// the program.
+inline void SaveInstrumentSettings(platform::Settings& store, const QString& name,
+                                   const std::map<QString, QVariant>& values, const QString& data)
+{
+    const platform::SettingsSection key = CDeviceRegistry::Key(name);
+    for (const auto& [entry, value] : values) {
+        if (value.typeId() == QMetaType::QString)
+            store.WriteProfileString(key, entry, value.toString());
+        else
+            store.WriteProfileInt(key, entry, value.toInt());
+    }
+    store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), data);
+    store.WriteProfileInt(CGeneralSettings::Section(), QStringLiteral("spustit pri startu"), 2);
 }
 
 // The end of a test that ran the program on simulated lines: the program

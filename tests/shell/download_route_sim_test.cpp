@@ -27,7 +27,10 @@
 #include "platform/Archive.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/Document.h"
+#include "platform/Cp1250.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "tools/archivetool/ArchiveTool.h"
 #include "tools/instrument_sim/SimArchive.h"
 
 #include <QApplication>
@@ -70,7 +73,7 @@ using platform::CTime;
 using platform::CTimeSpan;
 
 constexpr std::uint8_t kStatus = 0x14;
-constexpr std::size_t kRing = 1000;
+
 
 // The analyser has recorded `written` records `period` seconds apart (whole
 // minutes up to an hour; its ring keeps the newest 1000), the newest at
@@ -78,23 +81,7 @@ constexpr std::size_t kRing = 1000;
 std::set<std::int64_t> RecordedEvery(routetest::ProgramWithInstrument& program, std::uint64_t written, CTime newest,
                                      int period)
 {
-    program.line.WithInstrument(1, [&](sim::Instrument& i) {
-        i.FillArchive(0, kRing, 12, written);
-        const auto bcd = [](int v) { return std::uint8_t(v / 10 * 16 + v % 10); };
-        std::uint8_t* clock = i.blocks[kStatus].data() + 28;
-        const int fields[] = {newest.GetYear() - 2000, newest.GetMonth(), newest.GetDay(),
-                              newest.GetHour(),        newest.GetMinute(), newest.GetSecond()};
-        for (int f = 0; f < 6; ++f)
-            clock[f] = bcd(fields[f]);
-        // The record period: minutes and seconds.
-        i.blocks[kStatus][40] = bcd(period / 60);
-        i.blocks[kStatus][41] = 0;
-    });
-    std::set<std::int64_t> times;
-    const std::uint64_t held = std::min<std::uint64_t>(written, kRing);
-    for (std::uint64_t n = 0; n < held; ++n)
-        times.insert(std::int64_t(newest.GetTime()) - std::int64_t(n) * period);
-    return times;
+    return shelltest::MemoryRecordedEvery(program.line, 1, written, newest, period);
 }
 
 // The same a minute apart; the minutes it then holds.
@@ -199,15 +186,7 @@ bool Finish(CDownloaderView& view)
     return shelltest::FinishDownload(view);
 }
 
-// "Doplnit existující" with `file` typed in, then OK until the window has gone.
-bool MergeInto(CDownloaderView& view, const QString& file)
-{
-    auto* existing = static_cast<QLineEdit*>(view.Control(CDownloaderView::IdExistingFile));
-    QTest::mouseClick(view.Control(CDownloaderView::IdExistingMode), Qt::LeftButton);
-    existing->selectAll();
-    QTest::keyClicks(existing, file);
-    return Finish(view);
-}
+using shelltest::MergeInto;
 
 // The archive window's "Záplatovat archiv..." on the main window's bar,
 // its state brought up to date; null when the bar has none.
@@ -724,6 +703,59 @@ TEST_F(ProfileRouteTest, ProfilesOpenBesideADownloadThatHasEnded)
     EXPECT_EQ(boxes.Requests().size(), boxesBefore) << boxes.Requests().back().text.toStdString();
     // The download window stays, its records still waiting for their file.
     EXPECT_EQ(frame->findChildren<CDownloaderView*>().size(), 1);
+}
+
+// The analyser's archive holds only the events of a recording stopped
+// before its first poll: activated, and deactivated a minute and a half
+// later. "Doplnit existující" with that archive keeps both events where
+// they happened among the downloaded records, adds every record the
+// analyser held once, and the file reads whole and in time order.
+TEST_F(DownloadRouteTest, MergeIntoAnArchiveWithoutMeasurementsKeepsItsEvents)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    Frame()->show();
+    const std::set<std::int64_t> served = RecordedEvery(program, 60, CTime(2024, 1, 15, 12, 0, 0), 60);
+    const QString activated = QStringLiteral("Přístroj aktivován.(60 s)");
+    const QString deactivated = QStringLiteral("Přístroj deaktivován.");
+    const QString file = program.entry->m_soubor + QStringLiteral(".vk");
+    {
+        testsupport::FakeClock clock;
+        clock.Set(CTime(2024, 1, 15, 11, 30, 15));
+        CVKArchivData recording;
+        recording.SetTimeSource(clock.Source());
+        ASSERT_EQ(recording.Create(604800, 30, 60, program.entry->m_soubor, QStringLiteral(".vk"), TRUE, TRUE,
+                                   program.entry->m_nazev),
+                  1);
+        recording.AddRecord(activated, kRecordState);
+        clock.Advance(90);
+        recording.AddRecord(deactivated, kRecordState);
+        ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, 60), program.entry->m_nazev), 1);
+    }
+
+    CDownloaderView* view = ReceiveFromInstrumentList();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(MergeInto(*view, QDir::toNativeSeparators(file)));
+    ASSERT_EQ(boxes.Requests().size(), 1u) << boxes.Requests().back().text.toStdString(); // the question
+
+    CArchivRecordList records;
+    QString instrument, error;
+    ASSERT_TRUE(archivetool::ReadArchiveRecords(file, records, instrument, error)) << error.toStdString();
+    std::vector<std::int64_t> minutes;
+    QStringList events;
+    std::uint32_t last = 0;
+    for (const CArchivRecord& r : records) {
+        if (r.type == kRecordBlockMarker)
+            continue;
+        EXPECT_GE(r.time, last) << "the file's time goes back at " << CTime(r.time).Format("%H:%M:%S").toStdString();
+        last = std::max(last, r.time);
+        if (r.IsData())
+            minutes.push_back(std::int64_t(r.time));
+        if (r.type == kRecordState)
+            events << platform::FromCp1250(r.data);
+    }
+    EXPECT_EQ(events.count(activated), 1) << events.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(events.count(deactivated), 1) << events.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(minutes, std::vector<std::int64_t>(served.begin(), served.end()));
 }
 
 // The analyser measured and recorded by the program, a file a day, while

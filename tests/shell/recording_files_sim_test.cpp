@@ -4,6 +4,7 @@
 // thread does as answered), and the turn of the day (a new file, every
 // measurement in exactly one of the two).
 #include "AppTestSupport.h"
+#include "DownloadRouteSupport.h"
 #include "RunningProgramTest.h"
 #include "ModalDriver.h"
 #include "ShellTestSupport.h"
@@ -29,6 +30,7 @@
 #include "support/WaitUntil.h"
 #include "tools/archivetool/ArchiveTool.h"
 #include "tools/instrument_sim/PtySimulator.h"
+#include "tools/instrument_sim/SimArchive.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -79,6 +81,25 @@ QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Another instrument's recording under `path`: five measurements a minute
+// apart from `from`, in one block.
+void WriteOtherRecording(const QString& path, std::int64_t from)
+{
+    testsupport::FakeClock clock;
+    clock.Set(platform::CTime(platform::CTime::time_type(from)));
+    CVKArchivData writer;
+    writer.SetTimeSource(clock.Source());
+    ASSERT_EQ(writer.Create(3600, 5, 60, path.chopped(3), QStringLiteral(".vk"), TRUE, TRUE, QStringLiteral("Jiný")),
+              1);
+    writer.AddConfigRecord(vktest::VKConfig(400, 100));
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(60);
+        writer.AddMeasurementRecord(vktest::VKValues(i));
+    }
+    ASSERT_EQ(writer.Flush(FALSE, writer.EndBlock(FALSE, TRUE, 60), QStringLiteral("Jiný")), 1);
+    writer.Close();
 }
 
 struct Box {
@@ -140,38 +161,31 @@ protected:
         servedAt[n] = NowMs() / 1000;
     }
 
-    // "Hala" measuring every two seconds, blocks of three measurements, one
+    // "Hala" measuring every two seconds, blocks of `perBlock` measurements, one
     // file a day as data/<folder>/hala_Y... (with `overwrite` one file
     // data/<folder>/hala.vk reused as a ring of a day), the program started
     // on it. With `controller` "Hala" is the controller on the line, not the
-    // analyser.
-    void Start(const QString& folder, bool overwrite = false, bool controller = false)
+    // analyser; without `measured` it is in the program's list, inactive.
+    void Start(const QString& folder, bool overwrite = false, bool controller = false, int perBlock = 3,
+               bool measured = true)
     {
         base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
-        const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Hala"));
         const std::map<QString, QVariant> values = {
             {QStringLiteral("kat"), controller ? CPristroj::kQorin : CPristroj::kVK},
-            {QStringLiteral("merit"), 1},
+            {QStringLiteral("merit"), measured ? 1 : 0},
             {QStringLiteral("com"), QString::fromStdString(line.SlavePath())},
             {QStringLiteral("adresa"), controller ? int(kControllerAddress) : 1},
             {QStringLiteral("zobrazovat"), 0},
             {QStringLiteral("zaznamenavat"), 1},
             {QStringLiteral("soubor"), base},
             {QStringLiteral("intervalMereni"), kInterval},
-            {QStringLiteral("intervalZapisovani"), 3},
+            {QStringLiteral("intervalZapisovani"), perBlock},
             {QStringLiteral("intervalPrepisovani"), 86400},
             {QStringLiteral("prepisovat"), overwrite ? 1 : 0},
             {QStringLiteral("synchronizovat"), 0},
         };
-        for (const auto& [entry, value] : values) {
-            if (value.typeId() == QMetaType::QString)
-                store.WriteProfileString(key, entry, value.toString());
-            else
-                store.WriteProfileInt(key, entry, value.toInt());
-        }
-        store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), dir.filePath(QStringLiteral("data")));
-        store.WriteProfileInt(CGeneralSettings::Section(), QStringLiteral("spustit pri startu"), 2);
+        shelltest::SaveInstrumentSettings(store, QStringLiteral("Hala"), values, dir.filePath(QStringLiteral("data")));
         CMavexApp::Environment env = shelltest::QuietEnvironment();
         env.nowMs = [this] { return NowMs(); };
         app = std::make_unique<CMavexApp>(env);
@@ -201,10 +215,72 @@ protected:
             });
         return held;
     }
+    // "Hala" measures, and records only when `recording`.
+    void ExpectHalaMeasures(bool recording) const
+    {
+        const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+        ASSERT_TRUE(hala);
+        EXPECT_EQ(hala->m_zaznamenavat, recording ? 1 : 0);
+        EXPECT_EQ(hala->m_merit.load(), 1);
+    }
+    // A box told that the instrument measures without recording.
+    bool ToldNotRecording() const
+    {
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [](const Box& b) { return b.text.contains(QString::fromUtf8("nezaznamenává")); });
+    }
+    // A case of its own in data/<folder>: no box seen, no reply served yet.
+    void BeginCase(const QString& folder)
+    {
+        boxes.clear();
+        served = 0;
+        base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
+    }
     void EndProgram()
     {
         app->ExitInstance();
         app.reset();
+    }
+    // A question held open while the measuring goes on.
+    struct HeldQuestion {
+        int askedAt = -1;    // replies served when it came
+        int answeredAt = -1; // and when it was answered
+    };
+    // Answers the boxes from `timer`, which runs inside their own loops too:
+    // `question` with `answer` once `polls` more replies were served while
+    // it was open (or, with `patienceMs`, once that time passed), every
+    // other box at once with OK. Each box answered goes to `boxes`.
+    void AnswerFromTimer(QTimer& timer, const QString& question, QMessageBox::StandardButton answer, int polls,
+                         HeldQuestion& held, int patienceMs = -1)
+    {
+        auto patience = std::make_shared<QDeadlineTimer>(QDeadlineTimer::Forever);
+        QObject::connect(&timer, &QTimer::timeout, [this, question, answer, polls, patienceMs, patience, &held] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || box->property("seen").toBool())
+                    continue;
+                const bool isQuestion = box->text() == question;
+                if (isQuestion && held.askedAt < 0) {
+                    held.askedAt = served.load();
+                    if (patienceMs >= 0)
+                        patience->setRemainingTime(patienceMs);
+                }
+                if (isQuestion && held.answeredAt < 0 && served.load() < held.askedAt + polls
+                    && !patience->hasExpired())
+                    continue;
+                box->setProperty("seen", true);
+                boxes.push_back({box->text(), box->windowTitle(), false});
+                if (isQuestion && held.answeredAt < 0)
+                    held.answeredAt = served.load();
+                QAbstractButton* button = box->button(isQuestion ? answer : QMessageBox::Ok);
+                if (button)
+                    QTest::mouseClick(button, Qt::LeftButton);
+                else
+                    box->reject();
+            }
+        });
+        timer.start(20);
     }
     // Every reply numbered 1 to `polls` is stored once, at the time it
     // came, but for the last one, which may have been in flight when the
@@ -358,24 +434,9 @@ TEST_F(RecordingFilesSimTest, AnExistingDayFileIsWrittenOverOnlyWhenTheUserSaysY
         base = dir.filePath(QStringLiteral("data/%1/hala").arg(QLatin1String(c.folder)));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
         const QString day = DayFile("_Y24D0310H10");
-        {
-            // Yesterday's recording of another instrument under today's name:
-            // not the file of this day, so it is not taken up.
-            testsupport::FakeClock yesterday;
-            yesterday.Set(platform::CTime(platform::CTime::time_type(start - 86400)));
-            CVKArchivData writer;
-            writer.SetTimeSource(yesterday.Source());
-            ASSERT_EQ(writer.Create(3600, 5, 60, day.chopped(3), QStringLiteral(".vk"), TRUE, TRUE,
-                                    QStringLiteral("Jiný")),
-                      1);
-            writer.AddConfigRecord(vktest::VKConfig(400, 100));
-            for (int i = 0; i < 5; ++i) {
-                yesterday.Advance(60);
-                writer.AddMeasurementRecord(vktest::VKValues(i));
-            }
-            ASSERT_EQ(writer.Flush(FALSE, writer.EndBlock(FALSE, TRUE, 60), QStringLiteral("Jiný")), 1);
-            writer.Close();
-        }
+        // Yesterday's recording of another instrument under today's name:
+        // not the file of this day, so it is not taken up.
+        ASSERT_NO_FATAL_FAILURE(WriteOtherRecording(day, start - 86400));
         const QByteArray before = ReadFile(day);
         ASSERT_FALSE(before.isEmpty());
 
@@ -383,10 +444,7 @@ TEST_F(RecordingFilesSimTest, AnExistingDayFileIsWrittenOverOnlyWhenTheUserSaysY
         Start(QLatin1String(c.folder));
         ASSERT_FALSE(HasFatalFailure());
         const bool yes = c.answer == QMessageBox::Yes;
-        const auto told = [this] {
-            return std::any_of(boxes.begin(), boxes.end(),
-                               [](const Box& b) { return b.text.contains(QString::fromUtf8("nezaznamenává")); });
-        };
+        const auto told = [this] { return ToldNotRecording(); };
         // Two blocks written after a Yes; the notice after a No.
         ASSERT_TRUE(RunUntil([&] { return yes ? served.load() >= 7 : told() && served.load() >= 2; },
                              [&](QMessageBox& box) {
@@ -395,10 +453,7 @@ TEST_F(RecordingFilesSimTest, AnExistingDayFileIsWrittenOverOnlyWhenTheUserSaysY
                                  ASSERT_TRUE(button);
                                  QTest::mouseClick(button, Qt::LeftButton);
                              }));
-        const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
-        ASSERT_TRUE(hala);
-        EXPECT_EQ(hala->m_zaznamenavat, yes ? 1 : 0);
-        EXPECT_EQ(hala->m_merit.load(), 1);
+        ASSERT_NO_FATAL_FAILURE(ExpectHalaMeasures(yes));
         EndProgram();
 
         ASSERT_GE(boxes.size(), 1u);
@@ -561,28 +616,10 @@ TEST_F(RecordingFilesSimTest, AnExistingNextDayFileAtMidnightIsAskedForOnce)
     const std::int64_t midnight = Seconds(QDate(2024, 3, 11), QTime(0, 0, 0));
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "yes" : "no");
-        boxes.clear();
-        served = 0;
         const QString folder = yes ? QStringLiteral("ano") : QStringLiteral("ne");
-        base = dir.filePath(QStringLiteral("data/%1/hala").arg(folder));
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
+        ASSERT_NO_FATAL_FAILURE(BeginCase(folder));
         const QString next = DayFile("_Y24D0311H00");
-        {
-            testsupport::FakeClock earlier;
-            earlier.Set(platform::CTime(platform::CTime::time_type(midnight - 3 * 86400)));
-            CVKArchivData writer;
-            writer.SetTimeSource(earlier.Source());
-            ASSERT_EQ(writer.Create(3600, 5, 60, next.chopped(3), QStringLiteral(".vk"), TRUE, TRUE,
-                                    QStringLiteral("Jiný")),
-                      1);
-            writer.AddConfigRecord(vktest::VKConfig(400, 100));
-            for (int i = 0; i < 5; ++i) {
-                earlier.Advance(60);
-                writer.AddMeasurementRecord(vktest::VKValues(i));
-            }
-            ASSERT_EQ(writer.Flush(FALSE, writer.EndBlock(FALSE, TRUE, 60), QStringLiteral("Jiný")), 1);
-            writer.Close();
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteOtherRecording(next, midnight - 3 * 86400));
         const QByteArray before = ReadFile(next);
         ASSERT_FALSE(before.isEmpty());
 
@@ -591,48 +628,20 @@ TEST_F(RecordingFilesSimTest, AnExistingNextDayFileAtMidnightIsAskedForOnce)
         ASSERT_FALSE(HasFatalFailure());
         // The boxes are answered from a timer, which runs inside their own
         // loops too: the question only after two more blocks were measured.
-        int answerAt = -1;
-        bool answered = false;
+        HeldQuestion held;
         QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (!box || !box->isVisible() || box->property("seen").toBool())
-                    continue;
-                const bool isQuestion = box->text() == question;
-                if (isQuestion && answerAt < 0)
-                    answerAt = served.load() + 6;
-                // Held open while the measuring goes on.
-                if (isQuestion && !answered && served.load() < answerAt)
-                    continue;
-                box->setProperty("seen", true);
-                boxes.push_back({box->text(), box->windowTitle(), false});
-                answered = answered || isQuestion;
-                QAbstractButton* button = isQuestion ? box->button(yes ? QMessageBox::Yes : QMessageBox::No)
-                                                     : box->button(QMessageBox::Ok);
-                if (button)
-                    QTest::mouseClick(button, Qt::LeftButton);
-                else
-                    box->reject();
-            }
-        });
-        answering.start(20);
-        const auto told = [this] {
-            return std::any_of(boxes.begin(), boxes.end(),
-                               [](const Box& b) { return b.text.contains(QString::fromUtf8("nezaznamenává")); });
-        };
+        AnswerFromTimer(answering, question, yes ? QMessageBox::Yes : QMessageBox::No, 6, held);
+        const auto told = [this] { return ToldNotRecording(); };
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] {
                 QCoreApplication::processEvents();
                 const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
-                return answered && (yes ? served.load() >= answerAt + 6 : told() && hala && !hala->m_zaznamenavat);
+                return held.answeredAt >= 0
+                       && (yes ? served.load() >= held.askedAt + 12 : told() && hala && !hala->m_zaznamenavat);
             },
             120000));
         answering.stop();
-        const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
-        ASSERT_TRUE(hala);
-        EXPECT_EQ(hala->m_zaznamenavat, yes ? 1 : 0);
-        EXPECT_EQ(hala->m_merit.load(), 1);
+        ASSERT_NO_FATAL_FAILURE(ExpectHalaMeasures(yes));
         const int polls = served.load();
         EndProgram();
 
@@ -918,6 +927,203 @@ TEST_F(RecordingFilesSimTest, ANewDataFolderMovesTheRecordingFromTheNextMeasurem
         if (c.controller)
             notPolls.insert(1);
         EXPECT_TRUE(HoldsEachReplyOnce(both, polls, 0, notPolls)) << left.Dump() << now.Dump();
+    }
+}
+
+// A ring file that a merge completed, taken up by the recording. The
+// analyser records into its ring file, the program is ended and started
+// again, and ended within the first block after the start (the file's last
+// block then opens with the start of its time grid, before the gap block
+// that precedes it). The analyser's memory of the twenty minutes before the
+// recording is merged into the file from the instrument list while the
+// analyser is not measured, and the program is started once more with it
+// recording. The file reads whole and in time order, each start's gap
+// record after everything recorded before it; every reply is stored once,
+// every memory record once.
+TEST_F(RecordingFilesSimTest, AFileAMergeCompletedIsTakenUpAfterItsLastBlock)
+{
+    const auto reject = [](QMessageBox& box) { box.reject(); };
+    const QDate day(2024, 3, 10);
+    const std::int64_t start = Seconds(day, QTime(10, 20, 50));
+    constexpr int kPerBlock = 20; // 40 s, on a grid from the hour
+    std::set<int> notPolls;       // in flight when the program ended
+    const auto record = [&](std::int64_t from, std::int64_t until) {
+        SetTime(from);
+        Start(QStringLiteral("sloucen"), true, false, kPerBlock);
+        ASSERT_FALSE(HasFatalFailure());
+        const int before = served.load();
+        ASSERT_TRUE(RunUntil([&] { return NowMs() / 1000 >= until && served.load() >= before + 2; }, reject));
+        notPolls.insert(served.load());
+        EndProgram();
+    };
+    record(start, Seconds(day, QTime(10, 21, 24)));
+    record(Seconds(day, QTime(10, 24, 2)), Seconds(day, QTime(10, 24, 8)));
+    ASSERT_FALSE(HasFatalFailure());
+
+    SetTime(Seconds(day, QTime(10, 25, 0)));
+    Start(QStringLiteral("sloucen"), true, false, kPerBlock, false);
+    ASSERT_FALSE(HasFatalFailure());
+    line.WithInstrument(1, [](sim::Instrument& i) { sim::ServeDefaultMemory(i); });
+    const std::set<std::int64_t> memory =
+        shelltest::MemoryRecordedEvery(line, 1, 20, platform::CTime(2024, 3, 10, 10, 0, 0), 60);
+    {
+        ui::ScriptedMessageBoxes asked(ui::MsgAnswer::Ok);
+        CDownloaderView* view = shelltest::ReceiveFromInstrumentList(app->MainFrame());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(shelltest::MergeInto(*view, QDir::toNativeSeparators(base + QStringLiteral(".vk"))));
+        for (const ui::MessageBoxRequest& request : asked.Requests())
+            EXPECT_TRUE(request.text.startsWith(QStringLiteral("Stisknutím tlačítka OK"))) << request.text.toStdString();
+    }
+    EndProgram();
+    record(Seconds(day, QTime(10, 26, 2)), Seconds(day, QTime(10, 26, 10)));
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Box& box : boxes)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+
+    const QString file = base + QStringLiteral(".vk");
+    CArchivRecordList records;
+    QString instrument, error;
+    ASSERT_TRUE(archivetool::ReadArchiveRecords(file, records, instrument, error)) << error.toStdString();
+    const QString gapText = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    std::uint32_t last = 0;
+    int gaps = 0;
+    std::set<std::int64_t> held;
+    for (const CArchivRecord& r : records) {
+        if (r.type == kRecordBlockMarker)
+            continue;
+        EXPECT_GE(r.time, last) << "the file's time goes back at "
+                                << QDateTime::fromSecsSinceEpoch(r.time).toString().toStdString();
+        last = std::max(last, r.time);
+        gaps += r.type == kRecordError && platform::FromCp1250(r.data) == gapText ? 1 : 0;
+        if (r.IsData() && std::int64_t(r.time) < start)
+            held.insert(std::int64_t(r.time));
+    }
+    EXPECT_EQ(gaps, 2);
+    EXPECT_EQ(held, memory);
+    const FolderRecords recorded = RecordsIn(QFileInfo(base).path());
+    FolderRecords own;
+    for (std::size_t i = 0; i < recorded.data.size(); ++i) {
+        if (std::int64_t(recorded.data[i]) >= start) {
+            own.data.push_back(recorded.data[i]);
+            own.polls.push_back(recorded.polls[i]);
+        }
+    }
+    EXPECT_EQ(recorded.data.size(), own.data.size() + memory.size()) << "a memory record stored twice";
+    EXPECT_TRUE(HoldsEachReplyOnce(own, served.load(), 0, notPolls)) << recorded.Dump();
+}
+
+// The day's file, restored from a copy with its old times (its
+// modification time the day before), is there when the recording starts
+// again within the same hour: it is taken up as the file of the day, with
+// no question and no outage but the restart's gap record, and holds every
+// reply of both runs once.
+TEST_F(RecordingFilesSimTest, ARestoredDayFileIsTakenUpWhateverItsModificationTime)
+{
+    const auto reject = [](QMessageBox& box) { box.reject(); };
+    const QDate day(2024, 3, 10);
+    SetTime(Seconds(day, QTime(10, 20, 1)));
+    Start(QStringLiteral("obnoven"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([&] { return served.load() >= 7; }, reject));
+    std::set<int> notPolls{served.load()};
+    EndProgram();
+    const QString file = DayFile("_Y24D0310H10");
+    {
+        QFile restored(file);
+        ASSERT_TRUE(restored.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(restored.setFileTime(QDateTime(day.addDays(-1), QTime(18, 0)), QFileDevice::FileModificationTime));
+    }
+
+    SetTime(Seconds(day, QTime(10, 40, 1)));
+    Start(QStringLiteral("obnoven"));
+    ASSERT_FALSE(HasFatalFailure());
+    const int before = served.load();
+    ASSERT_TRUE(RunUntil([&] { return served.load() >= before + 7; }, reject));
+    const int polls = served.load();
+    EndProgram();
+    for (const Box& box : boxes)
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    EXPECT_EQ(FilesThere(), QStringList{QFileInfo(file).fileName()});
+    const FolderRecords stored = RecordsIn(QFileInfo(base).path());
+    EXPECT_EQ(stored.outages, 1) << stored.Dump();
+    EXPECT_TRUE(HoldsEachReplyOnce(stored, polls, 0, notPolls)) << stored.Dump();
+}
+
+// The day's file name is taken by another instrument's recording when the
+// recording starts. The program asks whether to write over it and the
+// analyser is polled on while the question waits, every poll on time (no
+// outage). Yes: the file is made anew and holds every reply, those of the
+// question's time too. No: the file stays as it was; the notice names it
+// and says the analyser measures without recording; the analyser's saved
+// settings still record, and the next start, an hour later, records into
+// its own new file without a question.
+TEST_F(RecordingFilesSimTest, TheQuestionAboutAFileInTheWayLetsThePollsGoOn)
+{
+    const QString question = platform::LoadString(platform::IDS_ASK_OVERWRITE_EXISTING);
+    const QDate day(2024, 3, 10);
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Ano" : "Ne");
+        const QString folder = yes ? QStringLiteral("otazka-ano") : QStringLiteral("otazka-ne");
+        ASSERT_NO_FATAL_FAILURE(BeginCase(folder));
+        const QString file = DayFile("_Y24D0310H10");
+        ASSERT_NO_FATAL_FAILURE(WriteOtherRecording(file, Seconds(day.addDays(-1), QTime(10, 0))));
+        const QByteArray before = ReadFile(file);
+
+        SetTime(Seconds(day, QTime(10, 20, 1)));
+        Start(folder);
+        ASSERT_FALSE(HasFatalFailure());
+        // The question is held open over four polls (or half a minute, when
+        // the polls stop meanwhile), then answered.
+        HeldQuestion held;
+        QTimer answering;
+        AnswerFromTimer(answering, question, yes ? QMessageBox::Yes : QMessageBox::No, 4, held, 30000);
+        const auto told = [this] { return ToldNotRecording(); };
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return held.answeredAt >= 0 && served.load() >= held.askedAt + 8 && (yes || told());
+            },
+            120000));
+        answering.stop();
+        EXPECT_GE(held.answeredAt, held.askedAt + 4) << "the polls stopped while the question waited";
+        ASSERT_NO_FATAL_FAILURE(ExpectHalaMeasures(yes));
+        const int polls = served.load();
+        EndProgram();
+
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.text == question; }), 1);
+        const FolderRecords stored = RecordsIn(QFileInfo(base).path());
+        if (yes) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(Records(file).instrument, QStringLiteral("Hala"));
+            EXPECT_EQ(stored.outages, 0) << stored.Dump();
+            EXPECT_TRUE(HoldsEachReplyOnce(stored, polls, 0)) << stored.Dump();
+            continue;
+        }
+        EXPECT_EQ(ReadFile(file), before);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_TRUE(boxes[1].text.contains(QDir::toNativeSeparators(file))) << boxes[1].text.toStdString();
+        EXPECT_EQ(platform::Settings().GetProfileInt(CDeviceRegistry::Key(QStringLiteral("Hala")),
+                                                     QStringLiteral("zaznamenavat"), -1),
+                  1);
+
+        boxes.clear();
+        SetTime(Seconds(day, QTime(11, 20, 1)));
+        app = std::make_unique<CMavexApp>([this] {
+            CMavexApp::Environment env = shelltest::QuietEnvironment();
+            env.nowMs = [this] { return NowMs(); };
+            return env;
+        }());
+        app->SetFamilies(CFamilyList(ProgramFamilies()));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
+        const int again = served.load();
+        ASSERT_TRUE(RunUntil([&] { return served.load() >= again + 4; }, [](QMessageBox& box) { box.reject(); }));
+        EndProgram();
+        for (const Box& box : boxes)
+            ADD_FAILURE() << "box: " << box.text.toStdString();
+        EXPECT_EQ(ReadFile(file), before);
+        ASSERT_GE(Records(DayFile("_Y24D0310H11")).data.size(), 3u);
     }
 }
 

@@ -100,7 +100,10 @@ TEST(ArchivHeader, RingEndsFollowTheWriteOrderNotTheClock)
         {"set back in the slot before the collecting one", {1000, 1010, 1020, 400, 0}, 0, 3},
         {"wrapped", {130, 0, 100, 110, 120}, 2, 0},
         {"newest in the last slot", {0, 100, 110, 120}, 1, 3},
-        {"downloaded, no empty slot", {100, 300, 200}, 0, 1},
+        // One slot per block in block order; a recording's gap block
+        // starts after the block that follows it.
+        {"downloaded, no empty slot", {100, 300, 200}, 0, 2},
+        {"merged, the last block starts before the one before it", {100, 200, 260, 250}, 0, 3},
         {"empty", {0, 0}, -1, -1},
     };
     for (const auto& c : cases) {

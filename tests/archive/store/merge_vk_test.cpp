@@ -1,7 +1,13 @@
+#include "VKArchivTestSupport.h"
 #include "import_support.h"
 
+#include "platform/StringTable.h"
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 using namespace importtest;
 
@@ -117,6 +123,43 @@ protected:
     }
 
     int Merge(QString* error = nullptr) { return MergeFiles("e.vk", "s.vk", true, error); }
+
+    // A run of a recording: activated at `start` (seconds after t0),
+    // `count` measurements a minute apart from then on, deactivated `stop`
+    // seconds after the last (after the activation when there is none: it
+    // was stopped before its first poll).
+    struct Run {
+        int start;
+        int count;
+        int stop = kPeriod / 2;
+    };
+    // A recording of the analyser into the ring file "e.vk", a measurement a
+    // minute and ten a block, run after run.
+    void Record(const std::vector<Run>& runs)
+    {
+        int step = 0;
+        for (const Run& run : runs) {
+            m_clock.Set(CTime(t0 + std::uint32_t(run.start)));
+            CVKArchivData recording;
+            Prepare(recording);
+            ASSERT_EQ(recording.Create(7 * 86400, 10, kPeriod, Path("e"), ".vk", TRUE, TRUE, QStringLiteral("Hala")),
+                      1);
+            recording.AddRecord(QStringLiteral("Přístroj aktivován.(60 s)"), kRecordState);
+            recording.AddConfigRecord(vktest::VKConfig(400, 100));
+            for (int i = 0; i < run.count; ++i) {
+                if (i > 0)
+                    m_clock.Advance(kPeriod);
+                recording.AddMeasurementRecord(vktest::VKValues(step++));
+                if (recording.GetBlockRecordCount() >= 10) {
+                    ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, kPeriod), QStringLiteral("Hala")),
+                              1);
+                }
+            }
+            m_clock.Advance(run.stop);
+            recording.AddRecord(QStringLiteral("Přístroj deaktivován."), kRecordState);
+            ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, kPeriod), QStringLiteral("Hala")), 1);
+        }
+    }
 };
 
 struct MergeCase {
@@ -185,6 +228,9 @@ TEST_F(VKMergeTest, ExistingRecordsStayAndGapsAreFilled)
     }
 }
 
+// The existing archive holds only the end event of an empty download, a
+// minute before the new download's first record: it stays, in a block of
+// its own before the downloaded blocks.
 TEST_F(VKMergeTest, ExistingArchiveWithoutDataTakesTheWholeDownload)
 {
     MakeFile("e.vk", {}, 1000);
@@ -193,7 +239,9 @@ TEST_F(VKMergeTest, ExistingArchiveWithoutDataTakesTheWholeDownload)
     ASSERT_EQ(Merge(), 1);
     const auto blocks = ReadBlocks(Path("e.vk"));
     EXPECT_EQ(Origins(blocks), Expect({{0, 120, 'S'}}));
-    EXPECT_EQ(blocks.size(), downloaded.size());
+    ASSERT_EQ(blocks.size(), downloaded.size() + 1);
+    EXPECT_EQ(Shape(blocks.front()), std::vector<std::string>{"7:Konec Off-line dat. "});
+    EXPECT_EQ(blocks.front().front().time, t0 - kPeriod);
 }
 
 TEST_F(VKMergeTest, HoleBeforeTheAppendedPartIsMarked)
@@ -464,6 +512,299 @@ TEST_F(VKMergeTest, EveryOfflineSectionStaysClosedThroughLaterPatches)
             expected.push_back(t0 + std::uint32_t(m * kPeriod));
         EXPECT_EQ(times, expected);
         QFile::remove(Path("e.vk"));
+    }
+}
+
+// A download merged into the file of the hour being recorded brings records
+// of the hour before into it. Started again within that hour, the recording
+// goes on in the same file (the one its name gives to the hour), asking
+// nothing, and the merged records stay.
+TEST_F(VKMergeTest, RecordingStartedAgainGoesOnInItsHoursFileThatAMergeFilledWithEarlierRecords)
+{
+    const QString hour = Path("hala_Y24D0115H08.vk");
+    const auto record = [this](CVKArchivData& recorder, int values) {
+        Prepare(recorder);
+        EXPECT_EQ(recorder.Create(3600, 2, kPeriod, Path("hala"), ".vk", FALSE, TRUE, "Hala"), 1);
+        recorder.AddConfigRecord(vktest::VKConfig(400, 100));
+        for (int i = 0; i < 2; ++i) {
+            m_clock.Advance(kPeriod);
+            recorder.AddMeasurementRecord(vktest::VKValues(values + i));
+        }
+        m_clock.Advance(1);
+        EXPECT_EQ(recorder.Flush(TRUE, recorder.EndBlock(TRUE, TRUE, kPeriod), "Hala"), 1);
+    };
+    m_clock.Set(CTime(t0 + 5 * kPeriod));
+    {
+        CVKArchivData recorder;
+        record(recorder, 0);
+        ASSERT_EQ(recorder.GetFilePath(), hour);
+    }
+    // 07:20 to 07:49.
+    MakeFile("s.vk", {{-40 * kPeriod, 30}}, 2000);
+    ASSERT_EQ(MergeFiles("hala_Y24D0115H08.vk", "s.vk", true), 1);
+
+    m_clock.Advance(10 * kPeriod);
+    CVKArchivData recorder;
+    record(recorder, 10);
+    EXPECT_EQ(recorder.GetFilePath(), hour);
+    recorder.StopArchive(FALSE);
+    EXPECT_TRUE(m_host.Asked().empty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("hala*.vk")}, QDir::Files), QStringList{"hala_Y24D0115H08.vk"});
+    // The merged records, the first recording's two and the second's.
+    const std::vector<std::uint32_t> times = DataTimes(ReadBlocks(hour), false);
+    ASSERT_EQ(times.size(), 34u);
+    EXPECT_EQ(times.front(), t0 - 40 * kPeriod);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GT(times.back(), t0 + 15 * kPeriod);
+}
+
+// Every block of the file at `path` in the order of their start times (as
+// the project's reader takes them; ties in slot order), read by a fresh object.
+std::vector<CArchivRecordList> BlocksByStart(const QString& path)
+{
+    CVKDownloadArchivData reader;
+    std::vector<CArchivRecordList> blocks;
+    if (!reader.OpenByPath(path) || !reader.ReadHeader())
+        return blocks;
+    const std::vector<std::uint32_t> table = reader.SlotTable();
+    std::vector<int> order;
+    for (int slot = 0; slot < int(table.size()); ++slot)
+        if (table[std::size_t(slot)] != 0)
+            order.push_back(slot);
+    std::stable_sort(order.begin(), order.end(),
+                     [&table](int a, int b) { return table[std::size_t(a)] < table[std::size_t(b)]; });
+    for (int slot : order) {
+        CArchivRecordList block;
+        EXPECT_EQ(reader.ReadBlock(slot, block), 1) << slot;
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+// The block streams of slots 0 .. count - 1, as the file holds them.
+std::vector<CArchivRecordList> SlotBlocks(const QString& path, int count)
+{
+    CVKDownloadArchivData reader;
+    std::vector<CArchivRecordList> blocks(static_cast<std::size_t>(count));
+    if (!reader.OpenByPath(path) || !reader.ReadHeader())
+        return {};
+    for (int slot = 0; slot < count; ++slot)
+        EXPECT_EQ(reader.ReadBlock(slot, blocks[std::size_t(slot)]), 1) << slot;
+    return blocks;
+}
+
+bool SameRecords(const CArchivRecordList& a, const CArchivRecordList& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CArchivRecord& x, const CArchivRecord& y) {
+        return x.time == y.time && x.type == y.type && x.data == y.data;
+    });
+}
+
+// A ring recording (three measurements 2 s apart a block) taken up on a
+// file a merge completed. The merge writes one slot per block, each
+// starting at its first record; the gap block of a recording taken up
+// earlier starts after the block that follows it (that block opens with the
+// start of its time grid). The recording goes on after the last merged
+// block: no merged block is moved or written over, and the file reads in
+// time order slot after slot as by the blocks' start times.
+TEST_F(VKMergeTest, RecordingTakenUpOnAMergedFileGoesOnAfterItsLastBlock)
+{
+    const QString base = Path("hala");
+    const QString file = base + ".vk";
+    int step = 0;
+    // A run of the recording: `measurements` polls, and the block being
+    // collected written as a stop writes it.
+    const auto record = [&](int measurements) {
+        CVKArchivData recording;
+        Prepare(recording);
+        ASSERT_EQ(recording.Create(3600, 3, 2, base, ".vk", TRUE, TRUE, QStringLiteral("Hala")), 1);
+        recording.AddConfigRecord(vktest::VKConfig(400, 100));
+        for (int i = 0; i < measurements; ++i) {
+            m_clock.Advance(2);
+            recording.AddMeasurementRecord(vktest::VKValues(step++));
+            if (recording.GetBlockRecordCount() >= 3) {
+                ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, 2), QStringLiteral("Hala")), 1);
+            }
+        }
+        ASSERT_EQ(recording.Flush(FALSE, recording.EndBlock(FALSE, TRUE, 2), QStringLiteral("Hala")), 1);
+    };
+    const QString gapText = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    const auto gaps = [&gapText](const std::vector<CArchivRecordList>& blocks) {
+        int n = 0;
+        for (const auto& b : blocks)
+            for (const CArchivRecord& r : b)
+                n += r.type == kRecordError && Text(r) == gapText ? 1 : 0;
+        return n;
+    };
+
+    record(9);
+    m_clock.Advance(30);
+    record(2); // taken up again and stopped within its first block
+    MakeFile("s.vk", {{0, 20}}, 2000);
+    QString error;
+    ASSERT_EQ(MergeFiles("hala.vk", "s.vk", true, &error), 1) << error.toStdString();
+    const std::vector<std::uint32_t> merged = ReadSlotTable(file);
+    ASSERT_FALSE(merged.empty());
+    ASSERT_EQ(std::count(merged.begin(), merged.end(), 0u), 0);
+    const int count = int(merged.size());
+    const std::vector<CArchivRecordList> before = SlotBlocks(file, count);
+
+    m_clock.Advance(60);
+    record(6);
+    const std::vector<CArchivRecordList> after = SlotBlocks(file, count);
+    ASSERT_EQ(after.size(), before.size());
+    for (int slot = 0; slot < count; ++slot)
+        EXPECT_TRUE(SameRecords(after[std::size_t(slot)], before[std::size_t(slot)])) << "merged block " << slot;
+    const std::vector<std::uint32_t> table = ReadSlotTable(file);
+    ASSERT_GT(table.size(), std::size_t(count));
+    CArchivRecordList gap;
+    {
+        CVKDownloadArchivData reader;
+        ASSERT_EQ(reader.OpenByPath(file), 1);
+        ASSERT_EQ(reader.ReadHeader(), 1);
+        ASSERT_EQ(reader.ReadBlock(count, gap), 1);
+    }
+    EXPECT_EQ(gaps({gap}), 1) << "the gap block follows the last merged block";
+
+    for (const auto& blocks : {ReadBlocks(file), BlocksByStart(file)}) {
+        const std::vector<std::uint32_t> times = DataTimes(blocks);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        EXPECT_EQ(gaps(blocks), 2);
+        // The twenty downloaded minutes and every poll of the three runs.
+        EXPECT_EQ(DataTimes(blocks, false).size(), 20u + std::size_t(step));
+    }
+}
+
+// A download merged into an archive whose recording holds events outside
+// its measurements: a recording stopped before its first poll (the archive
+// then holds no measurement at all), or the end and start of the runs on
+// either side of a gap that the download fills. Every record of the
+// archive stays, each downloaded minute is added once where the archive
+// has none, and the file reads in time order, slot after slot as by the
+// blocks' start times.
+TEST_F(VKMergeTest, EventsOfTheExistingArchiveStayInTimeOrder)
+{
+    const QString activated = QStringLiteral("Přístroj aktivován.(60 s)");
+    const QString deactivated = QStringLiteral("Přístroj deaktivován.");
+    const struct {
+        const char* name;
+        std::vector<Run> runs; // of the recording
+        int minutes;           // 0 .. minutes - 1 measured at the end, by one side or the other
+    } cases[] = {
+        {"stopped before its first poll, inside the download", {{10 * kPeriod + 15, 0}}, 30},
+        {"stopped before its first poll, before the download", {{-10 * kPeriod, 0}}, 30},
+        {"stopped before its first poll, after the download", {{40 * kPeriod, 0}}, 30},
+        {"stopped before its first poll, two minutes after the activation", {{10 * kPeriod + 15, 0, 2 * kPeriod}}, 30},
+        {"runs either side of a gap, the first deactivated late",
+         {{0, 10, 5 * kPeriod / 2}, {20 * kPeriod, 10}}, 30},
+        {"a run stopped before its first poll in the gap",
+         {{0, 10}, {14 * kPeriod + 15, 0, 2 * kPeriod}, {20 * kPeriod, 10}}, 30},
+        {"the last run deactivated after the download's last record", {{0, 10, 5 * kPeriod / 2}}, 30},
+        {"a run before the downloaded records and one inside them", {{-5 * kPeriod, 0}, {0, 10}}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("e.vk"));
+        Record(c.runs);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto existing = ReadBlocks(Path("e.vk"));
+        std::vector<QString> events;
+        for (const auto& b : existing)
+            for (const CArchivRecord& r : b)
+                if (r.IsEvent())
+                    events.push_back(Text(r));
+        MakeFile("s.vk", {{0, 30}}, 2000);
+        QString error;
+        ASSERT_EQ(Merge(&error), 1) << error.toStdString();
+
+        for (const auto& blocks : {ReadBlocks(Path("e.vk")), BlocksByStart(Path("e.vk"))}) {
+            std::vector<QString> kept;
+            std::vector<std::uint32_t> order;
+            for (const auto& b : blocks) {
+                for (const CArchivRecord& r : b) {
+                    if (r.IsEvent() && Text(r) != QStringLiteral("Začátek Off-line dat. ")
+                        && Text(r) != QStringLiteral("Konec Off-line dat. "))
+                        kept.push_back(Text(r));
+                    if (r.type != kRecordBlockMarker)
+                        order.push_back(r.time);
+                }
+            }
+            EXPECT_EQ(kept, events);
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), activated), std::ptrdiff_t(c.runs.size()));
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), deactivated), std::ptrdiff_t(c.runs.size()));
+            for (std::size_t i = 1; i < order.size(); ++i)
+                EXPECT_LE(order[i - 1], order[i]) << "record " << i << " goes back "
+                                                  << order[i - 1] - order[i] << " s";
+            std::vector<std::uint32_t> expected;
+            for (int m = 0; m < c.minutes; ++m)
+                expected.push_back(t0 + std::uint32_t(m * kPeriod));
+            EXPECT_EQ(DataTimes(blocks, false), expected);
+        }
+    }
+}
+
+// A merge into the file right after the recording was taken up again: the
+// recording is held, the download merged, and the recording goes on in the
+// file with the rest of the block it was collecting. The gap block of the
+// restart starts an interval after its own records, later than the grid
+// mark the held block opened with; the held block still starts no earlier
+// than the gap block, so a reader ordering the blocks by their starts reads
+// the outage before the polls that follow it.
+TEST_F(VKMergeTest, ABlockHeldForAMergeRightAfterARestartFollowsTheGapBlock)
+{
+    const QString base = Path("hala");
+    const QString file = base + ".vk";
+    const auto create = [&](CVKArchivData& recording) {
+        Prepare(recording);
+        ASSERT_EQ(recording.Create(3600, 3, 2, base, ".vk", TRUE, TRUE, QStringLiteral("Hala")), 1);
+    };
+    const auto endBlock = [](CVKArchivData& recording) {
+        ASSERT_EQ(recording.Flush(FALSE, std::max(recording.EndBlock(FALSE, TRUE, 2), 1), QStringLiteral("Hala")), 1);
+    };
+    {
+        CVKArchivData recording;
+        create(recording);
+        recording.AddConfigRecord(vktest::VKConfig(400, 100));
+        for (int i = 0; i < 4; ++i) {
+            m_clock.Advance(2);
+            recording.AddMeasurementRecord(vktest::VKValues(i));
+        }
+        endBlock(recording);
+    }
+    m_clock.Advance(4);
+    CVKArchivData recording;
+    create(recording);
+    recording.AddConfigRecord(vktest::VKConfig(400, 100));
+    recording.AddRecord(QStringLiteral("Přístroj aktivován.(2 s)"), kRecordState);
+    // The hold: what was collected goes to the file first.
+    const int collected = recording.GetBlockRecordCount();
+    endBlock(recording);
+    recording.HoldForMerge(collected);
+
+    // A poll while the download is merged.
+    m_clock.Advance(1);
+    recording.AddMeasurementRecord(vktest::VKValues(9));
+    MakeFile("s.vk", {{-40 * 60, 20}}, 2000);
+    QString error;
+    ASSERT_EQ(MergeFiles("hala.vk", "s.vk", true, &error), 1) << error.toStdString();
+
+    CArchivData::HeldRecording held = recording.TakeHeld();
+    recording.SetResumeFile(file);
+    recording.SetSeamlessResume();
+    create(recording);
+    if (const int mode = recording.ResumeHeld(std::move(held), FALSE, 2)) {
+        ASSERT_EQ(recording.Flush(FALSE, mode, QStringLiteral("Hala")), 1);
+    }
+    m_clock.Advance(1);
+    recording.AddMeasurementRecord(vktest::VKValues(10));
+    endBlock(recording);
+    recording.StopArchive(FALSE);
+
+    for (const auto& blocks : {ReadBlocks(file), BlocksByStart(file)}) {
+        const std::vector<std::uint32_t> times = DataTimes(blocks);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        // The twenty downloaded minutes and the six polls.
+        EXPECT_EQ(DataTimes(blocks, false).size(), 20u + 6u);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/StringTable.h"
 #include "support/SmallDisk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,22 @@ namespace {
 
 class RingTest : public StoreTest {
 protected:
+    // A recording of "Linka" into files of `period` seconds under `base`,
+    // at `at`: one block a word of `words`, the file closed after them. Its
+    // path; empty when it failed.
+    QString RecordWords(int period, CTime at, const QString& base, const std::vector<DWORD>& words)
+    {
+        m_clock.Set(at);
+        TestArchivData data;
+        Prepare(data);
+        if (data.Create(period, 1, 60, base, ".tst", FALSE, TRUE, "Linka") != 1)
+            return QString();
+        for (const DWORD word : words)
+            if (WriteWordBlock(data, word, true) != 1)
+                return QString();
+        return data.GetFilePath();
+    }
+
     std::shared_ptr<archive::Storage> StorageOf(const QString& path)
     {
         auto entry = CArchivFileList::Instance().Find(path);
@@ -148,6 +165,122 @@ TEST_F(RingTest, NewFileForEachPeriod)
     EXPECT_EQ(ReadWords(first, 1), std::vector<DWORD>{2});
     EXPECT_EQ(data.WriteSlot(), 1);
     EXPECT_TRUE(m_host.Asked().empty());
+}
+
+// A day file taken up again whatever its modification time says: restored
+// with its old times (the day before its own), or last written after the
+// clock was set back over midnight (before the day it holds); or whatever
+// its records say: a download written over it holds the instrument's
+// records of the day before only, until the recording writes its next
+// block. The file is found by its name and its blocks or its instrument;
+// nobody is asked, and the recording goes on after its blocks behind one
+// gap block.
+TEST_F(RingTest, ADayFileIsTakenUpWhateverItsModificationTime)
+{
+    const struct {
+        const char* name;
+        CTime recorded;  // its blocks
+        CTime modified;  // as the file system tells
+        CTime takenUp;
+        const char* putUnder; // the day's name it was put under, if not its own
+    } cases[] = {
+        {"restored with its old times", CTime(2024, 3, 10, 10, 20, 0), CTime(2024, 3, 9, 18, 0, 0),
+         CTime(2024, 3, 10, 10, 40, 0), nullptr},
+        {"written after the clock was set back over midnight", CTime(2024, 3, 11, 0, 5, 0),
+         CTime(2024, 3, 10, 23, 40, 0), CTime(2024, 3, 11, 0, 30, 0), nullptr},
+        {"a download written over it", CTime(2024, 3, 9, 10, 20, 0), CTime(2024, 3, 10, 10, 24, 0),
+         CTime(2024, 3, 10, 10, 25, 30), "_Y24D0310H10.tst"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = Path(QStringLiteral("den%1").arg(n++));
+        // A download is a file of its own, put in the day file's place.
+        QString path = RecordWords(86400, c.recorded, c.putUnder ? Path("stazeno") : base, {0, 1, 2});
+        ASSERT_FALSE(path.isEmpty());
+        if (c.putUnder) {
+            ASSERT_TRUE(QFile::rename(path, base + c.putUnder));
+            path = base + c.putUnder;
+        }
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(c.modified.GetTime()),
+                                         QFileDevice::FileModificationTime));
+        }
+        m_clock.Set(c.takenUp);
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_EQ(data.GetFilePath(), path);
+        EXPECT_FALSE(data.IsNewFileDue());
+        ASSERT_EQ(WriteWordBlock(data, 7, true), 1);
+        EXPECT_TRUE(m_host.Asked().empty());
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(ReadWords(path, slot), std::vector<DWORD>{DWORD(slot)}) << slot;
+        EXPECT_EQ(ReadWords(path, 4), std::vector<DWORD>{7}) << "after the gap block";
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QFileInfo(base).fileName() + "_Y*"}, QDir::Files).size(), 1);
+    }
+}
+
+// The day's file name is taken by another recording's file when the
+// recording starts. Create asks nobody and the recording measures on into
+// memory; the first write asks, also with no block ended yet (the
+// measurement thread hands one over at once). Yes: the file is made anew
+// and takes every block. No: the old file stays as it was, the blocks are
+// given up and the refused file is the day's file.
+TEST_F(RingTest, AStartOverAnotherRecordingsFileAsksAtTheFirstWrite)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const QString base = Path(yes ? "ano" : "ne");
+        const QString day = base + "_Y24D0310H10.tst";
+        m_clock.Set(CTime(2024, 3, 9, 10, 20, 0));
+        {
+            TestArchivData other;
+            Prepare(other);
+            other.UseHeader(day, 4);
+            ASSERT_EQ(other.OpenForWriting("Jiný"), 1);
+            ASSERT_EQ(WriteWordBlock(other, 99, true), 1);
+        }
+        QFile old(day);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+
+        m_clock.Set(CTime(2024, 3, 10, 10, 25, 30));
+        const std::size_t asked = m_host.Asked().size();
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_EQ(m_host.Asked().size(), asked);
+        EXPECT_TRUE(data.IsNewFileDue());
+        EXPECT_EQ(data.GetFilePath(), QString());
+        EXPECT_EQ(data.RecordingPath(), day);
+
+        m_host.Answer(yes);
+        EXPECT_EQ(data.Flush(TRUE, 1, "Linka"), yes ? 1 : 0);
+        ASSERT_EQ(m_host.Asked().size(), asked + 1);
+        EXPECT_EQ(m_host.Asked().back(), platform::IDS_ASK_OVERWRITE_EXISTING);
+        EXPECT_FALSE(data.IsNewFileDue());
+        EXPECT_EQ(WriteWordBlock(data, 1, true), yes ? 1 : 0);
+        EXPECT_EQ(WriteWordBlock(data, 2, true), yes ? 1 : 0);
+        EXPECT_EQ(m_host.Asked().size(), asked + 1);
+        EXPECT_EQ(data.GetQueuedBlockCount(), 0);
+        if (yes) {
+            EXPECT_EQ(data.GetFilePath(), day);
+            EXPECT_EQ(data.GetInstrumentName(), "Linka");
+            EXPECT_EQ(ReadWords(day, 0), std::vector<DWORD>{1});
+            EXPECT_EQ(ReadWords(day, 1), std::vector<DWORD>{2});
+        } else {
+            EXPECT_EQ(data.RefusedNewFile(), day);
+            EXPECT_TRUE(data.RefusedNewFileDeclined());
+            data.Close();
+            QFile after(day);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), before);
+        }
+    }
 }
 
 // The next day's file already exists (a copy of an earlier archive), so the
@@ -292,19 +425,23 @@ TEST_F(PeriodQuestionTest, ARestartWhileAskingWritesOnInTheRestartedFile)
                 created = recording.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka");
             });
             thread.join();
-            restartedFile = recording.GetFilePath();
+            // The new day's name is in the way again: its question waits
+            // for the restarted recording's first write.
+            restartedFile = recording.RecordingPath();
         };
-        for (int i = 0; i < 3; ++i)
-            m_host.Answer(yes);
+        // The late answer first; then the restarted recording's own
+        // question, at its first write, is answered Yes.
+        m_host.Answer(yes);
+        m_host.Answer(true);
         EXPECT_EQ(recording.Flush(TRUE, mode, "Linka"), 1);
         m_host.whileAsking = nullptr;
         ASSERT_EQ(created, 1);
         ASSERT_FALSE(restartedFile.isEmpty());
-        EXPECT_EQ(recording.GetFilePath(), restartedFile);
         EXPECT_EQ(recording.RefusedNewFile(), QString());
         const int slot = recording.WriteSlot();
         EXPECT_EQ(WriteWordBlock(recording, 7, true), 1);
         EXPECT_EQ(WriteWordBlock(recording, 8, true), 1);
+        EXPECT_EQ(recording.GetFilePath(), restartedFile);
         EXPECT_EQ(recording.GetQueuedBlockCount(), 0);
         EXPECT_EQ(ReadWords(restartedFile, slot), std::vector<DWORD>{7});
         EXPECT_EQ(ReadWords(restartedFile, slot + 1), std::vector<DWORD>{8});
@@ -767,4 +904,39 @@ TEST_F(RingTest, StreamsReadInTurnKeepEachOnesBytes)
 }
 
 } // namespace
+// Started again within the last interval before its period's end, the
+// recording's first block is already the next period's: it goes into that
+// period's file, made anew, and the ending period's file (whose name the
+// clock still gives) is neither asked about nor written.
+TEST_F(RingTest, AStartInThePeriodsLastIntervalMakesTheNextPeriodsFile)
+{
+    const struct {
+        int period;
+        CTime recorded;
+        CTime started;
+        const char* next;
+    } cases[] = {
+        {3600, CTime(2024, 3, 10, 8, 20, 0), CTime(2024, 3, 10, 8, 59, 30), "_Y24D0310H09.tst"},
+        {86400, CTime(2024, 3, 10, 10, 20, 0), CTime(2024, 3, 10, 23, 59, 30), "_Y24D0311H00.tst"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        const QString base = Path(QStringLiteral("obdobi%1").arg(n++));
+        const QString ending = RecordWords(c.period, c.recorded, base, {1});
+        ASSERT_FALSE(ending.isEmpty());
+        m_clock.Set(c.started);
+        TestArchivData data;
+        Prepare(data);
+        ASSERT_EQ(data.Create(c.period, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_FALSE(data.IsNewFileDue());
+        EXPECT_EQ(data.GetFilePath(), base + c.next);
+        m_clock.Advance(30);
+        ASSERT_EQ(WriteWordBlock(data, 2, true), 1);
+        EXPECT_TRUE(m_host.Asked().empty());
+        EXPECT_EQ(ReadWords(ending, 0), std::vector<DWORD>{1});
+        EXPECT_EQ(ReadWords(base + c.next, 0), std::vector<DWORD>{2});
+    }
+}
+
 } // namespace storetest

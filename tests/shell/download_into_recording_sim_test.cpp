@@ -1,0 +1,319 @@
+// Downloads whose target is the very file an instrument records into, taken
+// through the download window as the user takes them, while the program's
+// recording thread polls a simulated VK analyser. Every reply the analyser
+// serves carries its number in a measured value, so the file, read back with
+// the archive tool once the program has ended, tells which replies it holds,
+// how often and in what order.
+#include "DownloadRouteSupport.h"
+#include "SettingsRouteSupport.h"
+
+#include "archive/store/ArchivImport.h"
+#include "archive/store/VKArchivData.h"
+#include "link_ui/DownloaderView.h"
+#include "link/Pristroj.h"
+#include "model/PrevodTyp.h"
+#include "platform/Cp1250.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "tools/archivetool/ArchiveTool.h"
+#include "tools/instrument_sim/SimArchive.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// A namespace of its own: the shell's slow tests are compiled in batches.
+namespace into_recording {
+
+using platform::CTime;
+
+constexpr std::uint8_t kValues = 0x3A;
+constexpr std::uint8_t kStatus = 0x14;
+// Where the replies carry their number: the active power of the first phase.
+constexpr std::size_t kNumberAt = 32;
+constexpr int kInterval = 1;
+constexpr int kPerBlock = 5;
+
+// The replies the analyser served, numbered from 1.
+struct Served {
+    std::mutex lock;
+    int count = 0;
+
+    int Count()
+    {
+        std::lock_guard guard(lock);
+        return count;
+    }
+};
+
+sim::Instrument NumberingAnalyser(const std::shared_ptr<Served>& served)
+{
+    sim::Instrument analyser(sim::Family::VK, 1);
+    sim::ServeDefaultMemory(analyser);
+    // A firmware the program measures, in no fault state (whose record
+    // would follow every measurement into the next block).
+    analyser.SetVersion(130);
+    analyser.blocks[kValues][0] = 0;
+    analyser.SetCommand(kValues, [read = sim::ReadBlock(kValues), served](sim::Instrument& self,
+                                                                        const sim::Frame& frame) {
+        std::lock_guard guard(served->lock);
+        const std::uint32_t n = std::uint32_t(++served->count);
+        for (std::size_t i = 0; i < 4; ++i)
+            self.blocks[kValues][kNumberAt + i] = std::uint8_t(n >> (8 * (3 - i)));
+        return read(self, frame);
+    });
+    return analyser;
+}
+
+// An archive file as the archive tool reads it: every block must read
+// whole, and the records come block after block in time order.
+struct FileContents {
+    bool whole = false;
+    QString error;
+    std::vector<std::int64_t> times;      // of the data records, in the order read
+    std::vector<int> replies;             // the reply each measured one holds; 0 for a downloaded one
+    std::vector<std::int64_t> outages;    // times of the records that tell of one
+
+    std::string Dump() const
+    {
+        std::string out;
+        for (std::size_t i = 0; i < times.size(); ++i)
+            if (replies[i] != 0)
+                out += QDateTime::fromSecsSinceEpoch(times[i]).toString(QStringLiteral("HH:mm:ss ")).toStdString()
+                       + '#' + std::to_string(replies[i]) + ' ';
+        return out;
+    }
+    // The measured records from `from` on must be in time order, `interval`
+    // apart (a second later for a busy machine), with no outage among them.
+    ::testing::AssertionResult RecordedWithoutGap(std::int64_t from, int interval) const
+    {
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            if (times[i - 1] < from)
+                continue;
+            if (times[i] < times[i - 1])
+                return ::testing::AssertionFailure() << "back in time at record " << i << ": " << Dump();
+            if (times[i] - times[i - 1] > interval + 1)
+                return ::testing::AssertionFailure() << "a poll missed after record " << i << ": " << Dump();
+        }
+        for (std::int64_t t : outages)
+            if (t >= from)
+                return ::testing::AssertionFailure() << "an outage at " << t - from << " s: " << Dump();
+        return ::testing::AssertionSuccess();
+    }
+    // Each reply numbered from `first` to `last` is there exactly once.
+    ::testing::AssertionResult HoldsEachReplyOnce(int first, int last) const
+    {
+        for (int n = first; n <= last; ++n) {
+            const auto count = std::count(replies.begin(), replies.end(), n);
+            if (count != 1)
+                return ::testing::AssertionFailure() << "reply " << n << " stored " << count << " times: " << Dump();
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+FileContents ReadWithArchiveTool(const QString& path)
+{
+    FileContents out;
+    CArchivRecordList records;
+    QString instrument;
+    out.whole = archivetool::ReadArchiveRecords(path, records, instrument, out.error);
+    const QByteArray offline = platform::ToCp1250(archive::OfflineStartText());
+    bool downloaded = false;
+    CVKAktData values;
+    for (const CArchivRecord& r : records) {
+        if (r.type == kRecordState && r.data == offline)
+            downloaded = true;
+        else if (r.type == kRecordState && r.data == platform::ToCp1250(archive::OfflineEndText()))
+            downloaded = false;
+        if (r.IsData()) {
+            out.times.push_back(r.time);
+            int reply = 0;
+            if (!downloaded) {
+                const bool decoded = r.type == kRecordFull ? CVKArchivData::DecodeFullRecord(values, r)
+                                                           : CVKArchivData::DecodeDeltaRecord(values, r);
+                reply = decoded ? int(values.GetP(0)) : -1;
+            }
+            out.replies.push_back(reply);
+        }
+        if (r.type == kRecordError)
+            out.outages.push_back(r.time);
+    }
+    return out;
+}
+
+class DownloadIntoRecordingTest : public ::testing::Test {
+protected:
+    // A file a day, a block every five measurements, a measurement a second.
+    static void Recording(CPristroj& entry)
+    {
+        entry.m_prepisovat = 0;
+        entry.m_intervalPrepisovani = 86400;
+        entry.m_intervalMereni = kInterval;
+        entry.m_intervalZapisovani = kPerBlock;
+    }
+    template <class F>
+    static bool Until(F done, int seconds = 120)
+    {
+        const QDeadlineTimer deadline(seconds * 1000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    QString RecordedInto() const
+    {
+        const CArchivData* archive = program.entry->m_zaznamenavat ? program.entry->GetArchivData() : nullptr;
+        return archive ? archive->GetFilePath() : QString();
+    }
+    // The recording has written its file and then at least `blocks` more
+    // blocks' worth of replies; the file.
+    QString RecordFor(int blocks)
+    {
+        QString file;
+        const int from = served->Count();
+        EXPECT_TRUE(Until([&] {
+            file = RecordedInto();
+            return !file.isEmpty() && QFile::exists(file) && served->Count() >= from + blocks * kPerBlock + 2;
+        }));
+        return file;
+    }
+    // The analyser's memory: a hundred records a minute apart, the newest
+    // two minutes ago; their times.
+    std::set<std::int64_t> FillMemory()
+    {
+        const CTime newest(CTime::time_type(QDateTime::currentSecsSinceEpoch() / 60 * 60 - 120));
+        program.line.WithInstrument(1, [&](sim::Instrument& i) {
+            i.FillArchive(0, 1000, 12, 100);
+            CPrevodTyp::TimeToBcd(i.blocks[kStatus].data() + 28, newest);
+            i.blocks[kStatus][40] = sim::Bcd(1);
+            i.blocks[kStatus][41] = 0;
+        });
+        std::set<std::int64_t> times;
+        for (std::int64_t n = 0; n < 100; ++n)
+            times.insert(std::int64_t(newest.GetTime()) - n * 60);
+        return times;
+    }
+    // "Přístroje", "Přijmout data"; once the download is in, `file` typed
+    // into the target of `mode` (a radio button of the window) and OK, until
+    // the window has gone.
+    bool DownloadInto(int mode, int edit, const QString& file)
+    {
+        CDownloaderView* view = shelltest::ReceiveFromInstrumentList(program.app->MainFrame());
+        if (!view || !Until([view] { return view->IsFinished(); }))
+            return false;
+        QTest::mouseClick(view->Control(mode), Qt::LeftButton);
+        auto* target = static_cast<QLineEdit*>(view->Control(edit));
+        target->selectAll();
+        QTest::keyClicks(target, file);
+        return shelltest::FinishDownload(*view);
+    }
+    // The program ends as the user ends it: everything it measured is in
+    // its file then, but for a reply that may have been on the line.
+    FileContents EndAndRead(const QString& file, int& lastReply)
+    {
+        program.app->ExitInstance();
+        lastReply = served->Count() - 1;
+        return ReadWithArchiveTool(file);
+    }
+
+    std::shared_ptr<Served> served = std::make_shared<Served>();
+    routetest::ProgramWithInstrument program{NumberingAnalyser(served), CPristroj::kVK, true, Recording};
+};
+
+// "Založit nový soubor" with the name of the file being recorded into, and
+// Yes to "Soubor je v současné době používán ...": the file is replaced by
+// the download, and the recording, held meanwhile, goes on in it after the
+// downloaded records. Twice, the second time over a file that already
+// holds a download and a recording, its name typed another way. The file
+// then reads whole: the download's records once each, and every reply from
+// the replacement on.
+TEST_F(DownloadIntoRecordingTest, WritingOverTheRecordedFileReplacesItAndTheRecordingGoesOnThere)
+{
+    ui::ScriptedMessageBoxes boxes;
+    program.app->MainFrame()->show();
+    const QString file = RecordFor(1);
+    ASSERT_FALSE(file.isEmpty());
+    const std::set<std::int64_t> memory = FillMemory();
+
+    int replaced = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t asked = boxes.Requests().size();
+        boxes.Answer(ui::MsgAnswer::Ok); // the download's start
+        boxes.Answer(ui::MsgAnswer::Yes);
+        replaced = served->Count() + 1;
+        const QString typed =
+            pass == 0 ? file : QFileInfo(file).path() + QStringLiteral("/./") + QFileInfo(file).completeBaseName();
+        ASSERT_TRUE(DownloadInto(CDownloaderView::IdNewMode, CDownloaderView::IdNewFile, typed)) << pass;
+        ASSERT_EQ(boxes.Requests().size(), asked + 2) << boxes.Requests().back().text.toStdString();
+        EXPECT_EQ(boxes.Requests()[asked + 1].text, QString::fromUtf8("Soubor je v současné době používán, chcete ho "
+                                                                      "opravdu\npřepsat?"));
+        EXPECT_EQ(RecordedInto(), file);
+        ASSERT_FALSE(RecordFor(1).isEmpty());
+    }
+
+    int last = 0;
+    const FileContents contents = EndAndRead(file, last);
+    ASSERT_TRUE(contents.whole) << contents.error.toStdString();
+    std::multiset<std::int64_t> downloaded;
+    std::int64_t measuredFrom = 0;
+    for (std::size_t i = 0; i < contents.times.size(); ++i) {
+        if (contents.replies[i] == 0)
+            downloaded.insert(contents.times[i]);
+        else if (measuredFrom == 0)
+            measuredFrom = contents.times[i];
+    }
+    EXPECT_EQ(downloaded, std::multiset<std::int64_t>(memory.begin(), memory.end()));
+    EXPECT_TRUE(contents.RecordedWithoutGap(measuredFrom, kInterval));
+    // The replaced recording is gone with its file; one reply may have been
+    // on its way into it when the user pressed OK.
+    EXPECT_TRUE(contents.HoldsEachReplyOnce(replaced + 1, last));
+    for (int n = 1; n < replaced; ++n)
+        EXPECT_EQ(std::count(contents.replies.begin(), contents.replies.end(), n), 0) << n;
+}
+
+// "Připojit (doplnit) existující" with the recorded file, three times, each
+// after the recording has ended blocks of its own: the merge holds the
+// recording, and what it measured meanwhile follows the merged records. The
+// file reads in time order, with every reply once and no poll missed.
+TEST_F(DownloadIntoRecordingTest, MergesIntoTheRecordedFileKeepItsRecordsInTimeOrder)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    program.app->MainFrame()->show();
+    const QString file = RecordFor(2);
+    ASSERT_FALSE(file.isEmpty());
+    const std::set<std::int64_t> memory = FillMemory();
+
+    for (int merge = 0; merge < 3; ++merge) {
+        ASSERT_TRUE(DownloadInto(CDownloaderView::IdExistingMode, CDownloaderView::IdExistingFile, file)) << merge;
+        EXPECT_EQ(RecordedInto(), file);
+        ASSERT_FALSE(RecordFor(1).isEmpty());
+    }
+    // Only the downloads' start was asked.
+    EXPECT_EQ(boxes.Requests().size(), 3u) << boxes.Requests().back().text.toStdString();
+
+    int last = 0;
+    const FileContents contents = EndAndRead(file, last);
+    ASSERT_TRUE(contents.whole) << contents.error.toStdString();
+    std::multiset<std::int64_t> downloaded;
+    for (std::size_t i = 0; i < contents.times.size(); ++i)
+        if (contents.replies[i] == 0)
+            downloaded.insert(contents.times[i]);
+    EXPECT_EQ(downloaded, std::multiset<std::int64_t>(memory.begin(), memory.end()));
+    const auto first = std::find(contents.replies.begin(), contents.replies.end(), 1);
+    ASSERT_NE(first, contents.replies.end()) << contents.Dump();
+    EXPECT_TRUE(contents.RecordedWithoutGap(contents.times[std::size_t(first - contents.replies.begin())], kInterval));
+    EXPECT_TRUE(contents.HoldsEachReplyOnce(1, last));
+}
+
+} // namespace into_recording
