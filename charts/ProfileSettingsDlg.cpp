@@ -10,6 +10,7 @@
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SectionTyping.h"
 
 #include <QDateEdit>
 #include <QFileInfo>
@@ -100,6 +101,7 @@ CProfileSettingsDlg::CProfileSettingsDlg(QWidget* parent)
     m_picker->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     m_picker->setDisplayFormat(QStringLiteral(" d.MMMM"));
     m_picker->setCalendarPopup(true);
+    ui::TypeIntoSections(m_picker);
 
     const QStringList rows = {QStringLiteral("I1"), QStringLiteral("I2"), QStringLiteral("I3"),
                               QStringLiteral("I1+I2+I3")};

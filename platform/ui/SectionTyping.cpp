@@ -15,13 +15,16 @@ namespace {
 
 struct TypedSection {
     QDateTimeEdit::Section section;
-    int digits; // the most digits it takes
+    int digits; // the most digits it takes; none for a name
     int most;   // its largest value
 };
 
-// The sections of a format of numbers alone, in order; none when the
-// format has anything else (names, quoted text, two-digit years, ...).
-std::vector<TypedSection> NumericSections(const QString& format)
+bool IsName(const TypedSection& s) { return s.digits == 0; }
+
+// The sections of a format of numbers and month names, in order; none
+// when the format has anything else (quoted text, weekday names, two-digit
+// years, 12-hour clocks, ...).
+std::vector<TypedSection> TypedSections(const QString& format)
 {
     std::vector<TypedSection> sections;
     for (qsizetype i = 0; i < format.size();) {
@@ -34,6 +37,12 @@ std::vector<TypedSection> NumericSections(const QString& format)
             return {};
         if (!c.isLetter())
             continue;
+        // A month's name is the picker's own to step and to match letters
+        // against; digits typed do not reach it.
+        if (c == QLatin1Char('M') && (run == 3 || run == 4)) {
+            sections.push_back({QDateTimeEdit::MonthSection, 0, 0});
+            continue;
+        }
         if (run > 2 && c != QLatin1Char('y'))
             return {};
         switch (c.toLatin1()) {
@@ -91,11 +100,11 @@ Typed Replay(const std::vector<TypedSection>& sections, std::vector<int> values,
             passedOn = false;
             continue;
         }
-        if (current >= count)
+        if (current >= count || IsName(sections[std::size_t(current)]))
             continue;
         QString candidate = digits + key;
         if (candidate.toInt() > sections[std::size_t(current)].most) {
-            if (++current >= count)
+            if (++current >= count || IsName(sections[std::size_t(current)]))
                 continue;
             candidate = key;
         }
@@ -123,6 +132,8 @@ QDateTime Compose(const QDateTime& base, const std::vector<TypedSection>& sectio
     int minute = base.time().minute();
     int second = base.time().second();
     for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (IsName(sections[i]))
+            continue;
         switch (sections[i].section) {
         case QDateTimeEdit::HourSection: hour = values[i]; break;
         case QDateTimeEdit::MinuteSection: minute = values[i]; break;
@@ -191,9 +202,19 @@ private:
         m_typing = false;
         if (m_picker->hasFocus() && !m_picker->isReadOnly()) {
             m_line->setCursorPosition(m_line->cursorPositionAt(mouse->position().toPoint()));
+            // A name is left to the picker's own clicks, letters and steps.
+            if (IsName(SectionOf(m_picker->currentSection())))
+                return type == QEvent::MouseButtonRelease;
             m_picker->setSelectedSection(m_picker->currentSection());
         }
         return true;
+    }
+
+    TypedSection SectionOf(QDateTimeEdit::Section section) const
+    {
+        const auto at = std::find_if(m_sections.begin(), m_sections.end(),
+                                     [section](const TypedSection& s) { return s.section == section; });
+        return at == m_sections.end() ? m_sections.front() : *at;
     }
 
     bool Key(QKeyEvent* key)
@@ -211,6 +232,10 @@ private:
         const QChar c = text.size() == 1 ? text[0] : QChar();
         if (!plain || !((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || IsSeparator(c))) {
             // Arrows, steps and the like work on the picker as it stands.
+            m_typing = false;
+            return false;
+        }
+        if (!mine && IsName(SectionOf(m_picker->currentSection()))) {
             m_typing = false;
             return false;
         }
@@ -232,7 +257,7 @@ private:
     {
         std::vector<int> values;
         for (const TypedSection& s : m_sections)
-            values.push_back(FieldOf(m_before, s.section));
+            values.push_back(IsName(s) ? 0 : FieldOf(m_before, s.section));
         // Every separator of the format typed: the user typed the whole
         // time or date, from its first section, wherever he had clicked.
         const auto separators = std::count_if(m_keys.begin(), m_keys.end(), IsSeparator);
@@ -261,9 +286,11 @@ private:
 
 bool TypeIntoSections(QDateTimeEdit* picker)
 {
-    auto sections = NumericSections(picker->displayFormat());
+    auto sections = TypedSections(picker->displayFormat());
     auto* line = picker->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
-    if (sections.empty() || !line)
+    const bool numbers =
+        std::any_of(sections.begin(), sections.end(), [](const TypedSection& s) { return !IsName(s); });
+    if (!numbers || !line)
         return false;
     new CSectionTyping(picker, line, std::move(sections));
     return true;

@@ -1,8 +1,11 @@
 // The profile settings dialog against a scripted instrument.
 #include "charts/ProfileSettingsDlg.h"
 #include "platform/ui/MessageBox.h"
+#include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -164,6 +167,56 @@ TEST_F(ProfileSettingsDlgTest, SetDayAndResetAskSendAndReadTheStatusAgain)
         }
     }
     EXPECT_EQ(io.writtenDay.GetYear() >= 2009, true);
+}
+
+// The day to select is typed where the user clicks into the picker (its
+// line edit), and "Nastav den" sends the day it then shows; the month's
+// name takes no digits.
+TEST_F(ProfileSettingsDlgTest, ADayTypedAfterAClickIsTheDaySent)
+{
+    const struct {
+        bool twice; // a double click
+        int section; // 0 the day, 1 the month's name
+        const char* keys;
+        const char* shown;
+        int day;
+    } cases[] = {
+        {false, 0, "9", " 9.března", 9},
+        {false, 0, "12", " 12.března", 12},
+        {true, 0, "9", " 9.března", 9},
+        {true, 0, "12", " 12.března", 12},
+        {false, 1, "5", " 7.března", 7},
+    };
+    io.status = Status({}, {}, kMarch5, kMarch5, 1, 1, CTime(2009, 3, 7, 0, 0, 0), kMarch5);
+    auto* picker = dlg.findChild<QDateEdit*>(QStringLiteral("1312"));
+    ASSERT_NE(picker, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(dlg.Attach(&io));
+        // The last send's wait took the dialog's activation away.
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_EQ(picker->text(), QStringLiteral(" 7.března"));
+        const int year = picker->date().year();
+        const QPoint at = testsupport::SectionPoint(picker, c.section);
+        ASSERT_FALSE(at.isNull());
+        if (c.twice)
+            testsupport::RealDoubleClick(picker, at);
+        else
+            testsupport::RealClick(picker, at);
+        ASSERT_TRUE(picker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.keys));
+        EXPECT_EQ(picker->text(), QString::fromUtf8(c.shown));
+        ui::ScriptedMessageBoxes boxes;
+        boxes.Answer(ui::MsgAnswer::Yes);
+        io.writes = 0;
+        QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("1313")), Qt::LeftButton);
+        ASSERT_EQ(io.writes, 1);
+        EXPECT_EQ(io.writtenDay.GetDay(), c.day);
+        EXPECT_EQ(io.writtenDay.GetMonth(), 3);
+        EXPECT_EQ(io.writtenDay.GetYear(), year);
+    }
 }
 
 TEST_F(ProfileSettingsDlgTest, DownloadNamesTheFileAndKeepsAnExistingOneUnlessAllowed)

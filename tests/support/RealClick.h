@@ -54,7 +54,10 @@ inline QPoint SectionPoint(QDateTimeEdit* picker, int index)
     if (!line)
         return {};
     const QString text = line->text();
+    // A format may begin with blanks or other text before its first number.
     qsizetype position = 0;
+    while (position < text.size() && !text[position].isDigit())
+        ++position;
     for (int i = 0; i < index && position < text.size(); ++i) {
         while (position < text.size() && text[position].isDigit())
             ++position;
