@@ -107,10 +107,10 @@ CProfileSettingsDlg::CProfileSettingsDlg(QWidget* parent)
                               QStringLiteral("I1+I2+I3")};
     auto* top = new QVBoxLayout(this);
 
-    auto* maximum = new QGroupBox(QStringLiteral("Maximální profil"), this);
+    auto* maximum = new QGroupBox(QStringLiteral("Maximální profil (M)"), this);
     auto* maxGrid = new QGridLayout(maximum);
     maxGrid->addWidget(m_heading1, 0, 1);
-    maxGrid->addWidget(new QLabel(QStringLiteral("Čas"), this), 0, 2);
+    maxGrid->addWidget(new QLabel(QStringLiteral("Čas výskytu"), this), 0, 2);
     for (int k = 0; k < 4; ++k) {
         m_maxValues[std::size_t(k)] = ReadOnlyEdit(IdMaximumFirst + k, this);
         m_maxTimes[std::size_t(k)] = ReadOnlyEdit(IdMaximumFirst + 4 + k, this);
@@ -128,12 +128,12 @@ CProfileSettingsDlg::CProfileSettingsDlg(QWidget* parent)
     maxGrid->addLayout(maxButtons, 6, 0, 1, 3);
     top->addWidget(maximum);
 
-    auto* selected = new QGroupBox(QStringLiteral("Vybraný profil"), this);
+    auto* selected = new QGroupBox(QStringLiteral("Vybraný profil (S)"), this);
     auto* selGrid = new QGridLayout(selected);
     selGrid->addWidget(new QLabel(QStringLiteral("dne:"), this), 0, 0);
     selGrid->addWidget(m_selectedDay, 0, 1);
     selGrid->addWidget(m_heading2, 1, 1);
-    selGrid->addWidget(new QLabel(QStringLiteral("Čas"), this), 1, 2);
+    selGrid->addWidget(new QLabel(QStringLiteral("Čas výskytu"), this), 1, 2);
     for (int k = 0; k < 4; ++k) {
         m_selValues[std::size_t(k)] = ReadOnlyEdit(IdSelectedFirst + k, this);
         m_selTimes[std::size_t(k)] = ReadOnlyEdit(IdSelectedFirst + 4 + k, this);

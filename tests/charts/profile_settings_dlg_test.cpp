@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -112,6 +114,17 @@ TEST_F(ProfileSettingsDlgTest, AStatusWithoutTimesShowsDashesAndOffersNoDownload
     EXPECT_EQ(dlg.Text(CProfileSettingsDlg::IdSelectedDay), QStringLiteral("--"));
     EXPECT_EQ(dlg.Text(CProfileSettingsDlg::IdHeading1), QStringLiteral("Hodnota [A]"));
     EXPECT_EQ(dlg.Text(CProfileSettingsDlg::IdResetTime), QStringLiteral("01.03.09 06:00:00"));
+    // The frames name each profile with its letter, and the times are
+    // headed as the moments the values occurred.
+    QStringList frames;
+    for (const QGroupBox* box : dlg.findChildren<QGroupBox*>())
+        frames << box->title();
+    EXPECT_EQ(frames, (QStringList{QStringLiteral("Maximální profil (M)"), QStringLiteral("Vybraný profil (S)")}));
+    QStringList timeHeadings;
+    for (const QLabel* label : dlg.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Čas")) && !label->text().endsWith(QLatin1Char(':')))
+            timeHeadings << label->text();
+    EXPECT_EQ(timeHeadings, (QStringList{QStringLiteral("Čas výskytu"), QStringLiteral("Čas výskytu")}));
     EXPECT_FALSE(dlg.Control(CProfileSettingsDlg::IdDownloadSelected)->isEnabled());
     EXPECT_FALSE(dlg.Control(CProfileSettingsDlg::IdDownloadMaximum)->isEnabled());
     // The day offered never lies in the past.
