@@ -324,6 +324,8 @@ public:
     static constexpr int kInterval = 2;
     // The number of the analyser's record a minute before the start.
     static constexpr std::uint64_t kFirstRecord = 100000;
+    // Seconds between the analyser's memory records.
+    static constexpr std::uint32_t kMemoryPeriod = 60;
 
     // `dump`: a failed check lists what each file holds.
     explicit Run(Plan plan, bool dump = false) : m_plan(std::move(plan)), m_dump(dump) {}
@@ -504,7 +506,7 @@ private:
             i.blocks[kStatus][41] = 0x00;
         });
         for (int k = 0; k < count; ++k)
-            records[std::uint32_t(newest - 60 * k)] = std::int64_t(written - 1 - std::uint64_t(k));
+            records[std::uint32_t(newest - kMemoryPeriod * k)] = std::int64_t(written - 1 - std::uint64_t(k));
         return records;
     }
 
@@ -777,21 +779,26 @@ private:
     }
 
     // What a later download may take back: the mark of a hole in the
-    // downloaded records once a record fills it, and the end of an off-line
-    // section that the next download's records continue.
+    // downloaded records once a record within half a record period of it
+    // fills the hole (the first mark stands a second past a record's time),
+    // and the end of an off-line section that the next download's records
+    // continue, either right after it or past a hole, whose first mark then
+    // stands one record period after the section's last record.
     static bool Superseded(const Item& item, const std::multiset<Item>& now)
     {
-        const auto memoryAt = [&now](std::uint32_t from, std::uint32_t to) {
+        const auto heldAt = [&now](Item::Kind kind, std::uint32_t from, std::uint32_t to) {
             for (const Item& other : now)
-                if (other.kind == Item::Memory && other.time >= from && other.time <= to)
+                if (other.kind == kind && other.time >= from && other.time <= to
+                    && (kind != Item::Error || other.text.trimmed() == archive::DataUnavailableText().trimmed()))
                     return true;
             return false;
         };
         const QString text = item.text.trimmed();
         if (item.kind == Item::Error && text == archive::DataUnavailableText().trimmed())
-            return memoryAt(item.time, item.time);
+            return heldAt(Item::Memory, item.time - kMemoryPeriod / 2, item.time + kMemoryPeriod / 2);
         if (item.kind == Item::Event && text == archive::OfflineEndText().trimmed())
-            return memoryAt(item.time + 1, item.time + 60);
+            return heldAt(Item::Memory, item.time + 1, item.time + kMemoryPeriod)
+                   || heldAt(Item::Error, item.time + 1 + kMemoryPeriod, item.time + 1 + kMemoryPeriod);
         return false;
     }
 
