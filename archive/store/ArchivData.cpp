@@ -234,6 +234,7 @@ int CArchivData::EndBlockImpl(bool newFilePerPeriod, bool recordToFile, int lead
                 periodChange = periodChangePending != 0;
                 periodChangePending = 0;
                 if (IsPeriodDueRing(86400, lead)) {
+                    periodLeft = periodEnd;
                     periodEnd.reset();
                     periodChangePending = 1;
                 }
@@ -243,6 +244,8 @@ int CArchivData::EndBlockImpl(bool newFilePerPeriod, bool recordToFile, int lead
             }
             if (periodChange) {
                 const std::uint32_t completedStart = header->slotTable[std::size_t(writeSlot)];
+                if (periodLeft && startTime < *periodLeft)
+                    startTime = *periodLeft;
                 RollFileName();
                 if (shrinkState != 0 && header && shrinkTarget > 0 && shrinkTarget < header->SlotCount())
                     header->slotTable.resize(std::size_t(shrinkTarget));

@@ -407,6 +407,10 @@ protected:
     platform::CTime lastMeasurementTime;
     QStringList messages;
     std::optional<platform::CTime> periodEnd;
+    // The end of the period the recording last left: blocks written at once
+    // after a hold can roll into the next file while the clock still shows
+    // the old period, which must not name the new file.
+    std::optional<platform::CTime> periodLeft;
     int periodChangePending = 0;
     int walkFirstSlot = 0;
     int walkEndSlot = 0;

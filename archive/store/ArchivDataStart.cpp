@@ -78,6 +78,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
         std::lock_guard ring(ringLock);
         writeSlot = 0;
         periodEnd.reset();
+        periodLeft.reset();
         shrinkState = 0;
     }
 

@@ -939,4 +939,33 @@ TEST_F(RingTest, AStartInThePeriodsLastIntervalMakesTheNextPeriodsFile)
     }
 }
 
+// Blocks held during a merge are ended one after another once it is done,
+// while the clock may still show the old period's last interval: the block
+// that rolls into the next period's file names that file, never the ending
+// period's own (which would then be asked about as a file in the way).
+TEST_F(RingTest, BlocksEndedAtOnceAcrossAPeriodsEndRollIntoTheNextPeriodsFile)
+{
+    const QString base = Path("naraz");
+    m_clock.Set(CTime(2024, 3, 10, 10, 20, 0));
+    TestArchivData data;
+    Prepare(data);
+    ASSERT_EQ(data.Create(86400, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+    const QString ending = data.GetFilePath();
+    ASSERT_EQ(WriteWordBlock(data, 1, true), 1);
+
+    m_clock.Set(CTime(2024, 3, 10, 23, 59, 30));
+    data.AddWordRecord(2);
+    const int due = data.EndBlock(TRUE, TRUE, 60);
+    ASSERT_EQ(data.Flush(TRUE, due, "Linka"), 1);
+    data.AddWordRecord(3); // the same second
+    ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), 2);
+    ASSERT_EQ(data.Flush(TRUE, 2, "Linka"), 1);
+
+    const QString next = base + "_Y24D0311H00.tst";
+    EXPECT_EQ(data.GetFilePath(), next);
+    EXPECT_TRUE(m_host.Asked().empty());
+    EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{3});
+    EXPECT_EQ(ReadWords(ending, 1), std::vector<DWORD>{2});
+}
+
 } // namespace storetest
