@@ -24,11 +24,11 @@ TEST(InterleavingSimTest, RecordingDownloadsAndRestartsTogetherKeepEveryRecord)
     }
 }
 
-// Seed 3 restarts the recording just after a merge at an hour's start, when
-// the hour's file has been made but holds no header yet: the restart asks
-// to write over the recording's own file instead of taking it up, in some
-// timings. Open; run it with --gtest_also_run_disabled_tests.
-TEST(InterleavingSimTest, DISABLED_ARestartRightAfterAMergeAtAnHoursStartTakesItsOwnFile)
+// Seed 3 takes the recording up after a merge in the hour's last seconds:
+// the blocks held meanwhile are ended at once, the one past the hour while
+// the clock still shows the old hour, and its new file must be the next
+// hour's, not the recording's own file asked about as one in the way.
+TEST(InterleavingSimTest, ARestartRightAfterAMergeAtAnHoursStartTakesItsOwnFile)
 {
     EXPECT_EQ(interleaving::RunSeed(3, kSuiteSteps), "");
 }
