@@ -394,6 +394,16 @@ protected:
             view->resize(900, 700);
         return view;
     }
+    // The window after its first measurement.
+    CVKAktMer* OpenMeasured()
+    {
+        CVKAktMer* view = Open();
+        if (!view)
+            return nullptr;
+        Measure(2301);
+        platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
+        return view;
+    }
     void Measure(WORD voltage)
     {
         auto* data = dynamic_cast<CVKArchivData*>(entry->GetArchivData());
@@ -437,10 +447,8 @@ TEST_F(VKLiveView, NewDataFillsTheValuesPanelAndSavesTheState)
 // quantities again recolours the boxes.
 TEST_F(VKLiveView, ValueBoxesFollowTheGraphsQuantities)
 {
-    CVKAktMer* view = Open();
+    CVKAktMer* view = OpenMeasured();
     ASSERT_NE(view, nullptr);
-    Measure(2301);
-    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
     CVKHodnotyDlg* values = view->Values();
     // Fields of the first group (always on view) and their graph quantities.
     struct Case {
@@ -482,10 +490,8 @@ TEST_F(VKLiveView, ValueBoxesFollowTheGraphsQuantities)
 
 TEST_F(VKLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
 {
-    CVKAktMer* view = Open();
+    CVKAktMer* view = OpenMeasured();
     ASSERT_NE(view, nullptr);
-    Measure(2301);
-    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
     quantitiesroute::ExpectTypedRangesReachTheGraphAtOnce<CVKZobrazeneVelicinyDlg>(*view, *entry->GetArchivData());
     Close(view);
 }
@@ -494,10 +500,8 @@ TEST_F(VKLiveView, ARangeTypedInTheQuantitiesDialogReachesTheGraphAtOnce)
 // quantities opens the same dialog in a live window.
 TEST_F(VKLiveView, QuantitiesAskedByMessageOpenTheDialog)
 {
-    CVKAktMer* view = Open();
+    CVKAktMer* view = OpenMeasured();
     ASSERT_NE(view, nullptr);
-    Measure(2301);
-    platform::SendMessageTo(view, platform::WM_NEW_DATA, 0, 0);
     bool shown = false;
     QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<CVKZobrazeneVelicinyDlg*>(QApplication::activeModalWidget())) {
