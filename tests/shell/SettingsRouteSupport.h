@@ -109,7 +109,8 @@ inline QDateTime StandardTimeNow(int shift)
 
 // A right click on the live window and, in the menu it shows, a click on the
 // item whose text (without its '&') starts with `prefix`; the item's text,
-// empty when there was none. What the item opens runs before this returns.
+// empty when there was none or it was greyed. What the item opens runs
+// before this returns.
 inline QString ChooseFromLiveMenu(ui::CView* view, const QString& prefix)
 {
     QString chosen;
@@ -121,11 +122,13 @@ inline QString ChooseFromLiveMenu(ui::CView* view, const QString& prefix)
         if (!menu)
             return;
         for (QAction* action : menu->actions())
-            if (action->text().remove(QLatin1Char('&')).startsWith(prefix)) {
+            if (action->text().remove(QLatin1Char('&')).startsWith(prefix) && action->isEnabled()) {
                 chosen = action->text();
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
             }
+        // A greyed item takes no click and would keep the menu open for
+        // good: the caller finds nothing chosen instead.
         menu->close();
     });
     pick.start(0);
