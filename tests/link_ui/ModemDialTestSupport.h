@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link_ui/ModemDialDlg.h"
+#include "support/EventPass.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -14,7 +15,7 @@ bool PumpUntil(F done, int limitMs = 60000)
 {
     const QDeadlineTimer deadline(limitMs);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testsupport::EventPass(10);
     return done();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/EventPass.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     {
         worker.Release(kDownloadCancelled);
         while (document)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
     }
     CDownloaderViewProf& Open(const CProfileStatus* status)
     {
@@ -97,7 +98,7 @@ protected:
     {
         const QDeadlineTimer deadline(20000);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         return done();
     }
 

@@ -2,6 +2,7 @@
 // VK analyser: what the user sees when the instrument's status cannot be
 // right, and what stays on disk when an import stores nothing.
 #include "link/DownloadTestSupport.h"
+#include "support/EventPass.h"
 
 #include "archive/store/VKArchivImport.h"
 #include "link_ui/DownloaderDoc.h"
@@ -41,7 +42,7 @@ protected:
         if (document)
             document->OnCloseDocument();
         while (document)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         DownloadTest::TearDown();
     }
     // The window as the instrument list's "Přijmout data" opens it.
@@ -59,7 +60,7 @@ protected:
     {
         const QDeadlineTimer deadline(60000);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         return done();
     }
     QStringList TempFiles() const { return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files); }

@@ -4,6 +4,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/EventPass.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     {
         worker.Release(kDownloadCancelled);
         while (document)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
     }
     // A download window whose worker and import are the test's.
     CDownloaderView& Open()
@@ -104,7 +105,7 @@ protected:
     {
         const QDeadlineTimer deadline(20000);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         return done();
     }
 

@@ -1,6 +1,7 @@
 #include "platform/Event.h"
 #include "platform/ThreadMessages.h"
 #include "platform/WindowMessage.h"
+#include "support/EventPass.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -57,7 +58,7 @@ void RunBesideEventLoop(Work work)
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongMs);
     while (!done && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testsupport::EventPass(10);
     worker.join();
     QCoreApplication::processEvents();
 }

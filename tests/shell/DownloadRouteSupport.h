@@ -8,6 +8,7 @@
 #include "shell/PristrojeDlg.h"
 #include "shell/DeviceListCtrl.h"
 #include "tools/instrument_sim/PtySimulator.h"
+#include "support/EventPass.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -59,7 +60,7 @@ inline bool FinishDownload(CDownloaderView& view, int limitSeconds = 240)
     static_cast<QPushButton*>(view.Control(CDownloaderView::IdOk))->click();
     const QDeadlineTimer deadline(limitSeconds * 1000);
     while (!watched.isNull() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::EventPass();
     return watched.isNull();
 }
 

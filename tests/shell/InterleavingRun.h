@@ -23,6 +23,7 @@
 // A failed run names its seed and its steps, so that it can be run again.
 #include "AppTestSupport.h"
 #include "DownloadRouteSupport.h"
+#include "support/EventPass.h"
 
 #include "app/Families.h"
 #include "archive/store/ArchivImport.h"
@@ -456,7 +457,7 @@ private:
     {
         const QDeadlineTimer deadline(limitMs);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         return done();
     }
 

@@ -4,6 +4,7 @@
 // the tests of an analyser behind a modem share, whichever modem answers on
 // the line's pseudo-terminal.
 #include "AppTestSupport.h"
+#include "support/EventPass.h"
 
 #include "app/Families.h"
 #include "link/ModemLine.h"
@@ -47,7 +48,7 @@ bool Until(F done, int seconds = 120)
 {
     const QDeadlineTimer deadline(seconds * 1000);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testsupport::EventPass(10);
     return done();
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
+#include "support/EventPass.h"
 
 #include "app/Families.h"
 #include "archive/store/VKArchivTestSupport.h"
@@ -106,7 +107,7 @@ protected:
     {
         const QDeadlineTimer deadline(limitMs);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         return done();
     }
     // The combo's list opened with a click on the box, as the user opens it.

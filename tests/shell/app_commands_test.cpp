@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
+#include "support/EventPass.h"
 
 #include "app/Families.h"
 #include "link/Pristroj.h"
@@ -129,7 +130,7 @@ TEST_F(AppCommandsTest, CommandLineAndSecondInstanceFilesOpen)
     EXPECT_FALSE(other.Acquire(second, [](int) {}));
     const QDeadlineTimer deadline(10000);
     while (FakeDocuments() < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        testsupport::EventPass(50);
     EXPECT_EQ(FakeDocuments(), 2u);
 
     app->OnOpenFileFromInstance(MakeFile("notes.txt"));
@@ -246,7 +247,7 @@ TEST_F(AppCommandsTest, ReceiveDataOpensTheDownloadWindow)
     EXPECT_EQ(downloader->Documents().front()->GetTitle(), QStringLiteral("Hala"));
     const QDeadlineTimer deadline(60000);
     while (!downloader->Documents().empty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::EventPass();
     EXPECT_TRUE(downloader->Documents().empty());
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("CHYBA"));

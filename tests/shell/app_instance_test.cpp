@@ -1,4 +1,5 @@
 #include "shell/SingleInstance.h"
+#include "support/EventPass.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(AppSingleInstance, SecondStartHandsItsFileToTheFirstAndEnds)
 
     const QDeadlineTimer deadline(10000);
     while (received.isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        testsupport::EventPass(50);
     EXPECT_EQ(received, QStringList{file});
 }
 

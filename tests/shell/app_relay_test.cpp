@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/Families.h"
 #include "ShellTestSupport.h"
+#include "support/EventPass.h"
 
 #include "link/Pristroj.h"
 #include "platform/WindowMessage.h"
@@ -59,7 +60,7 @@ protected:
     {
         const QDeadlineTimer deadline(10000);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
     }
 
     std::unique_ptr<CMavexApp> app;

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
+#include "support/EventPass.h"
 
 #include "link/Mereni.h"
 #include "link/Pristroj.h"
@@ -381,7 +382,7 @@ TEST_F(AppTest, NoticesOfManyInstrumentsAtStartComeTogetherNotBoxInsideBox)
         // A real box runs its own loop while it is open.
         const QDeadlineTimer closes(300);
         while (!closes.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         --open;
         return ui::MsgAnswer::Ok;
     });
@@ -394,7 +395,7 @@ TEST_F(AppTest, NoticesOfManyInstrumentsAtStartComeTogetherNotBoxInsideBox)
         };
         const QDeadlineTimer deadline(60000);
         while ((!started() || open > 0 || shown.isEmpty()) && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         // Every instrument was refused, each one told, and no box was
         // opened inside another.
         EXPECT_TRUE(started());
@@ -447,7 +448,7 @@ TEST_F(AppTest, AThreadsErrorBoxWaitsForTheNoticeOnScreen)
     ui::PostMessageBox({&window, notice, caption, ui::MsgButtons::Ok, ui::MsgIcon::Warning});
     const QDeadlineTimer deadline(30000);
     while ((shown.size() < 2 || open > 0) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::EventPass();
     EXPECT_EQ(shown, (QStringList{notice, threadError}));
     EXPECT_EQ(deepest, 1);
     EXPECT_TRUE(threadBoxClosed);

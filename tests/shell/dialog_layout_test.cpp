@@ -3,6 +3,7 @@
 // what is hidden, and take the size their dialog units give.
 #include "AppTestSupport.h"
 #include "ShellTestSupport.h"
+#include "support/EventPass.h"
 
 #include "app/Families.h"
 #include "link/Pristroj.h"
@@ -193,6 +194,6 @@ TEST_F(DialogLayoutTest, DownloadWindowShowsBothTargetsApartInItsFrame)
     const QPointer<ui::CChildFrame> guard(window);
     const QDeadlineTimer deadline(60000);
     while (guard && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::EventPass();
     EXPECT_FALSE(guard);
 }

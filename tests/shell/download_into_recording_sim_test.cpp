@@ -6,6 +6,7 @@
 // how often and in what order.
 #include "DownloadRouteSupport.h"
 #include "SettingsRouteSupport.h"
+#include "support/EventPass.h"
 
 #include "archive/store/ArchivImport.h"
 #include "archive/store/VKArchivData.h"
@@ -168,7 +169,7 @@ protected:
     {
         const QDeadlineTimer deadline(seconds * 1000);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         return done();
     }
     QString RecordedInto() const

@@ -8,6 +8,7 @@
 // "Profily ..." into their profile files.
 #include "DownloadRouteSupport.h"
 #include "SettingsRouteSupport.h"
+#include "support/EventPass.h"
 
 #include "analysers_vk/VKAktMer.h"
 #include "archive/store/VKArchivImport.h"
@@ -131,7 +132,7 @@ bool Until(F done, int seconds = 240)
 {
     const QDeadlineTimer deadline(seconds * 1000);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::EventPass();
     return done();
 }
 

@@ -4,6 +4,7 @@
 // what the row then shows, and what is kept for the next start.
 #include "ModalDriver.h"
 #include "SettingsRouteSupport.h"
+#include "support/EventPass.h"
 
 #include "platform/ui/MessageBox.h"
 #include "shell/DeviceRegistry.h"
@@ -19,7 +20,7 @@ bool RunUntil(const std::function<bool()>& done, int limitMs = 30000)
 {
     const QDeadlineTimer deadline(limitMs);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::EventPass();
     return done();
 }
 

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/EventPass.h"
 
 #include "archive/store/ArchivRecord.h"
 #include "archive/store/CfbArchivStorage.h"
@@ -107,7 +108,7 @@ TEST_F(HandOverTest, ThreadHandsBlockOverAndTheFrameWritesIt)
     });
     const QDeadlineTimer deadline(30000);
     while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        testsupport::EventPass(50);
     thread.join();
     // The write follows the release on a later turn of the loop.
     EXPECT_TRUE(testsupport::WaitUntil([&] {
@@ -325,7 +326,7 @@ protected:
         });
         const QDeadlineTimer deadline(30000);
         while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::EventPass();
         thread.join();
         // The write timer gets its turn (with a question open it finds the
         // instrument's write under way and leaves the block queued).
