@@ -45,6 +45,9 @@ struct VKFamily {
                      : archive.ImportDownloadedBlock(t, raw, layout, period, status, config, iden);
     }
     CTime EndTime(CTime t) const { return CTime(CTime::time_type(std::int64_t(t.GetTime()) - period)); }
+    // The start of a range over the whole download from the time base `t`:
+    // the records follow it at the period.
+    static CTime RangeStart(CTime t) { return t; }
 
     CVKRecordLayout layout;
     int period;
@@ -72,6 +75,8 @@ struct VKTFamily {
                      : archive.ImportDownloadedBlock(t, raw, status, config, iden);
     }
     static CTime EndTime(CTime t) { return t; }
+    // Each record carries its own time, which may lie before the time base.
+    static CTime RangeStart(CTime) { return CTime(CTime::time_type(0)); }
 };
 
 // The recording of the instrument that records into a file to be merged
@@ -95,6 +100,10 @@ public:
         if (!live || !live->m_merit || !live->m_zaznamenavat)
             return;
         m_live = live;
+        // Taken before the hold: every measurement the recording holds from
+        // then on is stamped later.
+        if (const CArchivData* recording = live->GetArchivData())
+            m_until = recording->Now();
         m_held = live->HoldRecordingForMerge(true);
     }
     ~RecordingPause()
@@ -110,9 +119,16 @@ public:
     // False while the recording may still write into the file.
     bool Safe() const { return !m_live || m_held; }
     const QString& File() const { return m_file; }
+    // The time the held recording goes on from; invalid when nothing
+    // records into the file. Downloaded records stamped later (by an
+    // instrument whose clock runs ahead of the computer's) would stand
+    // before the recording's next measurements: the file would go back in
+    // time. That time is the recording's to cover.
+    CTime Until() const { return m_until; }
 
 private:
     QString m_file;
+    CTime m_until{CTime::kInvalid};
     CPristroj* m_live = nullptr;
     bool m_held = false;
 };
@@ -180,7 +196,7 @@ private:
                 if (!pause.Safe() || !download.NewHeader(file, name)) {
                     stored = Stored::Failed;
                     why = OpenFailedText(download);
-                } else if (stored = ImportBlocks(ar, family, download, t); stored != Stored::Records) {
+                } else if (stored = ImportBlocks(ar, family, download, t, pause.Until()); stored != Stored::Records) {
                     why = Discard(download);
                 }
             }
@@ -198,7 +214,7 @@ private:
                 || !download.NewHeader(m_job.m_tempPath + QString::fromLatin1(Family::kSuffix), name)) {
                 stored = Stored::Failed;
                 why = OpenFailedText(download);
-            } else if (stored = ImportBlocks(ar, family, download, t); stored != Stored::Records) {
+            } else if (stored = ImportBlocks(ar, family, download, t, pause.Until()); stored != Stored::Records) {
                 why = Discard(download);
             } else {
                 if (!existing.ImportTempFile(download)) {
@@ -216,8 +232,16 @@ private:
 
     // Nothing: no block held a record to open the off-line section at (or,
     // for a range, to store).
-    Stored ImportBlocks(platform::SerialArchive& ar, Family& family, typename Family::Archive& download, CTime& t)
+    Stored ImportBlocks(platform::SerialArchive& ar, Family& family, typename Family::Archive& download, CTime& t,
+                        CTime until)
     {
+        CDownloadTarget target = m_target;
+        if (until.IsValid()) {
+            if (!target.HasRange())
+                target.rangeFrom = Family::RangeStart(t);
+            if (!target.rangeTo.IsValid() || until < target.rangeTo)
+                target.rangeTo = until;
+        }
         for (;;) {
             CUniTyp block;
             block.Serialize(ar);
@@ -226,21 +250,21 @@ private:
             // A VKT block may hold no record to open the section at: the
             // next one is offered as the first then.
             const bool first = !download.SectionOpened();
-            const int result = family.Import(download, first, t, block, m_status, m_config, m_iden, m_target);
+            const int result = family.Import(download, first, t, block, m_status, m_config, m_iden, target);
             if (download.WriteFailed())
                 return Stored::Failed;
             // A range ends with the call that met a record beyond it; a 0
             // before the section opened only says that it could not open.
-            if (m_target.HasRange() && result == 0 && download.SectionOpened())
+            if (target.HasRange() && result == 0 && download.SectionOpened())
                 break;
         }
         // A period without a downloaded record gets no file of its own and
         // nothing merged into its file.
-        if (!download.SectionOpened() || (m_target.HasRange() && !download.RecordsStored()))
+        if (!download.SectionOpened() || (target.HasRange() && !download.RecordsStored()))
             return Stored::Nothing;
         CTime end = family.EndTime(t);
-        if (m_target.HasRange() && m_target.rangeTo < end)
-            end = m_target.rangeTo;
+        if (target.HasRange() && target.rangeTo < end)
+            end = target.rangeTo;
         return download.AddDownloadEvent(end) ? Stored::Records : Stored::Failed;
     }
 

@@ -317,4 +317,46 @@ TEST_F(DownloadIntoRecordingTest, MergesIntoTheRecordedFileKeepItsRecordsInTimeO
     EXPECT_TRUE(contents.HoldsEachReplyOnce(1, last));
 }
 
+// An analyser whose clock runs ahead of the computer's: the newest records
+// of its memory bear times still to come when they are downloaded. Written
+// over the recorded file, then merged into it, while the recording goes on
+// past those times: the file reads in time order, with every reply from
+// the replacement on once.
+TEST_F(DownloadIntoRecordingTest, RecordsOfAnInstrumentClockAheadNeverStandBeforeTheRecordingsNext)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    program.app->MainFrame()->show();
+    const QString file = RecordFor(1);
+    ASSERT_FALSE(file.isEmpty());
+    int replaced = 0;
+    for (const int mode : {CDownloaderView::IdNewMode, CDownloaderView::IdExistingMode}) {
+        // Ten seconds apart, the newest 40 to 50 seconds ahead.
+        const CTime newest(CTime::time_type(QDateTime::currentSecsSinceEpoch() / 10 * 10 + 50));
+        program.line.WithInstrument(1, [&](sim::Instrument& i) {
+            i.FillArchive(0, 1000, 12, 30);
+            CPrevodTyp::TimeToBcd(i.blocks[kStatus].data() + 28, newest);
+            i.blocks[kStatus][40] = 0;
+            i.blocks[kStatus][41] = sim::Bcd(10);
+        });
+        if (mode == CDownloaderView::IdNewMode) {
+            boxes.Answer(ui::MsgAnswer::Ok); // the download's start
+            boxes.Answer(ui::MsgAnswer::Yes);
+            replaced = served->Count() + 1;
+        }
+        const int edit = mode == CDownloaderView::IdNewMode ? CDownloaderView::IdNewFile
+                                                              : CDownloaderView::IdExistingFile;
+        ASSERT_TRUE(DownloadInto(mode, edit, file)) << mode;
+        ASSERT_TRUE(Until([&] { return QDateTime::currentSecsSinceEpoch() > newest.GetTime() + 2; }));
+        ASSERT_FALSE(RecordFor(1).isEmpty());
+    }
+
+    int last = 0;
+    const FileContents contents = EndAndRead(file, last);
+    ASSERT_TRUE(contents.whole) << contents.error.toStdString();
+    for (std::size_t i = 1; i < contents.times.size(); ++i)
+        ASSERT_LE(contents.times[i - 1], contents.times[i]) << "back in time at record " << i << ": "
+                                                            << contents.Dump();
+    EXPECT_TRUE(contents.HoldsEachReplyOnce(replaced + 1, last));
+}
+
 } // namespace into_recording
