@@ -43,7 +43,7 @@ void CAppArchivHost::ReportFileError(const QString& path)
         frame.data(),
         [frame, path] {
             if (frame)
-                if (CPristroj* device = frame->FindByArchive(path))
+                if (CPristroj* device = frame->FindByFailedArchive(path))
                     device->StopOnFileError();
         },
         Qt::QueuedConnection);

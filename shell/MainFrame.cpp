@@ -730,6 +730,20 @@ CPristroj* CMainFrame::FindByArchive(const QString& path) const
     return nullptr;
 }
 
+CPristroj* CMainFrame::FindByFailedArchive(const QString& path) const
+{
+    if (CPristroj* device = FindByArchive(path))
+        return device;
+    // The archive has given up the file by now, so it no longer names it
+    // as its open file; the recording still names it as the file it writes.
+    for (const auto& device : m_devices) {
+        const CArchivData* archive = device->GetArchivData();
+        if (archive && device->m_zaznamenavat && !path.isEmpty() && archive->GetWritePath() == path)
+            return device.get();
+    }
+    return nullptr;
+}
+
 CPristroj* CMainFrame::ReleaseSender(std::uintptr_t wParam) const
 {
     CPristroj* device = DeviceFromParam(wParam);
@@ -805,7 +819,7 @@ void CMainFrame::RegisterHandlers()
     SetMessageHandler(platform::WM_DEVICE_FILE_ERROR, [this](std::uintptr_t w, std::intptr_t) -> std::intptr_t {
         if (!w)
             return 0;
-        if (CPristroj* device = FindByArchive(*reinterpret_cast<const QString*>(w)))
+        if (CPristroj* device = FindByFailedArchive(*reinterpret_cast<const QString*>(w)))
             device->StopOnFileError();
         return 0;
     });

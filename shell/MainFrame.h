@@ -84,6 +84,9 @@ public:
 
     // The instrument whose archive is the file `path`; null when none.
     CPristroj* FindByArchive(const QString& path) const;
+    // The recording instrument whose archive `path` could not be put on
+    // disk; null when none.
+    CPristroj* FindByFailedArchive(const QString& path) const;
     CPristroj* DeviceFromParam(std::uintptr_t wParam) const { return DeviceInList(m_devices, wParam); }
 
     // The help topic of a help context (0x20000 + a window's resource id,

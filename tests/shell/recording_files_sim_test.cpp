@@ -11,12 +11,15 @@
 
 #include "app/Families.h"
 #include "archive_docs/ArchivDocBase.h"
+#include "archive/store/ArchivFileList.h"
 #include "archive/store/ArchivRecord.h"
+#include "archive/store/CfbArchivStorage.h"
 #include "archive/store/QorinArchivData.h"
 #include "archive/store/VKArchivData.h"
 #include "archive/store/VKArchivTestSupport.h"
 #include "link/Pristroj.h"
 #include "platform/Cp1250.h"
+#include "platform/cfb/cfb.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "shell/DeviceRegistry.h"
@@ -43,6 +46,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QApplication>
 #include <QTest>
@@ -50,6 +54,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1124,6 +1129,91 @@ TEST_F(RecordingFilesSimTest, TheQuestionAboutAFileInTheWayLetsThePollsGoOn)
             ADD_FAILURE() << "box: " << box.text.toStdString();
         EXPECT_EQ(ReadFile(file), before);
         ASSERT_GE(Records(DayFile("_Y24D0310H11")).data.size(), 3u);
+    }
+}
+
+// The files of a disk that can be taken away (a drive pulled out, a share
+// gone): once `gone`, the files open on it take no write and no file there
+// can be opened or made.
+class RemovableDisk final : public archive::StorageProvider {
+public:
+    std::shared_ptr<archive::Storage> Open(const QString& path, archive::StorageStatus* status) override
+    {
+        return Refused(status) ? nullptr : m_real->Open(path, status);
+    }
+    std::shared_ptr<archive::Storage> OpenReadOnly(const QString& path, archive::StorageStatus* status) override
+    {
+        return Refused(status) ? nullptr : m_real->OpenReadOnly(path, status);
+    }
+    std::shared_ptr<archive::Storage> Create(const QString& path, bool overwrite,
+                                             archive::StorageStatus* status) override
+    {
+        return Refused(status) ? nullptr : m_real->Create(path, overwrite, status);
+    }
+
+    std::atomic<bool> gone{false};
+
+private:
+    bool Refused(archive::StorageStatus* status) const
+    {
+        if (gone && status)
+            *status = archive::StorageStatus::Failed;
+        return gone;
+    }
+
+    std::shared_ptr<archive::StorageProvider> m_real =
+        archive::CreateCfbStorageProvider([this](cfb::CompoundFile& file) {
+            file.setFileFaultForTesting(
+                [this](cfb::CompoundFile::FileCall, std::uint64_t, std::uint64_t) { return gone ? EIO : 0; });
+        });
+};
+
+// The disk of the recorded file goes away: the file can be neither written
+// nor opened again, so its instrument stops recording, with a box that
+// names it, and measures on.
+TEST_F(RecordingFilesSimTest, AFileThatCannotBeWrittenAnyMoreStopsItsRecordingWithABox)
+{
+    auto disk = std::make_shared<RemovableDisk>();
+    const auto restore = qScopeGuard([saved = CArchivFileList::Instance().GetProvider()] {
+        CArchivFileList::Instance().SetProvider(saved);
+    });
+    CArchivFileList::Instance().SetProvider(disk);
+    const auto ok = [](QMessageBox& box) {
+        if (QAbstractButton* button = box.button(QMessageBox::Ok))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            box.reject();
+    };
+    const QString stopped = QStringLiteral("Chyba při operaci se souborem - zápis do souboru zastaven\n(pristroj: Hala)");
+    const auto told = [&] {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.text == stopped; });
+    };
+
+    SetTime(Seconds(QDate(2024, 3, 10), QTime(10, 20, 0)));
+    Start(QStringLiteral("odpojen"), true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunUntil([&] { return served.load() >= 7; }, ok)); // two blocks on the disk
+    disk->gone = true;
+    const bool stoppedInTime = RunUntil(told, ok);
+    const int after = served.load();
+    const bool measuresOn = RunUntil([&] { return served.load() >= after + 2; }, ok);
+    const CPristroj* hala = shelltest::InstrumentNamed(*app, QStringLiteral("Hala"));
+    const int recording = hala ? hala->m_zaznamenavat : -1;
+    // Boxes that come while the program ends are answered too.
+    shelltest::HandModals([this] { EndProgram(); }, [&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            boxes.push_back({box->text(), box->windowTitle(), false});
+            ok(*box);
+        }
+    });
+
+    EXPECT_TRUE(stoppedInTime);
+    EXPECT_TRUE(measuresOn);
+    EXPECT_EQ(recording, 0);
+    for (const Box& box : boxes) {
+        if (box.text == stopped) {
+            EXPECT_EQ(box.caption, QStringLiteral("CHYBA"));
+        }
     }
 }
 
