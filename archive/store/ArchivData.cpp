@@ -233,7 +233,7 @@ int CArchivData::EndBlockImpl(bool newFilePerPeriod, bool recordToFile, int lead
             if (newFilePerPeriod) {
                 periodChange = periodChangePending != 0;
                 periodChangePending = 0;
-                if (IsPeriodDueRing(86400, lead)) {
+                if (IsPeriodDueRing(periodSeconds, lead)) {
                     periodLeft = periodEnd;
                     periodEnd.reset();
                     periodChangePending = 1;

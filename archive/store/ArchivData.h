@@ -407,6 +407,10 @@ protected:
     platform::CTime lastMeasurementTime;
     QStringList messages;
     std::optional<platform::CTime> periodEnd;
+    // The length of the recording's periods (a day, an hour): the end of the
+    // next one is found when a block first needs it, which may be a block
+    // ended with no due check of the recorder's before it.
+    int periodSeconds = 86400;
     // The end of the period the recording last left: blocks written at once
     // after a hold can roll into the next file while the clock still shows
     // the old period, which must not name the new file.

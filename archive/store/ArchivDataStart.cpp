@@ -117,6 +117,7 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
         {
             std::lock_guard ring(ringLock);
             periodEnd = periodStop;
+            periodSeconds = total;
             periodChangePending = 0;
             startTime = Now();
         }

@@ -415,8 +415,12 @@ public:
             opened = true;
         }
         if (from + period < *next) {
-            ErrorRecord(from + period, DataUnavailableText());
-            ErrorRecord(*next - period, DataUnavailableText());
+            // A second past the first missing record and at the last: for a
+            // hole of one record the second mark is the earlier.
+            const Time firstMissing = from + period;
+            const Time lastMissing = *next - period;
+            ErrorRecord(std::min(firstMissing, lastMissing), DataUnavailableText());
+            ErrorRecord(std::max(firstMissing, lastMissing), DataUnavailableText());
             Write();
         }
         Time last = 0;

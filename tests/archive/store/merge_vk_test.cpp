@@ -244,20 +244,30 @@ TEST_F(VKMergeTest, ExistingArchiveWithoutDataTakesTheWholeDownload)
     EXPECT_EQ(blocks.front().front().time, t0 - kPeriod);
 }
 
+// The marks stand a second past the first missing record and at the last,
+// in time order: a hole of one record has them the other way round.
 TEST_F(VKMergeTest, HoleBeforeTheAppendedPartIsMarked)
 {
-    MakeFile("e.vk", {{0, 10}}, 1000);
-    MakeFile("s.vk", {{20 * kPeriod, 5}}, 2000);
-    ASSERT_EQ(Merge(), 1);
-    const auto blocks = ReadBlocks(Path("e.vk"));
     const std::uint32_t end = 9 * kPeriod + 1; // last E record + 1 s
-    std::vector<Origin> expected = Expect({{0, 10, 'E'}});
-    expected.push_back({end + kPeriod, 'x'});
-    expected.push_back({20 * kPeriod - kPeriod, 'x'});
-    const auto appended = Expect({{20 * kPeriod, 5, 'S'}});
-    expected.insert(expected.end(), appended.begin(), appended.end());
-    EXPECT_EQ(Origins(blocks), expected);
-    EXPECT_EQ(Errors(blocks, QStringLiteral("Data nejsou k dispozici.")), 2);
+    struct Hole {
+        int next; // the first appended record
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    for (const Hole hole : {Hole{20 * kPeriod, end + kPeriod, 19 * kPeriod},
+                            Hole{11 * kPeriod, 10 * kPeriod, end + kPeriod}}) {
+        MakeFile("e.vk", {{0, 10}}, 1000);
+        MakeFile("s.vk", {{hole.next, 5}}, 2000);
+        ASSERT_EQ(Merge(), 1);
+        const auto blocks = ReadBlocks(Path("e.vk"));
+        std::vector<Origin> expected = Expect({{0, 10, 'E'}});
+        expected.push_back({hole.first, 'x'});
+        expected.push_back({hole.second, 'x'});
+        const auto appended = Expect({{hole.next, 5, 'S'}});
+        expected.insert(expected.end(), appended.begin(), appended.end());
+        EXPECT_EQ(Origins(blocks), expected) << hole.next;
+        EXPECT_EQ(Errors(blocks, QStringLiteral("Data nejsou k dispozici.")), 2);
+    }
 }
 
 // A ring of the largest size (one second, three records a block, a week)

@@ -968,4 +968,30 @@ TEST_F(RingTest, BlocksEndedAtOnceAcrossAPeriodsEndRollIntoTheNextPeriodsFile)
     EXPECT_EQ(ReadWords(ending, 1), std::vector<DWORD>{2});
 }
 
+// The period of hour files is the hour whatever ends the blocks: blocks
+// ended one after another (held during a merge, or at a new clock time)
+// with no due check between them must not make the next period a day long,
+// which would keep every later hour in the file of the first.
+TEST_F(RingTest, HourFilesRollEveryHourAfterBlocksEndedAtOnce)
+{
+    TestArchivData data;
+    Prepare(data);
+    const QString base = Path("hodiny");
+    m_clock.Set(CTime(2024, 3, 10, 10, 20, 0));
+    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+    for (const int hour : {10, 11}) {
+        m_clock.Set(CTime(2024, 3, 10, hour, 59, 30));
+        ASSERT_EQ(data.IsPeriodDue(3600, 60), 1) << hour;
+        data.AddWordRecord(DWORD(hour));
+        ASSERT_EQ(data.Flush(TRUE, data.EndBlock(TRUE, TRUE, 60), "Linka"), 1);
+        data.AddWordRecord(DWORD(hour + 1));
+        ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), 2) << hour;
+        ASSERT_EQ(data.Flush(TRUE, 2, "Linka"), 1);
+        const QString next = base + QString::asprintf("_Y24D0310H%02d.tst", hour + 1);
+        EXPECT_EQ(data.GetFilePath(), next);
+        EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{DWORD(hour + 1)});
+    }
+    EXPECT_TRUE(m_host.Asked().empty());
+}
+
 } // namespace storetest
