@@ -207,8 +207,9 @@ protected:
     }
     // "Přístroje", "Přijmout data"; once the download is in, `file` typed
     // into the target of `mode` (a radio button of the window) and OK, until
-    // the window has gone.
-    bool DownloadInto(int mode, int edit, const QString& file)
+    // the window has gone. `servedAtOk`: the replies served when OK was
+    // pressed.
+    bool DownloadInto(int mode, int edit, const QString& file, int* servedAtOk = nullptr)
     {
         CDownloaderView* view = shelltest::ReceiveFromInstrumentList(program.app->MainFrame());
         if (!view || !Until([view] { return view->IsFinished(); }))
@@ -217,6 +218,8 @@ protected:
         auto* target = static_cast<QLineEdit*>(view->Control(edit));
         target->selectAll();
         QTest::keyClicks(target, file);
+        if (servedAtOk)
+            *servedAtOk = served->Count();
         return shelltest::FinishDownload(*view);
     }
     // The program ends as the user ends it: everything it measured is in
@@ -252,10 +255,12 @@ TEST_F(DownloadIntoRecordingTest, WritingOverTheRecordedFileReplacesItAndTheReco
         const std::size_t asked = boxes.Requests().size();
         boxes.Answer(ui::MsgAnswer::Ok); // the download's start
         boxes.Answer(ui::MsgAnswer::Yes);
-        replaced = served->Count() + 1;
         const QString typed =
             pass == 0 ? file : QFileInfo(file).path() + QStringLiteral("/./") + QFileInfo(file).completeBaseName();
-        ASSERT_TRUE(DownloadInto(CDownloaderView::IdNewMode, CDownloaderView::IdNewFile, typed)) << pass;
+        // What was recorded before the user's OK goes with the file the
+        // user chose to write over, however long the typing took.
+        ASSERT_TRUE(DownloadInto(CDownloaderView::IdNewMode, CDownloaderView::IdNewFile, typed, &replaced)) << pass;
+        ++replaced;
         ASSERT_EQ(boxes.Requests().size(), asked + 2) << boxes.Requests().back().text.toStdString();
         EXPECT_EQ(boxes.Requests()[asked + 1].text, QString::fromUtf8("Soubor je v současné době používán, chcete ho "
                                                                       "opravdu\npřepsat?"));
