@@ -67,14 +67,16 @@ int main(int argc, char** argv)
         if (minutes > 0 && clock.elapsed() >= std::int64_t(minutes * 60000))
             break;
         int served = 0;
+        const std::int64_t began = clock.elapsed();
         const std::string report = interleaving::RunSeed(seed, steps, &served, dump, pace);
+        const double seconds = double(clock.elapsed() - began) / 1000.0;
         ++tried;
         replies += served;
         if (!report.empty()) {
             ++failed;
-            std::printf("FAILED %s\n", report.c_str());
+            std::printf("FAILED (%.1f s) %s\n", seconds, report.c_str());
         } else {
-            std::printf("ok seed %llu (%d replies)\n", static_cast<unsigned long long>(seed), served);
+            std::printf("ok seed %llu (%d replies, %.1f s)\n", static_cast<unsigned long long>(seed), served, seconds);
         }
         std::fflush(stdout);
     }
