@@ -130,19 +130,29 @@ CMavexApp::~CMavexApp()
 namespace {
 
 // The threads keep the environment's time (and with it the archives of
-// their instruments, which follow their thread's clock).
+// their instruments, which follow their thread's clock). Given a pause, the
+// environment's steady clock is theirs as well: a clock that moves when they
+// wait must move the steady one with the time, or each wait would look like
+// the computer's clock set forward. It stands for the boot clock too, as no
+// test clock sleeps.
 class ClockedMereniHost final : public CMereniWindowHost {
 public:
     ClockedMereniHost(QObject* mainWindow, platform::ThreadHandle application, IPristrojHost& boxHost,
-                      std::function<std::int64_t()> nowMs)
-        : CMereniWindowHost(mainWindow, application, boxHost), m_nowMs(std::move(nowMs))
+                      const CMavexApp::Environment& env)
+        : CMereniWindowHost(mainWindow, application, boxHost), m_nowMs(env.nowMs), m_pauseMs(env.pauseMs),
+          m_steadyMs(env.monotonicMs)
     {
     }
     platform::CTime Now() override { return platform::CTime(platform::CTime::time_type(m_nowMs() / 1000)); }
     std::int64_t NowMs() override { return m_nowMs(); }
+    std::int64_t MonotonicMs() override { return m_pauseMs ? m_steadyMs() : CMereniWindowHost::MonotonicMs(); }
+    std::int64_t BoottimeMs() override { return m_pauseMs ? m_steadyMs() : CMereniWindowHost::BoottimeMs(); }
+    int PauseMs(int ms) override { return m_pauseMs ? m_pauseMs(ms) : ms; }
 
 private:
     std::function<std::int64_t()> m_nowMs;
+    std::function<int(int)> m_pauseMs;
+    std::function<std::int64_t()> m_steadyMs;
 };
 
 } // namespace
@@ -193,7 +203,7 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     m_docManager.SetMainFrame(m_mainFrame.get());
     if (m_env.nowMs)
         m_mereniHost =
-            std::make_unique<ClockedMereniHost>(m_mainFrame.get(), m_receiver.Handle(), *this, m_env.nowMs);
+            std::make_unique<ClockedMereniHost>(m_mainFrame.get(), m_receiver.Handle(), *this, m_env);
     else
         m_mereniHost = std::make_unique<CMereniWindowHost>(m_mainFrame.get(), m_receiver.Handle(), *this);
     m_linkEnv->SetMereniHost(m_mereniHost.get());

@@ -68,12 +68,19 @@ public:
         ILinkClock* modemClock = nullptr;
         bool showWindow = true;
         // Milliseconds of a steady clock, for the activation waits at
-        // start-up; tests move it by hand.
+        // start-up; tests move it by hand. With `pauseMs` the measurement
+        // threads' waits and their tell of a sleeping computer follow it too.
         std::function<std::int64_t()> monotonicMs;
         // The computer's time in milliseconds since 1970 as the recording
         // sees it: polls, blocks, file periods and the archives' names
         // (empty: the system's). Tests move it to a period's end.
         std::function<std::int64_t()> nowMs;
+        // With `nowMs`: the real length of a measurement thread's pause of
+        // the milliseconds given (empty: the pause itself, on the system's
+        // steady clock). A test's clock moves on by the pause here and the
+        // thread waits what is returned, so that polls come in a fraction
+        // of their real seconds.
+        std::function<int(int ms)> pauseMs;
         // The file-open dialog of "Otevřít archiv"; an empty answer cancels.
         std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& filter)>
             chooseFile;

@@ -3,9 +3,12 @@
 // in a number of minutes. Each failed seed is printed with its steps, so it
 // can be run again alone; at the end the number of orders tried.
 //
-//   interleaving_run [--seeds FIRST-LAST] [--minutes M] [--steps N] [--dump]
+//   interleaving_run [--seeds FIRST-LAST] [--minutes M] [--steps N] [--dump] [--real-pace]
 //
-// --dump lists what each file held when a check failed.
+// --dump lists what each file held when a check failed. --real-pace runs
+// the program's clock at the real pace, not on the test clock that moves
+// when the polls wait: much slower, but a seed that fails on one clock and
+// not on the other points at the test clock rather than the program.
 // Without --seeds the seeds count up from 1000 until the minutes (60
 // unless given) are over. Exit status 1 when any seed failed.
 #include "platform/ui/ProgramFonts.h"
@@ -29,6 +32,7 @@ int main(int argc, char** argv)
     double minutes = 60;
     int steps = 8;
     bool dump = false;
+    interleaving::Pace pace = interleaving::Pace::Waits;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -42,10 +46,13 @@ int main(int argc, char** argv)
             minutes = std::strtod(argv[++i], nullptr);
         } else if (arg == "--dump") {
             dump = true;
+        } else if (arg == "--real-pace") {
+            pace = interleaving::Pace::Real;
         } else if (arg == "--steps" && hasValue) {
             steps = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: interleaving_run [--seeds FIRST-LAST] [--minutes M] [--steps N] [--dump]\n");
+            std::fprintf(stderr, "usage: interleaving_run [--seeds FIRST-LAST] [--minutes M] [--steps N] [--dump] "
+                                 "[--real-pace]\n");
             return 2;
         }
     }
@@ -60,14 +67,16 @@ int main(int argc, char** argv)
         if (minutes > 0 && clock.elapsed() >= std::int64_t(minutes * 60000))
             break;
         int served = 0;
-        const std::string report = interleaving::RunSeed(seed, steps, &served, dump);
+        const std::int64_t began = clock.elapsed();
+        const std::string report = interleaving::RunSeed(seed, steps, &served, dump, pace);
+        const double seconds = double(clock.elapsed() - began) / 1000.0;
         ++tried;
         replies += served;
         if (!report.empty()) {
             ++failed;
-            std::printf("FAILED %s\n", report.c_str());
+            std::printf("FAILED (%.1f s) %s\n", seconds, report.c_str());
         } else {
-            std::printf("ok seed %llu (%d replies)\n", static_cast<unsigned long long>(seed), served);
+            std::printf("ok seed %llu (%d replies, %.1f s)\n", static_cast<unsigned long long>(seed), served, seconds);
         }
         std::fflush(stdout);
     }

@@ -5,9 +5,16 @@
 // its memory are merged into the file being recorded or written as a new
 // file over it through the download window, and the program is ended and
 // started again, in an order and with timings a seed chooses. The
-// program's clock runs at the real pace from a time the seed chooses
-// (around a period's end, and before or after the files' own times on the
-// disk); while the program is down it moves on by the seed's downtime.
+// program's clock starts at a time the seed chooses (around a period's
+// end, and before or after the files' own times on the disk) and moves
+// when the polling thread waits: each pause moves it on by the pause asked
+// and takes a fifth of that in real time, so that a poll's two seconds
+// pass in a fraction of them while a thread that only waits cannot run far
+// ahead of what the main thread and the line do meanwhile. An exchange on
+// the line takes real time and no program time, so a slow machine misses
+// no poll. The steady clock is the same clock; while the program is down
+// it moves on by the seed's downtime. (At the real pace, as a check of the
+// test clock itself, every poll waits its real seconds.)
 //
 // After every step each archive file is read whole: by the store's own
 // record walk while the program runs, by the archive tool once it has
@@ -49,6 +56,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -72,6 +80,11 @@
 namespace interleaving {
 
 enum class Files { Day, Hour, Ring };
+
+enum class Pace {
+    Waits, // the program's time moves when the polling thread waits
+    Real,  // the program's time runs with the real one
+};
 
 enum class StepKind {
     Record,    // the recording goes on for `polls` more replies
@@ -328,8 +341,14 @@ public:
     // Seconds between the analyser's memory records.
     static constexpr std::uint32_t kMemoryPeriod = 60;
 
+    // The real share of a polling thread's pause with Pace::Waits.
+    static constexpr int kPauseShare = 5;
+
     // `dump`: a failed check lists what each file holds.
-    explicit Run(Plan plan, bool dump = false) : m_plan(std::move(plan)), m_dump(dump) {}
+    explicit Run(Plan plan, bool dump = false, Pace pace = Pace::Waits)
+        : m_plan(std::move(plan)), m_dump(dump), m_pace(pace)
+    {
+    }
     ~Run()
     {
         EndProgram();
@@ -417,16 +436,28 @@ private:
             {QStringLiteral("synchronizovat"), 0},
         };
         shelltest::SaveInstrumentSettings(store, QStringLiteral("Hala"), values, QFileInfo(m_base).path());
-        m_offsetMs = m_plan.start * 1000 - QDateTime::currentMSecsSinceEpoch();
+        m_realMs.start();
         return StartProgram();
     }
 
-    std::int64_t NowMs() const { return QDateTime::currentMSecsSinceEpoch() + m_offsetMs.load(); }
+    // The program's time since the plan's start.
+    std::int64_t ClockMs() const { return m_movedMs.load() + (m_pace == Pace::Real ? m_realMs.elapsed() : 0); }
+    std::int64_t NowMs() const { return m_plan.start * 1000 + ClockMs(); }
+    // The polling thread's pause of `ms`; what it really waits.
+    int Pause(int ms)
+    {
+        m_movedMs += ms;
+        return ms / kPauseShare;
+    }
 
     bool StartProgram()
     {
         CMavexApp::Environment env = shelltest::QuietEnvironment();
         env.nowMs = [this] { return NowMs(); };
+        if (m_pace == Pace::Waits) {
+            env.monotonicMs = [this] { return ClockMs(); };
+            env.pauseMs = [this](int ms) { return Pause(ms); };
+        }
         m_app = std::make_unique<CMavexApp>(env);
         m_app->SetFamilies(CFamilyList(ProgramFamilies()));
         if (!m_app->InitInstance({QStringLiteral("qorin01")}))
@@ -588,7 +619,7 @@ private:
         // The reply on the line when the program ended may not be stored.
         for (int n = before; n <= m_served.load(); ++n)
             m_inFlight.insert(n);
-        m_offsetMs += std::int64_t(downtime) * 1000;
+        m_movedMs += std::int64_t(downtime) * 1000;
         if (!CheckByTool())
             return false;
         if (!StartProgram())
@@ -811,11 +842,15 @@ private:
 
     Plan m_plan;
     bool m_dump = false;
+    Pace m_pace = Pace::Waits;
     QTemporaryDir m_dir;
     QString m_base;
     sim::PtySimulator m_line;
     std::unique_ptr<CMavexApp> m_app;
-    std::atomic<std::int64_t> m_offsetMs{0};
+    // What moved the program's time on: the pauses with Pace::Waits and the
+    // downtimes; with Pace::Real the real time since the start as well.
+    std::atomic<std::int64_t> m_movedMs{0};
+    QElapsedTimer m_realMs;
     std::atomic<int> m_served{0};
     ui::MessageBoxHandler m_previousBoxes;
     mutable std::mutex m_boxLock;
@@ -839,9 +874,10 @@ private:
 };
 
 // Runs the plan of `seed`; the report is empty when every check held.
-inline std::string RunSeed(std::uint64_t seed, int steps, int* served = nullptr, bool dump = false)
+inline std::string RunSeed(std::uint64_t seed, int steps, int* served = nullptr, bool dump = false,
+                           Pace pace = Pace::Waits)
 {
-    Run run(MakePlan(seed, steps), dump);
+    Run run(MakePlan(seed, steps), dump, pace);
     const bool ok = run.Go();
     if (served)
         *served = run.Served();
