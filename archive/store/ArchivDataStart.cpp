@@ -238,7 +238,10 @@ int CArchivData::ResumeFile(BOOL newFilePerPeriod, BOOL recordToFile, int slotCo
     // One block after the newest marks the gap in the recording.
     EndBlockImpl(newFilePerPeriod != 0, recordToFile != 0, interval, false);
     if (markGap) {
-        AddBlockMarker(Now() + CTimeSpan(interval));
+        // The start the block after it is given (cut back to a full minute
+        // it would pass): a later one would stand after that block once a
+        // merge takes the slots' starts from the blocks' first records.
+        AddBlockMarker(NextBlockStart(interval));
         AddRecord(platform::LoadString(platform::IDS_NOT_ALL_DATA_READ), kRecordError);
         const int mode = EndBlock(newFilePerPeriod, recordToFile, interval);
         Flush(newFilePerPeriod, mode, instrument);

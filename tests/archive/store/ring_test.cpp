@@ -496,6 +496,39 @@ TEST_F(RingTest, ResumingWritesOneGapBlockAfterTheNewest)
     EXPECT_EQ(current[0].type, kRecordBlockMarker);
 }
 
+// Taken up between two minutes: the gap block must not start after the
+// block that follows it. A merge into the file makes each block's slot
+// start its first record, and a reader that takes blocks by their starts
+// would meet the gap after the recording that follows it.
+TEST_F(RingTest, TheGapBlockOfAResumedRecordingStartsNoLaterThanTheNextBlock)
+{
+    {
+        TestArchivData data;
+        StartRing(data, 10);
+        for (DWORD i = 0; i < 3; ++i)
+            ASSERT_EQ(WriteWordBlock(data, i), 1);
+    }
+    m_clock.Set(CTime(2024, 3, 10, 23, 59, 30));
+    TestArchivData data;
+    StartRing(data, 10);
+    const int gapSlot = data.WriteSlot() - 1;
+    ASSERT_EQ(WriteWordBlock(data, 7), 1);
+    CArchivRecordList gap;
+    {
+        CArchivData reader;
+        Prepare(reader);
+        ASSERT_TRUE(reader.Open(Path("ring.tst")));
+        ASSERT_TRUE(reader.ReadHeader());
+        ASSERT_TRUE(reader.ReadBlock(gapSlot, gap));
+    }
+    ASSERT_FALSE(gap.empty());
+    ASSERT_EQ(gap[0].type, kRecordBlockMarker);
+    const CArchivHeader disk = DiskHeader(Path("ring.tst"));
+    EXPECT_EQ(ReadWords(Path("ring.tst"), gapSlot + 1), std::vector<DWORD>{7});
+    EXPECT_LE(gap[0].time, disk.slotTable[std::size_t(gapSlot) + 1]);
+    EXPECT_LE(disk.slotTable[std::size_t(gapSlot)], disk.slotTable[std::size_t(gapSlot) + 1]);
+}
+
 // The computer's clock set back an hour between two blocks: the recording
 // taken up again later goes on after the block written last, which starts
 // earlier on the clock than the blocks written before the setting. Nothing
