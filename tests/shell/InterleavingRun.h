@@ -502,6 +502,8 @@ private:
             std::lock_guard guard(m_boxLock);
             m_boxes.push_back({request.text, request.caption, m_step, expected});
         }
+        if (expected && overwrite)
+            m_servedAtYes = m_served.load();
         if (expected)
             return overwrite ? ui::MsgAnswer::Yes : ui::MsgAnswer::Ok;
         // What the user would most likely do: keep the file, close the notice.
@@ -585,24 +587,31 @@ private:
             return Fail("the download did not end");
         shelltest::ChooseTarget(*view, !overwrite, QDir::toNativeSeparators(live));
         if (overwrite) {
-            // What the user gives up: the file as it is now; the replies it
-            // holds and those not yet written (none is in another file).
+            m_overwritten = name;
+            m_memory[name].clear();
+            m_servedAtYes = -1;
+            m_overwriting = true;
+        }
+        const int servedAtOk = m_served.load();
+        const bool gone = shelltest::FinishDownload(*view, 240);
+        m_overwriting = false;
+        if (overwrite) {
+            // What the user gives up: the file as it is when "Ano" is
+            // pressed, the replies it holds and those not yet written (none
+            // is in another file), and the one that may be on its way into
+            // it then. Counted at the answer, not at the choice of the
+            // target: the polls go on while the window is worked.
             std::set<std::int64_t> elsewhere;
             for (const auto& [file, content] : m_before)
                 if (file != name)
                     for (const Item& item : content.items)
                         if (item.kind == Item::Reply)
                             elsewhere.insert(item.number);
-            const int served = m_served.load();
+            const int served = (m_servedAtYes >= 0 ? m_servedAtYes.load() : servedAtOk) + 1;
             for (int n = 1; n <= served; ++n)
                 if (!elsewhere.count(n))
                     m_givenUp.insert(n);
-            m_overwritten = name;
-            m_memory[name].clear();
-            m_overwriting = true;
         }
-        const bool gone = shelltest::FinishDownload(*view, 240);
-        m_overwriting = false;
         if (!gone)
             return Fail("the download window stayed open");
         for (const auto& [t, n] : memory)
@@ -856,6 +865,9 @@ private:
     mutable std::mutex m_boxLock;
     std::vector<Box> m_boxes;
     std::atomic<bool> m_overwriting{false};
+    // The replies served when the user agreed to write over the file; -1
+    // before that.
+    std::atomic<int> m_servedAtYes{-1};
     int m_step = 0;
     std::vector<std::string> m_findings;
 
