@@ -713,8 +713,33 @@ private:
                 for (const Item& item : file.items)
                     lines += "\n    " + item.Show();
                 m_findings.push_back(lines);
+                m_findings.push_back(SlotsOf(name));
             }
         return held;
+    }
+
+    // Each written slot with the start the header gives it and what it
+    // holds: the tool takes the blocks in the order of those starts, the
+    // store in the order of the ring.
+    std::string SlotsOf(const QString& name) const
+    {
+        std::string lines = name.toStdString() + " by slots:";
+        CVKDownloadArchivData reader;
+        if (!reader.OpenByPath(PathOf(name)) || reader.ReadHeader() != 1)
+            return lines + " no header";
+        const std::vector<std::uint32_t> table = reader.SlotTable();
+        for (std::size_t slot = 0; slot < table.size(); ++slot) {
+            if (table[slot] == 0)
+                continue;
+            std::vector<CArchivRecordList> block(1);
+            const bool read = reader.ReadBlock(int(slot), block.front()) == 1;
+            lines += "\n    " + std::to_string(slot) + ", from "
+                     + QDateTime::fromSecsSinceEpoch(table[slot]).toString(QStringLiteral("HH:mm:ss")).toStdString()
+                     + (read ? ":" : " (damaged):");
+            for (const Item& item : ItemsOf(block))
+                lines += " " + item.Show();
+        }
+        return lines;
     }
 
     bool CheckContent(const std::map<QString, FileContent>& all, bool complete)
