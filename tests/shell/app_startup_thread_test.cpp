@@ -174,7 +174,10 @@ TEST_F(StartUpTest, SilentInstrumentsHoldUpNeitherTheWindowNorTheOthers)
     ASSERT_TRUE(Until([&] { return turned && !liveOpened.empty(); }));
     EXPECT_EQ(liveOpened, std::vector<QString>{QStringLiteral("C živý")});
     EXPECT_EQ(panelsOpened, std::vector<QString>{QStringLiteral("C živý")});
-    ASSERT_EQ(script.Told(), 3u);
+    // The silent ones were told before the live one, but their threads take
+    // the message in their own time: C may answer before A's or B's thread
+    // has run at all.
+    ASSERT_TRUE(Until([&] { return script.Told() == 3u; }));
     for (const auto& [address, message] : script.told)
         EXPECT_EQ(message, platform::WM_DEVICE_ACTIVATE_RECORD) << address;
     EXPECT_TRUE(app.IsStartingInstruments());
