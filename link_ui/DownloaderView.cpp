@@ -7,7 +7,6 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -17,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +88,41 @@ QString WithExtension(QString name, const QString& extension)
     if (!name.endsWith(extension, Qt::CaseInsensitive))
         name += extension;
     return name;
+}
+
+// Name order, letters without case and numbers by their value, so that a
+// tenth download lists after the ninth.
+bool ListedBefore(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const qsizetype startA = i, startB = j;
+            while (i < a.size() && a[i].isDigit())
+                ++i;
+            while (j < b.size() && b[j].isDigit())
+                ++j;
+            QStringView numberA = QStringView(a).mid(startA, i - startA);
+            QStringView numberB = QStringView(b).mid(startB, j - startB);
+            while (numberA.size() > 1 && numberA.front() == u'0')
+                numberA = numberA.mid(1);
+            while (numberB.size() > 1 && numberB.front() == u'0')
+                numberB = numberB.mid(1);
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size();
+            if (const int order = numberA.compare(numberB); order != 0)
+                return order < 0;
+            continue;
+        }
+        const QChar charA = a[i].toCaseFolded(), charB = b[j].toCaseFolded();
+        if (charA != charB)
+            return charA < charB;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return a.size() - i < b.size() - j;
+    return a < b;
 }
 
 } // namespace
@@ -225,10 +261,14 @@ QString CDownloaderView::FindOfflineFile(const QString& archivePath, const QStri
 {
     const int separator = LastSeparator(archivePath);
     const QString folder = separator < 0 ? QStringLiteral(".") : archivePath.left(separator);
+    // The directory's own order differs between file systems; in name order,
+    // numbers as numbers, the last off-line file is the newest download
+    // ("-Off10" after "-Off9"), whatever disk the archive is on.
+    QStringList names = QDir(folder).entryList({QStringLiteral("*") + extension}, QDir::Files);
+    std::sort(names.begin(), names.end(), ListedBefore);
     QString found;
-    QDirIterator it(folder, {QStringLiteral("*") + extension}, QDir::Files);
-    while (it.hasNext()) {
-        const QString path = QDir::toNativeSeparators(it.next());
+    for (const QString& name : names) {
+        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
         if (found.isEmpty() || path.indexOf(QStringLiteral("-Off")) > 0)
             found = path;
     }

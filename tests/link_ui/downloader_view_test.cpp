@@ -142,6 +142,45 @@ TEST_F(DownloaderViewTest, OkBeforeTheEndImportsIntoTheProposedNewFile)
     EXPECT_EQ(imports[0].newFile, proposed);
 }
 
+// The file proposed for appending is the newest off-line download in the
+// archive's folder whatever order the disk lists them in, and the new file
+// takes the first free number.
+TEST_F(DownloaderViewTest, TheNewestOffLineFileIsProposedForAppending)
+{
+    struct Case {
+        std::vector<const char*> files;
+        const char* existing; // "" for none
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {{}, "", "hala-Off1.vk"},
+        {{"hala.vk"}, "hala.vk", "hala-Off1.vk"},
+        {{"hala.vk", "hala-Off1.vk", "hala-Off2.vk"}, "hala-Off2.vk", "hala-Off3.vk"},
+        {{"hala-Off10.vk", "hala-Off9.vk", "hala.vk", "hala-Off2.vk", "hala-Off1.vk"}, "hala-Off10.vk", "hala-Off3.vk"},
+        {{"hala.vk", "hala-Off1.vkt", "hala-Off1.dat"}, "hala.vk", "hala-Off1.vk"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : c.files) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        instrument.m_soubor = QDir::toNativeSeparators(folder.filePath(QStringLiteral("hala")));
+        const QString expected = *c.existing
+                                     ? QDir::toNativeSeparators(folder.filePath(QString::fromUtf8(c.existing)))
+                                     : QString();
+        CDownloaderView& view = Open();
+        EXPECT_EQ(static_cast<QLineEdit*>(view.Control(CDownloaderView::IdExistingFile))->text(), expected)
+            << c.files.size();
+        EXPECT_EQ(static_cast<QLineEdit*>(view.Control(CDownloaderView::IdNewFile))->text(),
+                  QDir::toNativeSeparators(folder.filePath(QString::fromUtf8(c.proposed))))
+            << c.files.size();
+        view.OnCancel();
+        ASSERT_TRUE(Until([&] { return document.isNull(); }));
+    }
+}
+
 TEST_F(DownloaderViewTest, TargetChecksKeepTheFormOpen)
 {
     CDownloaderView& view = Open();
