@@ -177,7 +177,12 @@ int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrum
     }
     if (entry && stopped()) {
         // Whatever file the recording uses since its restart stays its own.
+        // One made here holds nothing yet, not even its settings stream: left
+        // behind it would read as another program's file, and the recording
+        // taken up again would set it aside as damaged instead of making it.
         Files().Release(entry);
+        if (!unfinished && !Files().Find(name))
+            QFile::remove(name);
         return 0;
     }
     if (!entry) {
