@@ -21,12 +21,14 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -518,6 +520,9 @@ private:
     QString m_failedName;               // m_fileLock: its path
     bool m_failedDeclined = false;      // m_fileLock: the user declined to write over it
     bool m_openingFile = false;         // m_fileLock: a write is opening (maybe asking for) a new file
+    std::thread::id m_openingThread;    // m_fileLock: the thread of that write
+    bool m_openerAsking = false;        // m_fileLock: that write waits for the user's answer
+    std::condition_variable m_openingDone; // with m_fileLock: m_openingFile or m_openerAsking changed
     int m_stopCount = 0;                // m_fileLock: times the recording was stopped (DrainAndClose)
     int m_dueGeneration = -1;           // m_fileLock: a new file whose question waits for the next write
     QString m_dueName;                  // m_fileLock: its path

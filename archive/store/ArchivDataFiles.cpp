@@ -30,10 +30,16 @@ CArchivFileList& Files()
 // as No: it no longer governs the file the recording now writes to.
 class CStopAwareHost final : public IArchivHost {
 public:
-    CStopAwareHost(IArchivHost& host, std::function<bool()> stopped) : m_host(host), m_stopped(std::move(stopped)) {}
+    // `asking` is told when a question to the user opens and when it closes.
+    CStopAwareHost(IArchivHost& host, std::function<bool()> stopped, std::function<void(bool)> asking)
+        : m_host(host), m_stopped(std::move(stopped)), m_asking(std::move(asking))
+    {
+    }
     bool AskYesNo(int textId) override
     {
+        m_asking(true);
         const bool yes = m_host.AskYesNo(textId);
+        m_asking(false);
         m_declined = m_declined || !yes;
         return yes && !m_stopped();
     }
@@ -55,6 +61,7 @@ public:
 private:
     IArchivHost& m_host;
     std::function<bool()> m_stopped;
+    std::function<void(bool)> m_asking;
     bool m_declined = false;
 };
 
@@ -171,7 +178,11 @@ int CArchivData::OpenForWritingNamed(const QString& name, const QString& instrum
     bool declined = false;
     archive::StorageStatus status = archive::StorageStatus::Ok;
     if (!entry && !name.isEmpty()) {
-        CStopAwareHost host(Host(), stopped);
+        CStopAwareHost host(Host(), stopped, [this](bool asking) {
+            std::lock_guard file(m_fileLock);
+            m_openerAsking = asking;
+            m_openingDone.notify_all();
+        });
         entry = Files().Open(name, true, false, host, &status);
         declined = host.Declined();
     }

@@ -3,6 +3,7 @@
 #include "archive/store/ArchivHost.h"
 
 #include <algorithm>
+#include <chrono>
 
 int CArchivData::Flush(BOOL, int mode, const QString& instrument)
 {
@@ -66,11 +67,16 @@ CArchivData::NewFileOpening CArchivData::OpenNewFile(std::unique_lock<std::mutex
         return NewFileOpening::Busy;
     }
     m_openingFile = true;
+    m_openingThread = std::this_thread::get_id();
     const int stops = m_stopCount;
     file.unlock();
     const bool opened = OpenForWritingNamed(name, instrument, generation, true) != 0;
     file.lock();
-    m_openingFile = false;
+    const auto done = [this] {
+        m_openingFile = false;
+        m_openingThread = {};
+        m_openingDone.notify_all();
+    };
     if (m_stopCount != stops) {
         // The recording was stopped while the user was asked (a merge's
         // pause, a deactivation): a stopped archive holds no file open, and
@@ -86,8 +92,12 @@ CArchivData::NewFileOpening CArchivData::OpenNewFile(std::unique_lock<std::mutex
             Close();
             file.lock();
         }
+        // Only now may the stop write the blocks it waits with (the file it
+        // opens for them must not be the one closed here).
+        done();
         return NewFileOpening::Stopped;
     }
+    done();
     return opened ? NewFileOpening::Opened : NewFileOpening::Failed;
 }
 
@@ -112,8 +122,13 @@ int CArchivData::WritePending(const QString* instrument, bool makeDue)
         }
         if (!waiting && m_dueGeneration > m_openGeneration && m_dueGeneration != m_failedGeneration) {
             const QString name = archive::DeepCopy(m_dueName);
-            if (OpenNewFile(file, name, m_dueGeneration, *instrument) == NewFileOpening::Failed)
+            const NewFileOpening opening = OpenNewFile(file, name, m_dueGeneration, *instrument);
+            if (opening == NewFileOpening::Failed)
                 result = 0;
+            // The stop that came meanwhile writes what waits, with the file
+            // it opens itself.
+            if (opening == NewFileOpening::Stopped)
+                return result;
         }
     }
     for (;;) {
@@ -151,7 +166,7 @@ int CArchivData::WritePending(const QString* instrument, bool makeDue)
                 break;
             }
             const NewFileOpening opening = OpenNewFile(file, job.fileName, job.generation, *instrument);
-            if (opening == NewFileOpening::Busy)
+            if (opening == NewFileOpening::Busy || opening == NewFileOpening::Stopped)
                 break;
             if (opening == NewFileOpening::Failed) {
                 // A file the disk could not take yet is made with the next
@@ -286,6 +301,18 @@ void CArchivData::DrainAndClose()
         // it still make it (below).
         m_dueGeneration = -1;
         m_dueName.clear();
+    }
+    {
+        // Another thread making the next period's file leaves the blocks
+        // waiting for it to the stop as soon as the file is made: they are
+        // written below, not lost. A question that write puts to the user is
+        // not waited out (the stop gives those blocks up and tells so), nor
+        // can a stop on the asking thread itself (from the box's event loop)
+        // wait for it.
+        std::unique_lock file(m_fileLock);
+        if (m_openingFile && m_openingThread != std::this_thread::get_id())
+            m_openingDone.wait_for(file, std::chrono::seconds(10),
+                                   [this] { return !m_openingFile || m_openerAsking; });
     }
     // A new period's file the disk could not take earlier is made now if
     // there is room: its blocks are as much the recording's as any other.

@@ -1027,48 +1027,4 @@ TEST_F(RingTest, HourFilesRollEveryHourAfterBlocksEndedAtOnce)
     EXPECT_TRUE(m_host.Asked().empty());
 }
 
-// The recording is stopped (a merge's pause, from the measurement thread)
-// while another write makes the next period's file for its first block:
-// the file left behind is no damaged one. Taken up again in that period,
-// the recording makes the file and writes into it; nothing is set aside.
-TEST_F(RingTest, AStopWhileTheNextPeriodsFileIsMadeLeavesNothingToSetAside)
-{
-    const QString base = Path("pozastaveno");
-    const QString next = base + "_Y24D0310H11.tst";
-    TestArchivData data;
-    Prepare(data);
-    m_clock.Set(CTime(2024, 3, 10, 10, 58, 0));
-    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
-    // The last block of the hour, then the first of the next one's file.
-    m_clock.Set(CTime(2024, 3, 10, 10, 59, 0));
-    for (const DWORD word : {1, 2}) {
-        m_clock.Advance(1);
-        data.AddWordRecord(word);
-        ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), int(word)) << word;
-        if (word == 1) {
-            ASSERT_EQ(data.Flush(TRUE, 1, "Linka"), 1);
-        }
-    }
-
-    int stops = 0;
-    m_provider->FailWhen([&](const std::string& op, const std::string& name) {
-        if (op == "create-file" && QString::fromStdString(name) == next && stops++ == 0) {
-            std::thread stop([&] { data.StopArchive(TRUE); });
-            stop.join();
-        }
-        return false;
-    });
-    data.Flush(TRUE, 2, "Linka");
-    EXPECT_EQ(stops, 1);
-
-    m_clock.Set(CTime(2024, 3, 10, 10, 59, 45));
-    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
-    EXPECT_EQ(data.GetFilePath(), next);
-    m_clock.Advance(30);
-    ASSERT_EQ(WriteWordBlock(data, 3, true), 1);
-    EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{3});
-    EXPECT_TRUE(m_host.Notices().empty());
-    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.poskozeny-*")}, QDir::Files).isEmpty());
-}
-
 } // namespace storetest

@@ -3,6 +3,10 @@
 #include "archive/store/ArchivSeriesRegistry.h"
 #include "archive/store/QorinArchivData.h"
 
+#include "support/WaitUntil.h"
+
+#include <QDir>
+
 #include <condition_variable>
 #include <thread>
 
@@ -152,6 +156,56 @@ TEST_F(ThreadsTest, LiveGraphsPublishedWhileTheRingIsWritten)
     EXPECT_GT(proud->Span(), 0);
     EXPECT_GT(store.GetGraphPosition(), 0);
     EXPECT_LE(store.GetGraphPosition(), 30000);
+}
+
+// The recording is stopped (a merge's pause, from the measurement thread)
+// while another write makes the next period's file for its first block: the
+// block waiting for that file is written, not lost, and the file is no
+// damaged one. Taken up again in that period, the recording goes on in the
+// file; nothing is set aside.
+TEST_F(ThreadsTest, AStopWhileTheNextPeriodsFileIsMadeLosesNothingAndLeavesNothingToSetAside)
+{
+    const QString base = Path("pozastaveno");
+    const QString next = base + "_Y24D0310H11.tst";
+    TestArchivData data;
+    Prepare(data);
+    m_clock.Set(CTime(2024, 3, 10, 10, 58, 0));
+    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+    // The last block of the hour, then the first of the next one's file.
+    m_clock.Set(CTime(2024, 3, 10, 10, 59, 0));
+    for (const DWORD word : {1, 2}) {
+        m_clock.Advance(1);
+        data.AddWordRecord(word);
+        ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), int(word)) << word;
+        if (word == 1) {
+            ASSERT_EQ(data.Flush(TRUE, 1, "Linka"), 1);
+        }
+    }
+
+    std::thread stop;
+    m_provider->FailWhen([&](const std::string& op, const std::string& name) {
+        if (op == "create-file" && QString::fromStdString(name) == next && !stop.joinable()) {
+            stop = std::thread([&] { data.StopArchive(TRUE); });
+            // The stop reaches the block while the file is still being made
+            // (it would give the block up at once).
+            testsupport::WaitUntil([&] { return m_host.LostBlocks() > 0; }, 500);
+        }
+        return false;
+    });
+    data.Flush(TRUE, 2, "Linka");
+    ASSERT_TRUE(stop.joinable());
+    stop.join();
+    EXPECT_EQ(m_host.LostBlocks(), 0);
+    EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{2});
+
+    m_clock.Set(CTime(2024, 3, 10, 10, 59, 45));
+    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+    EXPECT_EQ(data.GetFilePath(), next);
+    m_clock.Advance(30);
+    ASSERT_EQ(WriteWordBlock(data, 3, true), 1);
+    EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{2});
+    EXPECT_TRUE(m_host.Notices().empty());
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.poskozeny-*")}, QDir::Files).isEmpty());
 }
 
 } // namespace
