@@ -524,6 +524,7 @@ private:
     bool m_openerAsking = false;        // m_fileLock: that write waits for the user's answer
     std::condition_variable m_openingDone; // with m_fileLock: m_openingFile or m_openerAsking changed
     int m_stopCount = 0;                // m_fileLock: times the recording was stopped (DrainAndClose)
+    int m_stopsDraining = 0;            // m_fileLock: stops that have not yet written what waits
     int m_dueGeneration = -1;           // m_fileLock: a new file whose question waits for the next write
     QString m_dueName;                  // m_fileLock: its path
     QString m_recordingPath;            // m_fileLock: the file Create records into, or tried to

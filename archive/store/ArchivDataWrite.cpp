@@ -87,13 +87,14 @@ CArchivData::NewFileOpening CArchivData::OpenNewFile(std::unique_lock<std::mutex
             m_failedGeneration = -1;
             m_failedName.clear();
         }
-        if (opened) {
+        if (opened && m_stopsDraining == 0) {
             file.unlock();
             Close();
             file.lock();
         }
-        // Only now may the stop write the blocks it waits with (the file it
-        // opens for them must not be the one closed here).
+        // Only now may the stop write the blocks it waits with: with the
+        // file made here when it is still under way (it closes that file
+        // itself), else with the one it opens (never one closed here).
         done();
         return NewFileOpening::Stopped;
     }
@@ -296,6 +297,7 @@ void CArchivData::DrainAndClose()
     {
         std::lock_guard file(m_fileLock);
         ++m_stopCount;
+        ++m_stopsDraining;
         instrument = archive::DeepCopy(m_instrument);
         // Nothing to write asks for a file any more; blocks that wait for
         // it still make it (below).
@@ -321,5 +323,9 @@ void CArchivData::DrainAndClose()
     archive::LostBlocks lost;
     DropPendingRing(std::nullopt, lost);
     ReportLost(lost);
+    {
+        std::lock_guard file(m_fileLock);
+        --m_stopsDraining;
+    }
     Close();
 }

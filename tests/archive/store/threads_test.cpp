@@ -162,50 +162,66 @@ TEST_F(ThreadsTest, LiveGraphsPublishedWhileTheRingIsWritten)
 // while another write makes the next period's file for its first block: the
 // block waiting for that file is written, not lost, and the file is no
 // damaged one. Taken up again in that period, the recording goes on in the
-// file; nothing is set aside.
+// file; nothing is set aside. The stop may land while the file itself is
+// made or once it is there and gets its settings stream.
 TEST_F(ThreadsTest, AStopWhileTheNextPeriodsFileIsMadeLosesNothingAndLeavesNothingToSetAside)
 {
-    const QString base = Path("pozastaveno");
-    const QString next = base + "_Y24D0310H11.tst";
-    TestArchivData data;
-    Prepare(data);
-    m_clock.Set(CTime(2024, 3, 10, 10, 58, 0));
-    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
-    // The last block of the hour, then the first of the next one's file.
-    m_clock.Set(CTime(2024, 3, 10, 10, 59, 0));
-    for (const DWORD word : {1, 2}) {
-        m_clock.Advance(1);
-        data.AddWordRecord(word);
-        ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), int(word)) << word;
-        if (word == 1) {
-            ASSERT_EQ(data.Flush(TRUE, 1, "Linka"), 1);
+    const struct {
+        const char* op;
+        const char* name; // empty: the next period's file
+    } moments[] = {{"create-file", ""}, {"create", "nastaveni"}};
+    int round = 0;
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.op);
+        const QString base = Path(QStringLiteral("pozastaveno%1").arg(++round));
+        const QString next = base + "_Y24D0310H11.tst";
+        const std::string target = *moment.name ? std::string(moment.name) : next.toStdString();
+        m_provider->FailWhen({});
+        TestArchivData data;
+        Prepare(data);
+        m_clock.Set(CTime(2024, 3, 10, 10, 58, 0));
+        ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        // The last block of the hour, then the first of the next one's file.
+        m_clock.Set(CTime(2024, 3, 10, 10, 59, 0));
+        for (const DWORD word : {1, 2}) {
+            m_clock.Advance(1);
+            data.AddWordRecord(word);
+            ASSERT_EQ(data.EndBlock(TRUE, TRUE, 60), int(word)) << word;
+            if (word == 1) {
+                ASSERT_EQ(data.Flush(TRUE, 1, "Linka"), 1);
+            }
         }
+
+        std::thread stop;
+        m_provider->FailWhen([&](const std::string& op, const std::string& name) {
+            if (op == moment.op && name == target && !stop.joinable()) {
+                stop = std::thread([&] { data.StopArchive(TRUE); });
+                // The stop reaches the block while the file is still being
+                // made (it would give the block up at once), or it waits for
+                // the write that makes it; either way it has been counted by
+                // then.
+                testsupport::WaitUntil([&] { return m_host.LostBlocks() > 0; }, 500);
+            }
+            return false;
+        });
+        data.Flush(TRUE, 2, "Linka");
+        ASSERT_TRUE(stop.joinable());
+        stop.join();
+        m_provider->FailWhen({});
+        EXPECT_EQ(m_host.LostBlocks(), 0);
+        EXPECT_EQ(m_host.NotWrittenReports(), 0);
+        EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{2});
+
+        m_clock.Set(CTime(2024, 3, 10, 10, 59, 45));
+        ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
+        EXPECT_EQ(data.GetFilePath(), next);
+        m_clock.Advance(30);
+        ASSERT_EQ(WriteWordBlock(data, 3, true), 1);
+        EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{2});
+        EXPECT_TRUE(m_host.Notices().empty());
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.poskozeny-*")}, QDir::Files).isEmpty());
+        data.StopArchive(FALSE);
     }
-
-    std::thread stop;
-    m_provider->FailWhen([&](const std::string& op, const std::string& name) {
-        if (op == "create-file" && QString::fromStdString(name) == next && !stop.joinable()) {
-            stop = std::thread([&] { data.StopArchive(TRUE); });
-            // The stop reaches the block while the file is still being made
-            // (it would give the block up at once).
-            testsupport::WaitUntil([&] { return m_host.LostBlocks() > 0; }, 500);
-        }
-        return false;
-    });
-    data.Flush(TRUE, 2, "Linka");
-    ASSERT_TRUE(stop.joinable());
-    stop.join();
-    EXPECT_EQ(m_host.LostBlocks(), 0);
-    EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{2});
-
-    m_clock.Set(CTime(2024, 3, 10, 10, 59, 45));
-    ASSERT_EQ(data.Create(3600, 1, 60, base, ".tst", FALSE, TRUE, "Linka"), 1);
-    EXPECT_EQ(data.GetFilePath(), next);
-    m_clock.Advance(30);
-    ASSERT_EQ(WriteWordBlock(data, 3, true), 1);
-    EXPECT_EQ(ReadWords(next, 0), std::vector<DWORD>{2});
-    EXPECT_TRUE(m_host.Notices().empty());
-    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.poskozeny-*")}, QDir::Files).isEmpty());
 }
 
 } // namespace
