@@ -79,10 +79,10 @@ CArchivData::NewFileOpening CArchivData::OpenNewFile(std::unique_lock<std::mutex
     };
     if (m_stopCount != stops) {
         // The recording was stopped while the user was asked (a merge's
-        // pause, a deactivation): a stopped archive holds no file open, and
-        // a refusal it no longer needs must not end a recording that is to
-        // go on afterwards. What is queued now belongs to the recording as
-        // it stands.
+        // pause, a deactivation): a refusal it no longer needs must not end
+        // a recording that is to go on afterwards. The blocks queued for
+        // this file are the stop's to write: it keeps the file made here
+        // open while it drains, else a stopped archive holds no file open.
         if (m_failedGeneration == generation) {
             m_failedGeneration = -1;
             m_failedName.clear();
@@ -295,7 +295,7 @@ void CArchivData::DrainAndClose()
 {
     QString instrument;
     {
-        std::lock_guard file(m_fileLock);
+        std::unique_lock file(m_fileLock);
         ++m_stopCount;
         ++m_stopsDraining;
         instrument = archive::DeepCopy(m_instrument);
@@ -303,15 +303,12 @@ void CArchivData::DrainAndClose()
         // it still make it (below).
         m_dueGeneration = -1;
         m_dueName.clear();
-    }
-    {
         // Another thread making the next period's file leaves the blocks
         // waiting for it to the stop as soon as the file is made: they are
         // written below, not lost. A question that write puts to the user is
         // not waited out (the stop gives those blocks up and tells so), nor
         // can a stop on the asking thread itself (from the box's event loop)
         // wait for it.
-        std::unique_lock file(m_fileLock);
         if (m_openingFile && m_openingThread != std::this_thread::get_id())
             m_openingDone.wait_for(file, std::chrono::seconds(10),
                                    [this] { return !m_openingFile || m_openerAsking; });
