@@ -7,11 +7,14 @@
 #include "shell/MavexApp.h"
 #include "support/ScriptedMessageBoxes.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QVariant>
 
 #include <QUuid>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -31,6 +34,33 @@ inline CMavexApp::Environment QuietEnvironment()
     env.showWindow = false;
     return env;
 }
+
+// The program's clock for tests that check its polls' timing: it starts at
+// the real time and moves on only when a measurement thread pauses, by the
+// pause asked, while the thread really waits a fifth of it. A poll is then
+// due a second of the program's time after the last however busy the
+// machine is, and exchanges on the line take no program time, so a loaded
+// machine shows no poll missed that the program did not miss.
+class PollPaceClock {
+public:
+    static constexpr int kPauseShare = 5;
+
+    void Install(CMavexApp::Environment& env)
+    {
+        env.nowMs = [this] { return NowMs(); };
+        env.monotonicMs = [this] { return m_movedMs.load(); };
+        env.pauseMs = [this](int ms) {
+            m_movedMs += ms;
+            return ms / kPauseShare;
+        };
+    }
+    std::int64_t NowMs() const { return m_startMs + m_movedMs.load(); }
+    std::int64_t NowSecs() const { return NowMs() / 1000; }
+
+private:
+    const std::int64_t m_startMs = QDateTime::currentMSecsSinceEpoch();
+    std::atomic<std::int64_t> m_movedMs{0};
+};
 
 // The instrument `name` with the settings `values` as the user had saved
 // them, the program's data folder `data` and every instrument started with

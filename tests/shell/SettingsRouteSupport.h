@@ -143,9 +143,11 @@ public:
     // `instrument` answers at its own bus address; the entry of family
     // `type` is added to the program's list, not measured unless `measured`
     // (then the program opens its live window once it answers), with the
-    // settings `adjust` gives it as the user had saved them.
+    // settings `adjust` gives it as the user had saved them; `environment`
+    // changes what the program is started with (its clock, say).
     ProgramWithInstrument(const sim::Instrument& instrument, int type, bool measured = false,
-                          const std::function<void(CPristroj&)>& adjust = {})
+                          const std::function<void(CPristroj&)>& adjust = {},
+                          const std::function<void(CMavexApp::Environment&)>& environment = {})
     {
         EXPECT_TRUE(m_dir.isValid());
         platform::Settings::SetFileForTesting(m_dir.filePath(QStringLiteral("store.ini")));
@@ -153,7 +155,10 @@ public:
         std::string error;
         m_started = line.Start(error);
         EXPECT_TRUE(m_started) << error;
-        app = std::make_unique<CMavexApp>(shelltest::QuietEnvironment());
+        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        if (environment)
+            environment(env);
+        app = std::make_unique<CMavexApp>(env);
         app->SetFamilies(CFamilyList(ProgramFamilies()));
         EXPECT_TRUE(app->InitInstance({QStringLiteral("qorin01")}));
         auto added = std::make_unique<CPristroj>(QString::fromStdString(line.SlavePath()), 1, m_dir.path(), FALSE,

@@ -193,7 +193,7 @@ protected:
     // two minutes ago; their times.
     std::set<std::int64_t> FillMemory()
     {
-        const CTime newest(CTime::time_type(QDateTime::currentSecsSinceEpoch() / 60 * 60 - 120));
+        const CTime newest(CTime::time_type(clock.NowSecs() / 60 * 60 - 120));
         program.line.WithInstrument(1, [&](sim::Instrument& i) {
             i.FillArchive(0, 1000, 12, 100);
             CPrevodTyp::TimeToBcd(i.blocks[kStatus].data() + 28, newest);
@@ -232,7 +232,10 @@ protected:
     }
 
     std::shared_ptr<Served> served = std::make_shared<Served>();
-    routetest::ProgramWithInstrument program{NumberingAnalyser(served), CPristroj::kVK, true, Recording};
+    // The polls' timing is checked: on the program's own clock.
+    shelltest::PollPaceClock clock;
+    routetest::ProgramWithInstrument program{NumberingAnalyser(served), CPristroj::kVK, true, Recording,
+                                             [this](CMavexApp::Environment& env) { clock.Install(env); }};
 };
 
 // "Založit nový soubor" with the name of the file being recorded into, and
@@ -336,22 +339,24 @@ TEST_F(DownloadIntoRecordingTest, RecordsOfAnInstrumentClockAheadNeverStandBefor
     int replaced = 0;
     for (const int mode : {CDownloaderView::IdNewMode, CDownloaderView::IdExistingMode}) {
         // Ten seconds apart, the newest 40 to 50 seconds ahead.
-        const CTime newest(CTime::time_type(QDateTime::currentSecsSinceEpoch() / 10 * 10 + 50));
+        const CTime newest(CTime::time_type(clock.NowSecs() / 10 * 10 + 50));
         program.line.WithInstrument(1, [&](sim::Instrument& i) {
             i.FillArchive(0, 1000, 12, 30);
             CPrevodTyp::TimeToBcd(i.blocks[kStatus].data() + 28, newest);
             i.blocks[kStatus][40] = 0;
             i.blocks[kStatus][41] = sim::Bcd(10);
         });
-        if (mode == CDownloaderView::IdNewMode) {
+        const bool writingOver = mode == CDownloaderView::IdNewMode;
+        if (writingOver) {
             boxes.Answer(ui::MsgAnswer::Ok); // the download's start
             boxes.Answer(ui::MsgAnswer::Yes);
-            replaced = served->Count() + 1;
         }
-        const int edit = mode == CDownloaderView::IdNewMode ? CDownloaderView::IdNewFile
-                                                              : CDownloaderView::IdExistingFile;
-        ASSERT_TRUE(DownloadInto(mode, edit, file)) << mode;
-        ASSERT_TRUE(Until([&] { return QDateTime::currentSecsSinceEpoch() > newest.GetTime() + 2; }));
+        const int edit = writingOver ? CDownloaderView::IdNewFile : CDownloaderView::IdExistingFile;
+        ASSERT_TRUE(DownloadInto(mode, edit, file, writingOver ? &replaced : nullptr)) << mode;
+        // One reply may have been on its way into the file written over.
+        if (writingOver)
+            ++replaced;
+        ASSERT_TRUE(Until([&] { return clock.NowSecs() > std::int64_t(newest.GetTime()) + 2; }));
         ASSERT_FALSE(RecordFor(1).isEmpty());
     }
 
