@@ -148,12 +148,10 @@ public:
             return Fail(QString::fromUtf8(download_texts::kTempOpenFailed));
         int result = kImportFailed;
         try {
-            platform::SerialArchive ar(file.readAll());
+            m_bytes = file.readAll();
             file.close();
-            m_iden.Serialize(ar);
-            m_notebook.Serialize(ar);
-            m_config.Serialize(ar);
-            m_status.Serialize(ar);
+            platform::SerialArchive ar(m_bytes);
+            ReadHead(ar);
             result = Convert(ar);
         } catch (const std::exception&) {
             // The temporary file stays for another target.
@@ -166,6 +164,40 @@ public:
     }
 
 private:
+    enum class Stored { Records, Nothing, Failed };
+
+    // The records before the blocks.
+    void ReadHead(platform::SerialArchive& ar)
+    {
+        m_iden.Serialize(ar);
+        m_notebook.Serialize(ar);
+        m_config.Serialize(ar);
+        m_status.Serialize(ar);
+    }
+
+    // The blocks are converted once into a file of the download's own, to
+    // learn whether anything is stored at all; only then is the target
+    // made. Made first, it would be an archive the user agreed to have
+    // replaced by the download (or the file an instrument records into),
+    // emptied and gone while the user is told that nothing was stored.
+    Stored TryBlocks(Family& family, CTime t, CTime until, QString& why)
+    {
+        platform::SerialArchive ar(m_bytes);
+        ReadHead(ar);
+        typename Family::Archive trial;
+        m_host.PrepareArchive(trial);
+        trial.SetClockAgreement(m_job.m_clockSynchronised);
+        if (!trial.NewHeader(m_job.m_tempPath + QString::fromLatin1(Family::kSuffix), m_job.m_pristroj.m_nazev)) {
+            why = OpenFailedText(trial);
+            return Stored::Failed;
+        }
+        const Stored stored = ImportBlocks(ar, family, trial, t, until);
+        if (stored == Stored::Failed)
+            why = trial.GetErrorText();
+        trial.DeleteFile();
+        return stored;
+    }
+
     int Convert(platform::SerialArchive& ar)
     {
         Family family(m_status, m_config);
@@ -193,7 +225,12 @@ private:
                 // Let go before the recording takes the file up again, also
                 // when a damaged download ends the import midway.
                 const auto letGo = qScopeGuard([&download] { download.Close(); });
-                if (!pause.Safe() || !download.NewHeader(file, name)) {
+                if (!pause.Safe()) {
+                    stored = Stored::Failed;
+                    why = OpenFailedText(download);
+                } else if (stored = TryBlocks(family, t, pause.Until(), why); stored != Stored::Records) {
+                    // The target is as it was.
+                } else if (!download.NewHeader(file, name)) {
                     stored = Stored::Failed;
                     why = OpenFailedText(download);
                 } else if (stored = ImportBlocks(ar, family, download, t, pause.Until()); stored != Stored::Records) {
@@ -227,8 +264,6 @@ private:
         // Told only once the recording goes on: a box may wait long for the user.
         return stored == Stored::Records ? kImportDone : Tell(stored, why);
     }
-
-    enum class Stored { Records, Nothing, Failed };
 
     // Nothing: no block held a record to open the off-line section at (or,
     // for a range, to store).
@@ -303,6 +338,7 @@ private:
     const CDownloadJob& m_job;
     const CDownloadTarget& m_target;
     IDownloadImportHost& m_host;
+    QByteArray m_bytes;
     CIden m_iden;
     typename Family::NoteBook m_notebook;
     typename Family::Config m_config;

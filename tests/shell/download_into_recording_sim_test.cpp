@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -367,6 +368,53 @@ TEST_F(DownloadIntoRecordingTest, RecordsOfAnInstrumentClockAheadNeverStandBefor
         ASSERT_LE(contents.times[i - 1], contents.times[i]) << "back in time at record " << i << ": "
                                                             << contents.Dump();
     EXPECT_TRUE(contents.HoldsEachReplyOnce(replaced + 1, last));
+}
+
+// An analyser whose clock runs hours ahead: every record of its memory
+// bears a time the recording has not reached, so none of them can go into
+// the file it records into. Written over that file, the user is told that
+// nothing was stored, and the file keeps what was recorded before, the
+// recording going on in it without a gap.
+TEST_F(DownloadIntoRecordingTest, WritingOverTheRecordedFileWithNothingToStoreLeavesItAsItWas)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    program.app->MainFrame()->show();
+    const QString file = RecordFor(2);
+    ASSERT_FALSE(file.isEmpty());
+    const CTime newest(CTime::time_type(QDateTime::currentSecsSinceEpoch() / 60 * 60 + 7200));
+    program.line.WithInstrument(1, [&](sim::Instrument& i) {
+        i.FillArchive(0, 1000, 12, 30);
+        CPrevodTyp::TimeToBcd(i.blocks[kStatus].data() + 28, newest);
+        i.blocks[kStatus][40] = sim::Bcd(1);
+        i.blocks[kStatus][41] = 0;
+    });
+
+    boxes.Answer(ui::MsgAnswer::Ok); // the download's start
+    boxes.Answer(ui::MsgAnswer::Yes);
+    CDownloaderView* view = shelltest::ReceiveFromInstrumentList(program.app->MainFrame());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Until([view] { return view->IsFinished(); }));
+    shelltest::ChooseTarget(*view, false, file);
+    QTest::mouseClick(view->Control(CDownloaderView::IdOk), Qt::LeftButton);
+    ASSERT_EQ(boxes.Requests().size(), 3u) << boxes.Requests().back().text.toStdString();
+    EXPECT_EQ(boxes.Requests()[1].text, QString::fromUtf8("Soubor je v současné době používán, chcete ho "
+                                                          "opravdu\npřepsat?"));
+    EXPECT_TRUE(boxes.Requests()[2].text.startsWith(QString::fromUtf8("Přijatá data neobsahují")))
+        << boxes.Requests()[2].text.toStdString();
+    QPointer<CDownloaderView> watched(view);
+    QTest::mouseClick(view->Control(CDownloaderView::IdCancel), Qt::LeftButton);
+    ASSERT_TRUE(Until([&] { return watched.isNull(); }));
+    EXPECT_EQ(RecordedInto(), file);
+    ASSERT_FALSE(RecordFor(1).isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty());
+
+    int last = 0;
+    const FileContents contents = EndAndRead(file, last);
+    ASSERT_TRUE(contents.whole) << contents.error.toStdString();
+    EXPECT_EQ(std::count(contents.replies.begin(), contents.replies.end(), 0), 0) << contents.Dump();
+    ASSERT_FALSE(contents.times.empty());
+    EXPECT_TRUE(contents.RecordedWithoutGap(contents.times.front(), kInterval));
+    EXPECT_TRUE(contents.HoldsEachReplyOnce(1, last));
 }
 
 } // namespace into_recording
