@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace {
@@ -228,8 +229,10 @@ private:
                 if (!pause.Safe()) {
                     stored = Stored::Failed;
                     why = OpenFailedText(download);
-                } else if (stored = TryBlocks(family, t, pause.Until(), why); stored != Stored::Records) {
-                    // The target is as it was.
+                } else if (QFileInfo::exists(file)
+                           && (stored = TryBlocks(family, t, pause.Until(), why)) != Stored::Records) {
+                    // The target is as it was; one not there yet has nothing
+                    // to lose and is not tried first.
                 } else if (!download.NewHeader(file, name)) {
                     stored = Stored::Failed;
                     why = OpenFailedText(download);

@@ -381,7 +381,7 @@ TEST_F(DownloadIntoRecordingTest, WritingOverTheRecordedFileWithNothingToStoreLe
     program.app->MainFrame()->show();
     const QString file = RecordFor(2);
     ASSERT_FALSE(file.isEmpty());
-    const CTime newest(CTime::time_type(QDateTime::currentSecsSinceEpoch() / 60 * 60 + 7200));
+    const CTime newest(CTime::time_type(clock.NowSecs() / 60 * 60 + 7200));
     program.line.WithInstrument(1, [&](sim::Instrument& i) {
         i.FillArchive(0, 1000, 12, 30);
         CPrevodTyp::TimeToBcd(i.blocks[kStatus].data() + 28, newest);
