@@ -12,6 +12,7 @@
 #include "app/Families.h"
 #include "archive_docs/ArchivDocBase.h"
 #include "archive/store/ArchivFileList.h"
+#include "archive/store/ArchivHeader.h"
 #include "archive/store/ArchivRecord.h"
 #include "archive/store/CfbArchivStorage.h"
 #include "archive/store/QorinArchivData.h"
@@ -45,6 +46,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -186,7 +188,7 @@ protected:
             {QStringLiteral("soubor"), base},
             {QStringLiteral("intervalMereni"), kInterval},
             {QStringLiteral("intervalZapisovani"), perBlock},
-            {QStringLiteral("intervalPrepisovani"), 86400},
+            {QStringLiteral("intervalPrepisovani"), overwritePeriod},
             {QStringLiteral("prepisovat"), overwrite ? 1 : 0},
             {QStringLiteral("synchronizovat"), 0},
         };
@@ -275,7 +277,8 @@ protected:
                     && !patience->hasExpired())
                     continue;
                 box->setProperty("seen", true);
-                boxes.push_back({box->text(), box->windowTitle(), false});
+                const QAbstractButton* preset = box->defaultButton();
+                boxes.push_back({box->text(), box->windowTitle(), preset && preset == box->button(QMessageBox::No)});
                 if (isQuestion && held.answeredAt < 0)
                     held.answeredAt = served.load();
                 QAbstractButton* button = box->button(isQuestion ? answer : QMessageBox::Ok);
@@ -339,6 +342,7 @@ protected:
     QString base;
     std::vector<Box> boxes;
     std::uint32_t recordedEnd = 0;
+    int overwritePeriod = 86400;
 };
 
 struct FileRecords {
@@ -1015,6 +1019,189 @@ TEST_F(RecordingFilesSimTest, AFileAMergeCompletedIsTakenUpAfterItsLastBlock)
     }
     EXPECT_EQ(recorded.data.size(), own.data.size() + memory.size()) << "a memory record stored twice";
     EXPECT_TRUE(HoldsEachReplyOnce(own, served.load(), 0, notPolls)) << recorded.Dump();
+}
+
+// The hour's file name is taken by another recording that an archive window
+// shows when the recording starts: the program asks whether to write over
+// a file in use, in a box over the program with No the default, and the
+// analyser is polled on while it waits. Yes: the file is made anew for the
+// window too, which finds it changed and moves to the new recording; every
+// reply is stored once. No: the other recording stays in the file (the
+// window keeps showing it) and the user is told that the analyser measures
+// without recording.
+TEST_F(RecordingFilesSimTest, AFileInTheWayThatAWindowShowsIsWrittenOverForBothOnlyAfterYes)
+{
+    const QString question = platform::LoadString(platform::IDS_ASK_OVERWRITE_IN_USE);
+    const QDate day(2024, 3, 10);
+    const std::int64_t start = Seconds(day, QTime(10, 20, 1));
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Ano" : "Ne");
+        const QString folder = yes ? QStringLiteral("okno-ano") : QStringLiteral("okno-ne");
+        ASSERT_NO_FATAL_FAILURE(BeginCase(folder));
+        const QString file = DayFile("_Y24D0310H10");
+        ASSERT_NO_FATAL_FAILURE(WriteOtherRecording(file, Seconds(day.addDays(-1), QTime(10, 0))));
+        const FileRecords other = Records(file);
+
+        SetTime(start);
+        Start(folder);
+        ASSERT_FALSE(HasFatalFailure());
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_TRUE(app->OpenArchiveFile(file));
+        QCoreApplication::processEvents();
+        QPointer<CArchivDocBase> window = qobject_cast<CArchivDocBase*>(frame->GetActiveDocument());
+        ASSERT_TRUE(window);
+
+        HeldQuestion held;
+        QTimer answering;
+        AnswerFromTimer(answering, question, yes ? QMessageBox::Yes : QMessageBox::No, 3, held, 30000);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return held.answeredAt >= 0 && served.load() >= held.askedAt + 8 && (yes || ToldNotRecording());
+            },
+            120000));
+        answering.stop();
+        EXPECT_GE(held.answeredAt, held.askedAt + 3) << "the polls stopped while the question waited";
+        ASSERT_NO_FATAL_FAILURE(ExpectHalaMeasures(yes));
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->GetArchiv().IsFileChanged() != 0, yes);
+        QAction* goEnd = shelltest::FindInMenuBar(frame, archive::cmd::kGoEnd);
+        ASSERT_TRUE(goEnd);
+        goEnd->trigger();
+        QCoreApplication::processEvents();
+        platform::CTime first, last;
+        window->Navigator().GetFileRange(first, last);
+        const int polls = served.load();
+        EndProgram();
+
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("INFO"));
+        EXPECT_TRUE(boxes[0].noIsDefault);
+        EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.text == question; }), 1);
+        EXPECT_EQ(FilesThere(), QStringList{QFileInfo(file).fileName()});
+        if (yes) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_GE(std::int64_t(first.GetTime()), start - kInterval);
+            const FolderRecords stored = RecordsIn(QFileInfo(base).path());
+            EXPECT_EQ(Records(file).instrument, QStringLiteral("Hala"));
+            EXPECT_EQ(stored.outages, 0) << stored.Dump();
+            EXPECT_TRUE(HoldsEachReplyOnce(stored, polls, 0)) << stored.Dump();
+        } else {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_TRUE(boxes[1].text.contains(QString::fromUtf8("nezaznamenává"))) << boxes[1].text.toStdString();
+            EXPECT_LT(std::int64_t(last.GetTime()), start - 3600);
+            const FileRecords kept = Records(file);
+            EXPECT_EQ(kept.instrument, other.instrument);
+            EXPECT_EQ(kept.data, other.data);
+        }
+    }
+}
+
+// The slot table of a closed archive file.
+std::vector<std::uint32_t> SlotTable(const QString& path)
+{
+    auto storage = archive::CreateCfbStorageProvider()->OpenReadOnly(path);
+    CArchivHeader header;
+    QByteArray bytes;
+    if (storage && storage->ReadStream("hlavicka", bytes) == archive::StorageStatus::Ok) {
+        EXPECT_EQ(archive::DecodeHeader(bytes, header), archive::HeaderDecode::Ok);
+    }
+    return header.slotTable;
+}
+
+// The block written last: the written slot before the one being collected,
+// which the table keeps empty.
+int NewestSlot(const std::vector<std::uint32_t>& table)
+{
+    const std::size_t n = table.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (table[i] != 0 && table[(i + 1) % n] == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+// "Hala" recording into one small file used as a ring (six slots) that
+// has wrapped, taken up after a restart, and once more with the ring made
+// larger (ten slots): each start writes its gap block (a block marker and
+// the error text) into the slot after the block written last, the blocks
+// move so that none is written over before its turn, and the file reads
+// whole and in time order with every reply since its oldest kept one.
+TEST_F(RecordingFilesSimTest, AWrappedRingIsTakenUpAfterItsNewestBlockWithTheSameAndALargerRing)
+{
+    const auto reject = [](QMessageBox& box) { box.reject(); };
+    const QDate day(2024, 3, 10);
+    const QString file = dir.filePath(QStringLiteral("data/kruh/hala.vk"));
+    const QString gapText = platform::LoadString(platform::IDS_NOT_ALL_DATA_READ);
+    struct Run {
+        int period;
+        QTime at;
+        int polls;
+        int slotCount;
+    };
+    // 24 s and 48 s of blocks of three two-second polls: 24 / 6 + 2 and 48 / 6 + 2 slots.
+    const Run runs[] = {{24, QTime(10, 20, 1), 25, 6}, {24, QTime(10, 30, 1), 8, 6}, {48, QTime(10, 40, 1), 10, 10}};
+    std::set<int> notPolls;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.at.toString().toStdString());
+        const std::vector<std::uint32_t> before = QFileInfo::exists(file) ? SlotTable(file) : std::vector<std::uint32_t>();
+        overwritePeriod = run.period;
+        SetTime(Seconds(day, run.at));
+        Start(QStringLiteral("kruh"), true);
+        ASSERT_FALSE(HasFatalFailure());
+        const int from = served.load();
+        ASSERT_TRUE(RunUntil([&] { return served.load() >= from + run.polls; }, reject));
+        notPolls.insert(served.load());
+        EndProgram();
+        for (const Box& box : boxes)
+            ADD_FAILURE() << "box: " << box.text.toStdString();
+
+        const std::vector<std::uint32_t> after = SlotTable(file);
+        ASSERT_EQ(int(after.size()), run.slotCount);
+        if (!before.empty()) {
+            const int newest = NewestSlot(before);
+            ASSERT_GE(newest, 0);
+            CVKArchivData reader;
+            ASSERT_TRUE(reader.Open(file));
+            ASSERT_TRUE(reader.ReadHeader());
+            CArchivRecordList gap;
+            ASSERT_TRUE(reader.ReadBlock((newest + 1) % run.slotCount, gap));
+            reader.Close();
+            ASSERT_EQ(gap.size(), 2u);
+            EXPECT_EQ(gap[0].type, kRecordBlockMarker);
+            EXPECT_EQ(gap[1].type, kRecordError);
+            EXPECT_EQ(platform::FromCp1250(gap[1].data), gapText);
+            EXPECT_GE(std::int64_t(gap[1].time), Seconds(day, run.at));
+        }
+
+        CArchivRecordList records;
+        QString instrument, error;
+        ASSERT_TRUE(archivetool::ReadArchiveRecords(file, records, instrument, error)) << error.toStdString();
+        std::uint32_t last = 0;
+        std::vector<int> polls;
+        CVKAktData analyser;
+        for (const CArchivRecord& r : records) {
+            if (r.type == kRecordBlockMarker)
+                continue;
+            EXPECT_GE(r.time, last) << "the file's time goes back at "
+                                    << QDateTime::fromSecsSinceEpoch(r.time).toString().toStdString();
+            last = std::max(last, r.time);
+            if (!r.IsData())
+                continue;
+            EXPECT_TRUE(r.type == kRecordFull ? CVKArchivData::DecodeFullRecord(analyser, r)
+                                              : CVKArchivData::DecodeDeltaRecord(analyser, r));
+            polls.push_back(int(analyser.GetP(0)));
+        }
+        ASSERT_FALSE(polls.empty());
+        for (std::size_t i = 1; i < polls.size(); ++i)
+            EXPECT_GT(polls[i], polls[i - 1]) << "a reply stored twice or out of order";
+        for (int n = polls.front(); n < served.load(); ++n) {
+            if (!notPolls.count(n)) {
+                EXPECT_NE(std::count(polls.begin(), polls.end(), n), 0) << "reply " << n << " missing";
+            }
+        }
+    }
 }
 
 // The day's file, restored from a copy with its old times (its
