@@ -64,8 +64,11 @@ int CArchivImportFileList::FindFiles(const QString& base, const QString& extensi
         CTime last;
         if (!archive.Open(path) || !archive.GetFileTimeRange(first, last))
             continue;
+        // The file reaches to the end of the period of its last block: one
+        // whose blocks all begin at the period's start (a download that
+        // crossed midnight) still covers the rest of that day.
         if (charts::AlignTimeToCalendar(first, fileInterval, true) < to
-            && from < charts::AlignTimeToCalendar(last, fileInterval, false))
+            && from < PeriodEnd(PeriodStart(last, fileInterval), fileInterval))
             m_found.push_back({path, first, last});
     }
 

@@ -65,6 +65,16 @@ TEST_F(ImportFileListTest, ExistingFileOfThePeriodIsReusedUnlessTwoCompete)
     EXPECT_EQ(list.Entries()[1].first, CTime(2024, 1, 16, 0, 0, 0));
 }
 
+// A day's file whose one block begins at midnight covers the rest of that
+// day: a later download of that day completes it.
+TEST_F(ImportFileListTest, AFileBegunAtItsPeriodsStartIsReusedLaterThatPeriod)
+{
+    MakeArchive("hala_Y24D0116H00.vk", CTime(2024, 1, 16, 0, 0, 0));
+    CArchivImportFileList list;
+    EXPECT_EQ(list.FindFiles(Path("hala"), QStringLiteral("vk"), CTime(2024, 1, 16, 8, 0, 0), m_to, 86400), 2);
+    EXPECT_EQ(Names(list), (QStringList{"hala_Y24D0116H00.vk", "hala_Y24D0117H00.vk"}));
+}
+
 // A value list's copy of a period's file and the merge file of a download
 // into it hold that period's records too (a program killed while making them
 // leaves them): the period's own file is still the one.
