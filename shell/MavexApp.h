@@ -168,9 +168,12 @@ public:
     // import and an unfinished write make of it.
     static bool IsTempDownloadName(const QString& name, const QString& archiveBase);
     // The temporary files of downloads, of the download windows and the
-    // scheduled ones, that a program killed meanwhile left beside the
-    // instruments' archives: nobody needs them any more. Only names the
-    // program makes for them are removed.
+    // scheduled ones, and the merge files and archive copies, that a
+    // program killed meanwhile left beside the instruments' archives:
+    // nobody needs them any more, and a merge file left would stand in the
+    // way of the next merge into its archive (a question to the user) and
+    // pass for a second file of its period. Only names the program makes
+    // for them are removed.
     void RemoveLeftDownloadFiles() const;
     // A download window for the instrument's stored records, or for those
     // of an interval into an archive (patch); false without a window.

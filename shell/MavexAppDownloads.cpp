@@ -5,6 +5,7 @@
 #include "archive/store/ArchivData.h"
 #include "archive/store/ArchivImportFileList.h"
 #include "archive/store/ArchivStorage.h"
+#include "archive/store/ArchivTempCopy.h"
 #include "link/DownloadJob.h"
 #include "link_ui/DownloaderDoc.h"
 #include "link_ui/DownloaderView.h"
@@ -166,11 +167,13 @@ void CMavexApp::RemoveLeftDownloadFiles() const
             bases[QFileInfo(device->m_soubor).absolutePath()].push_back(device->m_soubor);
     for (const auto& [path, archives] : bases) {
         const QDir folder(path);
-        for (const QString& name : folder.entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden)) {
+        for (const QString& name : folder.entryList({QStringLiteral("*.tmp*"), QStringLiteral("*temp.*")},
+                                                    QDir::Files | QDir::Hidden)) {
             const bool ours = CDownloaderView::IsTemporaryFileName(name)
                               || std::any_of(archives.begin(), archives.end(), [&name](const QString& base) {
                                      return IsTempDownloadName(name, base);
-                                 });
+                                 })
+                              || archive::IsTempCopyName(name);
             if (ours)
                 QFile::remove(folder.filePath(name));
         }

@@ -1,6 +1,7 @@
 #include "archive/store/ArchivImportFileList.h"
 
 #include "archive/store/ArchivData.h"
+#include "archive/store/ArchivTempCopy.h"
 #include "charts_core/CalendarTime.h"
 
 #include <QDir>
@@ -52,14 +53,22 @@ int CArchivImportFileList::FindFiles(const QString& base, const QString& extensi
     const QStringList names =
         dir.entryList({baseInfo.fileName() + QStringLiteral("_Y*.") + extension}, QDir::Files, QDir::Name);
     for (const QString& fileName : names) {
+        // A copy or merge file of a period's file, left by a program killed
+        // while it was made or open while a download lands, would make the
+        // period's file one of two and the records go into a new file.
+        if (archive::IsTempCopyName(fileName))
+            continue;
         const QString path = dir.filePath(fileName);
         CArchivData archive;
         CTime first;
         CTime last;
         if (!archive.Open(path) || !archive.GetFileTimeRange(first, last))
             continue;
+        // The file reaches to the end of the period of its last block: one
+        // whose blocks all begin at the period's start (a download that
+        // crossed midnight) still covers the rest of that day.
         if (charts::AlignTimeToCalendar(first, fileInterval, true) < to
-            && from < charts::AlignTimeToCalendar(last, fileInterval, false))
+            && from < PeriodEnd(PeriodStart(last, fileInterval), fileInterval))
             m_found.push_back({path, first, last});
     }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -34,6 +35,14 @@ QString TempCopyFailureText(const QString& copyPath, const QString& sourcePath, 
 QString TempSuffixFor(const QString& archivePath)
 {
     return QStringLiteral("temp.") + QFileInfo(archivePath).suffix();
+}
+
+bool IsTempCopyName(const QString& fileName)
+{
+    // The merge file's "temp.vk" is in small letters whatever the archive's.
+    static const QRegularExpression copy(QStringLiteral("^.+(\\.(?:qor|dsk|vk|vkr|vkt))(\\d{6})?temp\\1$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return copy.match(fileName).hasMatch();
 }
 
 bool CopyStorage(Storage& from, Storage& to)

@@ -30,6 +30,12 @@ QString TempFolderName(const QString& sourcePath, platform::CTime now, const QSt
 QString TempCopyFailureText(const QString& copyPath, const QString& sourcePath, const QString& error);
 // "temp" and the archive's extension: "temp.qor", "temp.dsk", "temp.vk" ...
 QString TempSuffixFor(const QString& archivePath);
+// Whether `fileName` (without folder) names a copy of an archive or the
+// merge file of a download into it: the archive's whole name, for a copy
+// the time, then "temp" and the archive's ending again ("hala.vktemp.vk",
+// "hala.vk140509temp.vk"). Such a file holds an archive's records but is
+// none of the instrument's archives.
+bool IsTempCopyName(const QString& fileName);
 
 // Every stream of `from` that can be read written into `to` (streams of the
 // same name replaced); false when `to` does not take one. `from` is only

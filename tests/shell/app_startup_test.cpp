@@ -116,9 +116,10 @@ TEST_F(AppTest, AnInstrumentWithoutAnArchivePathRecordsInTheDataFolder)
     }
 }
 
-// A program killed with downloads under way or waiting leaves their files
-// beside the archives: the next start removes them, in the folders of its
-// instruments, and no file of any other name (nor anything elsewhere).
+// A program killed with downloads under way or waiting, a merge or a value
+// list's copy under way, leaves their files beside the archives: the next
+// start removes them, in the folders of its instruments, and no file of any
+// other name (nor anything elsewhere).
 TEST_F(AppTest, StartRemovesTheDownloadFilesAKilledProgramLeft)
 {
     const QDir data(dir.filePath(QStringLiteral("data")));
@@ -134,6 +135,11 @@ TEST_F(AppTest, StartRemovesTheDownloadFilesAKilledProgramLeft)
         QStringLiteral("temp101500.tmp.Ab12Cd"),            // its write cut short
         QStringLiteral("halatmp20240115101500.tmp"),        // a scheduled download's
         QStringLiteral("halatmp202401151015001.tmp.vkt"),   // the second of that second, imported
+        QStringLiteral("hala.vktemp.vk"),                   // a merge into the archive
+        QStringLiteral("hala_Y24D0115H00.vkttemp.vkt"),     // into a day's file
+        QStringLiteral("HALA.VKtemp.vk"),                   // into a file named in capitals
+        QStringLiteral("hala.vk101500temp.vk"),             // a value list's copy of the archive
+        QStringLiteral("hala-Off1.qor101500temp.qor"),      // of another archive there
     };
     const QStringList kept = {
         QStringLiteral("hala.vk"),
@@ -147,6 +153,12 @@ TEST_F(AppTest, StartRemovesTheDownloadFilesAKilledProgramLeft)
         QStringLiteral("temp101500.tmp.vk.old"),
         QStringLiteral("kotelnatmp20240115101500.tmp"),     // no instrument of that name
         QStringLiteral("halatmp2024.tmp"),
+        QStringLiteral("temp.vk"),
+        QStringLiteral("hala_temp.vk"),
+        QStringLiteral("hala.vktemp.vkt"),                  // the endings differ
+        QStringLiteral("hala.vk10150temp.vk"),
+        QStringLiteral("hala.vktemp.vk.old"),
+        QStringLiteral("hala.txttemp.txt"),                 // no archive's ending
     };
     for (const QString& name : left + kept) {
         QFile file(data.filePath(name));

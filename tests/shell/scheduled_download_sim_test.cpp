@@ -443,6 +443,32 @@ TEST_F(ScheduledPeriodFilesSimTest, RecordsGoIntoTheFilesOfTheirDays)
     EXPECT_EQ(next.headers, (std::vector<std::int64_t>(3, -4 * 60)));
 }
 
+// The next run, the day's file begun at midnight by the run before and a
+// value list's copy of it beside it (a print preview of its values open, or
+// a program killed while it was open): the run completes the day's file and
+// makes no other file of that day for the records.
+TEST_F(ScheduledPeriodFilesSimTest, TheNextRunCompletesTheDaysFileBegunAtMidnight)
+{
+    StartControl();
+    ASSERT_TRUE(RunUntilIdleAt(newest)) << "running " << Task().m_running;
+    const QString day = dir.filePath(QStringLiteral("hala_Y24D0115H00.vk"));
+    const QStringList beside = {day + QStringLiteral("101500temp.vk")};
+    for (const QString& copy : beside)
+        ASSERT_TRUE(QFile::copy(day, copy));
+
+    const CTime later(newest.GetTime() + 5 * 60);
+    Record(85, later);
+    host->now = CTime::time_type(newest.GetTime() + 8 * 3600 + 60);
+    ASSERT_TRUE(RunUntilIdleAt(later)) << "running " << Task().m_running;
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests()[0].text.toStdString();
+    EXPECT_EQ(DataMinutes(day, newest), Minutes(-4, 5));
+    QStringList expected = {QStringLiteral("hala_Y24D0114H00.vk"), QFileInfo(day).fileName()};
+    for (const QString& copy : beside)
+        expected << QFileInfo(copy).fileName();
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("hala*")}, QDir::Files, QDir::Name), expected);
+}
+
 // An instrument that the program measures and records, a file a day, while
 // the task downloads a day and a half of hourly records: the records of the
 // earlier days go into the files of their days, today's into the file being

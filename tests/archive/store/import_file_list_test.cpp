@@ -65,6 +65,29 @@ TEST_F(ImportFileListTest, ExistingFileOfThePeriodIsReusedUnlessTwoCompete)
     EXPECT_EQ(list.Entries()[1].first, CTime(2024, 1, 16, 0, 0, 0));
 }
 
+// A day's file whose one block begins at midnight covers the rest of that
+// day: a later download of that day completes it.
+TEST_F(ImportFileListTest, AFileBegunAtItsPeriodsStartIsReusedLaterThatPeriod)
+{
+    MakeArchive("hala_Y24D0116H00.vk", CTime(2024, 1, 16, 0, 0, 0));
+    CArchivImportFileList list;
+    EXPECT_EQ(list.FindFiles(Path("hala"), QStringLiteral("vk"), CTime(2024, 1, 16, 8, 0, 0), m_to, 86400), 2);
+    EXPECT_EQ(Names(list), (QStringList{"hala_Y24D0116H00.vk", "hala_Y24D0117H00.vk"}));
+}
+
+// A value list's copy of a period's file and the merge file of a download
+// into it hold that period's records too (a program killed while making them
+// leaves them): the period's own file is still the one.
+TEST_F(ImportFileListTest, CopiesAndMergeFilesOfAPeriodsFileAreNoneOfItsFiles)
+{
+    for (const char* name : {"hala_Y24D0116H10.vk", "hala_Y24D0116H10.vktemp.vk", "hala_Y24D0116H10.vk101500temp.vk"})
+        MakeArchive(name, CTime(2024, 1, 16, 10, 0, 0));
+    CArchivImportFileList list;
+    EXPECT_EQ(list.FindFiles(Path("hala"), QStringLiteral("vk"), m_from, m_to, 86400), 3);
+    EXPECT_EQ(list.Found().size(), 1u);
+    EXPECT_EQ(Names(list), (QStringList{"hala_Y24D0115H00.vk", "hala_Y24D0116H10.vk", "hala_Y24D0117H00.vk"}));
+}
+
 TEST_F(ImportFileListTest, AddFileAppendsTheExtension)
 {
     CArchivImportFileList list;
