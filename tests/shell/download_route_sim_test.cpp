@@ -324,6 +324,73 @@ TEST_F(DownloadRouteTest, DownloadsMergesAndAPatchLandInTheArchive)
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
+// "Záplatovat archiv..." whose download the analyser breaks off midway:
+// it falls silent or refuses while the settings are read, or while the
+// blocks are. The user is told why in the retry box, "Storno" ends the
+// patch, and the archive keeps every byte it had, with no download file
+// left beside it.
+TEST_F(DownloadRouteTest, APatchBrokenOffMidwayLeavesTheArchiveAsItWas)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    Frame()->show();
+    Recorded(program, 1440, CTime(2024, 1, 15, 12, 0, 0));
+    CDownloaderView* view = ReceiveFromInstrumentList();
+    ASSERT_NE(view, nullptr);
+    const QString file = static_cast<QLineEdit*>(view->Control(CDownloaderView::IdNewFile))->text();
+    ASSERT_TRUE(Finish(*view));
+    Recorded(program, 1500, CTime(2024, 1, 15, 13, 0, 0));
+    const auto bytes = [&file] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    sim::Faults silence;
+    silence.silence = true;
+    sim::Faults refusal;
+    refusal.refusal = true;
+    const QString settingsText = QStringLiteral("Nepodařilo se přijmout nastavení.\nData nemohou být přijata.");
+    const QString blocksText =
+        platform::LoadString(platform::IDS_NOT_ALL_DATA_READ) + QStringLiteral("\nData nemohou být přijata.");
+    struct Case {
+        const char* name;
+        sim::Faults faults;
+        int goodReplies; // before the analyser breaks off
+        QString told;
+    };
+    const Case cases[] = {
+        {"refusing the first settings", refusal, 1, settingsText},
+        {"silent among the settings", silence, 6, settingsText},
+        {"refusing among the settings", refusal, 6, settingsText},
+        {"silent among the blocks", silence, 20, blocksText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytes();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_TRUE(program.app->OpenArchiveFile(file));
+        QAction* patch = PatchCommand(*Frame());
+        ASSERT_NE(patch, nullptr);
+        ASSERT_TRUE(patch->isEnabled());
+        const std::size_t asked = boxes.Requests().size();
+        boxes.Answer(ui::MsgAnswer::Cancel); // "Storno" in the retry box
+        program.line.SetFaults(c.faults, -1, c.goodReplies);
+        ASSERT_TRUE(RunPatchDialog(*patch, [](CZaplatovatArchivDlg&) {}, QStringLiteral("OK")));
+        ASSERT_TRUE(Until([&] { return Frame()->findChildren<CDownloaderView*>().isEmpty(); }));
+        program.line.ClearFaults();
+        ASSERT_EQ(boxes.Requests().size(), asked + 1);
+        const ui::MessageBoxRequest& told = boxes.Requests().back();
+        EXPECT_EQ(told.text, c.told);
+        EXPECT_EQ(told.caption, QStringLiteral("CHYBA"));
+        EXPECT_EQ(told.buttons, ui::MsgButtons::RetryCancel);
+        EXPECT_TRUE(bytes() == before);
+        const QStringList left = QDir(Folder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+    CArchivRecordList records;
+    QString instrument;
+    QString error;
+    EXPECT_TRUE(archivetool::ReadArchiveRecords(file, records, instrument, error)) << error.toStdString();
+}
+
 // Holds the analyser's answer to a profile read until the test lets it go,
 // so that a download is caught while it runs, whatever the machine's pace.
 struct ProfileReadGate {
