@@ -29,6 +29,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -415,6 +417,126 @@ TEST_F(DownloadIntoRecordingTest, WritingOverTheRecordedFileWithNothingToStoreLe
     ASSERT_FALSE(contents.times.empty());
     EXPECT_TRUE(contents.RecordedWithoutGap(contents.times.front(), kInterval));
     EXPECT_TRUE(contents.HoldsEachReplyOnce(1, last));
+}
+
+// A VKT analyser recorded a poll a second. Its memory (forty records, then
+// fifty) written over the recorded file and then merged into it: the file
+// reads whole and in time order, every downloaded record once, and each
+// poll served from the replacement on once, with no gap.
+class VKTDownloadIntoRecordingTest : public ::testing::Test {
+protected:
+    static sim::Instrument Analyser()
+    {
+        sim::Instrument analyser(sim::Family::VKT, 1);
+        sim::ServeDefaultMemory(analyser);
+        return analyser;
+    }
+    QString RecordedInto() const
+    {
+        const CArchivData* archive = program.entry->m_zaznamenavat ? program.entry->GetArchivData() : nullptr;
+        return archive ? archive->GetFilePath() : QString();
+    }
+    // The value reads served (0x3A), counted on the serving thread.
+    std::shared_ptr<std::atomic<int>> polls = std::make_shared<std::atomic<int>>(0);
+    shelltest::PollPaceClock clock;
+    routetest::ProgramWithInstrument program{Analyser(), CPristroj::kVKT, true,
+                                             [](CPristroj& entry) {
+                                                 entry.m_prepisovat = 0;
+                                                 entry.m_intervalPrepisovani = 86400;
+                                                 entry.m_intervalMereni = kInterval;
+                                                 entry.m_intervalZapisovani = kPerBlock;
+                                             },
+                                             [this](CMavexApp::Environment& env) { clock.Install(env); }};
+};
+
+TEST_F(VKTDownloadIntoRecordingTest, WrittenOverThenMergedTheRecordedFileKeepsEveryPollOnce)
+{
+    program.line.SetExchangeLog([polls = polls](const sim::Frame& request, const std::vector<sim::Bytes>&) {
+        if (request.command == kValues)
+            ++*polls;
+    });
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
+    program.app->MainFrame()->show();
+    const auto until = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(120000);
+        while (!done() && !deadline.hasExpired())
+            testsupport::EventPass();
+        return done();
+    };
+    QString file;
+    ASSERT_TRUE(until([&] {
+        file = RecordedInto();
+        return !file.isEmpty() && QFile::exists(file) && *polls > 2 * kPerBlock + 2;
+    }));
+    int replaced = 0;
+    for (const bool writeOver : {true, false}) {
+        SCOPED_TRACE(writeOver ? "written over" : "merged");
+        program.line.WithInstrument(1,
+                                    [&](sim::Instrument& i) { sim::RecordVKTVoltages(i, writeOver ? 40 : 50, nullptr); });
+        const std::size_t asked = boxes.Requests().size();
+        if (writeOver) {
+            boxes.Answer(ui::MsgAnswer::Ok); // the download's start
+            boxes.Answer(ui::MsgAnswer::Yes);
+        }
+        CDownloaderView* view = shelltest::ReceiveFromInstrumentList(program.app->MainFrame());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(until([view] { return view->IsFinished(); }));
+        shelltest::ChooseTarget(*view, !writeOver, file);
+        if (writeOver)
+            replaced = *polls;
+        ASSERT_TRUE(shelltest::FinishDownload(*view));
+        ASSERT_EQ(boxes.Requests().size(), asked + (writeOver ? 2 : 1)) << boxes.Requests().back().text.toStdString();
+        if (writeOver) {
+            EXPECT_EQ(boxes.Requests().back().text, platform::LoadString(platform::IDS_ASK_OVERWRITE_IN_USE));
+        }
+        EXPECT_EQ(RecordedInto(), file);
+        const int from = *polls;
+        ASSERT_TRUE(until([&] { return *polls > from + 2 * kPerBlock + 2; }));
+    }
+    EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty());
+    program.app->ExitInstance();
+    const int served = *polls;
+
+    CArchivRecordList records;
+    QString instrument;
+    QString error;
+    ASSERT_TRUE(archivetool::ReadArchiveRecords(file, records, instrument, error)) << error.toStdString();
+    const QByteArray offlineStart = platform::ToCp1250(archive::OfflineStartText());
+    const QByteArray offlineEnd = platform::ToCp1250(archive::OfflineEndText());
+    bool downloaded = false;
+    std::multiset<std::int64_t> fromMemory;
+    std::vector<std::int64_t> measured;
+    std::vector<std::int64_t> all;
+    int outages = 0;
+    for (const CArchivRecord& r : records) {
+        if (r.type == kRecordState && r.data == offlineStart)
+            downloaded = true;
+        else if (r.type == kRecordState && r.data == offlineEnd)
+            downloaded = false;
+        if (r.type == kRecordError)
+            ++outages;
+        if (!r.IsData())
+            continue;
+        all.push_back(std::int64_t(r.time));
+        if (downloaded)
+            fromMemory.insert(std::int64_t(r.time));
+        else
+            measured.push_back(std::int64_t(r.time));
+    }
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_EQ(outages, 0);
+    // The fifty minutes before 15 January 2024 12:00, once each.
+    std::multiset<std::int64_t> memory;
+    for (std::int64_t k = 0; k < 50; ++k)
+        memory.insert(std::int64_t(CTime(2024, 1, 15, 12, 0, 0).GetTime()) - 60 * k);
+    EXPECT_EQ(fromMemory, memory);
+    for (std::size_t i = 1; i < measured.size(); ++i) {
+        EXPECT_GT(measured[i], measured[i - 1]) << i;
+        EXPECT_LE(measured[i] - measured[i - 1], kInterval + 1) << i;
+    }
+    // One poll may have been on its way into the file written over.
+    EXPECT_GE(int(measured.size()), served - replaced - 1);
+    EXPECT_LE(int(measured.size()), served - replaced);
 }
 
 } // namespace into_recording
