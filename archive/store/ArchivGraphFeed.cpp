@@ -82,10 +82,10 @@ CTime CArchivGraphFeed::FirstDataTime(const CArchivRecordList& records, CTime em
     return CTime(records.back().time);
 }
 
-void CArchivGraphFeed::SetTimeBase(bool rescale, bool roll)
+void CArchivGraphFeed::SetTimeBase(bool rescale)
 {
     m_registry.SetGraphTimeBase(m_origin, m_span);
-    m_registry.SetSeriesTimeBase(m_kind, m_origin, m_span, rescale, roll);
+    m_registry.SetSeriesTimeBase(m_kind, m_origin, m_span, rescale, false);
 }
 
 bool CArchivGraphFeed::ChooseLiveBase(const LiveLists& live, int least)
@@ -129,7 +129,12 @@ void CArchivGraphFeed::PublishToGraphs(const LiveLists& live)
         RefreshGraphs(live);
         return;
     }
-    SetTimeBase(false, false);
+    FillLiveChannels(live);
+}
+
+void CArchivGraphFeed::FillLiveChannels(const LiveLists& live)
+{
+    SetTimeBase(false);
     for (int k = m_newest; k >= 0; --k) {
         FillChannel(m_newest - k, ListAt(live, k));
         FillStages(((live.current - k) % 3 + 3) % 3, ListAt(live, k));
@@ -142,12 +147,11 @@ void CArchivGraphFeed::PublishOneList(const LiveLists& live)
         return;
     if (m_span == 0)
         m_span = kEmptyListSpan;
-    try {
-        SetTimeBase(true, true);
-    } catch (const CGraphTraceRangeError&) {
-        PublishToGraphs(live);
-        return;
-    }
+    // The channels are filled from the lists again rather than rolled: the
+    // list just completed took its last record with the block end, after its
+    // channel was last filled, and a refresh that came late, after the lists
+    // had moved on, may have filled the newest channel with the new list.
+    FillLiveChannels(live);
     for (int list = 0; list < 3; ++list)
         FillStages(list, live.lists[std::size_t(list)] ? *live.lists[std::size_t(list)] : CArchivRecordList());
 }
@@ -166,12 +170,12 @@ void CArchivGraphFeed::RefreshGraphs(const LiveLists& live)
             m_origin = first;
             if (m_span <= 0)
                 m_span = kEmptyListSpan;
-            SetTimeBase(false, false);
+            SetTimeBase(false);
         }
         const std::int64_t elapsed = Diff(live.now, m_origin);
         if (elapsed > m_span) {
             m_span = int(elapsed * 5 / 4);
-            SetTimeBase(true, false);
+            SetTimeBase(true);
         }
     } catch (const CGraphTraceRangeError&) {
         PublishToGraphs(live);
@@ -185,7 +189,7 @@ void CArchivGraphFeed::ResetGraphTimeBase(int span, const CArchivRecordList& lis
 {
     m_span = span;
     m_origin = FirstDataTime(list0, now);
-    SetTimeBase(false, false);
+    SetTimeBase(false);
 }
 
 void CArchivGraphFeed::Clear()
@@ -270,7 +274,7 @@ bool CArchivGraphFeed::LoadWindow(const BlockReader& read, int firstBlock, int b
         const std::int64_t span = Diff(last, m_origin);
         m_span = span != 0 ? int(span) : kEmptyWindowSpan;
     }
-    SetTimeBase(false, false);
+    SetTimeBase(false);
 
     const std::array<int, 3> split = archive::SplitWindowChannels(blockCount);
     // How far the points are thinned for drawing follows from the newest

@@ -41,8 +41,8 @@ public:
 
     // Rebuilds every channel from the write lists.
     void PublishToGraphs(const LiveLists& live);
-    // A new write list began: the channels roll one place under a new time
-    // base.
+    // A new write list began: every channel is filled again from its list
+    // under a new time base, the list just completed whole.
     void PublishOneList(const LiveLists& live);
     // New records in the current list: the newest channel is rebuilt, the
     // time axis widened when now has run past it.
@@ -88,7 +88,9 @@ private:
     // only the current list holds records.
     bool ChooseLiveBase(const LiveLists& live, int least);
     void FillChannel(int channel, const CArchivRecordList& records);
-    void SetTimeBase(bool rescale, bool roll);
+    // Every channel from its write list, on the time base chosen.
+    void FillLiveChannels(const LiveLists& live);
+    void SetTimeBase(bool rescale);
     // The runs of write list `list` from the graph origin, afresh.
     void FillStages(int list, const CArchivRecordList& records);
 

@@ -187,6 +187,34 @@ TEST_F(GraphFeedTest, RefreshWidensAxisAndRollMovesChannels)
     EXPECT_EQ(feed.Origin(), CTime(kT0 + 900));
 }
 
+// The poll that completes a block adds its record after the newest channel
+// was last filled; the block end's publish draws that list whole, also when
+// a refresh that was waiting came in after the lists had moved on.
+TEST_F(GraphFeedTest, BlockEndDrawsTheCompletedListWhole)
+{
+    for (const bool lateRefresh : {false, true}) {
+        SCOPED_TRACE(lateRefresh ? "a late refresh first" : "the publish alone");
+        CArchivGraphFeed feed = Feed();
+        const CArchivRecordList empty;
+        const CArchivRecordList l0 = Run(kT0, 3);
+        const CArchivRecordList filling = Run(kT0 + 180, 2);
+        feed.PublishToGraphs({{&l0, &filling, &empty}, 1, CTime(kT0 + 250)});
+        ASSERT_EQ(Series().Points(1).size(), 2u);
+
+        const CArchivRecordList l1 = Run(kT0 + 180, 3);
+        const CArchivGraphFeed::LiveLists ended{{&l0, &l1, &empty}, 2, CTime(kT0 + 330)};
+        if (lateRefresh)
+            feed.RefreshGraphs(ended);
+        feed.PublishOneList(ended);
+        feed.RefreshGraphs(ended);
+        EXPECT_EQ(feed.NewestChannel(), 2);
+        ASSERT_EQ(Series().Points(0).size(), 3u);
+        ASSERT_EQ(Series().Points(1).size(), 3u);
+        EXPECT_TRUE(Series().Points(2).empty());
+        EXPECT_EQ(Series().Points(1)[2].x, int(std::int64_t(300) * 30000 / feed.Span()));
+    }
+}
+
 TEST_F(GraphFeedTest, WindowSplitsBlocksIntoChannels)
 {
     CArchivGraphFeed feed = Feed();
