@@ -582,22 +582,35 @@ void CGraphPainter::DrawLinearAxis(const CGraphTrace& trace, CGraphRect& axis, b
     // A range of no height shows its caption but no scale.
     const int count = range > 0 ? LabelCount(first, high, step.step) : 0;
     const QStringList labels = FormatAxisLabels(count, first, step.step, powerFactor);
+    // The axis is captioned with the scale group its traces share ("U" for
+    // U1, U2 and U3), not with the name of the one trace that draws it.
+    const QString& caption = trace.Group();
+    const QString unit = QStringLiteral("[") + trace.Unit() + QStringLiteral("]");
     qsizetype chars = 0;
     for (const QString& l : labels)
         chars = std::max(chars, l.size());
-    chars = std::max<qsizetype>(chars, trace.Name().size() * 5 / 4);
+    chars = std::max<qsizetype>(chars, caption.size() * 5 / 4);
     chars = std::max<qsizetype>(chars, trace.Unit().size() + 2);
-    axis.right = axis.left + int(chars + 5) * w;
+    // Counted in average characters the texts fit the faces the graphs were
+    // laid out for; a wider face (or the bold caption) takes the room its
+    // texts need, a character's width clear of the axis before on the left.
+    const QFontMetrics labelMetrics(m_labelFont ? *m_labelFont : m_painter->font(), m_painter->device());
+    int widest = labelMetrics.horizontalAdvance(unit);
+    for (const QString& l : labels)
+        widest = std::max(widest, labelMetrics.horizontalAdvance(l));
+    widest = std::max(widest, m_titleFont
+                                  ? QFontMetrics(*m_titleFont, m_painter->device()).horizontalAdvance(caption)
+                                  : labelMetrics.horizontalAdvance(caption));
+    axis.right = axis.left + std::max(int(chars + 5) * w, widest + 2 * w);
 
     m_painter->save();
     m_painter->drawLine(axis.right, axis.top, axis.right, axis.bottom + (powerFactor ? 3 : 1));
     if (m_titleFont)
         m_painter->setFont(*m_titleFont);
-    DrawTextIn({axis.left, axis.top - h, axis.right - w, axis.top}, Qt::AlignRight | Qt::AlignVCenter, trace.Name());
+    DrawTextIn({axis.left, axis.top - h, axis.right - w, axis.top}, Qt::AlignRight | Qt::AlignVCenter, caption);
     if (m_labelFont)
         m_painter->setFont(*m_labelFont);
-    DrawTextIn({axis.left, axis.top, axis.right - w, axis.top + h}, Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("[") + trace.Unit() + QStringLiteral("]"));
+    DrawTextIn({axis.left, axis.top, axis.right - w, axis.top + h}, Qt::AlignRight | Qt::AlignVCenter, unit);
 
     const int tickEnd = powerFactor ? axis.right + w / 3 : axis.right + 2 * w / 3;
     std::vector<int> ys;

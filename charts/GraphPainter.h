@@ -96,7 +96,8 @@ public:
     // has a tall line.
     static int TimeAxisRoom(const QFont& labelFont, const QPaintDevice* device);
     // The numbers are the trace's range divided by its divisor (the prefix
-    // of its unit), times `factor`.
+    // of its unit), times `factor`; the caption is the trace's scale group,
+    // the name of what its axis counts for every trace of the group.
     void DrawValueAxis(const CGraphTrace& trace, CGraphRect& axis, bool grid, int gridRight, int y0, int y1,
                        float factor);
     void DrawPowerFactorAxis(const CGraphTrace& trace, CGraphRect& axis, bool grid, int gridRight, int y0, int y1);

@@ -347,7 +347,7 @@ void CProfileGraphWnd::DrawContent(QPainter& p, CGraphRect plot, int gridRight, 
         // On paper the caption names the trace itself, with its unit.
         const QString caption =
             screen ? named.name : charts::FillPlaceholders(QStringLiteral("%s[%s]"), {first->Name(), named.unit});
-        CGraphTrace trace(caption, named.unit, first->Group(), first->Colour(), first->Maximum(), first->Minimum());
+        CGraphTrace trace(first->Name(), named.unit, caption, first->Colour(), first->Maximum(), first->Minimum());
         trace.SetRange(first->Maximum(), first->Minimum(), false);
         CGraphRect r{left, plot.top, left, plot.bottom};
         if (axisId == 2)

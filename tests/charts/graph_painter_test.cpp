@@ -1,3 +1,4 @@
+#include "DrawnTexts.h"
 #include "PdfCheck.h"
 
 #include "charts/GraphPainter.h"
@@ -277,20 +278,42 @@ TEST(GraphPainter, MarkerDarkensAndPanelsFill)
     EXPECT_EQ(c.At(150, 200), QColor(0xFA, 0x50, 0x50));
 }
 
+// The axis is captioned with its trace's scale group, which also sets its
+// width: counted in average characters, or as wide as the caption's face
+// needs where that is wider.
 TEST(GraphPainter, ValueAxisTakesTheWidthOfItsTexts)
 {
     Canvas c;
     CGraphPainter painter(c.painter.get(), &c.font, &c.font);
-    CGraphTrace trace(QStringLiteral("Činný proud"), QStringLiteral("A"), QString(), kBlue, 230.0f, 0.0f);
+    CGraphTrace trace(QStringLiteral("real"), QStringLiteral("A"), QStringLiteral("Činný proud"), kBlue, 230.0f,
+                      0.0f);
     CGraphRect axis{10, 40, 10, 280};
     painter.DrawValueAxis(trace, axis, true, 390, 0, 1000, 1.0f);
     // The caption (11 characters x 5 / 4 = 13) is the widest text.
     EXPECT_EQ(axis.right, 10 + (13 + 5) * painter.AverageCharWidth());
     // A range of no height: caption only, no division by zero.
-    CGraphTrace flat(QStringLiteral("U"), QStringLiteral("V"), QString(), kBlue, 5.0f, 5.0f);
+    CGraphTrace flat(QStringLiteral("U1"), QStringLiteral("V"), QStringLiteral("U"), kBlue, 5.0f, 5.0f);
     CGraphRect flatAxis{10, 40, 10, 280};
     painter.DrawValueAxis(flat, flatAxis, true, 390, 0, 1000, 1.0f);
     EXPECT_GT(flatAxis.right, 10);
+
+    // A caption face far wider than the labels' average character.
+    QFont wide(c.font);
+    wide.setPixelSize(40);
+    wide.setBold(true);
+    drawntexts::TextRecorder recorder(QSize(400, 300));
+    QPainter onRecorder(&recorder);
+    CGraphPainter captioned(&onRecorder, &c.font, &wide);
+    CGraphRect wideAxis{10, 60, 10, 280};
+    captioned.DrawValueAxis(trace, wideAxis, false, 390, 0, 1000, 1.0f);
+    onRecorder.end();
+    const int w = captioned.AverageCharWidth();
+    const int caption = QFontMetrics(wide, &recorder).horizontalAdvance(QStringLiteral("Činný proud"));
+    ASSERT_GT(caption, (13 + 3) * w);
+    EXPECT_EQ(wideAxis.right, 10 + caption + 2 * w);
+    EXPECT_TRUE(recorder.Has(QStringLiteral("Činný proud")));
+    EXPECT_TRUE(recorder.Has(QStringLiteral("[A]")));
+    EXPECT_FALSE(recorder.Has(QStringLiteral("real")));
 }
 
 TEST(GraphPainter, IndexedAndWalkedTracesLookTheSame)

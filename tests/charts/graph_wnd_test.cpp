@@ -44,9 +44,10 @@ public:
 };
 
 // A red line over one hour from 10:00 on a 0..100 scale.
-CGraphTrace HourTrace(const QString& name, const QString& unit, double from, double to)
+// `group`: the scale group, which captions the trace's axis.
+CGraphTrace HourTrace(const QString& name, const QString& unit, double from, double to, const QString& group = {})
 {
-    CGraphTrace trace(name, unit, QString(), 0x000000FF, 100.0f, 0.0f);
+    CGraphTrace trace(name, unit, group, 0x000000FF, 100.0f, 0.0f);
     const CTime origin(CTime(2024, 3, 12, 10, 0, 0));
     trace.Rescale(origin, 3600, false);
     trace.SetPointCount(0, 2);
@@ -313,7 +314,8 @@ TEST_F(GraphWnd, PrinterGetsTheSameDrawing)
 {
     if (!pdfcheck::HaveTools())
         GTEST_SKIP() << "pdfinfo and pdftotext are not installed";
-    CGraphTrace trace = HourTrace(QStringLiteral("Proud"), QStringLiteral("A"), 20.0, 80.0);
+    CGraphTrace trace =
+        HourTrace(QStringLiteral("real"), QStringLiteral("A"), 20.0, 80.0, QStringLiteral("Činný proud"));
     graph->traces = {&trace};
     graph->Redraw();
     QTemporaryDir dir;
@@ -327,7 +329,8 @@ TEST_F(GraphWnd, PrinterGetsTheSameDrawing)
     }
     EXPECT_EQ(pdfcheck::PageCount(pdf), 1);
     const QString text = pdfcheck::PageTexts(pdf).join(QString());
-    EXPECT_TRUE(text.contains(QStringLiteral("Proud"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Činný proud"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("real")));
     EXPECT_TRUE(text.contains(QStringLiteral("[A]")));
     EXPECT_TRUE(text.contains(QStringLiteral("10:30")));
     EXPECT_TRUE(text.contains(QStringLiteral("Graf vybraných veličin")));
