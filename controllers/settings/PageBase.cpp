@@ -409,7 +409,11 @@ void AddTariffReport(CSettingsReport& report, const CSettingsPage& data, int tar
 
 void AddSwitchedLimitReport(CSettingsReport& report, const CSettingsPage& data, int check, int edit)
 {
-    report.Pair(0, data.ControlText(check), data.IsChecked(check) ? data.ControlText(edit) : QStringLiteral("--"));
+    // A limit switched off is not in force: its box's text alone says so.
+    if (data.IsChecked(check))
+        report.Pair(0, data.ControlText(check), data.ControlText(edit));
+    else
+        report.Text(0, data.ControlText(check));
 }
 
 } // namespace controllers

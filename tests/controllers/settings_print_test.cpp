@@ -298,8 +298,8 @@ TEST(SettingsPrint, DuskarDataRowsPrintWhatTheSheetShows)
                 {shown(1227), {shown(1030)}},
                 {shown(1228), {shown(1435), shown(1031)}},
             };
-            // A limit that is off is printed as off, not as a value in force.
-            rows.push_back({shown(1026), {data.IsChecked(1026) ? shown(1033) : QStringLiteral("--")}});
+            // A limit that is off is printed without a value: none is in force.
+            rows.push_back({shown(1026), data.IsChecked(1026) ? QStringList{shown(1033)} : QStringList{}});
         };
         const QString text = PrintedFromInstrumentList(
             SimController(sim::Family::Duskar, routetest::ImageOf(loaded), 20), CPristroj::kDuskar, look);
@@ -393,7 +393,7 @@ TEST(SettingsPrint, QorinDataPagePrintsWhatTheSheetShows)
             }
             shownLines << join(shown(1226), shown(1027) + QStringLiteral(" / ") + shown(1028))
                        << join(shown(1227), shown(1030) + QStringLiteral(" s")) << join(shown(1228), shown(1031))
-                       << join(shown(1026), data.IsChecked(1026) ? shown(1033) : QStringLiteral("--"));
+                       << (data.IsChecked(1026) ? join(shown(1026), shown(1033)) : shown(1026));
             EXPECT_EQ(data.IsChecked(1026), c.choke != 127);
         };
         const QString text = PrintedFromInstrumentList(
