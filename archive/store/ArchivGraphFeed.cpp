@@ -11,10 +11,16 @@ namespace {
 constexpr int kEmptyListSpan = 900;
 constexpr int kEmptyWindowSpan = 12;
 
+// The number of the write list `back` lists before the current one.
+int ListNumber(const CArchivGraphFeed::LiveLists& live, int back)
+{
+    return ((live.current - back) % 3 + 3) % 3;
+}
+
 const CArchivRecordList& ListAt(const CArchivGraphFeed::LiveLists& live, int back)
 {
     static const CArchivRecordList none;
-    const CArchivRecordList* list = live.lists[std::size_t(((live.current - back) % 3 + 3) % 3)];
+    const CArchivRecordList* list = live.lists[std::size_t(ListNumber(live, back))];
     return list ? *list : none;
 }
 
@@ -137,7 +143,7 @@ void CArchivGraphFeed::FillLiveChannels(const LiveLists& live)
     SetTimeBase(false);
     for (int k = m_newest; k >= 0; --k) {
         FillChannel(m_newest - k, ListAt(live, k));
-        FillStages(((live.current - k) % 3 + 3) % 3, ListAt(live, k));
+        FillStages(ListNumber(live, k), ListAt(live, k));
     }
 }
 
@@ -152,8 +158,9 @@ void CArchivGraphFeed::PublishOneList(const LiveLists& live)
     // channel was last filled, and a refresh that came late, after the lists
     // had moved on, may have filled the newest channel with the new list.
     FillLiveChannels(live);
-    for (int list = 0; list < 3; ++list)
-        FillStages(list, live.lists[std::size_t(list)] ? *live.lists[std::size_t(list)] : CArchivRecordList());
+    // A list no channel draws (an empty one) keeps no runs of its last turn.
+    for (int k = m_newest + 1; k < 3; ++k)
+        FillStages(ListNumber(live, k), ListAt(live, k));
 }
 
 void CArchivGraphFeed::RefreshGraphs(const LiveLists& live)
@@ -182,7 +189,7 @@ void CArchivGraphFeed::RefreshGraphs(const LiveLists& live)
         return;
     }
     FillChannel(m_newest, ListAt(live, 0));
-    FillStages(((live.current % 3) + 3) % 3, ListAt(live, 0));
+    FillStages(ListNumber(live, 0), ListAt(live, 0));
 }
 
 void CArchivGraphFeed::ResetGraphTimeBase(int span, const CArchivRecordList& list0, CTime now)
