@@ -41,6 +41,42 @@ CTime At(std::int64_t seconds)
 
 } // namespace
 
+// The wait dialog of a long load: over the main window, without taking the
+// activation. Closed also when the load fails; the window that was active
+// before gets its activation back.
+class CArchivNavigator::CLoadWait {
+public:
+    // Shows the dialog; `navigator`'s windows are held while it comes up.
+    CLoadWait(CArchivNavigator& navigator, int text);
+    ~CLoadWait()
+    {
+        if (!m_dialog)
+            return;
+        m_dialog->close();
+        if (m_active && !m_active->isActiveWindow())
+            m_active->activateWindow();
+    }
+    CLoadWait(const CLoadWait&) = delete;
+    CLoadWait& operator=(const CLoadWait&) = delete;
+
+    void SetProgress(int percent)
+    {
+        if (m_dialog)
+            m_dialog->SetProgress(percent);
+    }
+    // While the event loop is served behind it the dialog must stay up:
+    // the load ends it, not the user.
+    void HoldOpen(bool hold)
+    {
+        if (m_dialog)
+            m_dialog->HoldOpen(hold);
+    }
+
+private:
+    QPointer<ui::CWaitDlg> m_dialog;
+    QPointer<QWidget> m_active;
+};
+
 namespace {
 
 // While a load runs on its worker the main thread serves its event loop;
@@ -185,8 +221,8 @@ private:
 
     bool& m_busy;
     const bool m_wasBusy;
-    // Made before the filter above is installed: it sees the deletes last
-    // and lets them go after everything else was carried out.
+    // Made before the guard installs its own filter: the deletes reach it
+    // after the guard's filter, and go after all the guard carries out.
     platform::CHeldDeletes m_heldDeletes;
     std::vector<QPointer<QObject>> m_windows;
     std::vector<Held> m_held;
@@ -197,56 +233,23 @@ private:
 
 } // namespace
 
-// The wait dialog of a long load: over the main window, without taking the
-// activation. Closed also when the load fails; the window that was active
-// before gets its activation back.
-class CArchivNavigator::CLoadWait {
-public:
-    CLoadWait(CArchivNavigator& navigator, int text) : m_active(QApplication::activeWindow())
-    {
-        const auto& hooks = CArchivDocHooks::Instance();
-        m_dialog = new ui::CWaitDlg(hooks.mainWindow ? hooks.mainWindow() : QApplication::activeWindow());
-        m_dialog->SetText(platform::LoadString(text));
-        m_dialog->SetProgress(0);
-        m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_dialog->show();
-        // The load that follows holds the event loop: the notice must be on
-        // the screen before it starts, not after it ended. The turn that
-        // shows it is held as a load's loop is: the command that asked for
-        // the load is on the stack, with the menu or window it came from,
-        // and the document is in the middle of it.
-        const CLoadGuard guard(navigator.m_shownIn ? navigator.m_shownIn() : std::vector<QObject*>(),
-                               navigator.m_busy);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    ~CLoadWait()
-    {
-        if (!m_dialog)
-            return;
-        m_dialog->close();
-        if (m_active && !m_active->isActiveWindow())
-            m_active->activateWindow();
-    }
-    CLoadWait(const CLoadWait&) = delete;
-    CLoadWait& operator=(const CLoadWait&) = delete;
-
-    void SetProgress(int percent)
-    {
-        if (m_dialog)
-            m_dialog->SetProgress(percent);
-    }
-    // While the event loop is served behind it the dialog must stay up:
-    // the load ends it, not the user.
-    void HoldOpen(bool hold)
-    {
-        if (m_dialog)
-            m_dialog->HoldOpen(hold);
-    }
-
-private:
-    QPointer<ui::CWaitDlg> m_dialog;
-    QPointer<QWidget> m_active;
-};
+CArchivNavigator::CLoadWait::CLoadWait(CArchivNavigator& navigator, int text) : m_active(QApplication::activeWindow())
+{
+    const auto& hooks = CArchivDocHooks::Instance();
+    m_dialog = new ui::CWaitDlg(hooks.mainWindow ? hooks.mainWindow() : QApplication::activeWindow());
+    m_dialog->SetText(platform::LoadString(text));
+    m_dialog->SetProgress(0);
+    m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_dialog->show();
+    // The load that follows holds the event loop: the notice must be on
+    // the screen before it starts, not after it ended. The turn that
+    // shows it is held as a load's loop is: the command that asked for
+    // the load is on the stack, with the menu or window it came from,
+    // and the document is in the middle of it.
+    const CLoadGuard guard(navigator.m_shownIn ? navigator.m_shownIn() : std::vector<QObject*>(),
+                           navigator.m_busy);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 CArchivNavigator::CArchivNavigator(CArchivData& data) : m_data(data) {}
 
