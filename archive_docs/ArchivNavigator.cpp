@@ -3,6 +3,7 @@
 #include "archive_docs/ArchivDocHooks.h"
 #include "archive/store/ArchivData.h"
 #include "link/Pristroj.h"
+#include "platform/HeldDeletes.h"
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/WindowMessage.h"
@@ -45,18 +46,8 @@ CTime At(std::int64_t seconds)
 // before gets its activation back.
 class CArchivNavigator::CLoadWait {
 public:
-    explicit CLoadWait(int text) : m_active(QApplication::activeWindow())
-    {
-        const auto& hooks = CArchivDocHooks::Instance();
-        m_dialog = new ui::CWaitDlg(hooks.mainWindow ? hooks.mainWindow() : QApplication::activeWindow());
-        m_dialog->SetText(platform::LoadString(text));
-        m_dialog->SetProgress(0);
-        m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_dialog->show();
-        // The load that follows holds the event loop: the notice must be on
-        // the screen before it starts, not after it ended.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Shows the dialog; `navigator`'s windows are held while it comes up.
+    CLoadWait(CArchivNavigator& navigator, int text);
     ~CLoadWait()
     {
         if (!m_dialog)
@@ -96,12 +87,16 @@ namespace {
 // repainted keeps their last picture; the ticks of their timers are let go
 // too (they come again). Their close requests and those of the windows
 // holding them (the main window's: quitting) are put off and carried out
-// after the load, in their order; their deletion waits for the end of the
-// load, and the private messages sent or posted to them are held and posted
-// after the load in their order.
+// after the load, in their order, and the private messages sent or posted to
+// them are held and posted after the load in their order. No object at all
+// is deleted meanwhile: the code that started the load may belong to one let
+// go (a menu that deletes itself as it closes, its window closed in a loop
+// it ran before); the deletes wait for the end of the load, and then for the
+// return of that code to the event loop. A guard inside another (a load of a
+// reload) leaves the load busy for the outer one.
 class CLoadGuard : public QObject {
 public:
-    CLoadGuard(const std::vector<QObject*>& windows, bool& busy) : m_busy(busy)
+    CLoadGuard(const std::vector<QObject*>& windows, bool& busy) : m_busy(busy), m_wasBusy(busy)
     {
         for (QObject* window : windows) {
             m_windows.emplace_back(window);
@@ -119,7 +114,7 @@ public:
     ~CLoadGuard() override
     {
         qApp->removeEventFilter(this);
-        m_busy = false;
+        m_busy = m_wasBusy;
         for (const Held& held : m_held)
             if (held.receiver)
                 platform::PostMessageTo(held.receiver, held.id, held.wParam, held.lParam);
@@ -138,9 +133,6 @@ public:
             for (const QPointer<QObject>& window : m_windows)
                 if (auto* widget = qobject_cast<QWidget*>(window.data()))
                     widget->update();
-        for (const QPointer<QObject>& object : m_deleteAfter)
-            if (object)
-                object->deleteLater();
         // Closing may end the document or the program: only once the load
         // is over and its windows show it whole. A window closed meanwhile
         // by other means is passed over.
@@ -172,13 +164,9 @@ protected:
             event->ignore();
             return true;
         }
-        if (type == QEvent::DeferredDelete && Holds(receiver)) {
-            m_deleteAfter.emplace_back(receiver);
-            return true;
-        }
         if (type != QEvent::Paint && type != QEvent::Timer && type != platform::MessageEvent::EventType())
             return false;
-        if (!Holds(receiver))
+        if (!Holds(receiver) || InWaitDialog(receiver))
             return false;
         if (type == QEvent::Paint)
             m_repaint = true;
@@ -215,6 +203,12 @@ private:
                     return true;
         return false;
     }
+    // The wait dialog of the load is painted, whichever window holds it.
+    static bool InWaitDialog(QObject* object)
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        return widget && qobject_cast<ui::CWaitDlg*>(widget->window());
+    }
     // The object holds one of the windows (the main window does).
     bool Encloses(const QObject* object) const
     {
@@ -226,15 +220,36 @@ private:
     }
 
     bool& m_busy;
+    const bool m_wasBusy;
+    // Made before the guard installs its own filter: the deletes reach it
+    // after the guard's filter, and go after all the guard carries out.
+    platform::CHeldDeletes m_heldDeletes;
     std::vector<QPointer<QObject>> m_windows;
     std::vector<Held> m_held;
-    std::vector<QPointer<QObject>> m_deleteAfter;
     std::vector<QPointer<QWidget>> m_closeAfter;
     std::vector<QPointer<QWidget>> m_keptPicture; // made opaque for the load
     bool m_repaint = false;
 };
 
 } // namespace
+
+CArchivNavigator::CLoadWait::CLoadWait(CArchivNavigator& navigator, int text) : m_active(QApplication::activeWindow())
+{
+    const auto& hooks = CArchivDocHooks::Instance();
+    m_dialog = new ui::CWaitDlg(hooks.mainWindow ? hooks.mainWindow() : QApplication::activeWindow());
+    m_dialog->SetText(platform::LoadString(text));
+    m_dialog->SetProgress(0);
+    m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_dialog->show();
+    // The load that follows holds the event loop: the notice must be on
+    // the screen before it starts, not after it ended. The turn that
+    // shows it is held as a load's loop is: the command that asked for
+    // the load is on the stack, with the menu or window it came from,
+    // and the document is in the middle of it.
+    const CLoadGuard guard(navigator.m_shownIn ? navigator.m_shownIn() : std::vector<QObject*>(),
+                           navigator.m_busy);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 CArchivNavigator::CArchivNavigator(CArchivData& data) : m_data(data) {}
 
@@ -252,7 +267,7 @@ CArchivNavigator::CLoadWait* CArchivNavigator::WaitFor(std::unique_ptr<CLoadWait
 {
     if (m_reloadWait)
         return m_reloadWait;
-    own = std::make_unique<CLoadWait>(platform::IDS_WAIT_WINDOW_CHANGE);
+    own = std::make_unique<CLoadWait>(*this, platform::IDS_WAIT_WINDOW_CHANGE);
     return own.get();
 }
 
@@ -574,7 +589,7 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
     if (blocksAdded)
         *blocksAdded = false;
     // The user learns why the window moves on its own.
-    CLoadWait wait(platform::IDS_WAIT_ARCHIVE_CHANGED);
+    CLoadWait wait(*this, platform::IDS_WAIT_ARCHIVE_CHANGED);
     m_reloadWait = &wait;
     struct Forget {
         CLoadWait*& wait;

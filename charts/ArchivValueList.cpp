@@ -1,6 +1,7 @@
 #include "charts/ArchivValueList.h"
 
 #include "archive_docs/ArchivNavigator.h"
+#include "platform/HeldDeletes.h"
 #include "platform/StringTable.h"
 #include "platform/ui/WaitDlg.h"
 
@@ -59,7 +60,9 @@ void CArchiveValueModel::Rebuild(const QStringList& captions, int rowCount, CVal
         wait->SetText(platform::LoadString(platform::IDS_WAIT_FILL_VALUE_LIST));
         wait->SetProgress(0);
         wait->show();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The list is refilled from a handler (a tab, a reload): the turn
+        // that shows the notice frees nothing that handler stands on.
+        platform::ServeEventsHoldingDeletes(QEventLoop::ExcludeUserInputEvents);
     }
     beginResetModel();
     m_captions = captions;

@@ -411,9 +411,15 @@ void CGraphWnd::contextMenuEvent(QContextMenuEvent* event)
     }
     PrepareContextMenu(*menu);
     emit ContextMenuPreparing(menu);
+    // The command runs from the event loop once the menu's click is over,
+    // not inside the menu's own signal: a command that serves the event loop
+    // (a reload's wait dialog, a dialog) would otherwise free the menu, which
+    // deletes itself as it closes, under its own mouse handler.
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-        if (action->data().isValid())
-            emit ContextCommand(action->data().toInt());
+        if (!action->data().isValid())
+            return;
+        const int id = action->data().toInt();
+        QMetaObject::invokeMethod(this, [this, id] { emit ContextCommand(id); }, Qt::QueuedConnection);
     });
     menu->popup(event->globalPos());
 }

@@ -1,5 +1,6 @@
 #include "charts/StatPanel.h"
 
+#include "platform/HeldDeletes.h"
 #include "platform/StringTable.h"
 #include "platform/ui/WaitDlg.h"
 
@@ -64,7 +65,9 @@ void WithStatisticsProgress(QWidget* owner, const std::function<void(const stats
             return;
         sinceShown.restart();
         wait->SetProgress(percent);
-        QApplication::processEvents();
+        // The run's caller (a tab, a button, a reload) is on the stack: the
+        // turns free nothing it stands on.
+        platform::ServeEventsHoldingDeletes();
     });
     work(progress);
     QApplication::restoreOverrideCursor();

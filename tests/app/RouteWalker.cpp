@@ -147,6 +147,8 @@ void CRouteWalker::Enter(const QString& route)
     m_walked << route;
     std::printf("route: %s  [%.1f s]\n", qPrintable(route), Seconds());
     std::fflush(stdout);
+    if (m_beforeRoute)
+        m_beforeRoute();
 }
 
 void CRouteWalker::Again(const QString& route)
@@ -155,6 +157,8 @@ void CRouteWalker::Again(const QString& route)
     m_walked << m_route + QStringLiteral(" (znovu)");
     std::printf("route: %s (znovu)  [%.1f s]\n", qPrintable(m_route), Seconds());
     std::fflush(stdout);
+    if (m_beforeRoute)
+        m_beforeRoute();
 }
 
 void CRouteWalker::Fault(const QString& what)
@@ -404,6 +408,9 @@ QAction* CRouteWalker::Reach(QMenu* menu, const ItemPath& path, std::vector<QMen
             return item;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         menu = item->menu();
+        // A popped-up menu opens its submenu a moment after the click.
+        QMenu* sub = menu;
+        (void)QTest::qWaitFor([sub] { return sub->isVisible(); }, 2000);
         if (!menu->isVisible()) {
             Fault(QStringLiteral("the submenu \"%1\" did not open").arg(path[step]));
             return nullptr;
@@ -441,9 +448,7 @@ bool CRouteWalker::ChooseInPopup(const std::function<void()>& show, const ItemPa
 {
     bool came = false;
     bool chosen = false;
-    QTimer picker;
-    picker.setInterval(10);
-    QObject::connect(&picker, &QTimer::timeout, [&] {
+    const auto pick = [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (came || !menu)
             return;
@@ -466,11 +471,16 @@ bool CRouteWalker::ChooseInPopup(const std::function<void()>& show, const ItemPa
         const QStringList gone = watch.Stop();
         if (!gone.isEmpty())
             Fault(QStringLiteral("gone while its command ran: ") + gone.join(QStringLiteral(", ")));
-    });
+    };
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, pick);
     Command([&] {
         picker.start();
         show();
         picker.stop();
+        // A menu that pops up and returns (a graph's) is up now.
+        pick();
     });
     if (!came)
         Fault(QStringLiteral("the menu did not come"));

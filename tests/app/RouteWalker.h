@@ -46,6 +46,9 @@ public:
     // `route` once more (for the buttons its windows showed and the hand
     // did not press the time before).
     void Again(const QString& route);
+    // What happens in the world before each route from now on (a recorder
+    // writing into the file the window shows); empty: nothing.
+    void BeforeEachRoute(std::function<void()> before) { m_beforeRoute = std::move(before); }
     const QString& Route() const { return m_route; }
     // Fails the walk, naming the route.
     void Fault(const QString& what);
@@ -80,9 +83,10 @@ public:
     bool Choose(const std::function<QMenu*()>& open, const ItemPath& path);
     // A menu of the menu bar, opened by a click on its title.
     static QMenu* OpenFromMenuBar(QMenuBar& bar, const QString& title);
-    // A context menu that `show` runs in a loop of its own: `path` chosen
-    // in it by the mouse once it is up, as a command. False when the menu
-    // did not come or the item was not there (a fault) or is disabled.
+    // A context menu that `show` runs in a loop of its own, or leaves up
+    // when it returns: `path` chosen in it by the mouse once it is up, as a
+    // command. False when the menu did not come or the item was not there
+    // (a fault) or is disabled.
     bool ChooseInPopup(const std::function<void()>& show, const ItemPath& path);
     // Whether a modal window that the last command brought up still has
     // buttons the hand never pressed.
@@ -111,6 +115,7 @@ private:
     static QString Key(const QWidget& window);
 
     std::function<bool(QWidget&)> m_routeHand;
+    std::function<void()> m_beforeRoute;
     QStringList m_heldBack;
     QString m_route;
     QStringList m_walked;

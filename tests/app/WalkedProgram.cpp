@@ -14,47 +14,60 @@
 
 namespace walk {
 
+namespace {
+
+// The recording goes on in `keep` when asked for; else the file is closed.
+void Keep(std::unique_ptr<shelltest::CRecording> recording, std::unique_ptr<shelltest::CRecording>* keep)
+{
+    if (keep)
+        *keep = std::move(recording);
+}
+
+} // namespace
+
 const std::vector<FamilyRoutes>& WalkedFamilies()
 {
     static const std::vector<FamilyRoutes> families = {
         {"Qorin", sim::Family::Qorin, CPristroj::kQorin,
-         [](testsupport::FakeClock& clock, const QString& folder) {
+         [](testsupport::FakeClock& clock, const QString& folder, std::unique_ptr<shelltest::CRecording>* keep) {
              const QString base = folder + QStringLiteral("/kompenzace");
-             shelltest::WriteControllerArchive<CQorinArchivData, CQorinAktData>(clock, base);
+             Keep(shelltest::RecordControllerArchive<CQorinArchivData, CQorinAktData>(clock, base), keep);
              return base + CQorinArchivData::Extension();
          },
          false},
         {"Duskar", sim::Family::Duskar, CPristroj::kDuskar,
-         [](testsupport::FakeClock& clock, const QString& folder) {
+         [](testsupport::FakeClock& clock, const QString& folder, std::unique_ptr<shelltest::CRecording>* keep) {
              const QString base = folder + QStringLiteral("/kompenzace");
-             shelltest::WriteControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base);
+             Keep(shelltest::RecordControllerArchive<CDuskarArchivData, CDuskarAktData>(clock, base), keep);
              return base + CDuskarArchivData::Extension();
          },
          false},
         {"VK", sim::Family::VK, CPristroj::kVK,
-         [](testsupport::FakeClock& clock, const QString& folder) {
+         [](testsupport::FakeClock& clock, const QString& folder, std::unique_ptr<shelltest::CRecording>* keep) {
              const QString base = folder + QStringLiteral("/hala");
-             shelltest::WriteVKArchive(clock, base);
+             Keep(shelltest::RecordVKArchive(clock, base), keep);
              return base + QStringLiteral(".vk");
          },
          true, 130},
         {"VKR", sim::Family::VKR, CPristroj::kVKR,
-         [](testsupport::FakeClock& clock, const QString& folder) {
+         [](testsupport::FakeClock& clock, const QString& folder, std::unique_ptr<shelltest::CRecording>* keep) {
              const QString base = folder + QStringLiteral("/linka");
-             shelltest::WriteVKRArchive(clock, base);
+             Keep(shelltest::RecordVKRArchive(clock, base), keep);
              return base + QStringLiteral(".vkr");
          },
          false},
         {"VKT", sim::Family::VKT, CPristroj::kVKT,
-         [](testsupport::FakeClock& clock, const QString& folder) {
+         [](testsupport::FakeClock& clock, const QString& folder, std::unique_ptr<shelltest::CRecording>* keep) {
              const QString base = folder + QStringLiteral("/rozvodna");
-             shelltest::WriteVKTArchive(clock, base, 2);
+             Keep(shelltest::RecordVKTArchive(clock, base, 2), keep);
              return base + CVKTArchivData::Extension();
          },
          true},
     };
     return families;
 }
+
+CWalkedProgram::CWalkedProgram(const FamilyRoutes& family) : CWalkedProgram(family, Changes()) {}
 
 CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& changes)
 {
@@ -81,7 +94,7 @@ CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& change
     m_clock.Set(platform::CTime(2024, 3, 10, 10, 0, 0));
     const QString archives = m_dir.filePath(QStringLiteral("archivy"));
     QDir().mkpath(archives);
-    m_recorded = family.record(m_clock, archives);
+    m_recorded = family.record(m_clock, archives, changes.keepRecording ? &m_recording : nullptr);
 
     CMavexApp::Environment env = shelltest::QuietEnvironment();
     env.chooseFile = [this](QWidget*, const QString&, const QString&, const QString&) {
@@ -129,6 +142,12 @@ CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& change
         60000);
     if (!live)
         m_failure = QStringLiteral("the live windows did not open");
+}
+
+void CWalkedProgram::RecordBlock()
+{
+    if (m_recording)
+        m_recording->Block();
 }
 
 CWalkedProgram::~CWalkedProgram()

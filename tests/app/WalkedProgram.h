@@ -4,6 +4,7 @@
 // family on a simulated line, both measured and shown in live windows, and a
 // recorded archive file of that family that "Otevřít archiv..." opens.
 #include "shell/AppTestSupport.h"
+#include "shell/RecordedArchives.h"
 
 #include "tools/instrument_sim/PtySimulator.h"
 #include "support/FakeClock.h"
@@ -25,8 +26,12 @@ struct FamilyRoutes {
     const char* name;
     sim::Family family;
     int type;
-    // Writes the recorded file of the family in `folder`; its path.
-    std::function<QString(testsupport::FakeClock& clock, const QString& folder)> record;
+    // Writes the recorded file of the family in `folder`; its path. With
+    // `keep`, the recording goes on in it: each block it writes changes the
+    // file under the windows that show it.
+    std::function<QString(testsupport::FakeClock& clock, const QString& folder,
+                          std::unique_ptr<shelltest::CRecording>* keep)>
+        record;
     // The archive window opens the meter's history in a window of its own.
     bool meterWindow;
     // The firmware the instruments report; -1: the simulator's (an older
@@ -55,9 +60,12 @@ public:
         std::function<void()> settings;
         std::function<void(sim::Instrument&)> instrument;
         std::function<void(CPristroj&)> entry;
+        // The recorded file stays under way (RecordBlock).
+        bool keepRecording = false;
     };
 
-    explicit CWalkedProgram(const FamilyRoutes& family, const Changes& changes = {});
+    explicit CWalkedProgram(const FamilyRoutes& family);
+    CWalkedProgram(const FamilyRoutes& family, const Changes& changes);
     ~CWalkedProgram();
     CWalkedProgram(const CWalkedProgram&) = delete;
     CWalkedProgram& operator=(const CWalkedProgram&) = delete;
@@ -73,6 +81,9 @@ public:
     // while empty).
     void ChooseFile(const QString& path) { m_chosen = path; }
     QString Folder() const { return m_dir.path(); }
+    // One more block recorded into the recorded file, when its recording
+    // was kept under way.
+    void RecordBlock();
 
     // The program's event loop until the main window's "Konec" has ended
     // it; its exit code (7: the program did not end within the bound).
@@ -84,6 +95,7 @@ public:
 private:
     QTemporaryDir m_dir;
     testsupport::FakeClock m_clock;
+    std::unique_ptr<shelltest::CRecording> m_recording;
     QString m_recorded;
     QString m_chosen;
     QString m_failure;

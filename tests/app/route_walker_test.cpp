@@ -9,6 +9,8 @@
 #include "RouteWalker.h"
 #include "WalkedProgram.h"
 
+#include "archive_docs/ArchivDocBase.h"
+#include "charts/GraphWnd.h"
 #include "charts/ReportPrinter.h"
 #include "controllers/settings/SettingsReport.h"
 #include "link/Pristroj.h"
@@ -68,7 +70,7 @@ protected:
         // The machine's own file and colour dialogs (a desktop portal) are
         // not what the walk is about, and may answer only after a timeout.
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        program = std::make_unique<CWalkedProgram>(GetParam());
+        program = std::make_unique<CWalkedProgram>(GetParam(), ProgramChanges());
         QString why;
         ASSERT_TRUE(program->Started(why)) << why.toStdString() << "; boxes: "
                                            << walker.Boxes().join(QStringLiteral(" | ")).toStdString();
@@ -94,6 +96,8 @@ protected:
         program.reset();
         std::printf("routes walked: %d\n", int(walker.Walked().size()));
     }
+
+    virtual CWalkedProgram::Changes ProgramChanges() const { return {}; }
 
     static std::vector<QWidget*> Panels()
     {
@@ -578,6 +582,62 @@ protected:
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row, column)).center());
     }
 
+    // The graph of `window` on the screen (its pane shown), or null.
+    static CGraphWnd* GraphOf(QWidget& window)
+    {
+        for (CGraphWnd* graph : window.findChildren<CGraphWnd*>())
+            if (graph->isVisible() && graph->width() > 50 && graph->height() > 50)
+                return graph;
+        return nullptr;
+    }
+
+    // A right click on the middle of the graph's plot, through the main
+    // window as the platform delivers it.
+    void RightClick(CGraphWnd& graph)
+    {
+        graph.RenderImage(); // lays the plot out
+        const QPoint centre = graph.PlotRect().ToQRect().center();
+        QTest::mouseClick(frame->windowHandle(), Qt::RightButton, {}, graph.mapTo(frame, centre));
+    }
+
+    // Every item of the graph's own context menu of `window`, chosen from a
+    // right click on the graph, each with the window in front.
+    void WalkGraphMenu(const QString& name, const QPointer<QMdiSubWindow>& window)
+    {
+        std::vector<CRouteWalker::ItemPath> items;
+        if (Front(window))
+            if (CGraphWnd* graph = GraphOf(*window)) {
+                RightClick(*graph);
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    items = CRouteWalker::Items(*menu);
+                    menu->close();
+                }
+            }
+        walker.Enter(name + QStringLiteral(" > graf"));
+        if (items.empty()) {
+            walker.Fault(QStringLiteral("the graph gave no menu"));
+            return;
+        }
+        for (const CRouteWalker::ItemPath& path : items) {
+            QStringList route;
+            for (const QString& text : path)
+                route << Plain(text);
+            walker.Enter(name + QStringLiteral(" > graf > ") + route.join(QStringLiteral(" > ")));
+            CGraphWnd* graph = Front(window) ? GraphOf(*window) : nullptr;
+            if (!graph) {
+                walker.Fault(QStringLiteral("no graph to click (%1)").arg(Windows()));
+                return;
+            }
+            const QPointer<CGraphWnd> guard(graph);
+            walker.ChooseInPopup(
+                [this, guard] {
+                    if (guard)
+                        RightClick(*guard);
+                },
+                path);
+        }
+    }
+
     std::unique_ptr<CWalkedProgram> program;
     CMainFrame* frame = nullptr;
     CRouteWalker walker;
@@ -678,6 +738,50 @@ TEST_P(RouteWalk, EveryRouteHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RouteWalk, ::testing::ValuesIn(walk::WalkedFamilies()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The archive window of a file whose recording goes on: the recorder writes
+// a block into it before every route, so that each command of the window's
+// menus, bars and graph meets a file that changed since the window last read
+// it, and reads it again as it runs.
+class RecordedArchiveWalk : public RouteWalk {
+protected:
+    CWalkedProgram::Changes ProgramChanges() const override
+    {
+        CWalkedProgram::Changes changes;
+        changes.keepRecording = true;
+        return changes;
+    }
+};
+
+TEST_P(RecordedArchiveWalk, EveryArchiveRouteHoldsOverAFileBeingRecorded)
+{
+    const QString name = QString::fromLatin1(GetParam().name) + QStringLiteral(" archiv při záznamu");
+    QPointer<QMdiSubWindow> archive = OpenArchive(name);
+    ASSERT_TRUE(archive) << "the recorded file did not open";
+    auto* child = qobject_cast<ui::CChildFrame*>(archive.data());
+    const QPointer<CArchivDocBase> document =
+        child ? qobject_cast<CArchivDocBase*>(child->GetActiveDocument()) : nullptr;
+    ASSERT_TRUE(document);
+    const auto newest = [&document] {
+        platform::CTime start;
+        platform::CTime end;
+        if (document)
+            document->Navigator().GetFileRange(start, end);
+        return end.GetTime();
+    };
+    const auto opened = newest();
+    walker.BeforeEachRoute([this] { program->RecordBlock(); });
+    // The graph's own menu first: the window's menus end with commands that
+    // close it.
+    WalkGraphMenu(name, archive);
+    // Its commands read the grown file again.
+    EXPECT_GT(newest(), opened);
+    ASSERT_NO_FATAL_FAILURE(WalkWindow(name, archive, false));
+    walker.BeforeEachRoute({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RecordedArchiveWalk, ::testing::ValuesIn(walk::WalkedFamilies()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

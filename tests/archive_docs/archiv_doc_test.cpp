@@ -9,6 +9,7 @@
 #include "platform/cfb/cfb.h"
 #include "platform/StringTable.h"
 #include "platform/ThreadMessages.h"
+#include "platform/WindowMessage.h"
 #include "platform/ui/WaitDlg.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -336,6 +338,57 @@ TEST_F(ArchivDocMoveTest, AReloadAfterTheRingOverwroteTheWindowMovesItToTheOldes
     EXPECT_GT(start, m_times[5]);
     EXPECT_GE(start, fileStart);
     EXPECT_LE(m_doc->Navigator().GetWindowBlockCount(), 3);
+}
+
+// A reload turns the event loop once, so that its wait dialog is on the
+// screen before it reads. The handler that asked for the reload is on the
+// stack then with what it came from: that turn frees nothing (a menu that
+// closed under the handler, let go deeper in, as a window closing through
+// the platform is) and delivers nothing to the document's windows (a key's
+// second step posted to the view) before the reload is over.
+TEST_F(ArchivDocMoveTest, TheTurnThatShowsTheReloadsDialogFreesAndDeliversNothing)
+{
+    WriteBlock(); // the recorder went on
+    bool reloading = false;
+    bool stepInReload = false;
+    int steps = 0;
+    m_view->SetMessageHandler(platform::WM_GRAPH_SCROLL_KEY, [&](std::uintptr_t, std::intptr_t) {
+        stepInReload = stepInReload || reloading;
+        ++steps;
+        return std::intptr_t(0);
+    });
+    struct Closer : QObject {
+        QPointer<QObject> menu;
+        bool event(QEvent* event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            menu->deleteLater();
+            return true;
+        }
+    } closer;
+    closer.menu = new QObject(m_view);
+    const QPointer<QObject> menu = closer.menu;
+    bool menuGoneInReload = false;
+    QObject::connect(menu.data(), &QObject::destroyed, [&] { menuGoneInReload = reloading; });
+    // The item's handler, run from the event loop.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            QEvent close(QEvent::User);
+            QCoreApplication::sendEvent(&closer, &close);
+            platform::PostMessageTo(m_view, platform::WM_GRAPH_SCROLL_KEY, 1, 0);
+            reloading = true;
+            m_doc->ReloadIfChangedSafe();
+            reloading = false;
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(menuGoneInReload);
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_FALSE(stepInReload);
+    EXPECT_EQ(steps, 1);
 }
 
 TEST_F(ArchivDocMoveTest, AFileThatCannotBeReadAnyMoreClosesTheDocumentWithOneMessage)

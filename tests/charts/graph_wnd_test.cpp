@@ -283,7 +283,8 @@ TEST_F(GraphWnd, ContextMenuHasTheGraphCommands)
         liveIds.push_back(action->menu() || action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(liveIds, (std::vector<int>{0, 32180, 0, 40002, 32181, 32235}));
 
-    // A chosen item reaches the view as a command.
+    // A chosen item reaches the view as a command, once the menu's own
+    // handling of the choice is over.
     int chosen = 0;
     QObject::connect(graph, &CGraphWnd::ContextCommand, [&](int id) { chosen = id; });
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(300, 200), graph->mapToGlobal(QPoint(300, 200)));
@@ -291,6 +292,8 @@ TEST_F(GraphWnd, ContextMenuHasTheGraphCommands)
     auto menus = graph->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(menus.size(), 1);
     menus[0]->actions().last()->trigger();
+    EXPECT_EQ(chosen, 0);
+    QCoreApplication::sendPostedEvents(graph);
     EXPECT_EQ(chosen, 32235);
     menus[0]->close();
 }

@@ -21,48 +21,110 @@
 
 namespace shelltest {
 
-// Writes the archive `base` + `extension`: measurement n (0..29) as
-// `measure` writes it, each block after what `head` writes
-// (identification, configuration).
+// A recording under way, as the program's recording writes its file: the
+// store's writer keeps the file, and each block it ends is written into it.
+class CRecording {
+public:
+    virtual ~CRecording() = default;
+    // One more block of ten one-minute measurements, ended and written.
+    virtual void Block() = 0;
+};
+
+// Records into `base` + `extension`: measurement n as `measure` writes it,
+// each block after what `head` writes (identification, configuration);
+// `tail` writes the last records before the file is closed.
+template <class Store>
+class TRecording : public CRecording {
+public:
+    TRecording(testsupport::FakeClock& clock, const QString& base, const QString& extension,
+               std::function<void(Store&)> head, std::function<void(Store&, int)> measure,
+               std::function<void(Store&)> tail)
+        : m_clock(clock), m_head(std::move(head)), m_measure(std::move(measure)), m_tail(std::move(tail))
+    {
+        m_writer.SetTimeSource(clock.Source());
+        m_created = m_writer.Create(20 * 600, 10, 60, base, extension, TRUE, TRUE, QStringLiteral("Linka")) == 1;
+        EXPECT_TRUE(m_created) << base.toStdString();
+    }
+    ~TRecording() override
+    {
+        if (!m_created)
+            return;
+        if (m_tail)
+            m_tail(m_writer);
+        m_writer.Close();
+    }
+    TRecording(const TRecording&) = delete;
+    TRecording& operator=(const TRecording&) = delete;
+
+    void Block() override
+    {
+        if (!m_created)
+            return;
+        if (m_head)
+            m_head(m_writer);
+        for (int i = 0; i < 10; ++i) {
+            m_clock.Advance(60);
+            m_measure(m_writer, m_measured++);
+        }
+        m_clock.Advance(1);
+        const int mode = m_writer.EndBlock(FALSE, TRUE, 60);
+        EXPECT_EQ(m_writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+    }
+
+private:
+    testsupport::FakeClock& m_clock;
+    std::function<void(Store&)> m_head;
+    std::function<void(Store&, int)> m_measure;
+    std::function<void(Store&)> m_tail;
+    Store m_writer;
+    bool m_created = false;
+    int m_measured = 0;
+};
+
+// The recording of `base` + `extension` with its first three blocks written.
+template <class Store>
+std::unique_ptr<CRecording> StartRecording(testsupport::FakeClock& clock, const QString& base, const QString& extension,
+                                           const std::function<void(Store&)>& head,
+                                           const std::function<void(Store&, int)>& measure,
+                                           const std::function<void(Store&)>& tail = {})
+{
+    auto recording = std::make_unique<TRecording<Store>>(clock, base, extension, head, measure, tail);
+    for (int block = 0; block < 3; ++block)
+        recording->Block();
+    return recording;
+}
+
+// Writes the archive `base` + `extension` as that recording does: three
+// blocks, measurements 0..29, then the file is closed.
 template <class Store>
 void WriteArchive(testsupport::FakeClock& clock, const QString& base, const QString& extension,
                   const std::function<void(Store&)>& head, const std::function<void(Store&, int)>& measure,
                   const std::function<void(Store&)>& tail = {})
 {
-    Store writer;
-    writer.SetTimeSource(clock.Source());
-    ASSERT_EQ(writer.Create(20 * 600, 10, 60, base, extension, TRUE, TRUE, QStringLiteral("Linka")), 1);
-    for (int block = 0; block < 3; ++block) {
-        if (head)
-            head(writer);
-        for (int i = 0; i < 10; ++i) {
-            clock.Advance(60);
-            measure(writer, 10 * block + i);
-        }
-        clock.Advance(1);
-        const int mode = writer.EndBlock(FALSE, TRUE, 60);
-        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
-    }
-    if (tail)
-        tail(writer);
-    writer.Close();
+    StartRecording<Store>(clock, base, extension, head, measure, tail);
 }
 
 // A controller's archive: measurement n has the current 1000 + n.
 template <class Store, class Values>
-void WriteControllerArchive(testsupport::FakeClock& clock, const QString& base)
+std::unique_ptr<CRecording> RecordControllerArchive(testsupport::FakeClock& clock, const QString& base)
 {
-    WriteArchive<Store>(clock, base, Store::Extension(), nullptr, [](Store& writer, int n) {
+    return StartRecording<Store>(clock, base, Store::Extension(), nullptr, [](Store& writer, int n) {
         Values values;
         values.current = WORD(1000 + n);
         writer.AddMeasurementRecord(values);
     });
 }
 
-// A VK analyser that keeps meter data (bit 2 of its model word).
-inline void WriteVKArchive(testsupport::FakeClock& clock, const QString& base)
+template <class Store, class Values>
+void WriteControllerArchive(testsupport::FakeClock& clock, const QString& base)
 {
-    WriteArchive<CVKArchivData>(
+    RecordControllerArchive<Store, Values>(clock, base);
+}
+
+// A VK analyser that keeps meter data (bit 2 of its model word).
+inline std::unique_ptr<CRecording> RecordVKArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    return StartRecording<CVKArchivData>(
         clock, base, QStringLiteral(".vk"),
         [](CVKArchivData& writer) {
             CIden iden;
@@ -74,9 +136,14 @@ inline void WriteVKArchive(testsupport::FakeClock& clock, const QString& base)
         [](CVKArchivData& writer, int n) { writer.AddMeasurementRecord(vktest::VKValues(n)); });
 }
 
-inline void WriteVKRArchive(testsupport::FakeClock& clock, const QString& base)
+inline void WriteVKArchive(testsupport::FakeClock& clock, const QString& base)
 {
-    WriteArchive<CVKRArchivData>(
+    RecordVKArchive(clock, base);
+}
+
+inline std::unique_ptr<CRecording> RecordVKRArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    return StartRecording<CVKRArchivData>(
         clock, base, QStringLiteral(".vkr"),
         [](CVKRArchivData& writer) {
             // The settings viewer reads the identification with the configuration.
@@ -89,13 +156,18 @@ inline void WriteVKRArchive(testsupport::FakeClock& clock, const QString& base)
         [](CVKRArchivData& writer, int n) { writer.AddMeasurementRecord(vktest::VKRValues(n % 10)); });
 }
 
+inline void WriteVKRArchive(testsupport::FakeClock& clock, const QString& base)
+{
+    RecordVKRArchive(clock, base);
+}
+
 // A VKT analyser's archive, 230 V and 5 A in every phase; with `meters`,
 // its meter's history of that many meters (each begun anew), a quarter-hour
-// reading each of the minutes recorded.
-inline void WriteVKTArchive(testsupport::FakeClock& clock, const QString& base, int meters = 0)
+// reading each of the minutes recorded, written as the file is closed.
+inline std::unique_ptr<CRecording> RecordVKTArchive(testsupport::FakeClock& clock, const QString& base, int meters = 0)
 {
     const platform::CTime start = clock.Get();
-    WriteArchive<CVKTArchivData>(
+    return StartRecording<CVKTArchivData>(
         clock, base, CVKTArchivData::Extension(),
         [](CVKTArchivData& writer) {
             CVKTConfig config;
@@ -134,6 +206,11 @@ inline void WriteVKTArchive(testsupport::FakeClock& clock, const QString& base, 
                 }
             }
         });
+}
+
+inline void WriteVKTArchive(testsupport::FakeClock& clock, const QString& base, int meters = 0)
+{
+    RecordVKTArchive(clock, base, meters);
 }
 
 // A Qorin controller's archive with a required power factor, so that its

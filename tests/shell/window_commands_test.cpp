@@ -291,9 +291,11 @@ TEST_F(WindowCommandsTest, TheGraphPanesContextMenuReachesTheView)
         QAction* action = FindInMenu(menu, id);
         ASSERT_NE(action, nullptr) << id;
         menu->close();
-        // The menu's own signal, as a click on the item sends it.
+        // The menu's own signal, as a click on the item sends it; the
+        // command follows once the click is handled.
         emit menu->triggered(action);
         delete menu;
+        QCoreApplication::sendPostedEvents(Graph());
     };
     // "Změnit vertikální lupu" / "200%".
     choose(CGraphWnd::kCmdVertZoom100 + 1);

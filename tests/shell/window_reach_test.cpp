@@ -976,6 +976,7 @@ TEST_F(LiveWindowReachTest, Profile)
     menu->close();
     emit menu->triggered(zoomIn);
     delete menu;
+    QCoreApplication::sendPostedEvents(graph);
     EXPECT_EQ(graph->Y1() - graph->Y0(), 500);
 }
 
@@ -1232,7 +1233,10 @@ TEST_P(FreshAnalyserGraphTest, TheGraphPaneOffersTheShownQuantitiesBeforeAnyData
     EXPECT_TRUE(item->isVisible());
     EXPECT_TRUE(item->isEnabled());
     menu->close();
-    const QStringList modals = ModalsDuring([&] { emit menu->triggered(item); });
+    const QStringList modals = ModalsDuring([&] {
+        emit menu->triggered(item);
+        QCoreApplication::sendPostedEvents(graph);
+    });
     delete menu;
     EXPECT_TRUE(modals.isEmpty()) << modals.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(boxes.Requests().empty());
