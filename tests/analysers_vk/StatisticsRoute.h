@@ -11,8 +11,10 @@
 #include "charts/StatQuantityTabs.h"
 #include "charts/StatSettingsDlg.h"
 #include "charts/StatTabCtrl.h"
+#include "platform/Settings.h"
 #include "platform/Time32.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
@@ -23,7 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace archivviewtest {
 
@@ -139,6 +146,84 @@ private:
     View* m_view;
 };
 
+// Only `shown` of the family's quantities `names` in the graph and the value
+// list of instrument `instrument`'s archives: the instrument's own choice and
+// the family's general one (`general`), as the quantities dialog keeps them.
+template <std::size_t N>
+void ShowOnly(const QString& instrument, const char* general, const std::array<QStringView, N>& names,
+              std::initializer_list<const char*> shown)
+{
+    platform::Settings settings;
+    for (const platform::SettingsSection& section :
+         {platform::SettingsSection({QStringLiteral("pristroje"), instrument}), platform::SettingsSection(general)}) {
+        settings.WriteProfileInt(section, QStringLiteral("init"), 1);
+        for (QStringView q : names) {
+            const bool on = std::any_of(shown.begin(), shown.end(), [q](const char* s) { return q == QLatin1String(s); });
+            settings.WriteProfileInt(section, QStringLiteral("is") + q.toString(), on ? 1 : 0);
+        }
+    }
+}
+
+// A quantity of the value list and where the statistics show it: the
+// list's column `listed` ("U1" for "U1 [kV]"), the quantity tab, the start
+// of its caption before the unit, the tab's column.
+struct ListedQuantity {
+    const char* listed;
+    int tab;
+    const char* caption;
+    int column;
+};
+
+// The statistics of every segment show each quantity as the value list of
+// the same window does: their captions name the list's unit (the energies
+// that unit hour by hour) and the average and the extremes read as the
+// list's first row, under its format. The records hold one value a
+// quantity, so that row reads as any other.
+template <class View>
+void ExpectStatisticsAsListed(View* view, const std::vector<ListedQuantity>& quantities)
+{
+    auto* modes = view->Modes().RangeBar()->template findChild<QTabBar*>();
+    ASSERT_TRUE(modes);
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(1).center());
+    QApplication::processEvents();
+    ASSERT_EQ(view->Mode(), 1);
+    const QAbstractItemModel& list = view->List()->Model();
+    ASSERT_GT(list.rowCount(), 0);
+    struct Listed {
+        QString unit, text;
+    };
+    std::vector<Listed> listed;
+    for (const ListedQuantity& q : quantities) {
+        const QString head = QString::fromUtf8(q.listed) + QStringLiteral(" [");
+        Listed found;
+        for (int c = 0; c < list.columnCount(); ++c) {
+            const QString caption = list.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (caption.startsWith(head) && caption.endsWith(QLatin1Char(']'))) {
+                found = {caption.mid(head.size()).chopped(1), list.data(list.index(0, c)).toString()};
+                break;
+            }
+        }
+        ASSERT_FALSE(found.unit.isEmpty()) << "no column " << q.listed;
+        listed.push_back(found);
+    }
+
+    StatisticsRoute<View> route(view);
+    ASSERT_TRUE(route.Show());
+    for (int segment = 0; segment < view->Stats()->ResultCount(); ++segment) {
+        for (std::size_t i = 0; i < quantities.size(); ++i) {
+            const ListedQuantity& q = quantities[i];
+            SCOPED_TRACE(std::string(q.listed) + " in segment " + std::to_string(segment));
+            const QString bracketed = QLatin1Char('[') + listed[i].unit + QLatin1Char(']');
+            EXPECT_EQ(route.Tab(q.tab, segment).GetCellText(1, 0), QString::fromUtf8(q.caption) + bracketed);
+            for (const char* row : {"Průměrný:", "Max. okamžitý:", "Min. okamžitý:"})
+                EXPECT_EQ(route.Cell(q.tab, QString::fromUtf8(row), q.column, 0, segment), listed[i].text) << row;
+            if (q.tab == 2) {
+                EXPECT_EQ(route.Tab(4, segment).GetCellText(1, 0),
+                          QStringLiteral("El. práce [") + listed[i].unit + QStringLiteral("h]"));
+            }
+        }
+    }
+}
 
 // The energy tab against the power tab: the energies are the powers
 // integrated over hours in the powers' own unit, so its caption names that

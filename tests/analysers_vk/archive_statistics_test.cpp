@@ -17,6 +17,7 @@
 #include "charts/StatQuantityTabs.h"
 #include "charts/StatSettingsDlg.h"
 #include "charts/StatTabCtrl.h"
+#include "model/QuantityNames.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
@@ -398,20 +399,30 @@ protected:
     {
         CreateArchive(AddVKRArchivTemplate, At(8, 54, 0), QStringLiteral("vyvod"), QStringLiteral(".vkr"),
                       QStringLiteral("Vyvod"));
+        for (int b = 0; b < 2; ++b)
+            WriteBlock(Wiring(), [](int) { return Steady(); });
+    }
+
+    // A star, without transformers unless `vtPrimary` (for 100 V) is given.
+    static CVKRConfig Wiring(DWORD vtPrimary = CVKRConfig::kUnset)
+    {
         CVKRConfig config;
         config.SetConnection(CVKRConfig::Star);
-        for (int b = 0; b < 2; ++b) {
-            WriteBlock(config, [](int) {
-                CVKRAktData values;
-                for (int k = 0; k < 3; ++k) {
-                    values.SetUPhase(k, 230.0f);
-                    values.SetULine(k, 400.0f);
-                    values.SetI(k, 10.0f);
-                    values.SetP(k, 2000.0f);
-                }
-                return values;
-            });
+        config.SetVtPrimary(vtPrimary);
+        return config;
+    }
+
+    // 230 V, 400 V between lines, 10 A and 2 kW a phase.
+    static CVKRAktData Steady()
+    {
+        CVKRAktData values;
+        for (int k = 0; k < 3; ++k) {
+            values.SetUPhase(k, 230.0f);
+            values.SetULine(k, 400.0f);
+            values.SetI(k, 10.0f);
+            values.SetP(k, 2000.0f);
         }
+        return values;
     }
 
     CVKRArchivView* OpenView()
@@ -431,6 +442,46 @@ TEST_F(VKRArchivStatisticsTest, TheTypedNominalValuesComeBackWithTheArchive)
                                   });
 }
 
+// One window shows a quantity in one unit: the statistics in the unit and
+// the format of the value list, which the window's largest transformer ratio
+// chooses, whichever settings record the graph's cursor stands in. A third
+// block behind a 40 kV / 100 V transformer (ratio 400, the same 230 V
+// measured) puts the voltages in kV and the powers in kW, in two segments
+// of statistics; the period the user sets before that block takes them back
+// to V and W, in the list and in the statistics alike.
+struct VKRListedUnitsCase {
+    const char* name;
+    int toMinute; // the period from 08:54:00 to 09:mm:01
+    int segments;
+    const char* voltage; // the voltage tab's caption
+};
+
+class VKRListedUnitsTest : public VKRArchivStatisticsTest, public ::testing::WithParamInterface<VKRListedUnitsCase> {};
+
+TEST_P(VKRListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
+{
+    const VKRListedUnitsCase& c = GetParam();
+    WriteBlock(Wiring(40000), [](int) { return Steady(); });
+    archivviewtest::ShowOnly(QStringLiteral("Vyvod"), "Obecne nastaveni vkr", VKRQuantityNames, {"U1", "U1,2", "I1", "P1"});
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(At(8, 54, 0), At(9, c.toMinute, 1));
+    archivviewtest::ExpectStatisticsAsListed(view, {{"U1", 0, "Napětí ", 1},
+                                                    {"U1,2", 0, "Napětí ", 4},
+                                                    {"I1", 1, "Proud ", 1},
+                                                    {"P1", 2, "Činný výkon Import  ", 1}});
+    EXPECT_EQ(view->Stats()->ResultCount(), c.segments);
+    EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
+}
+
+const VKRListedUnitsCase kVKRListedUnits[] = {
+    {"WithTheTransformer", 25, 2, "Napětí [kV]"},
+    {"BeforeTheTransformer", 14, 1, "Napětí [V]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Periods, VKRListedUnitsTest, ::testing::ValuesIn(kVKRListedUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The VKR's powers are recorded in watts here (no transformers): its energy
 // tab says watt-hours, not the kilowatt-hours that would read 1000 times

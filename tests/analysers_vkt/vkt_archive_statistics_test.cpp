@@ -6,6 +6,7 @@
 
 #include "analysers_vkt/VKTArchivView.h"
 #include "archive_docs/FamilyArchivDocs.h"
+#include "model/QuantityNames.h"
 #include "model/VKTConfig.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,43 @@ using archivviewtest::StatisticsRoute;
 using platform::CTime;
 
 namespace {
+
+class VKTArchivStatisticsTest
+    : public archivviewtest::TArchivViewFixture<CVKTArchivData, CVKTArchivDoc, CVKTArchivView> {
+protected:
+    void SetUp() override
+    {
+        CreateArchive(AddVKTArchivTemplate, CTime(2024, 3, 10, 10, 0, 0), QStringLiteral("hala"),
+                      CVKTArchivData::Extension(), QStringLiteral("Hala"));
+    }
+
+    // A block behind a voltage transformer of `vtPrimary` : 1 and a 10 : 1
+    // current transformer, measuring 230 V (400 V between lines), 50 A and
+    // 10 kW a phase.
+    void WriteBehind(WORD vtPrimary)
+    {
+        CVKTConfig config;
+        config.SetVtPrimary(vtPrimary);
+        config.SetCtPrimary(10);
+        config.SetConnection(CVKTConfig::Star);
+        WriteBlock(config, [vtPrimary](int) {
+            CAktData v = vkttest::MakeValues(0x1F);
+            for (int i = 0; i < 3; ++i) {
+                CAktPhase* phase = v.GetPhase(i);
+                phase->voltage = WORD(9200 / vtPrimary);
+                phase->lineVoltage = WORD(16000 / vtPrimary);
+                phase->current = 25000;
+                phase->activePower = 10000.0f / float(10 * vtPrimary);
+            }
+            return v;
+        });
+    }
+
+    CVKTArchivView* OpenView(QSize frame = QSize(1100, 800))
+    {
+        return OpenArchive(QStringLiteral("VKTArchiv.Document"), QStringLiteral("hala.vkt"), frame);
+    }
+};
 
 // The energies are the powers integrated over time in the powers' own unit:
 // the caption of the energy tab names that unit hour by hour, as the power
@@ -33,15 +71,7 @@ struct EnergyUnitCase {
     const char* phase1; // the active import energy of phase 1, in that unit
 };
 
-class VKTEnergyUnitTest : public archivviewtest::TArchivViewFixture<CVKTArchivData, CVKTArchivDoc, CVKTArchivView>,
-                          public ::testing::WithParamInterface<EnergyUnitCase> {
-protected:
-    void SetUp() override
-    {
-        CreateArchive(AddVKTArchivTemplate, CTime(2024, 3, 10, 10, 0, 0), QStringLiteral("hala"),
-                      CVKTArchivData::Extension(), QStringLiteral("Hala"));
-    }
-};
+class VKTEnergyUnitTest : public VKTArchivStatisticsTest, public ::testing::WithParamInterface<EnergyUnitCase> {};
 
 const EnergyUnitCase kVKTEnergyUnits[] = {
     {"watts", 1, 10, "Činný výkon Import  [W]", "El. práce [Wh]", "3336.1"},
@@ -58,8 +88,7 @@ TEST_P(VKTEnergyUnitTest, TheEnergyTabIsCaptionedInThePowersUnitHours)
     config.SetConnection(CVKTConfig::FourPhase);
     for (int b = 0; b < 2; ++b)
         WriteBlock(config, [](int) { return vkttest::MakeValues(0x1F); });
-    CVKTArchivView* view =
-        OpenArchive(QStringLiteral("VKTArchiv.Document"), QStringLiteral("hala.vkt"), QSize(1100, 800));
+    CVKTArchivView* view = OpenView();
     ASSERT_TRUE(view);
     StatisticsRoute route(view);
     ASSERT_TRUE(route.Show());
@@ -67,6 +96,50 @@ TEST_P(VKTEnergyUnitTest, TheEnergyTabIsCaptionedInThePowersUnitHours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, VKTEnergyUnitTest, ::testing::ValuesIn(kVKTEnergyUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One window shows a quantity in one unit: the statistics in the unit and
+// the format of the value list, which the window's largest transformer ratio
+// chooses, whichever settings record the graph's cursor stands in. Two
+// blocks behind a 10 : 1 voltage transformer, then one behind a 100 : 1, each
+// measuring 230 V (400 V between lines), 50 A and 10 kW a phase: the voltages
+// in kV over the three, in V over the first two, the power in kW with four
+// decimals there and three over the three.
+struct VKTListedUnitsCase {
+    const char* name;
+    int toMinute; // the period from 10:00:00 to 10:mm:01
+    const char* voltage; // the voltage tab's caption
+    const char* u1;      // U1's average
+};
+
+class VKTListedUnitsTest : public VKTArchivStatisticsTest, public ::testing::WithParamInterface<VKTListedUnitsCase> {};
+
+TEST_P(VKTListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
+{
+    const VKTListedUnitsCase& c = GetParam();
+    WriteBehind(10);
+    WriteBehind(10);
+    WriteBehind(100);
+    archivviewtest::ShowOnly(QStringLiteral("Hala"), "Obecne nastaveni vkt", VKTQuantityNames,
+                             {"U1", "U1,2", "I1", "P1"});
+    CVKTArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(CTime(2024, 3, 10, 10, 0, 0), CTime(2024, 3, 10, 10, c.toMinute, 1));
+    archivviewtest::ExpectStatisticsAsListed(view, {{"U1", 0, "Napětí ", 1},
+                                                    {"U1,2", 0, "Napětí ", 4},
+                                                    {"I1", 1, "Proud ", 1},
+                                                    {"P1", 2, "Činný výkon Import  ", 1}});
+    EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
+    EXPECT_EQ(route.Cell(0, QStringLiteral("Průměrný:"), 1), QString::fromUtf8(c.u1));
+}
+
+const VKTListedUnitsCase kVKTListedUnits[] = {
+    {"WithTheLargerTransformer", 31, "Napětí [kV]", "0.2300"},
+    {"BeforeIt", 20, "Napětí [V]", "230.00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Periods, VKTListedUnitsTest, ::testing::ValuesIn(kVKTListedUnits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
