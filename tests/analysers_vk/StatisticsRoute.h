@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QSize>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -145,6 +148,39 @@ public:
 private:
     View* m_view;
 };
+
+// An archive window maximised in the program's window on a 1600 × 1000
+// screen: the room of the window area below the menus, tool bars and the
+// status bar.
+inline const QSize kMaximisedOn1600x1000(1596, 880);
+
+// Every quantity tab shows each of its columns whole: they all fit the
+// grid's view, which has nothing to scroll sideways, and each text fits
+// its cell with the grid's margins, by the metrics of the font it is drawn
+// with.
+template <class View>
+void ExpectEveryColumnWhole(StatisticsRoute<View>& route, int tabs = 6)
+{
+    for (int tab = 0; tab < tabs; ++tab) {
+        CGridCtrl& grid = route.Tab(tab);
+        QApplication::processEvents();
+        SCOPED_TRACE("tab " + std::to_string(tab));
+        int columns = 0;
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            columns += grid.GetColumnWidth(c);
+        EXPECT_LE(columns, grid.viewport()->width());
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+        for (int r = 1; r < grid.GetRowCount(); ++r) {
+            for (int c = 1; c < grid.GetColumnCount(); ++c) {
+                const CGridCtrl::Cell* cell = grid.GetCell(r, c);
+                ASSERT_TRUE(cell);
+                const int margin = QFontMetrics(cell->font).horizontalAdvance(QLatin1Char(' '));
+                EXPECT_LE(QFontMetrics(cell->font).horizontalAdvance(cell->text) + 2 * margin, grid.GetColumnWidth(c))
+                    << cell->text.toStdString();
+            }
+        }
+    }
+}
 
 // Only `shown` of the family's quantities `names` in the graph and the value
 // list of instrument `instrument`'s archives: the instrument's own choice and

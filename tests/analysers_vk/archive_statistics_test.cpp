@@ -322,6 +322,20 @@ TEST_F(VKArchivStatisticsTest, TheWaitDialogSaysWhatItWaitsFor)
     EXPECT_EQ(shown.texts.front(), QStringLiteral("Načtení údajů do seznamu hodnot."));
 }
 
+// Maximised in the program's window on a 1600 × 1000 screen, the archive
+// window has the room for every column of every quantity tab: none is cut
+// for a sideways scroll bar, and every text fits its cell.
+TEST_F(VKArchivStatisticsTest, AMaximisedWindowShowsEveryColumnWhole)
+{
+    WriteSteadyBlocks();
+    CVKArchivView* view = OpenArchive(QStringLiteral("VKArchiv.Document"), QStringLiteral("hala.vk"),
+                                      archivviewtest::kMaximisedOn1600x1000);
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    archivviewtest::ExpectEveryColumnWhole(route);
+}
+
 // The statistics settings the user typed come back with the archive: the
 // line voltage and the power per phase, and what follows from them, not the
 // panel's first values. U12 is 400 V and P 2 kW a phase, 6 kW in all.

@@ -142,4 +142,18 @@ const VKTListedUnitsCase kVKTListedUnits[] = {
 INSTANTIATE_TEST_SUITE_P(Periods, VKTListedUnitsTest, ::testing::ValuesIn(kVKTListedUnits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Maximised in the program's window on a 1600 × 1000 screen, the archive
+// window has the room for every column of every quantity tab, the voltage
+// tab's seven included.
+TEST_F(VKTArchivStatisticsTest, AMaximisedWindowShowsEveryColumnWhole)
+{
+    WriteBehind(10);
+    WriteBehind(10);
+    CVKTArchivView* view = OpenView(archivviewtest::kMaximisedOn1600x1000);
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    archivviewtest::ExpectEveryColumnWhole(route);
+}
+
 } // namespace
