@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QColor>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -33,6 +34,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace archivviewtest {
@@ -86,7 +88,9 @@ public:
 
     // The text of what the range bar's print button prints (to a PDF);
     // empty when the button is not there to click or nothing was printed.
-    QString Printout()
+    QString Printout() { return PrintedPages().join(QLatin1Char('\n')); }
+    // The same page by page.
+    QStringList PrintedPages()
     {
         auto* button = static_cast<QToolButton*>(m_view->Modes().RangeBar()->Control(CGraphRangeBar::kPrint));
         if (!button || !button->isEnabled())
@@ -94,7 +98,7 @@ public:
         pdfcheck::PdfJobs jobs;
         button->click();
         QApplication::processEvents();
-        return jobs.chooserCalls == 1 ? pdfcheck::PageTexts(jobs.Path()).join(QLatin1Char('\n')) : QString();
+        return jobs.chooserCalls == 1 ? pdfcheck::PageTexts(jobs.Path()) : QStringList();
     }
 
     // Segment `segment`'s quantity tab `tab`, clicked.
@@ -178,6 +182,44 @@ void ExpectEveryColumnWhole(StatisticsRoute<View>& route, int tabs = 6)
                 EXPECT_LE(QFontMetrics(cell->font).horizontalAdvance(cell->text) + 2 * margin, grid.GetColumnWidth(c))
                     << cell->text.toStdString();
             }
+        }
+    }
+}
+
+// Each quantity tab's printout puts every heading (the highlighted rows
+// that caption the rows under them) on the page of its first row: on the
+// heading's page the next line is that row (pdftotext lays runs of spaces
+// out anew).
+template <class View>
+void ExpectHeadingsWithTheirFirstRows(StatisticsRoute<View>& route, int tabs = 6)
+{
+    for (int tab = 0; tab < tabs; ++tab) {
+        SCOPED_TRACE("tab " + std::to_string(tab));
+        CGridCtrl& grid = route.Tab(tab);
+        std::vector<std::pair<QString, QString>> headings; // (heading, the row under it)
+        for (int r = 1; r + 1 < grid.GetRowCount(); ++r) {
+            const CGridCtrl::Cell* cell = grid.GetCell(r, 0);
+            if (cell && cell->back == QColor(CGridCtrl::kHighlightBack, 0, 0))
+                headings.emplace_back(cell->text.simplified(), grid.GetCellText(r + 1, 0).simplified());
+        }
+        ASSERT_FALSE(headings.empty());
+        const QStringList pages = route.PrintedPages();
+        ASSERT_FALSE(pages.isEmpty());
+        for (const auto& [heading, first] : headings) {
+            bool found = false;
+            for (int page = 0; page < pages.size() && !found; ++page) {
+                QStringList lines = pages[page].split(QLatin1Char('\n'));
+                lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+                for (int i = 0; i < lines.size() && !found; ++i) {
+                    if (!lines[i].simplified().startsWith(heading))
+                        continue;
+                    found = true;
+                    EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1].simplified().startsWith(first))
+                        << heading.toStdString() << " ends page " << page + 1 << ", its row "
+                        << first.toStdString() << " is not under it";
+                }
+            }
+            EXPECT_TRUE(found) << heading.toStdString();
         }
     }
 }

@@ -156,4 +156,19 @@ TEST_F(VKTArchivStatisticsTest, AMaximisedWindowShowsEveryColumnWhole)
     archivviewtest::ExpectEveryColumnWhole(route);
 }
 
+// A printed tab keeps each heading with the rows under it: the power tab's
+// last heading, "Přetížení:", does not end a page while its row begins the
+// next one.
+TEST_F(VKTArchivStatisticsTest, APrintedHeadingStaysWithItsFirstRow)
+{
+    PDFCHECK_REQUIRE_TOOLS();
+    WriteBehind(10);
+    WriteBehind(10);
+    CVKTArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    archivviewtest::ExpectHeadingsWithTheirFirstRows(route);
+}
+
 } // namespace
