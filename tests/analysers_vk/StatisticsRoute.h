@@ -252,6 +252,12 @@ struct ListedQuantity {
     int column;
 };
 
+// U1, U1,2, I1 and P1: a quantity of each unit the analysers' lists choose.
+inline const std::vector<ListedQuantity> kListedU1U12I1P1 = {{"U1", 0, "Napětí ", 1},
+                                                             {"U1,2", 0, "Napětí ", 4},
+                                                             {"I1", 1, "Proud ", 1},
+                                                             {"P1", 2, "Činný výkon Import  ", 1}};
+
 // The statistics of every segment show each quantity as the value list of
 // the same window does: their captions name the list's unit (the energies
 // that unit hour by hour) and the average and the extremes read as the

@@ -406,6 +406,55 @@ TEST_P(VKEnergyUnitTest, TheEnergyTabIsCaptionedInThePowersUnitHours)
 INSTANTIATE_TEST_SUITE_P(Scales, VKEnergyUnitTest, ::testing::ValuesIn(kVKEnergyUnits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One window shows a quantity in one unit, in the VK statistics as in the
+// VKR and VKT ones: two blocks behind a 400 V / 100 V transformer, then one
+// behind a 10 kV / 100 V one, each measuring 920 V (1.6 kV between lines),
+// 40 A and 8 kW a phase. The third block's ratio puts the list's voltages in
+// kV, over the whole file; a period that ends before it keeps them in V.
+struct VKListedUnitsCase {
+    const char* name;
+    int toMinute; // the period from 08:54:00 to 09:mm:01
+    const char* voltage; // the voltage tab's caption
+};
+
+class VKListedUnitsTest : public VKArchivStatisticsTest, public ::testing::WithParamInterface<VKListedUnitsCase> {};
+
+TEST_P(VKListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
+{
+    const VKListedUnitsCase& c = GetParam();
+    for (int b = 0; b < 2; ++b)
+        WriteBlock(Installation(false), [](int) { return Values(40); });
+    CVKConfig tenKilovolts = Installation(false);
+    tenKilovolts.SetVtPrimary(10000);
+    WriteBlock(tenKilovolts, [](int) {
+        // The same primary values behind a 25 times larger voltage ratio.
+        CVKAktData v = Values(40);
+        for (int i = 0; i < 3; ++i) {
+            v.SetU(i, 92);
+            v.SetULine(i, 160);
+            v.SetP(i, v.GetP(i) / 25);
+            v.SetQ(i, v.GetQ(i) / 25);
+            v.SetS(i, v.GetS(i) / 25);
+        }
+        return v;
+    });
+    archivviewtest::ShowOnly(QStringLiteral("Linka"), "Obecne nastaveni vk", VKQuantityNames, {"U1", "U1,2", "I1", "P1"});
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(At(8, 54, 0), At(9, c.toMinute, 1));
+    archivviewtest::ExpectStatisticsAsListed(view, archivviewtest::kListedU1U12I1P1);
+    EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
+}
+
+const VKListedUnitsCase kVKListedUnits[] = {
+    {"WithTheLargerTransformer", 25, "Napětí [kV]"},
+    {"BeforeIt", 14, "Napětí [V]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Periods, VKListedUnitsTest, ::testing::ValuesIn(kVKListedUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class VKRArchivStatisticsTest
     : public archivviewtest::TArchivViewFixture<CVKRArchivData, CVKRArchivDoc, CVKRArchivView> {
 protected:
@@ -481,10 +530,7 @@ TEST_P(VKRListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
     ASSERT_TRUE(view);
     StatisticsRoute route(view);
     route.Period(At(8, 54, 0), At(9, c.toMinute, 1));
-    archivviewtest::ExpectStatisticsAsListed(view, {{"U1", 0, "Napětí ", 1},
-                                                    {"U1,2", 0, "Napětí ", 4},
-                                                    {"I1", 1, "Proud ", 1},
-                                                    {"P1", 2, "Činný výkon Import  ", 1}});
+    archivviewtest::ExpectStatisticsAsListed(view, archivviewtest::kListedU1U12I1P1);
     EXPECT_EQ(view->Stats()->ResultCount(), c.segments);
     EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
 }

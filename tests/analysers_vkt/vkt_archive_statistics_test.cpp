@@ -126,10 +126,7 @@ TEST_P(VKTListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
     ASSERT_TRUE(view);
     StatisticsRoute route(view);
     route.Period(CTime(2024, 3, 10, 10, 0, 0), CTime(2024, 3, 10, 10, c.toMinute, 1));
-    archivviewtest::ExpectStatisticsAsListed(view, {{"U1", 0, "Napětí ", 1},
-                                                    {"U1,2", 0, "Napětí ", 4},
-                                                    {"I1", 1, "Proud ", 1},
-                                                    {"P1", 2, "Činný výkon Import  ", 1}});
+    archivviewtest::ExpectStatisticsAsListed(view, archivviewtest::kListedU1U12I1P1);
     EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
     EXPECT_EQ(route.Cell(0, QStringLiteral("Průměrný:"), 1), QString::fromUtf8(c.u1));
 }
