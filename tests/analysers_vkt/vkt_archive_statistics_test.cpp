@@ -9,6 +9,8 @@
 #include "model/QuantityNames.h"
 #include "model/VKTConfig.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,5 +169,80 @@ TEST_F(VKTArchivStatisticsTest, APrintedHeadingStaysWithItsFirstRow)
     ASSERT_TRUE(route.Show());
     archivviewtest::ExpectHeadingsWithTheirFirstRows(route);
 }
+
+// A segment's record interval is the one its own records were taken at,
+// and so is the interval its covered time closes with. A new voltage
+// transformer starts a segment with the block it heads; that block's
+// records, a minute apart, are not those of the segment it ends, which were
+// taken every 20 s: ten of them cover 220 s, not 260 s. Straight after the
+// first block the segment is shorter than that and shows it whole; ten
+// minutes on the share shows.
+struct SegmentIntervalCase {
+    const char* name;
+    int apart;              // seconds between the blocks
+    const char* firstEnd;   // the first segment's end, the second's start
+    const char* firstCover; // the first segment's covered time
+    const char* secondEnd;  // the period's end
+};
+
+class VKTSegmentIntervalTest : public VKTArchivStatisticsTest,
+                               public ::testing::WithParamInterface<SegmentIntervalCase> {
+protected:
+    // The block of `config`: ten records `seconds` apart.
+    void WriteEvery(const CVKTConfig& config, int seconds)
+    {
+        m_writer.AddConfigRecord(config);
+        for (int i = 0; i < 10; ++i) {
+            m_clock.Advance(seconds);
+            m_writer.AddMeasurementRecord(vkttest::MakeValues(0x1F));
+        }
+        m_clock.Advance(1);
+        const int mode = m_writer.EndBlock(FALSE, TRUE, seconds);
+        ASSERT_EQ(m_writer.Flush(FALSE, mode, m_name), 1);
+    }
+};
+
+TEST_P(VKTSegmentIntervalTest, EachSegmentShowsTheIntervalOfItsOwnRecords)
+{
+    const SegmentIntervalCase& c = GetParam();
+    CVKTConfig direct;
+    direct.SetConnection(CVKTConfig::Star);
+    WriteEvery(direct, 20); // from 10:00:00 to 10:03:21
+    m_clock.Advance(c.apart);
+    CVKTConfig transformer = direct;
+    transformer.SetVtPrimary(100);
+    WriteEvery(transformer, 60); // ten minutes from 10:03:21 + apart
+    CVKTArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(CTime(2024, 3, 10, 10, 0, 0), CTime(2024, 3, 10, 10, 13, 21) + platform::CTimeSpan(c.apart));
+    ASSERT_TRUE(route.Show());
+    ASSERT_EQ(view->Stats()->ResultCount(), 2);
+    CArchivePeriodDlg& period = view->Stats()->Tabs().Quantities().Period();
+    const auto day = [](const char* time) -> QString {
+        return QString::fromLatin1(time) + QStringLiteral(" 10.03.2024");
+    };
+    const auto field = [&period](int id) {
+        auto* edit = period.findChild<QLineEdit*>(QString::number(id));
+        return edit ? edit->text() : QStringLiteral("<none>");
+    };
+    route.Tab(0, 0);
+    EXPECT_EQ(field(32022), day(c.firstEnd));
+    EXPECT_EQ(field(32019), QString::fromUtf8(c.firstCover));
+    EXPECT_EQ(field(32021), QStringLiteral("20 [s]"));
+    route.Tab(0, 1);
+    EXPECT_EQ(field(32017), day(c.firstEnd));
+    EXPECT_EQ(field(32022), day(c.secondEnd));
+    EXPECT_EQ(field(32019), QStringLiteral("10:00 [m:s] (100.0%)"));
+    EXPECT_EQ(field(32021), QStringLiteral("60 [s]"));
+}
+
+const SegmentIntervalCase kSegmentIntervalCases[] = {
+    {"adjacent", 0, "10:03:21", "03:21 [m:s] (100.0%)", "10:13:21"},
+    {"tenMinutesApart", 600, "10:13:21", "03:40 [m:s] (27.5%)", "10:23:21"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, VKTSegmentIntervalTest, ::testing::ValuesIn(kSegmentIntervalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
