@@ -151,10 +151,15 @@ private:
         m_engine.Reset(m_window.start, inForce);
         for (const auto& block : m_blocks) {
             int listInterval = 0; // read when first needed
+            // The block's interval was read for a record before the window
+            // start: the block holds the start, and its records in the
+            // window were taken at that interval too.
+            bool readBeforeStart = false;
             const auto take = [&](bool inWindow) {
                 if (listInterval == 0)
                     listInterval = GetListStatusCode(block, periods);
                 TakeInterval(listInterval, inWindow);
+                readBeforeStart |= !inWindow;
             };
             if constexpr (Engine::kBlockKinds) {
                 const bool k = StatusHead(block);
@@ -212,6 +217,10 @@ private:
                 if (!IntervalAtBlockHead<Engine>() && r.type == kRecordFull)
                     take(inWindow);
                 if (inWindow) {
+                    if (readBeforeStart) {
+                        TakeInterval(listInterval, true);
+                        readBeforeStart = false;
+                    }
                     m_engine.AddRecord(r);
                     progress.Step(core.Interval());
                     if (m_progress.Cancelled())

@@ -51,6 +51,24 @@ inline int RowOf(CGridCtrl& grid, const QString& label, int occurrence = 0)
     return -1;
 }
 
+// The period typed into a range bar's pickers and confirmed.
+inline void TypePeriod(CGraphRangeBar* bar, platform::CTime from, platform::CTime to)
+{
+    const auto edit = [bar](int id) { return static_cast<QDateTimeEdit*>(bar->Control(id)); };
+    const auto focus = [&](int id, QEvent::Type type) {
+        QFocusEvent event(type, Qt::OtherFocusReason);
+        QApplication::sendEvent(edit(id), &event);
+    };
+    focus(CGraphRangeBar::kFromDate, QEvent::FocusIn);
+    for (int id : {CGraphRangeBar::kFromDate, CGraphRangeBar::kFromTime})
+        edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(from.GetTime()));
+    for (int id : {CGraphRangeBar::kToDate, CGraphRangeBar::kToTime})
+        edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(to.GetTime()));
+    focus(CGraphRangeBar::kToTime, QEvent::FocusOut);
+    static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
+    QApplication::processEvents();
+}
+
 template <class View>
 class StatisticsRoute {
 public:
@@ -68,23 +86,7 @@ public:
     }
 
     // The period typed into the range bar's pickers and confirmed.
-    void Period(platform::CTime from, platform::CTime to)
-    {
-        CGraphRangeBar* bar = m_view->Modes().RangeBar();
-        const auto edit = [bar](int id) { return static_cast<QDateTimeEdit*>(bar->Control(id)); };
-        const auto focus = [&](int id, QEvent::Type type) {
-            QFocusEvent event(type, Qt::OtherFocusReason);
-            QApplication::sendEvent(edit(id), &event);
-        };
-        focus(CGraphRangeBar::kFromDate, QEvent::FocusIn);
-        for (int id : {CGraphRangeBar::kFromDate, CGraphRangeBar::kFromTime})
-            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(from.GetTime()));
-        for (int id : {CGraphRangeBar::kToDate, CGraphRangeBar::kToTime})
-            edit(id)->setDateTime(QDateTime::fromSecsSinceEpoch(to.GetTime()));
-        focus(CGraphRangeBar::kToTime, QEvent::FocusOut);
-        static_cast<QToolButton*>(bar->Control(CGraphRangeBar::kConfirm))->click();
-        QApplication::processEvents();
-    }
+    void Period(platform::CTime from, platform::CTime to) { TypePeriod(m_view->Modes().RangeBar(), from, to); }
 
     // The text of what the range bar's print button prints (to a PDF);
     // empty when the button is not there to click or nothing was printed.
