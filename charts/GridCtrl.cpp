@@ -181,6 +181,7 @@ void CGridCtrl::DeleteAllCells()
     m_fixedRows = 0;
     m_fixedColumns = 0;
     m_selected.clear();
+    m_sectionRows.clear();
     m_focus = {-1, -1};
     UpdateScrollBars();
     viewport()->update();
@@ -275,6 +276,7 @@ void CGridCtrl::FillTable(const QStringList& columnTitles, const QStringList& ro
     for (int r = 1; r <= rows; ++r)
         SetItemText(r, 0, rowTitles[r - 1]);
     for (const int h : highlightedRows) {
+        m_sectionRows.insert(h);
         for (int c = 0; c <= columns; ++c) {
             SetCellBackColour(h, c, Colour(kHighlightBack));
             SetCellTextColour(h, c, Qt::white);
@@ -721,6 +723,18 @@ void CGridCtrl::PrintTable(charts::CReportPrinter& printer)
             used += m_rowHeights[std::size_t(r)];
             ++r;
         } while (r < GetRowCount() && used + m_rowHeights[std::size_t(r)] <= available);
+        // A heading goes to the page of the first row under it: the page
+        // ends before the headings it would end with, unless they are all
+        // it holds.
+        std::size_t keep = pageRows.size();
+        if (r < GetRowCount()) {
+            while (keep > headingRows.size() && m_sectionRows.count(pageRows[keep - 1]))
+                --keep;
+            if (keep == headingRows.size())
+                keep = pageRows.size();
+        }
+        r -= int(pageRows.size() - keep);
+        pageRows.resize(keep);
 
         p.save();
         p.setClipRect(QRect(body.left(), top, body.width(), body.bottom() - top));

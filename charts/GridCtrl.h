@@ -143,6 +143,7 @@ private:
     QColor m_fixedBack;
     QColor m_lineColour = QColor(0xC0, 0xC0, 0xC0);
     std::set<std::pair<int, int>> m_selected; // (row, column)
+    std::set<int> m_sectionRows; // the highlighted rows: headings of the rows after them
     std::pair<int, int> m_focus{-1, -1};
     QWidget* m_parentWindow = nullptr;
 };

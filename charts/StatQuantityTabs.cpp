@@ -3,8 +3,10 @@
 #include "charts/ReportPrinter.h"
 #include "charts/StatCells.h"
 #include "platform/StringTable.h"
+#include "platform/ui/DialogUnits.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -20,6 +22,8 @@ namespace {
 const QString kFixed1 = QStringLiteral("%0.1f");
 const QString kFixed2 = QStringLiteral("%0.2f");
 const QString kTimeRow = QStringLiteral("      Čas:");
+// The width the period's fields are laid out for.
+constexpr int kPeriodWidthDlu = 120;
 
 QString Fill(const QString& format, const QStringList& args)
 {
@@ -170,7 +174,7 @@ CStatQuantityTabs::CStatQuantityTabs(int family, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("10"));
     left->addWidget(m_tabs);
     left->addWidget(m_grid, 1);
-    layout->addLayout(left, 2);
+    layout->addLayout(left, 1);
     if (family == kQorin)
         m_period = m_qorinPeriod = new CQorinPeriodDlg(this);
     else if (m_vkr)
@@ -184,10 +188,23 @@ CStatQuantityTabs::CStatQuantityTabs(int family, QWidget* parent)
     period->setFrameShape(QFrame::NoFrame);
     period->setWidgetResizable(true);
     period->setWidget(m_period);
-    layout->addWidget(period, 1);
+    layout->addWidget(period);
+    m_periodArea = period;
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { ShowSelectedTab(); });
     m_builtTab = 0;
     FillGrid(*m_grid, 0, false);
+}
+
+void CStatQuantityTabs::resizeEvent(QResizeEvent* event)
+{
+    // The period keeps the width its fields are laid out for and the tabs
+    // take the rest, so that a wide window shows every column of a tab; only
+    // where that would leave the tabs less than twice its width do the two
+    // share the room, two thirds to the tabs.
+    const int period = ui::DluToPixelsX(kPeriodWidthDlu, m_period->font());
+    const int room = event->size().width();
+    m_periodArea->setFixedWidth(room - period < 2 * period ? room - room / 3 * 2 : period);
+    QWidget::resizeEvent(event);
 }
 
 int CStatQuantityTabs::SelectedTab() const

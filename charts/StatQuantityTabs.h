@@ -70,6 +70,9 @@ public:
     CQorinPeriodDlg* QorinPeriod() { return m_qorinPeriod; }
     QTabBar& Tabs() { return *m_tabs; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void FillGrid(CGridCtrl& grid, int tab, bool values) const;
 
@@ -84,5 +87,6 @@ private:
     QTabBar* m_tabs = nullptr;
     CGridCtrl* m_grid = nullptr;
     CArchivePeriodDlg* m_period = nullptr;
+    QWidget* m_periodArea = nullptr; // the period, scrolled in a narrow window
     CQorinPeriodDlg* m_qorinPeriod = nullptr;
 };

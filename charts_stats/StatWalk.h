@@ -151,10 +151,15 @@ private:
         m_engine.Reset(m_window.start, inForce);
         for (const auto& block : m_blocks) {
             int listInterval = 0; // read when first needed
-            auto interval = [&] {
+            // The block's interval was read for a record before the window
+            // start: the block holds the start, and its records in the
+            // window were taken at that interval too.
+            bool readBeforeStart = false;
+            const auto take = [&](bool inWindow) {
                 if (listInterval == 0)
                     listInterval = GetListStatusCode(block, periods);
-                return listInterval;
+                TakeInterval(listInterval, inWindow);
+                readBeforeStart |= !inWindow;
             };
             if constexpr (Engine::kBlockKinds) {
                 const bool k = StatusHead(block);
@@ -169,24 +174,22 @@ private:
                             m_engine.UseKey(inForce);
                     }
                     m_engine.Reset(at, inForce);
-                    TakeInterval(interval(), at.GetTime() >= Start());
+                    take(at.GetTime() >= Start());
                 }
                 kind = k;
             }
             if constexpr (requires { m_engine.BeginBlock(block); })
                 m_engine.BeginBlock(block);
-            if constexpr (IntervalAtBlockHead<Engine>()) {
-                if (!block.empty())
-                    TakeInterval(interval(), block.front().time >= Start());
-            }
+            // Read at the block's first record; a settings record there reads
+            // it once it has split the segment, since the interval is that of
+            // the records after it, not of those of the segment it ends.
+            bool headUnread = IntervalAtBlockHead<Engine>();
             for (const CArchivRecord& r : block) {
                 if (Past(r))
                     break;
                 const bool inWindow = r.time >= Start();
-                if (r.type == kRecordSettings) {
-                    Key key;
-                    if (!m_engine.ReadKey(r, key))
-                        continue;
+                Key key;
+                if (r.type == kRecordSettings && m_engine.ReadKey(r, key)) {
                     m_engine.UseSettings(r);
                     const bool changed = !(key == inForce);
                     // A change exactly at the window start closes a first
@@ -195,20 +198,29 @@ private:
                         m_engine.Finish(results[next++], CTime(r.time));
                         m_engine.UseKey(key);
                         m_engine.Reset(CTime(r.time), key);
-                        TakeInterval(interval(), true);
+                        take(true);
                     } else if (changed) {
                         m_engine.UseKey(key);
                     }
                     if constexpr (IntervalAtBlockHead<Engine>())
-                        TakeInterval(interval(), inWindow);
+                        take(inWindow);
+                    headUnread = false;
                     inForce = key;
                     continue;
                 }
-                if (!m_engine.Decode(r))
+                if (headUnread) {
+                    take(inWindow);
+                    headUnread = false;
+                }
+                if (r.type == kRecordSettings || !m_engine.Decode(r))
                     continue;
                 if (!IntervalAtBlockHead<Engine>() && r.type == kRecordFull)
-                    TakeInterval(interval(), inWindow);
+                    take(inWindow);
                 if (inWindow) {
+                    if (readBeforeStart) {
+                        TakeInterval(listInterval, true);
+                        readBeforeStart = false;
+                    }
                     m_engine.AddRecord(r);
                     progress.Step(core.Interval());
                     if (m_progress.Cancelled())

@@ -1,6 +1,6 @@
 #include "charts_stats/VKFamilyStatEngine.h"
 
-#include "archive/store/VKFamilyArchivData.h"
+#include "archive/store/VKArchivFormats.h"
 #include "model/ValueChecks.h"
 
 #include <cmath>
@@ -43,12 +43,14 @@ void ReadGroup(CStatValueGroup& g, const CStatMean& mean, const CStatMinMax& min
 
 } // namespace
 
-void CopyDisplayUnits(const CVKFamilyArchivData& data, CVKFamilyStatSettings& settings)
+void CopyDisplayUnits(const CVKWindowScales& window, CVKFamilyStatSettings& settings)
 {
-    float ratio = 1.0f;
-    data.GetScaleU(ratio, settings.voltageFormat, settings.voltageMultiplier);
-    data.GetScaleI(ratio, settings.currentFormat, settings.currentMultiplier);
-    data.GetScalePower(settings.powerFormat, settings.powerMultiplier);
+    settings.voltageFormat = window.voltage.format;
+    settings.voltageMultiplier = window.voltage.multiplier;
+    settings.currentFormat = window.current.format;
+    settings.currentMultiplier = window.current.multiplier;
+    settings.powerFormat = window.power.format;
+    settings.powerMultiplier = window.power.multiplier;
 }
 
 float WorstPowerFactor(float min, float max, bool& fromMax)

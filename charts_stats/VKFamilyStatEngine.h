@@ -6,12 +6,15 @@
 #include <array>
 #include <cmath>
 
-class CVKFamilyArchivData;
+struct CVKWindowScales;
 
 namespace charts::stats {
 
-// The archive's display units and formats into the settings (every run).
-void CopyDisplayUnits(const CVKFamilyArchivData& data, CVKFamilyStatSettings& settings);
+// The units and formats the archive window's value list and graph show
+// (chosen for the loaded window, not for the settings record the walk
+// stands on) into the settings, on every run: the statistics show a
+// quantity in the unit the rest of the window does.
+void CopyDisplayUnits(const CVKWindowScales& window, CVKFamilyStatSettings& settings);
 
 // A sliding window over N channels with the channel values of the record
 // being added.

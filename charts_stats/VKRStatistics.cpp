@@ -216,7 +216,7 @@ void CVKRStatEngine::Finish(Result& out, CTime end)
 std::vector<CVKRStatResult> ComputeVKRStatistics(CVKRArchivData& data, CVKRStatSettings& settings,
                                                  const ProgressFn& progress)
 {
-    CopyDisplayUnits(data, settings);
+    CopyDisplayUnits(data.GetWindowScales(), settings);
     CVKRStatEngine engine(settings, data.GetConnectionType());
     return CStatWalk<CVKRStatEngine>(std::as_const(data).Window(), engine, progress).Run();
 }

@@ -614,7 +614,7 @@ void CVKStatEngine::Finish(Result& out, CTime end)
 std::vector<CVKStatResult> ComputeVKStatisticsInOneWalk(CVKArchivData& data, CVKStatSettings& settings,
                                                         const ProgressFn& progress)
 {
-    CopyDisplayUnits(data, settings);
+    CopyDisplayUnits(data.GetWindowScales(), settings);
     CVKStatEngine engine(settings, data.GetRatioU(), data.GetRatioI());
     return CStatWalk<CVKStatEngine>(std::as_const(data).Window(), engine, progress).Run();
 }
@@ -622,7 +622,7 @@ std::vector<CVKStatResult> ComputeVKStatisticsInOneWalk(CVKArchivData& data, CVK
 std::vector<CVKStatResult> ComputeVKStatistics(CVKArchivData& data, CVKStatSettings& settings,
                                                const ProgressFn& progress)
 {
-    CopyDisplayUnits(data, settings);
+    CopyDisplayUnits(data.GetWindowScales(), settings);
     const CArchivWindow& window = std::as_const(data).Window();
     // Each record feeds some two hundred accumulators: the calling thread
     // walks the records and decodes each once, and groups of accumulators of

@@ -906,10 +906,7 @@ void CVKTStatEngine::Finish(Result& out, CTime end)
 std::vector<CVKTStatResult> ComputeVKTStatistics(const CVKTArchivData& data, CVKTStatSettings& settings,
                                                  const ProgressFn& progress)
 {
-    float ratio = 1.0f, ratio4 = 1.0f;
-    data.GetScaleU(ratio, ratio4, settings.voltageFormat, settings.voltageMultiplier);
-    data.GetScaleI(ratio, ratio4, settings.currentFormat, settings.currentMultiplier);
-    data.GetScalePower(settings.powerFormat, settings.powerMultiplier);
+    CopyDisplayUnits(data.GetWindowScales(), settings);
     CVKTStatEngine engine(settings, {data.GetRatioU(), data.GetRatioU4(), data.GetRatioI(), data.GetRatioI4()});
     return CStatWalk<CVKTStatEngine>(data.Window(), engine, progress).Run();
 }

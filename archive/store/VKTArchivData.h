@@ -4,6 +4,7 @@
 #include "archive/store/ArchivSeriesRegistry.h"
 #include "archive/store/ArchivRowCursor.h"
 #include "archive/store/ArchivWindow.h"
+#include "archive/store/VKArchivFormats.h"
 #include "archive/store/ArchivIntervalClock.h"
 #include "model/AktData.h"
 #include "model/Iden.h"
@@ -162,6 +163,10 @@ public:
         QString powerFormatB;
     };
     const GraphFormats& GetGraphFormats() const { return m_graph; }
+    // The formats the value list shows inputs 1 to 3 with in the loaded
+    // window, which its statistics take too: one unit for a quantity
+    // wherever the window shows it.
+    CVKWindowScales GetWindowScales() const;
     // Window formats, ratios, connection and model of another VKT archive
     // object: a copy then formats rows as it does.
     void TakeFormattingFrom(const CVKTArchivData& source);

@@ -314,7 +314,34 @@ FormatSet Pick(bool channelsUseA, int c, const QString& formatA, int multiplierA
     return a ? FormatSet{formatA, multiplierA} : FormatSet{formatB, multiplierB};
 }
 
+FormatSet VKTVoltageSet(const CVKTArchivData::GraphFormats& g, int c)
+{
+    return Pick(g.selection & 0x01, c, g.voltageFormatA, g.voltageMultiplierA, g.voltageFormatB, g.voltageMultiplierB);
+}
+
+FormatSet VKTCurrentSet(const CVKTArchivData::GraphFormats& g, int c)
+{
+    return Pick(g.selection & 0x02, c, g.currentFormatA, g.currentMultiplierA, g.currentFormatB, g.currentMultiplierB);
+}
+
+FormatSet VKTPowerSet(const CVKTArchivData::GraphFormats& g, int c)
+{
+    return Pick(g.selection & 0x04, c, g.powerFormatA, g.powerMultiplierA, g.powerFormatB, g.powerMultiplierB);
+}
+
 } // namespace
+
+CVKWindowScales CVKTArchivData::GetWindowScales() const
+{
+    const FormatSet u = VKTVoltageSet(m_graph, 0);
+    const FormatSet i = VKTCurrentSet(m_graph, 0);
+    const FormatSet p = VKTPowerSet(m_graph, 0);
+    CVKWindowScales w;
+    w.voltage = {u.format, u.multiplier};
+    w.current = {i.format, i.multiplier};
+    w.power = {p.format, p.multiplier};
+    return w;
+}
 
 QStringList CVKTArchivData::FormatRecordRow(const Selection& selection, const CAktData* values, CTime time,
                                             float currentRatio, float voltageRatio, float currentRatio4,
@@ -323,17 +350,9 @@ QStringList CVKTArchivData::FormatRecordRow(const Selection& selection, const CA
     QStringList texts;
     texts << time.Format(QStringLiteral("%d.%m %H:%M:%S"));
     const GraphFormats& g = m_graph;
-    const auto voltageSet = [&g](int c) {
-        return Pick(g.selection & 0x01, c, g.voltageFormatA, g.voltageMultiplierA, g.voltageFormatB,
-                    g.voltageMultiplierB);
-    };
-    const auto currentSet = [&g](int c) {
-        return Pick(g.selection & 0x02, c, g.currentFormatA, g.currentMultiplierA, g.currentFormatB,
-                    g.currentMultiplierB);
-    };
-    const auto powerSet = [&g](int c) {
-        return Pick(g.selection & 0x04, c, g.powerFormatA, g.powerMultiplierA, g.powerFormatB, g.powerMultiplierB);
-    };
+    const auto voltageSet = [&g](int c) { return VKTVoltageSet(g, c); };
+    const auto currentSet = [&g](int c) { return VKTCurrentSet(g, c); };
+    const auto powerSet = [&g](int c) { return VKTPowerSet(g, c); };
     const auto scaled = [](double v, const FormatSet& set, bool overload) {
         return (overload ? QStringLiteral("E") : QString()) + FormatArchivNumber(set.format, v / set.multiplier);
     };

@@ -17,6 +17,7 @@
 #include "charts/StatQuantityTabs.h"
 #include "charts/StatSettingsDlg.h"
 #include "charts/StatTabCtrl.h"
+#include "model/QuantityNames.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
@@ -321,6 +322,20 @@ TEST_F(VKArchivStatisticsTest, TheWaitDialogSaysWhatItWaitsFor)
     EXPECT_EQ(shown.texts.front(), QStringLiteral("Načtení údajů do seznamu hodnot."));
 }
 
+// Maximised in the program's window on a 1600 × 1000 screen, the archive
+// window has the room for every column of every quantity tab: none is cut
+// for a sideways scroll bar, and every text fits its cell.
+TEST_F(VKArchivStatisticsTest, AMaximisedWindowShowsEveryColumnWhole)
+{
+    WriteSteadyBlocks();
+    CVKArchivView* view = OpenArchive(QStringLiteral("VKArchiv.Document"), QStringLiteral("hala.vk"),
+                                      archivviewtest::kMaximisedOn1600x1000);
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    ASSERT_TRUE(route.Show());
+    archivviewtest::ExpectEveryColumnWhole(route);
+}
+
 // The statistics settings the user typed come back with the archive: the
 // line voltage and the power per phase, and what follows from them, not the
 // panel's first values. U12 is 400 V and P 2 kW a phase, 6 kW in all.
@@ -391,6 +406,55 @@ TEST_P(VKEnergyUnitTest, TheEnergyTabIsCaptionedInThePowersUnitHours)
 INSTANTIATE_TEST_SUITE_P(Scales, VKEnergyUnitTest, ::testing::ValuesIn(kVKEnergyUnits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One window shows a quantity in one unit, in the VK statistics as in the
+// VKR and VKT ones: two blocks behind a 400 V / 100 V transformer, then one
+// behind a 10 kV / 100 V one, each measuring 920 V (1.6 kV between lines),
+// 40 A and 8 kW a phase. The third block's ratio puts the list's voltages in
+// kV, over the whole file; a period that ends before it keeps them in V.
+struct VKListedUnitsCase {
+    const char* name;
+    int toMinute; // the period from 08:54:00 to 09:mm:01
+    const char* voltage; // the voltage tab's caption
+};
+
+class VKListedUnitsTest : public VKArchivStatisticsTest, public ::testing::WithParamInterface<VKListedUnitsCase> {};
+
+TEST_P(VKListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
+{
+    const VKListedUnitsCase& c = GetParam();
+    for (int b = 0; b < 2; ++b)
+        WriteBlock(Installation(false), [](int) { return Values(40); });
+    CVKConfig tenKilovolts = Installation(false);
+    tenKilovolts.SetVtPrimary(10000);
+    WriteBlock(tenKilovolts, [](int) {
+        // The same primary values behind a 25 times larger voltage ratio.
+        CVKAktData v = Values(40);
+        for (int i = 0; i < 3; ++i) {
+            v.SetU(i, 92);
+            v.SetULine(i, 160);
+            v.SetP(i, v.GetP(i) / 25);
+            v.SetQ(i, v.GetQ(i) / 25);
+            v.SetS(i, v.GetS(i) / 25);
+        }
+        return v;
+    });
+    archivviewtest::ShowOnly(QStringLiteral("Linka"), "Obecne nastaveni vk", VKQuantityNames, {"U1", "U1,2", "I1", "P1"});
+    CVKArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(At(8, 54, 0), At(9, c.toMinute, 1));
+    archivviewtest::ExpectStatisticsAsListed(view, archivviewtest::kListedU1U12I1P1);
+    EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
+}
+
+const VKListedUnitsCase kVKListedUnits[] = {
+    {"WithTheLargerTransformer", 25, "Napětí [kV]"},
+    {"BeforeIt", 14, "Napětí [V]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Periods, VKListedUnitsTest, ::testing::ValuesIn(kVKListedUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class VKRArchivStatisticsTest
     : public archivviewtest::TArchivViewFixture<CVKRArchivData, CVKRArchivDoc, CVKRArchivView> {
 protected:
@@ -398,20 +462,30 @@ protected:
     {
         CreateArchive(AddVKRArchivTemplate, At(8, 54, 0), QStringLiteral("vyvod"), QStringLiteral(".vkr"),
                       QStringLiteral("Vyvod"));
+        for (int b = 0; b < 2; ++b)
+            WriteBlock(Wiring(), [](int) { return Steady(); });
+    }
+
+    // A star, without transformers unless `vtPrimary` (for 100 V) is given.
+    static CVKRConfig Wiring(DWORD vtPrimary = CVKRConfig::kUnset)
+    {
         CVKRConfig config;
         config.SetConnection(CVKRConfig::Star);
-        for (int b = 0; b < 2; ++b) {
-            WriteBlock(config, [](int) {
-                CVKRAktData values;
-                for (int k = 0; k < 3; ++k) {
-                    values.SetUPhase(k, 230.0f);
-                    values.SetULine(k, 400.0f);
-                    values.SetI(k, 10.0f);
-                    values.SetP(k, 2000.0f);
-                }
-                return values;
-            });
+        config.SetVtPrimary(vtPrimary);
+        return config;
+    }
+
+    // 230 V, 400 V between lines, 10 A and 2 kW a phase.
+    static CVKRAktData Steady()
+    {
+        CVKRAktData values;
+        for (int k = 0; k < 3; ++k) {
+            values.SetUPhase(k, 230.0f);
+            values.SetULine(k, 400.0f);
+            values.SetI(k, 10.0f);
+            values.SetP(k, 2000.0f);
         }
+        return values;
     }
 
     CVKRArchivView* OpenView()
@@ -431,6 +505,43 @@ TEST_F(VKRArchivStatisticsTest, TheTypedNominalValuesComeBackWithTheArchive)
                                   });
 }
 
+// One window shows a quantity in one unit: the statistics in the unit and
+// the format of the value list, which the window's largest transformer ratio
+// chooses, whichever settings record the graph's cursor stands in. A third
+// block behind a 40 kV / 100 V transformer (ratio 400, the same 230 V
+// measured) puts the voltages in kV and the powers in kW, in two segments
+// of statistics; the period the user sets before that block takes them back
+// to V and W, in the list and in the statistics alike.
+struct VKRListedUnitsCase {
+    const char* name;
+    int toMinute; // the period from 08:54:00 to 09:mm:01
+    int segments;
+    const char* voltage; // the voltage tab's caption
+};
+
+class VKRListedUnitsTest : public VKRArchivStatisticsTest, public ::testing::WithParamInterface<VKRListedUnitsCase> {};
+
+TEST_P(VKRListedUnitsTest, TheStatisticsShowTheUnitsAndFormatsOfTheValueList)
+{
+    const VKRListedUnitsCase& c = GetParam();
+    WriteBlock(Wiring(40000), [](int) { return Steady(); });
+    archivviewtest::ShowOnly(QStringLiteral("Vyvod"), "Obecne nastaveni vkr", VKRQuantityNames, {"U1", "U1,2", "I1", "P1"});
+    CVKRArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    route.Period(At(8, 54, 0), At(9, c.toMinute, 1));
+    archivviewtest::ExpectStatisticsAsListed(view, archivviewtest::kListedU1U12I1P1);
+    EXPECT_EQ(view->Stats()->ResultCount(), c.segments);
+    EXPECT_EQ(route.Caption(0), QString::fromUtf8(c.voltage));
+}
+
+const VKRListedUnitsCase kVKRListedUnits[] = {
+    {"WithTheTransformer", 25, 2, "Napětí [kV]"},
+    {"BeforeTheTransformer", 14, 1, "Napětí [V]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Periods, VKRListedUnitsTest, ::testing::ValuesIn(kVKRListedUnits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The VKR's powers are recorded in watts here (no transformers): its energy
 // tab says watt-hours, not the kilowatt-hours that would read 1000 times
