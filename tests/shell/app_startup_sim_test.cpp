@@ -195,14 +195,24 @@ protected:
         ASSERT_NE(found, devices.end()) << name.toStdString();
         const int row = int(found - devices.begin());
         boxes.Answer(ui::MsgAnswer::Yes); // "Opravdu změnit vlastnosti přístroje ?"
-        ASSERT_TRUE(shelltest::WithModal<CPristrojeDlg>(
-            [this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); }, [&](CPristrojeDlg& list) {
-                CDeviceListCtrl* rows = list.List();
-                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
-                                  rows->visualRect(rows->model()->index(row, column)).center());
-                QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
-                                          Qt::QueuedConnection);
-            }));
+        bool clicked = false;
+        shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                              [&](QWidget& window) {
+                                  auto* list = qobject_cast<CPristrojeDlg*>(&window);
+                                  if (!list) {
+                                      ADD_FAILURE() << "unexpected " << window.windowTitle().toStdString();
+                                      if (auto* other = qobject_cast<QDialog*>(&window))
+                                          other->reject();
+                                      return;
+                                  }
+                                  CDeviceListCtrl* rows = list->List();
+                                  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                                    rows->visualRect(rows->model()->index(row, column)).center());
+                                  clicked = true;
+                                  QMetaObject::invokeMethod(list->Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                                            Qt::QueuedConnection);
+                              });
+        ASSERT_TRUE(clicked);
     }
 
     ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Ok};
