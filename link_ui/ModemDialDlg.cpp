@@ -187,11 +187,10 @@ void ShowInReach(CModemDialDlg* dialog)
     dialog->activateWindow();
 }
 
-// The window the dialog stands on may end while the line still works (the
-// wait for the thread that dials, the instrument list it was started
-// from): the dialog moves onto the window the user is back in, the modal
-// one in front or else the one that window was opened from, and comes up
-// there again, in front.
+// The dialog the dial's dialog stands on may end while the line still works
+// (a wait with no window behind it, a dialog closed by the program): the
+// dial's dialog moves onto the window that dialog was opened from, else the
+// active one, and comes up there again, in front.
 void FollowOwner(CModemDialDlg* dialog)
 {
     auto* owner = qobject_cast<QDialog*>(dialog->parentWidget());
@@ -203,13 +202,8 @@ void FollowOwner(CModemDialDlg* dialog)
             // A dialog already closed (its deletion pending) only leaves
             // the owner, which would take it along.
             const bool shown = dialog->isVisible();
-            // Out of the modal windows first, so that the one in front is
-            // another.
-            dialog->hide();
-            QWidget* next = QApplication::activeModalWidget();
-            if (!next && owner->parentWidget())
-                next = owner->parentWidget()->window();
-            if (!next || next == owner) {
+            QWidget* next = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+            if (!next) {
                 QWidget* active = QApplication::activeWindow();
                 next = active != owner && active != dialog ? active : nullptr;
             }
