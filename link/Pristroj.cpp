@@ -380,7 +380,7 @@ BOOL CPristroj::PostToThread(platform::MessageId id, std::uintptr_t wParam, std:
     return m_pMereni && m_pMereni->PostThreadMessage(id, wParam, lParam);
 }
 
-QString CPristroj::CheckSettings(bool withFolder) const
+QString CPristroj::CheckSettings() const
 {
     if (const QString name = archive::CheckInstrumentName(m_nazev); !name.isEmpty())
         return name;
@@ -401,8 +401,7 @@ QString CPristroj::CheckSettings(bool withFolder) const
         if (const QString length = archive::CheckArchivePathLength(m_nazev, m_soubor); !length.isEmpty())
             return length;
     }
-    return archive::CheckRecordingSettings({m_nazev, m_intervalMereni, m_intervalZapisovani, m_intervalPrepisovani,
-                                            m_soubor, withFolder && m_zaznamenavat != 0 && !m_soubor.isEmpty()});
+    return archive::CheckRecordingSettings({m_nazev, m_intervalMereni, m_intervalZapisovani, m_intervalPrepisovani});
 }
 
 QString CPristroj::CheckAddress(const QString& name, int address)
@@ -411,9 +410,9 @@ QString CPristroj::CheckAddress(const QString& name, int address)
                                    : archive::InvalidValue(name, "adresa", address, kMinAddress, kMaxAddress);
 }
 
-bool CPristroj::KeepInactiveIfUnrunnable(bool withFolder)
+bool CPristroj::KeepInactiveIfUnrunnable()
 {
-    const QString invalid = CheckSettings(withFolder);
+    const QString invalid = CheckSettings();
     if (invalid.isEmpty())
         return true;
     KeepInactive(invalid);
@@ -479,7 +478,7 @@ BOOL CPristroj::StartThread(platform::MessageId message, int timeoutMs)
 BOOL CPristroj::BeginThread(platform::MessageId message)
 {
     std::unique_ptr<CPristrojThread> thread = CLinkEnvironment::MakeThread(m_env, m_type);
-    if (thread && !KeepInactiveIfUnrunnable(true))
+    if (thread && !KeepInactiveIfUnrunnable())
         return TRUE;
     if (!thread || !thread->Start()) {
         m_merit = 0;

@@ -182,10 +182,10 @@ public:
     // Creates and starts the family's thread and activates it with `message`
     // (wParam this entry, lParam the thread's event), waiting up to
     // `timeoutMs`. False (measure flag cleared) when no thread could be made.
-    // Settings that cannot run (intervals out of range, an archive folder
-    // that takes no files) leave it inactive too, but with a notice through
-    // the archive host and True, so that the caller shows no box and goes on
-    // with the other instruments.
+    // Settings that cannot run (intervals out of range) leave it inactive
+    // too, but with a notice through the archive host and True, so that the
+    // caller shows no box and goes on with the other instruments. An archive
+    // folder that takes no file only keeps the thread from recording.
     BOOL StartThread(platform::MessageId message, int timeoutMs = kThreadWaitMs);
     // The same without the wait: the caller watches ThreadEvent(), which is
     // set at once when the message could not be posted. True with no thread
@@ -195,12 +195,11 @@ public:
     // instrument and the value (a name that cannot be a file name, a value
     // the file holds as no number, an unknown "kat", a bus address outside
     // 1..253, a value mask beyond 16 bits, an archive path too long for the
-    // archive's header). `withFolder`: the
-    // archive folder of a recording instrument must take files.
-    QString CheckSettings(bool withFolder) const;
+    // archive's header).
+    QString CheckSettings() const;
     // With settings that cannot run: measure flag cleared, the notice given,
     // false.
-    bool KeepInactiveIfUnrunnable(bool withFolder);
+    bool KeepInactiveIfUnrunnable();
     // Two active instruments never record into one file: when `other`
     // records into this one's archive, this one stays inactive with a notice
     // (true).

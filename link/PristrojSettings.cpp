@@ -74,14 +74,15 @@ void CPristroj::LoadSettings(const platform::Settings& settings, const QString& 
     // on the default in its place: it is told, whether or not the instrument
     // was to measure.
     if (!m_unreadValues.empty()) {
-        KeepInactive(CheckSettings(false));
+        KeepInactive(CheckSettings());
         return;
     }
     // Checked where read: an instrument whose settings cannot run starts
-    // inactive, with a notice, and the others start. Its folder is looked at
-    // when it starts (a drive may come later than the program).
+    // inactive, with a notice, and the others start. Its archive folder is
+    // no such setting: without it (a drive that comes later than the
+    // program) the instrument measures without recording.
     if (m_merit)
-        KeepInactiveIfUnrunnable(false);
+        KeepInactiveIfUnrunnable();
 }
 
 std::vector<std::pair<QString, QVariant>> CPristroj::SavedValues() const

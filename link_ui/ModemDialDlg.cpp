@@ -2,6 +2,7 @@
 
 #include "platform/ThreadMessages.h"
 #include "platform/ui/InstrumentTask.h"
+#include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -161,11 +162,57 @@ void ToGuiThread(F work)
 
 // The window the user can reach while the dialog is up: the modal dialog
 // in front (whose modality would shut out any other), else the active one.
+// A wait dialog in front lasts only as long as its wait, which the dial may
+// outlast: the dialog stands on the window that waits.
 QWidget* DialogOwner()
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
+    QWidget* modal = QApplication::activeModalWidget();
+    if (qobject_cast<ui::CWaitDlg*>(modal) && modal->parentWidget())
+        return modal->parentWidget()->window();
+    if (modal)
         return modal;
     return QApplication::activeWindow();
+}
+
+// Shown over the windows the user can reach now, in front and active. A
+// dialog that stands on a modal one is modal itself: on top of the modal
+// windows, so that no other shuts it out, whichever took the user's input
+// after it.
+void ShowInReach(CModemDialDlg* dialog)
+{
+    if (dialog->parentWidget() && QApplication::activeModalWidget())
+        dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// The dialog the dial's dialog stands on may end while the line still works
+// (a wait with no window behind it, a dialog closed by the program): the
+// dial's dialog moves onto the window that dialog was opened from, else the
+// active one, and comes up there again, in front.
+void FollowOwner(CModemDialDlg* dialog)
+{
+    auto* owner = qobject_cast<QDialog*>(dialog->parentWidget());
+    if (!owner)
+        return;
+    QObject::connect(
+        owner, &QDialog::finished, dialog,
+        [dialog, owner] {
+            // A dialog already closed (its deletion pending) only leaves
+            // the owner, which would take it along.
+            const bool shown = dialog->isVisible();
+            QWidget* next = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+            if (!next) {
+                QWidget* active = QApplication::activeWindow();
+                next = active != owner && active != dialog ? active : nullptr;
+            }
+            dialog->setParent(next, dialog->windowFlags());
+            if (shown)
+                ShowInReach(dialog);
+            FollowOwner(dialog);
+        },
+        Qt::SingleShotConnection);
 }
 
 void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
@@ -178,16 +225,9 @@ void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
     // starts a second exchange from under the one waiting.
     if (lineOnGuiThread)
         dialog->setWindowModality(Qt::ApplicationModal);
-    // A dialog it was opened from (the instrument list) may close while the
-    // line still works: the dial's dialog stays, on its own.
-    if (auto* owner = qobject_cast<QDialog*>(dialog->parentWidget())) {
-        QObject::connect(owner, &QDialog::finished, dialog, [dialog] {
-            dialog->setParent(nullptr, dialog->windowFlags());
-            dialog->show();
-        });
-    }
     shared.dialog = dialog;
-    dialog->show();
+    ShowInReach(dialog);
+    FollowOwner(dialog);
 }
 
 class QueuedDialDialog final : public IModemDialog {

@@ -720,9 +720,11 @@ constexpr int kQuietWaitMs = 300;
 bool g_waitServesEvents = false;
 
 // The rest of a wait that outlasted the quiet part: the event loop turns
-// without the user's input behind the wait dialog, so the windows are
-// painted, timers fire and the threads' messages are handled, until `look`
-// sees the end or the deadline passes.
+// behind the application-modal wait dialog, so the windows are painted,
+// timers fire and the threads' messages are handled, until `look` sees the
+// end or the deadline passes. The user's input is not held back: the wait
+// keeps it from every window but a dialog the awaited thread raises above
+// it (a modem line's dial), whose Storno must be answered meanwhile.
 bool WaitUnderDialog(int timeoutMs, WaitClock::time_point deadline, const std::function<bool(int)>& look)
 {
     const QScopedValueRollback<bool> serving(g_waitServesEvents, true);
@@ -755,7 +757,7 @@ bool WaitUnderDialog(int timeoutMs, WaitClock::time_point deadline, const std::f
         loop.quit();
     });
     tick.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     return done;
 }
 

@@ -45,11 +45,20 @@ int CArchivData::Create(int total, int recordsPerBlock, int interval, const QStr
 {
     // Settings that cannot run are refused with a message before anything
     // of the archive changes.
-    const QString invalid =
-        archive::CheckRecordingSettings({instrument, interval, recordsPerBlock, total, name, recordToFile != 0});
+    const QString invalid = archive::CheckRecordingSettings({instrument, interval, recordsPerBlock, total});
     if (!invalid.isEmpty()) {
         SetErrorText(invalid);
         Host().Notify(invalid);
+        return 0;
+    }
+    // So is a recording into a folder that takes no file, which the caller
+    // tells as it goes on measuring without it.
+    if (recordToFile && !archive::ArchiveFolderFault(name + extension).isEmpty()) {
+        {
+            std::lock_guard file(m_fileLock);
+            m_recordingPath = name + extension; // the file tried
+        }
+        SetErrorText(archive::CannotRecordNotice(instrument, name + extension));
         return 0;
     }
     const QString resume = std::exchange(resumeFile, QString());

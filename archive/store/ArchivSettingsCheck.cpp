@@ -77,7 +77,7 @@ QString CheckRecordingSettings(const RecordingSettings& s)
     if (s.overwritePeriod < kMinOverwritePeriod || s.overwritePeriod > kMaxOverwritePeriod)
         return OutOfRange(s.instrument, "intervalPrepisovani", s.overwritePeriod, kMinOverwritePeriod,
                           kMaxOverwritePeriod);
-    return s.recordToFile ? CheckArchiveFolder(s.instrument, s.archivePath) : QString();
+    return QString();
 }
 
 bool IsPlainFileName(const QString& name)
@@ -121,8 +121,10 @@ QString DescribeUnusableArchive(const QString& path)
         return QString::fromUtf8("na místě souboru je složka, roura nebo zařízení, ne obyčejný soubor");
     if (file.exists() && !file.isWritable())
         return QString::fromUtf8("do souboru nelze zapisovat");
-    if (!file.exists() && !QFileInfo(file.absolutePath()).isWritable())
-        return QString::fromUtf8("ve složce nelze vytvořit soubor");
+    if (!file.exists()) {
+        if (const QString folder = ArchiveFolderFault(path); !folder.isEmpty())
+            return folder;
+    }
     if (file.exists())
         return QString::fromUtf8("soubor nelze otevřít (možná jej používá jiný program)");
     return QString::fromUtf8("soubor nelze vytvořit");
@@ -136,18 +138,16 @@ QString CannotRecordNotice(const QString& instrument, const QString& path, bool 
              declined ? QString::fromUtf8("soubor již existuje a nebyl přepsán") : DescribeUnusableArchive(path));
 }
 
-QString CheckArchiveFolder(const QString& instrument, const QString& archivePath)
+QString ArchiveFolderFault(const QString& path)
 {
-    const QString folder = QFileInfo(archivePath).absolutePath();
-    if (archivePath.isEmpty() || !QFileInfo(folder).isDir())
-        return QString::fromUtf8("Přístroj %1: složka archivu \"%2\" neexistuje. Přístroj zůstává neaktivní.")
-            .arg(instrument, QDir::toNativeSeparators(folder));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QString::fromUtf8("složka archivu neexistuje");
     // Permission bits do not tell (a read-only mount, another owner): a file
     // is tried.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zapis-XXXXXX")));
     if (!probe.open())
-        return QString::fromUtf8("Přístroj %1: do složky archivu \"%2\" nelze zapisovat. Přístroj zůstává neaktivní.")
-            .arg(instrument, QDir::toNativeSeparators(folder));
+        return QString::fromUtf8("do složky archivu nelze zapisovat");
     return QString();
 }
 

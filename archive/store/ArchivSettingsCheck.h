@@ -3,10 +3,11 @@
 #include <QString>
 
 // The settings an instrument records with, checked where they are read: a
-// value that cannot run (a measuring interval of 0 would spin its thread, a
-// folder that is missing or read-only takes every block) gives a Czech
-// message that names the instrument and the value; the instrument must then
-// stay inactive while the others start.
+// value that cannot run (a measuring interval of 0 would spin its thread)
+// gives a Czech message that names the instrument and the value; the
+// instrument must then stay inactive while the others start. An archive
+// folder that takes no file (a drive not there yet) is no such value: the
+// instrument measures on without recording.
 namespace archive {
 
 inline constexpr int kMinMeasuringInterval = 1;       // "intervalMereni", seconds
@@ -21,8 +22,6 @@ struct RecordingSettings {
     int measuringInterval = 0;
     int recordsPerBlock = 0;
     int overwritePeriod = 0;
-    QString archivePath; // without the family's extension
-    bool recordToFile = false;
 };
 
 // What is wrong with a value `entry` of the instrument's settings outside
@@ -63,12 +62,13 @@ QString CheckArchivePathLength(const QString& instrument, const QString& archive
 // created for recording, as far as the file system tells; a Czech phrase.
 QString DescribeUnusableArchive(const QString& path);
 
+// Why no archive file `path` (with its extension) can be made in its folder:
+// the folder is missing or takes no file; empty when it takes one.
+QString ArchiveFolderFault(const QString& path);
+
 // What the user is told when the instrument `instrument` measures on but its
 // recording into `path` (with its extension) stopped, the reason included:
 // `declined` when the user chose not to write over the existing file.
 QString CannotRecordNotice(const QString& instrument, const QString& path, bool declined = false);
-
-// The folder of `archivePath` exists and takes new files; else the message.
-QString CheckArchiveFolder(const QString& instrument, const QString& archivePath);
 
 } // namespace archive

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -72,6 +73,41 @@ private:
     std::mutex m_holdLock;
     std::condition_variable m_released;
     bool m_held = false;
+};
+
+// The clock held from now until Release, or until a watchdog lets it go
+// after `limitMs` should the test never get there: a countdown stands
+// still while the test acts within it, however slowly the machine runs.
+class HeldClock {
+public:
+    HeldClock(SteppingClock& clock, int limitMs) : m_clock(clock)
+    {
+        m_clock.Hold();
+        m_watchdog = std::thread([this, limitMs] {
+            for (int waited = 0; waited < limitMs && m_held.load(); waited += 100)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Release();
+        });
+    }
+    ~HeldClock()
+    {
+        Release();
+        m_watchdog.join();
+    }
+    HeldClock(const HeldClock&) = delete;
+    HeldClock& operator=(const HeldClock&) = delete;
+
+    void Release()
+    {
+        if (m_held.exchange(false))
+            m_clock.Release();
+    }
+    bool Held() const { return m_held.load(); }
+
+private:
+    SteppingClock& m_clock;
+    std::atomic<bool> m_held{true};
+    std::thread m_watchdog;
 };
 
 // What the dialling thread told its dialog.

@@ -48,7 +48,6 @@ TEST_F(StartCheckTest, SettingsThatCannotRunLeaveTheInstrumentInactiveWithANotic
         {"measuring interval 0", [](CPristroj& e) { e.m_intervalMereni = 0; }, "\"intervalMereni\" má neplatnou hodnotu 0"},
         {"recording interval 0", [](CPristroj& e) { e.m_intervalZapisovani = 0; },
          "\"intervalZapisovani\" má neplatnou hodnotu 0"},
-        {"archive folder missing", [this](CPristroj& e) { e.m_soubor = dir.filePath("chybi/kotelna"); }, "neexistuje"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 namespace modemdialtest {
 
@@ -26,6 +28,33 @@ inline CModemDialDlg* OpenDialog()
         if (auto* dialog = qobject_cast<CModemDialDlg*>(widget); dialog && dialog->isVisible())
             return dialog;
     return nullptr;
+}
+
+// Whether the user's input can reach `window`: while a modal window is up,
+// only that window and those that stand on it take it.
+inline bool Reachable(const QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    for (const QWidget* w = window; modal && w; w = w->parentWidget())
+        if (w == modal)
+            return true;
+    return !modal;
+}
+
+// A click of the user's on `button`: through its window, as the window
+// system gives it, so that a window a modal one shuts out does not get it.
+inline void UserClick(QWidget* button)
+{
+    QWindow* window = button->window()->windowHandle();
+    if (!window)
+        return;
+    const QPoint at = window->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+}
+
+inline QPushButton* Button(CModemDialDlg* dialog)
+{
+    return dialog->findChild<QPushButton*>(QString::number(CModemDialDlg::IdButton));
 }
 
 inline void ClickButton(CModemDialDlg* dialog)

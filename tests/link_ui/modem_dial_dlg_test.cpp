@@ -98,12 +98,14 @@ TEST(ModemDialDlg, TheDialGoesOnWhileTheWindowWaitsAndOutlivesTheDialogItCameFro
     dialling.join();
 
     ASSERT_TRUE(PumpUntil([] { return OpenDialog() && OpenDialog()->IsFinished(); }));
+    EXPECT_TRUE(modemdialtest::Reachable(OpenDialog())) << "the list shuts it out";
     list->done(QDialog::Rejected);
     list.reset();
     QCoreApplication::processEvents();
     CModemDialDlg* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->StatusText(), QStringLiteral("Obsazeno."));
-    modemdialtest::ClickButton(dialog);
+    EXPECT_TRUE(modemdialtest::Reachable(dialog));
+    modemdialtest::UserClick(modemdialtest::Button(dialog));
     EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }

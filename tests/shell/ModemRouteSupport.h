@@ -19,6 +19,7 @@
 #include "shell/ObecneNastaveni.h"
 #include "shell/PristrojeDlg.h"
 #include "tools/instrument_sim/PtySimulator.h"
+#include "tools/instrument_sim/SimArchive.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,6 +124,11 @@ protected:
     {
         shelltest::EndProgramAndLines(app, [this] { StopLines(); });
         platform::Settings::SetFileForTesting(QString());
+        // A dial's dialog that a failed test left up would be taken for the
+        // next test's.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dial = qobject_cast<CModemDialDlg*>(window))
+                delete dial;
     }
     virtual void StopLines() { line.Stop(); }
 
@@ -254,6 +260,31 @@ protected:
                                              }));
     }
 
+    // "Seznam přístrojů", the instrument in the first row, "Vlastnosti":
+    // `edit` changes the dialog, then OK (the question that follows is
+    // answered as the test's boxes say). `after` goes on in the list once
+    // the change is applied, and the list is left with "Konec".
+    void PropertiesFromList(const std::function<void(CAddInstrumentDlg&)>& edit,
+                            const std::function<void(CPristrojeDlg&)>& after)
+    {
+        ASSERT_TRUE(WithModal<CPristrojeDlg>(
+            [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [&](CPristrojeDlg& list) {
+                CDeviceListCtrl* rows = list.List();
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                  rows->visualRect(rows->model()->index(0, 0)).center());
+                EXPECT_TRUE(WithModal<CAddInstrumentDlg>(
+                    [&] { QTest::mouseClick(list.Button(CPristrojeDlg::IdProperties), Qt::LeftButton); },
+                    [&](CAddInstrumentDlg& dialog) {
+                        edit(dialog);
+                        QMetaObject::invokeMethod(dialog.Control<QPushButton>(1), &QPushButton::click,
+                                                  Qt::QueuedConnection);
+                    }));
+                after(list);
+                QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            }));
+    }
+
     // "Přidat přístroj" with the line (the pseudo-terminal's unless told),
     // the number and the address (1 unless told) filled in: `hand` goes on
     // in the dialog and closes it.
@@ -301,6 +332,79 @@ protected:
     modemtest::SteppingClock clock;
     std::unique_ptr<CMavexApp> app;
     CMainFrame* frame = nullptr;
+};
+
+// A Qorin controller beside the analyser (address 1) behind the modem.
+inline constexpr std::uint8_t kControllerAddress = 2;
+
+// The instrument simulator's own modem on the line, an analyser and a
+// controller behind it.
+class SimModemRouteFixture : public ModemRouteFixture {
+protected:
+    void SetUp() override
+    {
+        ModemRouteFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        sim::ModemScript script;
+        // The simulated modem's guard times within the real part of the
+        // program's (see SteppingClock).
+        script.guardMs = 20;
+        line.UseModem(script);
+        sim::Instrument analyser(sim::Family::VK, 1);
+        sim::ServeDefaultMemory(analyser);
+        analyser.SetVersion(130); // a firmware the program measures
+        line.AddInstrument(analyser);
+        sim::Instrument controller(sim::Family::Qorin, kControllerAddress);
+        controller.blocks[0x30][32] = 6; // regulating: its values are stored
+        line.AddInstrument(controller);
+        std::string error;
+        ASSERT_TRUE(line.Start(error)) << error;
+        pty = QString::fromStdString(line.SlavePath());
+
+        StartProgram(shelltest::QuietEnvironment());
+    }
+
+    sim::HayesModem Modem()
+    {
+        sim::HayesModem copy;
+        line.WithModem([&](sim::HayesModem& m) { copy = m; });
+        return copy;
+    }
+    template <class Fn>
+    void Script(Fn&& fn)
+    {
+        line.WithModem([&](sim::HayesModem& m) { fn(m.script); });
+    }
+
+    // "auto" in the add dialog, which is then left with Storno; the type the
+    // identification chose.
+    int Identify()
+    {
+        int type = 0;
+        InAddDialog([&](CAddInstrumentDlg& dialog) {
+            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
+            type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentData().toInt();
+            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
+        });
+        return type;
+    }
+
+    // The analyser "Vodárna" added on the line, measured or not.
+    void AddAnalyser(bool measure, const QString& onLine = QString())
+    {
+        AddAnalyserWith({CAddInstrumentDlg::IdMeasure}, measure, onLine);
+    }
+
+    // The analyser added as measured; returns once it measures over the call.
+    void AddMeasured()
+    {
+        AddAnalyser(true);
+        ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
+        ASSERT_TRUE(Until([] { return modemdialtest::OpenDialog() == nullptr; }));
+        const int before = line.RequestCount();
+        ASSERT_TRUE(Until([&] { return line.RequestCount() >= before + 2; }));
+    }
 };
 
 } // namespace modemroute

@@ -3,15 +3,20 @@
 // archives should be: what the user is told, what becomes of each entry and
 // file, and that the measuring and recording of the rest go on.
 #include "AppTestSupport.h"
+#include "ModalDriver.h"
 #include "ShellTestSupport.h"
 
 #include "app/Families.h"
+#include "archive/store/ArchivData.h"
 #include "archive/store/ArchivHeader.h"
 #include "link/Pristroj.h"
 #include "platform/cfb/cfb.h"
+#include "shell/DeviceListCtrl.h"
 #include "shell/DeviceRegistry.h"
 #include "shell/GeneralSettings.h"
+#include "shell/MainFrame.h"
 #include "shell/MavexApp.h"
+#include "shell/PristrojeDlg.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/WaitUntil.h"
 #include "tools/instrument_sim/PtySimulator.h"
@@ -20,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
 #include <QVariant>
 
 #include <algorithm>
@@ -32,6 +39,8 @@
 #include <unistd.h>
 
 namespace {
+
+using platform::CTime;
 
 constexpr std::uint8_t kVKValues = 0x3A;
 constexpr std::uint16_t kFirmware = 130;
@@ -174,6 +183,36 @@ protected:
                 return std::all_of(names.begin(), names.end(), [this](const QString& n) { return !ToldOf(n).isEmpty(); });
             },
             120000);
+    }
+
+    // "Seznam přístrojů": a click on the instrument's box in `column` (1
+    // "měřit", 3 "zaznamenávat"), the change confirmed; then "Konec".
+    void ClickInList(const QString& name, int column)
+    {
+        const auto& devices = app->GetDeviceList();
+        const auto found = std::find_if(devices.begin(), devices.end(),
+                                        [&](const auto& device) { return device->m_nazev == name; });
+        ASSERT_NE(found, devices.end()) << name.toStdString();
+        const int row = int(found - devices.begin());
+        boxes.Answer(ui::MsgAnswer::Yes); // "Opravdu změnit vlastnosti přístroje ?"
+        bool clicked = false;
+        shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                              [&](QWidget& window) {
+                                  auto* list = qobject_cast<CPristrojeDlg*>(&window);
+                                  if (!list) {
+                                      ADD_FAILURE() << "unexpected " << window.windowTitle().toStdString();
+                                      if (auto* other = qobject_cast<QDialog*>(&window))
+                                          other->reject();
+                                      return;
+                                  }
+                                  CDeviceListCtrl* rows = list->List();
+                                  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                                    rows->visualRect(rows->model()->index(row, column)).center());
+                                  clicked = true;
+                                  QMetaObject::invokeMethod(list->Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                                            Qt::QueuedConnection);
+                              });
+        ASSERT_TRUE(clicked);
     }
 
     ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Ok};
@@ -420,3 +459,98 @@ TEST_F(StartUpSimTest, OddFilesWhereTheArchiveShouldBe)
 }
 
 } // namespace
+
+// An archive folder that is not there at start-up (a drive not mounted yet),
+// or that takes no file: the instrument is measured all the same, its live
+// window shows the values, nothing is recorded and the user is told once,
+// as for an archive file that cannot be recorded into. Once the folder is
+// there, ticking "zaznamenávat" records into it; measuring switched off and
+// on again goes on without recording and without a word.
+TEST_F(StartUpSimTest, AnArchiveFolderThatTakesNoFileStopsOnlyTheRecording)
+{
+    std::string error;
+    ASSERT_TRUE(line.Start(error)) << error;
+    struct Case {
+        QString name;
+        std::uint8_t address;
+        std::function<bool(const QString& folder)> make;
+        const char* told; // the reason in the one box naming it
+    };
+    std::vector<Case> cases = {
+        {QStringLiteral("Chybi"), 1, [](const QString&) { return true; }, "složka archivu neexistuje"},
+        {QStringLiteral("Dobry"), 3, [](const QString& f) { return QDir().mkpath(f); }, nullptr},
+    };
+    // The superuser writes whatever the mode says.
+    if (::geteuid() != 0)
+        cases.push_back({QStringLiteral("Jencteni"), 2,
+                         [](const QString& f) {
+                             return QDir().mkpath(f) && QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                         },
+                         "do složky archivu nelze zapisovat"});
+    std::vector<std::uint8_t> addresses;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.make(Data(c.name))) << c.name.toStdString();
+        AddAnalyser(c.address);
+        Store(c.name, {{QStringLiteral("adresa"), c.address}, {QStringLiteral("zobrazovat"), 1}});
+        addresses.push_back(c.address);
+    }
+    const CTime::time_type started = CTime::GetCurrentTime().GetTime();
+    Start();
+    ASSERT_TRUE(WaitForPolls(addresses, 3));
+    EXPECT_TRUE(WaitForBoxes({QStringLiteral("Chybi")}));
+    ASSERT_TRUE(WaitForPolls(addresses, 3)) << "a few more polls, so a second box would have come";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        CPristroj* entry = shelltest::InstrumentNamed(*app, c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->m_merit);
+        EXPECT_NE(app->LiveView(*entry), nullptr) << "no live window";
+        EXPECT_GT(entry->GetArchivData()->GetNewestDataTime().GetTime(), started) << "no values measured since the start";
+        const QStringList told = ToldOf(c.name);
+        if (!c.told) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(entry->m_zaznamenavat);
+            continue;
+        }
+        EXPECT_FALSE(entry->m_zaznamenavat);
+        ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.told))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(QString::fromUtf8("Přístroj dál měří, ale nezaznamenává."))) << told[0].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Data(QStringLiteral("Chybi"))));
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(QDir(Data(QStringLiteral("Jencteni"))).isEmpty());
+    }
+
+    // The folder comes; the user ticks "zaznamenávat": recorded into it.
+    ASSERT_TRUE(QDir().mkpath(Data(QStringLiteral("Chybi"))));
+    ASSERT_NO_FATAL_FAILURE(ClickInList(QStringLiteral("Chybi"), 3));
+    CPristroj* chybi = shelltest::InstrumentNamed(*app, QStringLiteral("Chybi"));
+    EXPECT_TRUE(chybi->m_zaznamenavat);
+    // Measuring switched off and on again: measured, not recorded, not told.
+    if (::geteuid() != 0) {
+        ASSERT_NO_FATAL_FAILURE(ClickInList(QStringLiteral("Jencteni"), 1));
+        EXPECT_FALSE(shelltest::InstrumentNamed(*app, QStringLiteral("Jencteni"))->m_merit);
+        ASSERT_NO_FATAL_FAILURE(ClickInList(QStringLiteral("Jencteni"), 1));
+        EXPECT_TRUE(shelltest::InstrumentNamed(*app, QStringLiteral("Jencteni"))->m_merit);
+    }
+    ASSERT_TRUE(WaitForPolls(addresses, 4));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return QFileInfo(Archive(QStringLiteral("Chybi"))).size() > 0;
+        },
+        60000))
+        << "nothing recorded into the folder that came";
+    for (const Case& c : cases)
+        if (c.told) {
+            EXPECT_EQ(ToldOf(c.name).size(), 1) << ToldOf(c.name).join(u'\n').toStdString();
+        }
+    app->ExitInstance();
+    app.reset();
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(QDir(Data(QStringLiteral("Jencteni"))).isEmpty());
+        QFile::setPermissions(Data(QStringLiteral("Jencteni")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}

@@ -51,7 +51,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,83 +58,14 @@ namespace {
 using modemdialtest::ClickButton;
 using modemdialtest::OpenDialog;
 
-// A Qorin controller beside the analyser (address 1) behind the modem.
-constexpr std::uint8_t kControllerAddress = 2;
+using modemroute::kControllerAddress;
 
 using modemroute::Click;
 using modemroute::kNumber;
 using modemroute::Until;
 using modemroute::WithModal;
 
-// The instrument simulator's own modem on the line, an analyser and a
-// controller behind it.
-class ModemRouteTest : public modemroute::ModemRouteFixture {
-protected:
-    void SetUp() override
-    {
-        ModemRouteFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        sim::ModemScript script;
-        // The simulated modem's guard times within the real part of the
-        // program's (see SteppingClock).
-        script.guardMs = 20;
-        line.UseModem(script);
-        sim::Instrument analyser(sim::Family::VK, 1);
-        sim::ServeDefaultMemory(analyser);
-        analyser.SetVersion(130); // a firmware the program measures
-        line.AddInstrument(analyser);
-        sim::Instrument controller(sim::Family::Qorin, kControllerAddress);
-        controller.blocks[0x30][32] = 6; // regulating: its values are stored
-        line.AddInstrument(controller);
-        std::string error;
-        ASSERT_TRUE(line.Start(error)) << error;
-        pty = QString::fromStdString(line.SlavePath());
-
-        StartProgram(shelltest::QuietEnvironment());
-    }
-
-    sim::HayesModem Modem()
-    {
-        sim::HayesModem copy;
-        line.WithModem([&](sim::HayesModem& m) { copy = m; });
-        return copy;
-    }
-    template <class Fn>
-    void Script(Fn&& fn)
-    {
-        line.WithModem([&](sim::HayesModem& m) { fn(m.script); });
-    }
-
-    // "auto" in the add dialog, which is then left with Storno; the type the
-    // identification chose.
-    int Identify()
-    {
-        int type = 0;
-        InAddDialog([&](CAddInstrumentDlg& dialog) {
-            dialog.Control<QPushButton>(CAddInstrumentDlg::IdIdentify)->click();
-            type = dialog.Control<QComboBox>(CAddInstrumentDlg::IdType)->currentData().toInt();
-            QMetaObject::invokeMethod(dialog.Control<QPushButton>(2), &QPushButton::click, Qt::QueuedConnection);
-        });
-        return type;
-    }
-
-    // The analyser "Vodárna" added on the line, measured or not.
-    void AddAnalyser(bool measure, const QString& onLine = QString())
-    {
-        AddAnalyserWith({CAddInstrumentDlg::IdMeasure}, measure, onLine);
-    }
-
-    // The analyser added as measured; returns once it measures over the call.
-    void AddMeasured()
-    {
-        AddAnalyser(true);
-        ASSERT_TRUE(Until([&] { return Modem().InDataMode(); }));
-        ASSERT_TRUE(Until([] { return OpenDialog() == nullptr; }));
-        const int before = line.RequestCount();
-        ASSERT_TRUE(Until([&] { return line.RequestCount() >= before + 2; }));
-    }
-};
+class ModemRouteTest : public modemroute::SimModemRouteFixture {};
 
 TEST_F(ModemRouteTest, MarkAddDialMeasureRecordHangUpBusyAndLostCarrier)
 {
@@ -337,6 +267,58 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
     EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
 }
 
+// "Seznam přístrojů", the measured analyser, "Vlastnosti", a new number, OK,
+// "Ano": the analyser's thread hangs up and dials the new number while the
+// list waits for it. The dial's dialog stands where the user's input
+// reaches it all along, and a busy number is told there and waits for the
+// user's OK, the list still open behind it, after the wait ended.
+TEST_F(ModemRouteTest, ADialFromTheInstrumentListTellsABusyNumberInReach)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    MarkLine();
+    AddMeasured();
+    Script([](sim::ModemScript& s) { s.answer = sim::DialAnswer::Busy; });
+    const QString newNumber = QStringLiteral("0498765432");
+    const QString caption = QStringLiteral("Spojení s modemem");
+
+    int seen = 0;
+    int outOfReach = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const CModemDialDlg* dial = OpenDialog();
+        if (!dial || dial->windowTitle() != caption)
+            return;
+        ++seen;
+        outOfReach += modemdialtest::Reachable(dial) ? 0 : 1;
+    });
+    watch.start(5);
+    QString told;
+    bool closedByTheUser = false;
+    PropertiesFromList(
+        [&](CAddInstrumentDlg& dialog) {
+            auto* number = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone);
+            number->selectAll();
+            QTest::keyClicks(number, newNumber);
+        },
+        [&](CPristrojeDlg&) {
+            QPointer<CModemDialDlg> dial;
+            ASSERT_TRUE(Until([&] { return (dial = OpenDialog()) && dial->windowTitle() == caption && dial->IsFinished(); },
+                              60));
+            told = dial->StatusText();
+            EXPECT_TRUE(modemdialtest::Reachable(dial)) << "the list shuts the dial's dialog out";
+            modemdialtest::UserClick(modemdialtest::Button(dial));
+            closedByTheUser = Until([&] { return !dial || !dial->isVisible(); }, 10);
+        });
+    watch.stop();
+
+    EXPECT_EQ(Modem().lastNumber, newNumber.toStdString());
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(outOfReach, 0) << "of " << seen;
+    EXPECT_EQ(told, QStringLiteral("Obsazeno."));
+    EXPECT_TRUE(closedByTheUser) << "the user's OK did not reach the dialog";
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+}
+
 // "auto" on a line whose modem answers nothing (switched off, or the port is
 // no modem): the window started the dial, so the wait for the answer to the
 // modem's set-up is the window's, and the windows are served all through
@@ -395,24 +377,14 @@ protected:
     {
         Run run;
         MarkLine();
-        clock.Hold();
-        std::atomic<bool> held{true};
-        const auto release = [&] {
-            if (held.exchange(false))
-                clock.Release();
-        };
-        std::thread watchdog([&] {
-            for (int i = 0; i < 300 && held.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            release();
-        });
+        modemtest::HeldClock held(clock, 30000);
         AddAnalyser(true);
         QPointer<CModemDialDlg> threads;
         EXPECT_TRUE(Until([&] { return (threads = OpenDialog()) != nullptr; }, 20));
 
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (!held.load())
+            if (!held.Held())
                 return;
             if (++run.ticksWhileHeld < 10)
                 return;
@@ -420,13 +392,12 @@ protected:
                 modemdialtest::ClickButton(threads);
                 run.threadDialogCancelled = threads->IsCancelled();
             }
-            release();
+            held.Release();
         });
         tick.start(20);
         run.type = Identify();
         tick.stop();
-        release();
-        watchdog.join();
+        held.Release();
         EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
         return run;
     }

@@ -14,6 +14,7 @@
 // platform the tests do not run.
 #include "../RouteWalker.h"
 #include "../WalkedProgram.h"
+#include "DesktopWindows.h"
 
 #include "analysers_vk/VKValuesBase.h"
 #include "analysers_vkt/VKTElektromerDlg.h"
@@ -52,7 +53,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QRegion>
 #include <QPushButton>
 #include <QScreen>
@@ -788,27 +788,7 @@ TEST_P(VKTArchiveRoutes, TheThreePhaseRowIsWholeAtTheOpeningSize)
 
 INSTANTIATE_TEST_SUITE_P(Analysers, VKTArchiveRoutes, ::testing::ValuesIn(Cases(IsVKT)), CaseName);
 
-// The desktop's windows from the bottom of the window manager's stack
-// to its top.
-std::vector<WId> Stacking()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    xprop.waitForFinished(10000);
-    std::vector<WId> ids;
-    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-    for (const QString& id : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        ids.push_back(WId(id.trimmed().toULongLong(nullptr, 16)));
-    return ids;
-}
-
-// Whether `upper` lies above `lower` in the window manager's stack.
-bool StackedAbove(const QWidget& upper, const QWidget& lower)
-{
-    const std::vector<WId> ids = Stacking();
-    const auto at = [&ids](const QWidget& w) { return std::find(ids.begin(), ids.end(), w.winId()) - ids.begin(); };
-    return at(upper) < std::ptrdiff_t(ids.size()) && at(lower) < std::ptrdiff_t(ids.size()) && at(upper) > at(lower);
-}
+using desktoptest::StackedAbove;
 
 // The live window's "Plovoucí okno...", as the user uses it: the panel
 // comes up in front of the main window it was asked for from, and active,

@@ -1,0 +1,164 @@
+// A modem line's dial started from the instrument list, on a desktop whose
+// window manager stacks and activates the windows: "Seznam přístrojů", the
+// analyser behind the simulated modem, "Vlastnosti", a new number, OK,
+// "Ano". The dial's dialog comes up in front of the list, active, and takes
+// the clicks of the desktop's pointer: Storno while the list waits for the
+// analyser's thread, OK under a busy number after the wait ended.
+// tests/app/desktop/on-desktop.sh makes the desktop; on the offscreen
+// platform the tests do not run.
+#include "DesktopWindows.h"
+#include "shell/ModemRouteSupport.h"
+
+#include "link_ui/ModemDialTestSupport.h"
+#include "shell/PristrojeDlg.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using modemdialtest::OpenDialog;
+using modemroute::Until;
+
+const QString kDialCaption = QStringLiteral("Spojení s modemem");
+const QString kNewNumber = QStringLiteral("0498765432");
+
+class ModemDialDesktopTest : public modemroute::SimModemRouteFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a desktop: run through tests/app/desktop/on-desktop.sh";
+        SimModemRouteFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame)) << "the window manager did not activate the main window";
+        MarkLine();
+    }
+
+    static CPristrojeDlg* List()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<CPristrojeDlg*>(window); list && list->isVisible())
+                return list;
+        return nullptr;
+    }
+    static CModemDialDlg* Dial()
+    {
+        CModemDialDlg* dial = OpenDialog();
+        return dial && dial->windowTitle() == kDialCaption ? dial : nullptr;
+    }
+    // The dial's dialog is the active window, above the list.
+    static bool InFront(const CModemDialDlg& dial)
+    {
+        const CPristrojeDlg* list = List();
+        return dial.isActiveWindow() && list && desktoptest::StackedAbove(dial, *list);
+    }
+
+    static void NewNumber(CAddInstrumentDlg& dialog)
+    {
+        auto* number = dialog.Control<QLineEdit>(CAddInstrumentDlg::IdTelephone);
+        number->selectAll();
+        QTest::keyClicks(number, kNewNumber);
+    }
+};
+
+// The analyser, not measured yet, gets a new number and "měřit": its thread
+// dials while the list waits for it. The countdown stands still until the
+// pointer's Storno is in (a watchdog lets it go should it never come); the
+// windows are watched from the program's own event loop, as it turns in the
+// wait, never from one of the test's.
+TEST_F(ModemDialDesktopTest, StornoOnTheDialOfTheListWaitingForItsThread)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyserWith({CAddInstrumentDlg::IdMeasure}, false);
+
+    modemtest::HeldClock held(clock, 60000);
+
+    bool seen = false;
+    bool inFront = false;
+    bool clicked = false;
+    bool waitOver = false;
+    bool clickedInTheWait = false;
+    bool cancelled = false;
+    QDeadlineTimer deadline;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CModemDialDlg* dial = Dial();
+        if (!held.Held() || !dial)
+            return;
+        if (!seen) {
+            seen = true;
+            deadline.setRemainingTime(5000);
+        }
+        if (!clicked) {
+            inFront = InFront(*dial);
+            if (!inFront && !deadline.hasExpired())
+                return;
+            clicked = desktoptest::PointerClick(*modemdialtest::Button(dial));
+            clickedInTheWait = !waitOver;
+            deadline.setRemainingTime(10000);
+            return;
+        }
+        cancelled = dial->IsCancelled();
+        if (cancelled || deadline.hasExpired())
+            held.Release();
+    });
+    watch.start(100);
+    PropertiesFromList(
+        [](CAddInstrumentDlg& dialog) {
+            NewNumber(dialog);
+            modemroute::Click(dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure));
+        },
+        [&](CPristrojeDlg&) { waitOver = true; });
+    watch.stop();
+    held.Release();
+
+    EXPECT_TRUE(seen) << "no dial dialog came";
+    EXPECT_TRUE(inFront) << "the dial's dialog is not the active window above the list";
+    EXPECT_TRUE(clicked) << "the pointer could not be used";
+    EXPECT_TRUE(clickedInTheWait) << "the list's wait for the thread was over before the click";
+    EXPECT_TRUE(cancelled) << "the pointer's Storno did not reach the dial's dialog";
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+    EXPECT_EQ(Modem().dials, 0) << "the dial went on after Storno";
+}
+
+// The measured analyser gets a new number, which is busy: after the wait
+// for its thread the dialog tells it, in front of the list and active, and
+// the pointer's OK closes it.
+TEST_F(ModemDialDesktopTest, ABusyNumberIsToldInFrontOfTheListAfterTheWait)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddMeasured();
+    Script([](sim::ModemScript& s) { s.answer = sim::DialAnswer::Busy; });
+
+    PropertiesFromList(NewNumber, [](CPristrojeDlg&) {
+        QPointer<CModemDialDlg> dial;
+        ASSERT_TRUE(Until([&] { return (dial = Dial()) && dial->IsFinished(); }, 60));
+        EXPECT_EQ(dial->StatusText(), QStringLiteral("Obsazeno."));
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return dial && InFront(*dial);
+            },
+            15000))
+            << "the dial's dialog is not the active window above the list";
+        ASSERT_TRUE(dial);
+        ASSERT_TRUE(desktoptest::PointerClick(*modemdialtest::Button(dial)));
+        EXPECT_TRUE(Until([&] { return !dial || !dial->isVisible(); }, 10)) << "the pointer's OK did not reach it";
+    });
+    EXPECT_EQ(Modem().lastNumber, kNewNumber.toStdString());
+}
+
+} // namespace
