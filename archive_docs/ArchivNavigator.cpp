@@ -697,9 +697,14 @@ int CArchivNavigator::SeekTime(int permille)
     return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, permille));
 }
 
+CTime CArchivNavigator::TimeAt(double permille) const
+{
+    return archive::SeekTimeOf(m_windowStart, m_windowLength, std::clamp(permille, 0.0, 1000.0));
+}
+
 int CArchivNavigator::SeekTimeAt(double permille)
 {
-    return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, std::clamp(permille, 0.0, 1000.0)));
+    return SeekTimeInBlocks(TimeAt(permille));
 }
 
 int CArchivNavigator::SeekRecord(int row)

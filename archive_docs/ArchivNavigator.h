@@ -110,8 +110,15 @@ public:
     // zoomed in time spreads a thousandth of the window over many pixels,
     // and the record clicked must not be one a thousandth earlier.
     int SeekTimeAt(double permille);
+    // The time at `permille` thousandths of the window, to the second.
+    platform::CTime TimeAt(double permille) const;
     // List mode: row `row` of the value list becomes the current record.
     int SeekRecord(int row);
+    // The time of row `row` of the value list; false without that row.
+    bool RowTime(int row, std::uint32_t& time) const { return LoadedWindow().RowTime(row, time); }
+    // The row of the value list of the last record not later than `time`
+    // (the first row when all are later); -1 without rows.
+    int RowAt(std::uint32_t time) const { return LoadedWindow().RowAt(time); }
     // Rows of the value list (0 without a record index).
     int GetRecordCount() const;
     // Graph (0), list (1) or neither (2): the family scales its series with

@@ -11,12 +11,15 @@
 #include "archive_docs/FamilyArchivDocs.h"
 #include "charts/ArchivRangeBar.h"
 #include "charts/ArchivToolBar.h"
+#include "charts/ArchivValueList.h"
+#include "charts/GraphWnd.h"
 #include "platform/Time32.h"
 #include "support/KeyboardTyping.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -315,6 +318,59 @@ TEST_F(ArchiveWindowRecordingTest, TheRecordShownIsAlwaysOneOfTheWindowsOwn)
     EXPECT_EQ(Document()->GetArchiv().IsFileChanged(), 0);
     EXPECT_EQ(Show(Current()), Show(stood));
     ExpectShownWindow(On(QTime(0, 50, 30)), On(QTime(2, 0, 0)));
+}
+
+// The graph and the value list pick a record where the user clicks: after
+// the file changed, the window read again takes the click all the same, the
+// record of the time clicked (the list's row of that time chosen among its
+// rows filled anew), and the list's scroll bar scrolls.
+TEST_F(ArchiveWindowRecordingTest, AClickIntoTheGraphOrTheListAfterTheFileChangedChoosesItsRecord)
+{
+    using namespace archive::cmd;
+    TypeRange(QTime(0, 50, 0), QTime(2, 0, 0), true);
+    Click(kGoEnd);
+    ASSERT_NO_FATAL_FAILURE(Record());
+    const auto [start, end] = Window();
+    const std::vector<CTime> in = RecordsBetween(start, end);
+    ASSERT_GT(in.size(), 12u);
+    auto* graph = View()->findChild<CGraphWnd*>();
+    ASSERT_NE(graph, nullptr);
+    graph->RenderImage();
+    const CGraphRect plot = graph->PlotRect();
+    ASSERT_EQ(graph->X1() - graph->X0(), 1000);
+    // Half a minute after a record: the pixel clicked is that record's.
+    const double at = double(in[5].GetTime() + 30 - start.GetTime()) / double(end.GetTime() - start.GetTime());
+    QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(plot.left + int(at * plot.Width()), (plot.top + plot.bottom) / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Show(Current()), Show(in[5]));
+    EXPECT_EQ(Show(Shown()), Show(in[5]));
+
+    auto* tabs = qobject_cast<QTabBar*>(RangeBar()->Control(CGraphRangeBar::kTab));
+    ASSERT_NE(tabs, nullptr);
+    testsupport::RealClick(tabs, tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    auto* list = View()->findChild<charts::CArchiveValueList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GT(list->model()->rowCount(), 12);
+    const QString clicked = list->model()->index(8, 0).data().toString();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(8, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Document()->GetArchiv().IsFileChanged(), 0);
+    EXPECT_EQ(Show(Current()), Show(in[8]));
+    EXPECT_EQ(list->currentIndex().data().toString(), clicked);
+    EXPECT_EQ(Show(Shown()), Show(in[8]));
+
+    list->scrollToTop();
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    ASSERT_NO_FATAL_FAILURE(Record());
+    QScrollBar* scroll = list->verticalScrollBar();
+    QTest::mouseClick(scroll, Qt::LeftButton, {}, QPoint(scroll->width() / 2, scroll->height() - 4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Document()->GetArchiv().IsFileChanged(), 0);
+    EXPECT_EQ(scroll->value(), 1);
 }
 
 } // namespace
