@@ -4,6 +4,7 @@
 // given after the file changed is carried out on the file as it now stands,
 // the window the user placed stays his, and the record the values pane
 // shows is always one of the window's own (none when it holds none).
+#include "RangeBarTyping.h"
 #include "RunningProgramTest.h"
 
 #include "analysers_vk/VKArchivView.h"
@@ -14,10 +15,8 @@
 #include "charts/ArchivValueList.h"
 #include "charts/GraphWnd.h"
 #include "platform/Time32.h"
-#include "support/KeyboardTyping.h"
 
 #include <QAction>
-#include <QDateTimeEdit>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabBar>
@@ -121,9 +120,6 @@ protected:
         return in;
     }
 
-    // The range typed into the bar's pickers as the user types it: a double
-    // click into the minutes of each, the whole time on the keyboard, then
-    // Return (or the confirm button).
     void TypeRange(const QTime& from, const QTime& to, bool byReturn)
     {
         // The reload's wait dialog came and went: without a window manager
@@ -131,21 +127,7 @@ protected:
         if (!frame->isActiveWindow()) {
             ASSERT_NO_FATAL_FAILURE(Activate());
         }
-        for (const auto& [id, time] : {std::pair(int(CGraphRangeBar::kFromTime), from),
-                                       std::pair(int(CGraphRangeBar::kToTime), to)}) {
-            QDateTimeEdit* picker = Picker(id);
-            const QPoint at = testsupport::SectionPoint(picker, 1);
-            ASSERT_FALSE(at.isNull());
-            testsupport::RealDoubleClick(picker, at);
-            ASSERT_TRUE(picker->hasFocus());
-            testsupport::TypeOnKeyboard(QApplication::focusWidget(), time.toString(QStringLiteral("H:mm:ss")),
-                                        testsupport::Keyboard::English);
-        }
-        if (byReturn)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        else
-            testsupport::RealClick(RangeBar()->Control(CGraphRangeBar::kConfirm));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(shelltest::TypeRange(*RangeBar(), from, to, byReturn));
     }
     // A button of the archive tool bar clicked.
     void Click(int command)
@@ -167,16 +149,7 @@ protected:
         const auto [windowStart, windowEnd] = Window();
         EXPECT_EQ(Show(windowStart), Show(start));
         EXPECT_EQ(Show(windowEnd), Show(end));
-        CTime from;
-        CTime to;
-        RangeBar()->GetRange(from, to);
-        EXPECT_EQ(Show(from), Show(start));
-        EXPECT_EQ(Show(to), Show(end));
-        const auto text = [](CTime t) {
-            return QDateTime::fromSecsSinceEpoch(qint64(t.GetTime())).toString(QStringLiteral("H:mm:ss"));
-        };
-        EXPECT_EQ(Picker(CGraphRangeBar::kFromTime)->text(), text(start));
-        EXPECT_EQ(Picker(CGraphRangeBar::kToTime)->text(), text(end));
+        shelltest::ExpectRangeShown(*RangeBar(), start, end);
         EXPECT_EQ(Shown().GetTime(), Current().GetTime());
         if (Current().GetTime()) {
             EXPECT_GE(Current(), windowStart);
