@@ -557,8 +557,11 @@ int CArchivNavigator::SetZoom(int position, int zoom)
 
 std::pair<CTime, CTime> CArchivNavigator::StartWindow(int position, int length) const
 {
+    // The quarter hours the slider shows: from the oldest block, or from
+    // the window's start when the user placed it before the file's first.
     const std::int64_t oldest = m_ends.oldest >= 0 ? std::int64_t(m_slots[std::size_t(m_ends.oldest)]) : 0;
-    const std::int64_t start = (oldest / kQuarter + position) * kQuarter;
+    const std::int64_t origin = std::min(oldest, Seconds(m_windowStart)) / kQuarter;
+    const std::int64_t start = (origin + position) * kQuarter;
     return {At(start), At(start + std::int64_t(length) * kQuarter)};
 }
 

@@ -69,7 +69,8 @@ public:
     // record is the window's first, none when it holds none.
     int SetWindow(platform::CTime start, platform::CTime end);
     int SetZoom(int position, int zoom);
-    // Position and length in quarter hours from the oldest block's start.
+    // Position and length in quarter hours, as the slider counts them (see
+    // GetScrollInfo).
     int SetWindowStart(int position, int length);
     // The window (start, end) that SetZoom and SetWindowStart place, worked
     // out from the window and the file as they stand: a choice the user

@@ -232,7 +232,8 @@ TEST_F(ArchiveWindowRecordingTest, ACommandGivenAfterTheFileChangedIsCarriedOut)
 
 // A window the user placed from before the file's first record stays as he
 // placed it while the recorder writes on: a move reads the file again and
-// leaves the window be, and each range typed afterwards takes effect.
+// leaves the window be, the slider moves it from where it stands, and each
+// range typed afterwards takes effect.
 TEST_F(ArchiveWindowRecordingTest, AWindowFromBeforeTheFilesFirstRecordStaysAndTypedRangesGoOnTakingEffect)
 {
     using namespace archive::cmd;
@@ -245,6 +246,18 @@ TEST_F(ArchiveWindowRecordingTest, AWindowFromBeforeTheFilesFirstRecordStaysAndT
         ExpectShownWindow(On(QTime(0, 0, 53)), On(QTime(1, 40, 0)));
         EXPECT_EQ(Show(Current()), Show(times[std::size_t(round) + 1]));
     }
+    // The slider counts its quarter hours from the window's start: a step
+    // on is the next quarter hour, the window as long as the slider's page.
+    ASSERT_NO_FATAL_FAILURE(Record());
+    TypeRange(QTime(0, 10, 0), QTime(0, 40, 0), true);
+    ExpectShownWindow(On(QTime(0, 10, 0)), On(QTime(0, 40, 0)));
+    ASSERT_NO_FATAL_FAILURE(Record());
+    ASSERT_EQ(bar->Slider()->Position(), 0);
+    ASSERT_EQ(bar->Slider()->Page(), 3);
+    bar->Slider()->setFocus();
+    QTest::keyClick(bar->Slider(), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    ExpectShownWindow(On(QTime(0, 15, 0)), On(QTime(1, 0, 0)));
     const QTime ranges[][2] = {{QTime(0, 38, 10), QTime(0, 52, 0)}, {QTime(0, 20, 0), QTime(1, 5, 0)},
                                {QTime(0, 41, 0), QTime(1, 55, 0)}};
     for (const auto& range : ranges) {
