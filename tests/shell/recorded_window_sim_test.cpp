@@ -28,6 +28,7 @@
 #include "link/Pristroj.h"
 #include "link_ui/DownloaderView.h"
 #include "platform/StringIds.h"
+#include "platform/ui/ChildFrame.h"
 #include "platform/StringTable.h"
 #include "platform/Time32.h"
 #include "tools/instrument_sim/PtySimulator.h"
@@ -39,6 +40,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 
 #include <algorithm>
@@ -244,9 +246,22 @@ protected:
         ASSERT_TRUE(shelltest::FinishDownload(*view));
         ASSERT_EQ(boxes.Requests().size(), asked + (writeOver ? 2 : 1)) << boxes.Requests().back().text.toStdString();
         ASSERT_EQ(RecordedFile(), file);
-        // The user goes back to the archive window.
-        frame->MdiArea()->setActiveSubWindow(document->FirstView()->GetParentFrame());
-        QCoreApplication::processEvents();
+        // The download's window goes with its frame; a download written over
+        // the file has opened a window of its own over it. The user then
+        // goes back to the archive window.
+        ASSERT_TRUE(RunUntil([this] { return !frame->findChild<CDownloaderView*>(); }, 60000));
+        ui::CChildFrame* archiveWindow = document->FirstView()->GetParentFrame();
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                testsupport::EventPass();
+                if (frame->ActiveChildFrame() == archiveWindow)
+                    return true;
+                frame->MdiArea()->setActiveSubWindow(archiveWindow);
+                return false;
+            },
+            60000));
+        // Activated, the window takes the tool bar back.
+        ExpectToolBar();
     }
     // The polling thread held in its pause and what it handed over
     // written: the file stands still until the next poll.
@@ -355,23 +370,32 @@ protected:
 
     // ---- the checks
 
-    // The range bar, the tool bar and the values pane show the window, and
-    // the record current is one of the window's in the file.
-    void ExpectShown()
+    // The tool bar shows the window as it now is.
+    void ExpectToolBar()
     {
-        const auto [start, end] = Window();
-        shelltest::ExpectRangeShown(*RangeBar(), start, end);
-        // The tool bar as the window now is.
         QString span;
         document->Navigator().GetZoomList(span);
         EXPECT_EQ(bar->ZoomCombo()->currentText(), span);
         QString startText;
         document->Navigator().GetTimeTicks(startText);
         EXPECT_EQ(bar->TimeCombo()->currentText(), startText);
+        // The slider's handle stays on its track: a window after the file's
+        // end (a file just written over) stands at the track's end.
         const archive::CScrollInfo scroll = document->Navigator().GetScrollInfo();
-        EXPECT_EQ(bar->Slider()->Position(), scroll.position);
+        const int page = std::max(scroll.end - scroll.position, 0);
+        EXPECT_EQ(bar->Slider()->Position(), std::clamp(scroll.position, 0, std::max(scroll.range - page, 0)));
+        EXPECT_EQ(bar->Slider()->Page(), page);
         EXPECT_EQ(bar->Slider()->Range(), scroll.range);
-
+    }
+    // The range bar, the tool bar and the values pane show the window, and
+    // the record current is one of the window's in the file.
+    void ExpectShown()
+    {
+        // The tool bar is the active window's.
+        ASSERT_EQ(frame->GetActiveDocument(), document.data());
+        const auto [start, end] = Window();
+        shelltest::ExpectRangeShown(*RangeBar(), start, end);
+        ExpectToolBar();
         oldestSeen = Oldest();
         const std::vector<CTime> in = InWindow();
         const CTime current = Current();
