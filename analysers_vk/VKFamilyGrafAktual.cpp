@@ -665,10 +665,18 @@ void CVKFamilyGrafAktual::OnCursorMoved(float perMille)
     for (QWidget* w = parentWidget(); w && !view; w = w->parentWidget())
         view = qobject_cast<ui::CView*>(w);
     auto* doc = view ? qobject_cast<CArchivDocBase*>(view->GetDocument()) : nullptr;
-    if (!doc || doc->ReloadIfChangedSafe())
+    if (!doc)
+        return;
+    // The record clicked is the one of the time clicked in the window the
+    // user saw: a file changed meanwhile is read again first, which may
+    // move the window, and the record of that time is then made current
+    // (the window's nearest when the window no longer holds it).
+    const platform::CTime clicked = doc->Navigator().TimeAt(perMille);
+    doc->ReloadIfChangedSafe();
+    if (doc->IsClosing())
         return;
     // The base window tells the view, which shows the record's values.
-    doc->Navigator().SeekTimeAt(perMille);
+    doc->Navigator().SeekTimeInBlocks(clicked);
 }
 
 QString CVKFamilyGrafAktual::ArchiveFileName() const

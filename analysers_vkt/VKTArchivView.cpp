@@ -81,7 +81,7 @@ void CVKTArchivView::OnGraphChanged()
     CVKTArchivData& data = doc->GetFamilyArchiv();
     // The record the walk stands on, shown with the kind of values the
     // graph's off-line choice names.
-    const int current = data.GetCurrentIndex() >= 0 ? 1 : 0;
+    const int current = data.HasCurrentRecord() ? 1 : 0;
     Values()->SetValues(archive::vkt::FormatValues(data.GetCurrentValues(), current,
                                                    archive::vkt::ReadDisplaySettings(data), Values()->DialogRows(),
                                                    Graph()->OffLineZob()));

@@ -126,8 +126,11 @@ void CArchivDocBase::RefreshToolBar()
 void CArchivDocBase::MoveRecords(int records, int pages)
 {
     RunGuarded([&] {
-        if (ReloadIfChanged())
-            return;
+        // A file being recorded has nearly always changed since the last
+        // command: the move is made on the window as the reload left it.
+        ReloadIfChanged();
+        if (IsClosing())
+            return; // a view could not take the file read again
         CArchivNavigator& nav = Navigator();
         if (pages == archive::cmd::kToEnd)
             nav.GoLast();
@@ -140,12 +143,17 @@ void CArchivDocBase::MoveRecords(int records, int pages)
     });
 }
 
-void CArchivDocBase::ChangeWindow(const std::function<void()>& change)
+void CArchivDocBase::ChangeWindow(const std::function<std::pair<CTime, CTime>()>& asked)
 {
     RunGuarded([&] {
-        if (ReloadIfChanged())
+        // What the user chose is read off the window he saw, before a
+        // reload moves it; the window asked for is then placed on the file
+        // as the reload found it.
+        const auto [start, end] = asked();
+        ReloadIfChanged();
+        if (IsClosing())
             return;
-        change();
+        Navigator().SetWindow(start, end);
         UpdateAllViews(nullptr, archive::hint::kWindowChanged);
         RefreshToolBar();
     });
@@ -153,17 +161,17 @@ void CArchivDocBase::ChangeWindow(const std::function<void()>& change)
 
 void CArchivDocBase::SetZoom(int position, int zoom)
 {
-    ChangeWindow([&] { Navigator().SetZoom(position, zoom); });
+    ChangeWindow([&] { return Navigator().ZoomWindow(position, zoom); });
 }
 
 void CArchivDocBase::SetWindowStart(int first, int second)
 {
-    ChangeWindow([&] { Navigator().SetWindowStart(first, second - first); });
+    ChangeWindow([&] { return Navigator().StartWindow(first, second - first); });
 }
 
 void CArchivDocBase::SetWindow(CTime start, CTime end)
 {
-    ChangeWindow([&] { Navigator().SetWindow(start, end); });
+    ChangeWindow([&] { return std::pair(start, end); });
 }
 
 int CArchivDocBase::ReloadIfChanged()

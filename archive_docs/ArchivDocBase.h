@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class CArchivData;
 
@@ -89,8 +90,9 @@ protected:
     // closes and the answer is false.
     bool RunGuarded(const std::function<void()>& operation);
     void ReportSystemError();
-    // Reloads a changed file, else applies `change` to the window (hint 11).
-    void ChangeWindow(const std::function<void()>& change);
+    // Places the window `asked` gives (start, end), after a reload of a
+    // changed file (hint 11).
+    void ChangeWindow(const std::function<std::pair<platform::CTime, platform::CTime>()>& asked);
     void RefreshToolBar();
     void OpenNeighbourFile(bool next);
     // "Záplatovat archiv...": the gaps of the archive filled from the

@@ -35,6 +35,7 @@ protected:
 
     int WalkFirst() override { return this->FirstRecord(); }
     int WalkNext() override { return this->NextRecord(); }
+    void WalkNone() override { this->LeaveWalk(); }
 
     int WalkIndex() const override
     {

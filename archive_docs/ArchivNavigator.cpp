@@ -528,15 +528,25 @@ int CArchivNavigator::PlaceWindow()
     if (m_blocks.first < 0)
         return 0;
     const int ok = LoadWindow(true);
-    ReplayTo(0);
     // The window's first block may begin before the chosen start: the
     // record the views show and the cursor stands on must lie in the range
     // the user asked for, not in the block's earlier part.
+    PlaceCurrent(std::nullopt);
+    return ok;
+}
+
+void CArchivNavigator::PlaceCurrent(std::optional<std::uint32_t> time)
+{
     int lo = 0;
     int hi = 0;
-    if (ok && RecordRange(lo, hi) && (m_current < lo || m_current > hi))
-        ReplayTo(lo);
-    return ok;
+    if (!RecordRange(lo, hi)) {
+        // A record outside the window would show values of a time the
+        // window does not hold.
+        m_current = -1;
+        WalkNone();
+        return;
+    }
+    ReplayTo(time ? WalkPositionAt(*time) : lo);
 }
 
 int CArchivNavigator::SetWindow(CTime start, CTime end)
@@ -546,20 +556,34 @@ int CArchivNavigator::SetWindow(CTime start, CTime end)
     return PlaceWindow();
 }
 
-int CArchivNavigator::SetZoom(int position, int zoom)
+std::pair<CTime, CTime> CArchivNavigator::ZoomWindow(int position, int zoom) const
 {
     if (zoom < 0 || zoom >= int(archive::kZoomSpans.size()))
         zoom = archive::ZoomIndexFor(m_windowLength);
-    m_windowStart = Axis().ZoomWindowStart(zoom, position);
-    m_windowLength = archive::kZoomSpans[std::size_t(zoom)];
-    return PlaceWindow();
+    const CTime start = Axis().ZoomWindowStart(zoom, position);
+    return {start, At(Seconds(start) + archive::kZoomSpans[std::size_t(zoom)])};
+}
+
+int CArchivNavigator::SetZoom(int position, int zoom)
+{
+    const auto [start, end] = ZoomWindow(position, zoom);
+    return SetWindow(start, end);
+}
+
+std::pair<CTime, CTime> CArchivNavigator::StartWindow(int position, int length) const
+{
+    // The quarter hours the slider shows: from the oldest block, or from
+    // the window's start when the user placed it before the file's first.
+    const std::int64_t oldest = m_ends.oldest >= 0 ? std::int64_t(m_slots[std::size_t(m_ends.oldest)]) : 0;
+    const std::int64_t origin = std::min(oldest, Seconds(m_windowStart)) / kQuarter;
+    const std::int64_t start = (origin + position) * kQuarter;
+    return {At(start), At(start + std::int64_t(length) * kQuarter)};
 }
 
 int CArchivNavigator::SetWindowStart(int position, int length)
 {
-    const std::int64_t oldest = m_ends.oldest >= 0 ? std::int64_t(m_slots[std::size_t(m_ends.oldest)]) : 0;
-    const std::int64_t start = (oldest / kQuarter + position) * kQuarter;
-    return SetWindow(At(start), At(start + std::int64_t(length) * kQuarter));
+    const auto [start, end] = StartWindow(position, length);
+    return SetWindow(start, end);
 }
 
 int CArchivNavigator::GoToEnd(bool last)
@@ -600,6 +624,13 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
         throw archive::CArchivReloadError("archive header unreadable");
     }
     const archive::CWindowBlocks before = m_blocks;
+    // The record the user stands on is found again by its time: a merge may
+    // have put records before it in its block.
+    const std::optional<std::uint32_t> current =
+        m_current >= 0 && std::size_t(m_current) < m_recordTimes.size()
+            ? std::optional<std::uint32_t>(m_recordTimes[std::size_t(m_current)])
+            : std::nullopt;
+    const std::uint32_t oldestBefore = m_ends.oldest >= 0 ? m_slots[std::size_t(m_ends.oldest)] : 0;
     m_slots = SlotTimes();
     m_ends = archive::FindEndBlocks(m_slots);
     if (m_ends.oldest < 0)
@@ -609,6 +640,7 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
     const std::int64_t windowEnd = Seconds(m_windowStart) + m_windowLength;
     const std::uint32_t oldestTime = m_slots[std::size_t(m_ends.oldest)];
     bool changed = false;
+    bool startMoved = false;
     if (std::int64_t(oldestTime) > windowEnd) {
         // The ring has overwritten the whole window: show its oldest blocks.
         m_blocks.first = m_ends.oldest;
@@ -616,11 +648,14 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
         m_blocks.count = 1;
         for (int s = m_ends.oldest; s != m_ends.newest && m_blocks.count < 3; s = archive::WrapBlockIndex(s, 1, n))
             ++m_blocks.count;
-        changed = true;
+        changed = startMoved = true;
     } else {
-        if (oldestTime / kQuarter > m_windowStart.GetTime() / kQuarter) {
+        // Only blocks the ring dropped since the window was placed move its
+        // start; a window the user placed from before the file's first
+        // record stays where he placed it.
+        if (oldestTime > oldestBefore && oldestTime / kQuarter > m_windowStart.GetTime() / kQuarter) {
             m_windowStart = CTime(oldestTime);
-            changed = true;
+            changed = startMoved = true;
         }
         m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(windowEnd));
         if (m_blocks.first != before.first || m_blocks.count != before.count) {
@@ -635,9 +670,8 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
         throw archive::CArchivReloadError("newest archive block unreadable");
     // Records written into the loaded blocks are shown also when the
     // placement stays.
-    const int current = m_current;
     LoadWindow();
-    if (changed) {
+    if (startMoved) {
         const std::uint32_t firstBlockStart = m_slots[std::size_t(m_blocks.first)];
         for (std::uint32_t t : m_recordTimes) {
             if (t >= firstBlockStart) {
@@ -646,10 +680,8 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
                 break;
             }
         }
-        ReplayTo(0);
-    } else {
-        ReplayTo(std::max(current, 0));
     }
+    PlaceCurrent(current);
     return changed ? 1 : 0;
 }
 
@@ -683,9 +715,14 @@ int CArchivNavigator::SeekTime(int permille)
     return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, permille));
 }
 
+CTime CArchivNavigator::TimeAt(double permille) const
+{
+    return archive::SeekTimeOf(m_windowStart, m_windowLength, std::clamp(permille, 0.0, 1000.0));
+}
+
 int CArchivNavigator::SeekTimeAt(double permille)
 {
-    return SeekTimeInBlocks(archive::SeekTimeOf(m_windowStart, m_windowLength, std::clamp(permille, 0.0, 1000.0)));
+    return SeekTimeInBlocks(TimeAt(permille));
 }
 
 int CArchivNavigator::SeekRecord(int row)

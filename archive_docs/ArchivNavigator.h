@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class CArchivData;
@@ -63,11 +65,18 @@ public:
     // status texts: `file`, the span of its records ("Záznam od:", "do:")
     // and `current`, the current record's time.
     CPristrojStatusTexts WindowStatus(const QString& file, const QString& current) const;
-    // Non-zero when the blocks of the new window could be read.
+    // Non-zero when the blocks of the new window could be read. The current
+    // record is the window's first, none when it holds none.
     int SetWindow(platform::CTime start, platform::CTime end);
     int SetZoom(int position, int zoom);
-    // Position and length in quarter hours from the oldest block's start.
+    // Position and length in quarter hours, as the slider counts them (see
+    // GetScrollInfo).
     int SetWindowStart(int position, int length);
+    // The window (start, end) that SetZoom and SetWindowStart place, worked
+    // out from the window and the file as they stand: a choice the user
+    // made on what he saw, kept in times that a reload does not move.
+    std::pair<platform::CTime, platform::CTime> ZoomWindow(int position, int zoom) const;
+    std::pair<platform::CTime, platform::CTime> StartWindow(int position, int length) const;
 
     int GoFirst() { return GoToEnd(false); }
     int GoLast() { return GoToEnd(true); }
@@ -80,7 +89,9 @@ public:
 
     // Reads the changed file again and places the window in its new range.
     // Non-zero when the placement changed; `blocksAdded` tells whether blocks
-    // written after the window were taken into it. Throws
+    // written after the window were taken into it. The record current before
+    // stays current where the window still shows it (else the window's
+    // record of the nearest earlier time, none when it holds none). Throws
     // archive::CArchivReloadError when the header or the newest block cannot
     // be read.
     int ReloadChanged(bool* blocksAdded = nullptr);
@@ -100,8 +111,15 @@ public:
     // zoomed in time spreads a thousandth of the window over many pixels,
     // and the record clicked must not be one a thousandth earlier.
     int SeekTimeAt(double permille);
+    // The time at `permille` thousandths of the window, to the second.
+    platform::CTime TimeAt(double permille) const;
     // List mode: row `row` of the value list becomes the current record.
     int SeekRecord(int row);
+    // The time of row `row` of the value list; false without that row.
+    bool RowTime(int row, std::uint32_t& time) const { return LoadedWindow().RowTime(row, time); }
+    // The row of the value list of the last record not later than `time`
+    // (the first row when all are later); -1 without rows.
+    int RowAt(std::uint32_t time) const { return LoadedWindow().RowAt(time); }
     // Rows of the value list (0 without a record index).
     int GetRecordCount() const;
     // Graph (0), list (1) or neither (2): the family scales its series with
@@ -146,6 +164,8 @@ protected:
     virtual int LoadBlocks(const std::vector<int>& blockSlots, platform::CTime start, int span) = 0;
     virtual int WalkFirst() = 0;
     virtual int WalkNext() = 0;
+    // The walk stands on no record, and the family shows no values.
+    virtual void WalkNone() = 0;
     virtual int WalkIndex() const = 0;
     virtual platform::CTime WalkTime() const = 0;
     // The times of every walk position and the walk index of the first, read
@@ -165,6 +185,9 @@ private:
     int LoadWindow(bool replayed = false);
     int PlaceWindow();
     int ReplayTo(int index);
+    // The window's record at `time` becomes current (its first without a
+    // time), none when the window holds none.
+    void PlaceCurrent(std::optional<std::uint32_t> time);
     int GoToEnd(bool last);
     // Range of data records inside the window; false when none is.
     bool RecordRange(int& lo, int& hi) const;

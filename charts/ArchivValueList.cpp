@@ -174,12 +174,9 @@ CArchiveValueList::CArchiveValueList(QWidget* parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setDefaultSectionSize(60);
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { FitColumns(*this); });
-    // A scroll over a file that was read again meanwhile is dropped: the
-    // rows are no longer those the user scrolled over.
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
-        if (Reloaded())
-            verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
-    });
+    // A file changed meanwhile is read again first (its rows filled anew);
+    // the scroll then goes on over them.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) { Reloaded(); });
 }
 
 
@@ -223,10 +220,36 @@ QModelIndex CArchiveValueList::moveCursor(CursorAction action, Qt::KeyboardModif
 void CArchiveValueList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (!current.isValid() || Reloaded())
+    if (!current.isValid())
         return;
+    // The row chosen is the record of its time. A file changed meanwhile is
+    // read again first, which fills the rows anew: the row of that time is
+    // chosen among them once the choice in hand is over.
+    std::uint32_t time = 0;
+    const bool timed = m_navigator && m_navigator->RowTime(current.row(), time);
+    if (Reloaded()) {
+        if (timed)
+            QMetaObject::invokeMethod(this, [this, time] { SelectRowAt(time); }, Qt::QueuedConnection);
+        return;
+    }
     if (m_navigator)
         m_navigator->SeekRecord(current.row());
+    emit graphChanged();
+}
+
+void CArchiveValueList::SelectRowAt(std::uint32_t time)
+{
+    const int row = m_navigator ? m_navigator->RowAt(time) : -1;
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const QModelIndex index = m_model.index(row, 0);
+    scrollTo(index);
+    if (index != currentIndex()) {
+        setCurrentIndex(index);
+        return;
+    }
+    // Rows that stayed where they were: the row is current already.
+    m_navigator->SeekRecord(row);
     emit graphChanged();
 }
 

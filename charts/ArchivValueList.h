@@ -93,8 +93,8 @@ public:
     CArchiveValueModel& Model() { return m_model; }
 
     // The document's window, whose current record follows the selected row,
-    // and its check for a changed file (non-zero: it was read again and the
-    // row no longer means what it did).
+    // and its check for a changed file (non-zero: it was read again, its
+    // rows filled anew).
     void SetNavigator(CArchivNavigator* navigator) { m_navigator = navigator; }
     void SetReloadCheck(std::function<int()> check) { m_reloadCheck = std::move(check); }
 
@@ -112,6 +112,8 @@ protected:
 
 private:
     bool Reloaded() const { return m_reloadCheck && m_reloadCheck() != 0; }
+    // The row of the record at `time` becomes the current one.
+    void SelectRowAt(std::uint32_t time);
 
     CArchiveValueModel m_model;
     int m_ready = 1;

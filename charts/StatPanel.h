@@ -136,9 +136,14 @@ public:
 protected:
     void SegmentChosen(int segment) override
     {
-        if (Reloaded() || segment < FirstMoving || segment >= m_count || !m_navigator)
+        if (segment < FirstMoving || segment >= m_count || !m_navigator)
             return;
-        m_navigator->SeekTimeInBlocks(m_results[std::size_t(segment)].tail.segmentStart);
+        // The segment chosen begins at a time: a file changed meanwhile is
+        // read again first (the segments are worked out anew), and the
+        // window then goes to that time.
+        const platform::CTime start = m_results[std::size_t(segment)].tail.segmentStart;
+        Reloaded();
+        m_navigator->SeekTimeInBlocks(start);
         emit graphChanged();
     }
 

@@ -137,6 +137,24 @@ bool CArchivWindow::RowTime(int row, std::uint32_t& time) const
     return false;
 }
 
+int CArchivWindow::RowAt(std::uint32_t time) const
+{
+    int rows = 0;
+    int found = -1;
+    for (std::size_t b = 0; b < blockFirstRecord.size(); ++b) {
+        const std::size_t end = b + 1 < blockFirstRecord.size() ? blockFirstRecord[b + 1] : records.size();
+        for (std::size_t i = blockFirstRecord[b]; i < end; ++i) {
+            const CArchivRecord& r = records[i];
+            if (!IsRow(r) || !InWindow(r.time))
+                continue;
+            if (r.time <= time)
+                found = rows;
+            ++rows;
+        }
+    }
+    return found >= 0 || rows == 0 ? found : 0;
+}
+
 void CArchivWindow::GetBlockTable(CArchivBlockTable& out, int firstBlock, int blockCount) const
 {
     out.ringSlots = ringSlots;

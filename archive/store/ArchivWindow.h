@@ -78,6 +78,9 @@ struct CArchivWindow {
     int GetRecordCount() const;
     // Time of row `row`; false when the window has fewer rows.
     bool RowTime(int row, std::uint32_t& time) const;
+    // The last row whose time is not later than `time` (the first row when
+    // all are later); -1 without rows.
+    int RowAt(std::uint32_t time) const;
     // Fresh arrays of the index and the window's place; an earlier copy's
     // arrays are replaced.
     void GetBlockTable(CArchivBlockTable& out, int firstBlock, int blockCount) const;

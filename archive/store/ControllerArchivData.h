@@ -94,6 +94,13 @@ public:
     // (the changed records after it build on it, not on the first one); 0 at
     // the end (values untouched) or for a damaged record (stepped over).
     int NextRecord();
+    // The walk stands on no record and shows no values.
+    void LeaveWalk()
+    {
+        m_walkValues = Traits::NoValues();
+        m_walkPos = -1;
+        Newest().Show(m_walkValues);
+    }
     int GetCurrentRecordIndex() const { return window.currentIndex; }
     platform::CTime GetCurrentRecordTime() const
     {

@@ -155,6 +155,13 @@ int CVKFamilyArchivData::NextRecord()
     return 0;
 }
 
+void CVKFamilyArchivData::LeaveWalk()
+{
+    ClearCurrentValues();
+    m_walkPos = -1;
+    m_walkOrdinal = -1;
+}
+
 bool CVKFamilyArchivData::WalkTimes(std::vector<std::uint32_t>& times, int& firstIndex) const
 {
     // The records FirstRecord and NextRecord stand on, in their order.

@@ -50,6 +50,8 @@ public:
     // when the window holds no full measurement record to start from).
     virtual int FirstRecord();
     virtual int NextRecord();
+    // The walk stands on no record and shows no values.
+    void LeaveWalk();
     // The times of every record the walk stands on from FirstRecord to its
     // end, and the walk index of the first, without decoding one; false
     // (nothing changed) when the window holds no full measurement record.

@@ -101,6 +101,9 @@ public:
     const CArchivWindow& Window() const { return m_window; }
     virtual int FirstRecord();
     virtual int NextRecord();
+    // The walk stands on no record and shows no values.
+    void LeaveWalk();
+    bool HasCurrentRecord() const { return m_currentPos.has_value(); }
     int GetCurrentIndex() const { return m_window.currentIndex; }
     platform::CTime GetCurrentTime() const { return m_currentTime; }
     // The values of the current record.

@@ -138,6 +138,14 @@ bool CVKTArchivData::DecodeMeasurement(const CArchivRecord& record, const std::o
     return ok;
 }
 
+void CVKTArchivData::LeaveWalk()
+{
+    m_walkValues = CAktData();
+    m_lastValid = false;
+    m_currentPos.reset();
+    m_currentTime = CTime();
+}
+
 int CVKTArchivData::FirstRecord()
 {
     m_walkValues = CAktData();
@@ -145,6 +153,8 @@ int CVKTArchivData::FirstRecord()
     m_walkStatus.reset();
     m_modelIndex = CIden::kUnknownModelIndex;
     m_currentPos.reset();
+    // A window without a measurement leaves no time of an earlier walk.
+    m_currentTime = CTime();
     m_window.currentIndex = 0;
     int dataIndex = -1;
     for (std::size_t pos = 0; pos < m_window.records.size(); ++pos) {

@@ -76,6 +76,27 @@ int FieldOf(const QDateTime& t, QDateTimeEdit::Section section)
 
 bool IsSeparator(QChar c) { return c.isPunct() || c.isSymbol(); }
 
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The fields after `keys` were typed from section `start` on, and the
 // section the next digit goes to.
 struct Typed {
@@ -221,7 +242,13 @@ private:
     {
         if (m_picker->isReadOnly())
             return false;
-        const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+        // The keyboard reports the Shift (or AltGr) the user holds for a
+        // ":" or, on a Czech layout, for every digit, as a key of its own:
+        // it types nothing and must not end what is being typed.
+        if (IsModifierKey(key->key()))
+            return false;
+        const bool plain =
+            (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) == Qt::NoModifier;
         const bool mine = m_typing && m_picker->dateTime() == m_shown;
         if (plain && key->key() == Qt::Key_Backspace && mine && !m_keys.isEmpty()) {
             m_keys.chop(1);

@@ -315,7 +315,7 @@ TEST_F(ArchivDocMoveTest, AMoveAfterTheRecorderWroteReloadsFirst)
     EXPECT_EQ(end, m_times.back());
 }
 
-TEST_F(ArchivDocMoveTest, AReloadAfterTheRingOverwroteTheWindowMovesItToTheOldestBlocks)
+TEST_F(ArchivDocMoveTest, AMoveAfterTheRingOverwroteTheWindowIsMadeInTheOldestBlocks)
 {
     m_doc->SetWindow(m_times[0], m_times[5]);
     std::vector<std::intptr_t> moved;
@@ -327,17 +327,24 @@ TEST_F(ArchivDocMoveTest, AReloadAfterTheRingOverwroteTheWindowMovesItToTheOldes
         WriteBlock(); // 8 slots: the first blocks are gone
     m_view->hints.clear();
     m_doc->OnCommand(archive::cmd::kGoEnd);
-    // Only the reload: the view is told the window moved, no record move.
-    EXPECT_TRUE(m_view->hints.empty());
+    // The view is told the window moved, then the move is made there.
+    EXPECT_EQ(m_view->hints, std::vector<std::intptr_t>{3});
     EXPECT_EQ(moved, std::vector<std::intptr_t>{0});
     CTime start;
     CTime end;
     m_doc->Navigator().GetWindow(start, end);
     CTime fileStart;
-    m_doc->Navigator().GetFileRange(fileStart, end);
+    CTime fileEnd;
+    m_doc->Navigator().GetFileRange(fileStart, fileEnd);
     EXPECT_GT(start, m_times[5]);
     EXPECT_GE(start, fileStart);
     EXPECT_LE(m_doc->Navigator().GetWindowBlockCount(), 3);
+    CTime last;
+    for (const CTime& t : m_times)
+        if (t >= start && t <= end)
+            last = t;
+    ASSERT_NE(last.GetTime(), 0u);
+    EXPECT_EQ(m_doc->GetFamilyArchiv().GetCurrentRecordTime(), last);
 }
 
 // A reload turns the event loop once, so that its wait dialog is on the

@@ -3,6 +3,7 @@
 #include "archive_docs/FamilyArchivDocs.h"
 
 #include "DocTestSupport.h"
+#include "support/KeyboardTyping.h"
 #include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -199,7 +200,8 @@ TEST_F(PatchArchiveDlgTest, UnknownStoredNameAsksForAChoice)
 }
 
 // "zadat čas" chosen, the user clicks into the minutes of the start and
-// types them, then goes on to the day: the start is the time shown.
+// types them on a Czech keyboard (each digit with Shift), then goes on to
+// the day: the start is the time shown.
 TEST_F(PatchArchiveDlgTest, AStartTypedAfterAClickIsTheTimeShown)
 {
     ASSERT_EQ(m_dlg.SetVKArchive(&m_writer), 1);
@@ -213,14 +215,17 @@ TEST_F(PatchArchiveDlgTest, AStartTypedAfterAClickIsTheTimeShown)
     QTest::keyClick(choice, Qt::Key_Down);
     ASSERT_EQ(choice->currentIndex(), 2);
     const QDateTime before = QDateTime::fromSecsSinceEpoch(qint64(m_dlg.FromTime().GetTime()));
-    const int minute = (before.time().minute() + 30) % 60;
+    // Two digits, the first not 0: on the Czech keyboard the Shift between
+    // them must not make the second a minute of its own.
+    const int minute = 10 + (before.time().minute() + 30) % 50;
 
     QDateTimeEdit* time = m_dlg.TimePicker(true);
     QDateTimeEdit* date = m_dlg.DatePicker(true);
     ASSERT_TRUE(time->isEnabled());
     testsupport::RealClick(time, testsupport::SectionPoint(time, 1));
     ASSERT_TRUE(time->hasFocus());
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')));
+    testsupport::TypeOnKeyboard(QApplication::focusWidget(), QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')),
+                                testsupport::Keyboard::Czech);
     testsupport::RealClick(date, testsupport::SectionPoint(date, 0));
     ASSERT_TRUE(date->hasFocus());
 

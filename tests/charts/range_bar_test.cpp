@@ -4,6 +4,7 @@
 #include "platform/WindowMessage.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "support/KeyboardTyping.h"
 #include "support/RealClick.h"
 #include "support/ScriptedMessageBoxes.h"
 
@@ -293,6 +294,63 @@ TEST_F(RangeBar, ATimeTypedAfterAClickIsTheTimeShownAndConfirmed)
         const CTime confirmed = c.picker == CGraphRangeBar::kFromTime ? window.windowFrom : window.windowTo;
         EXPECT_EQ(confirmed, CTime(2024, 1, 1, c.typed.hour(), c.typed.minute(), c.typed.second()));
         EXPECT_EQ(picker->text(), c.typed.toString(QStringLiteral("H:mm:ss")));
+    }
+}
+
+// Typed on a real keyboard a ":" comes after a press of Shift, and on a
+// Czech one every digit too. The times lie far from the range shown, so the
+// keys pass through times before the measured period (0:00:53 on the way
+// to 0:53:40) and after it: what the picker shows before Return, and what
+// Return confirms, is the whole time typed, whichever section was clicked.
+TEST_F(RangeBar, ATimeTypedOnAKeyboardWithShiftIsTheTimeShownAndConfirmed)
+{
+    using testsupport::Keyboard;
+    enum Click { Single, Double };
+    struct Case {
+        Keyboard keyboard;
+        Click click;
+        int picker;
+        int section; // 0 hours, 1 minutes, 2 seconds
+        const char* keys;
+        QTime typed;
+    };
+    const Case cases[] = {
+        {Keyboard::English, Double, CGraphRangeBar::kFromTime, 1, "0:53:40", QTime(0, 53, 40)},
+        {Keyboard::English, Single, CGraphRangeBar::kFromTime, 1, "0:53:40", QTime(0, 53, 40)},
+        {Keyboard::English, Single, CGraphRangeBar::kFromTime, 2, "0:00:05", QTime(0, 0, 5)},
+        {Keyboard::English, Double, CGraphRangeBar::kToTime, 1, "23:10:00", QTime(23, 10, 0)},
+        {Keyboard::Czech, Double, CGraphRangeBar::kFromTime, 1, "0:53:40", QTime(0, 53, 40)},
+        {Keyboard::Czech, Single, CGraphRangeBar::kToTime, 0, "1:05:09", QTime(1, 5, 9)},
+        {Keyboard::Czech, Single, CGraphRangeBar::kFromTime, 1, "47", QTime(0, 47, 24)},
+    };
+    const QDate day(2024, 3, 12);
+    const auto at = [&day](QTime t) { return CTime(day.year(), day.month(), day.day(), t.hour(), t.minute(), t.second()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.keyboard == Keyboard::Czech ? ", Czech" : ", English")
+                     + (c.click == Double ? ", double click" : ", click") + " into section "
+                     + std::to_string(c.section) + " of " + std::to_string(c.picker));
+        ArchiveView window;
+        CGraphRangeBar fresh(&window);
+        ASSERT_NO_FATAL_FAILURE(ShowActive(window, fresh));
+        fresh.SetRange(at(QTime(0, 35, 3)), at(QTime(1, 28, 34)));
+        fresh.SetLimits(at(QTime(0, 39, 24)), at(QTime(1, 28, 34)));
+        window.messages.clear();
+        auto* picker = static_cast<QDateTimeEdit*>(fresh.Control(c.picker));
+        const QPoint point = testsupport::SectionPoint(picker, c.section);
+        ASSERT_FALSE(point.isNull());
+        if (c.click == Single)
+            testsupport::RealClick(picker, point);
+        else
+            testsupport::RealDoubleClick(picker, point);
+        ASSERT_TRUE(picker->hasFocus());
+        testsupport::TypeOnKeyboard(QApplication::focusWidget(), QString::fromLatin1(c.keys), c.keyboard);
+        EXPECT_EQ(picker->text(), c.typed.toString(QStringLiteral("H:mm:ss")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(fresh.Confirmed());
+        ASSERT_EQ(window.messages.size(), 3u); // editing, set window, in force
+        const CTime confirmed = c.picker == CGraphRangeBar::kFromTime ? window.windowFrom : window.windowTo;
+        EXPECT_EQ(confirmed.Format(QStringLiteral("%d.%m.%Y %H:%M:%S")),
+                  at(c.typed).Format(QStringLiteral("%d.%m.%Y %H:%M:%S")));
     }
 }
 

@@ -81,37 +81,53 @@ TEST_F(StatPanelTest, WhileTheTimeIsBeingSetTheTabsHideBehindTheNotice)
     EXPECT_TRUE(panel.Tabs().isVisible());
 }
 
-TEST_F(StatPanelTest, AVKRArchiveIsNotMovedByItsFirstSegment)
-{
-    // Two blocks of a VKR analyser, the connection changing between them.
-    CVKRArchivData writer;
-    writer.SetTimeSource(m_clock.Source());
-    m_clock.Set(CTime(1233478800));
-    ASSERT_EQ(writer.Create(20 * 600, 10, 60, m_dir.filePath(QStringLiteral("linka")), QStringLiteral(".vkr"), TRUE,
-                            TRUE, QStringLiteral("Linka")),
-              1);
-    for (int block = 0; block < 2; ++block) {
-        writer.AddConfigRecord(
-            vktest::VKRConfig(100, 1, block == 0 ? CVKRConfig::Star : CVKRConfig::TwoPhases));
-        for (int i = 0; i < 10; ++i) {
-            m_clock.Advance(60);
-            writer.AddMeasurementRecord(vktest::VKRValues(i));
+// Two blocks of a VKR analyser, the connection changing between them,
+// opened over the whole file: its statistics have two segments.
+class VKRStatPanelTest : public VKArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        VKArchiveFixture::SetUp();
+        CVKRArchivData writer;
+        writer.SetTimeSource(m_clock.Source());
+        m_clock.Set(CTime(1233478800));
+        ASSERT_EQ(writer.Create(20 * 600, 10, 60, m_dir.filePath(QStringLiteral("linka")), QStringLiteral(".vkr"),
+                                TRUE, TRUE, QStringLiteral("Linka")),
+                  1);
+        for (int block = 0; block < 2; ++block) {
+            writer.AddConfigRecord(
+                vktest::VKRConfig(100, 1, block == 0 ? CVKRConfig::Star : CVKRConfig::TwoPhases));
+            for (int i = 0; i < 10; ++i) {
+                m_clock.Advance(60);
+                m_times.push_back(m_clock.Get());
+                writer.AddMeasurementRecord(vktest::VKRValues(i));
+            }
+            m_clock.Advance(1);
+            const int mode = writer.EndBlock(FALSE, TRUE, 60);
+            ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
         }
-        m_clock.Advance(1);
-        const int mode = writer.EndBlock(FALSE, TRUE, 60);
-        ASSERT_EQ(writer.Flush(FALSE, mode, QStringLiteral("Linka")), 1);
+        writer.Close();
+        ASSERT_EQ(data.Open(m_dir.filePath(QStringLiteral("linka.vkr"))), 1);
+        ASSERT_EQ(data.OpenAtEnd(), 1);
+        CTime start;
+        CTime end;
+        data.GetFileRange(start, end);
+        data.SetWindow(start, end);
+        panel.SetArchivData(&data, &data);
     }
-    writer.Close();
-    TArchivDocData<CVKRArchivData> data;
-    ASSERT_EQ(data.Open(m_dir.filePath(QStringLiteral("linka.vkr"))), 1);
-    ASSERT_EQ(data.OpenAtEnd(), 1);
-    CTime start;
-    CTime end;
-    data.GetFileRange(start, end);
-    data.SetWindow(start, end);
+    void TearDown() override
+    {
+        panel.FreeResults();
+        data.Close();
+        VKArchiveFixture::TearDown();
+    }
 
+    TArchivDocData<CVKRArchivData> data;
     CVKRStatPanel panel;
-    panel.SetArchivData(&data, &data);
+};
+
+TEST_F(VKRStatPanelTest, AVKRArchiveIsNotMovedByItsFirstSegment)
+{
     QSignalSpy moved(&panel, &CStatPanel::graphChanged);
     panel.Refresh();
     // The connection change splits the window.
@@ -119,8 +135,31 @@ TEST_F(StatPanelTest, AVKRArchiveIsNotMovedByItsFirstSegment)
     EXPECT_EQ(moved.count(), 0);
     panel.Tabs().Segments().setCurrentIndex(1);
     EXPECT_EQ(moved.count(), 1);
-    panel.FreeResults();
-    data.Close();
+}
+
+// The user clicks a segment after the file changed: the document reads it
+// again, and the archive still goes to the start of the segment clicked.
+TEST_F(VKRStatPanelTest, ASegmentClickedAfterTheFileChangedStillMovesTheArchiveToItsStart)
+{
+    panel.resize(900, 500);
+    panel.show();
+    panel.Refresh();
+    ASSERT_GE(panel.ResultCount(), 2);
+    const CTime segmentStart = panel.Results()[1].tail.segmentStart;
+    ASSERT_GT(segmentStart, data.GetCurrentRecordTime());
+    int reloads = 0;
+    panel.SetReloadCheck([&reloads] { return ++reloads == 1 ? 1 : 0; });
+    QSignalSpy moved(&panel, &CStatPanel::graphChanged);
+    QTabBar& segments = panel.Tabs().Segments();
+    QTest::mouseClick(&segments, Qt::LeftButton, {}, segments.tabRect(1).center());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(moved.count(), 1);
+    // The record the segment's start falls on: the last not later than it.
+    CTime expected;
+    for (const CTime& t : m_times)
+        if (t <= segmentStart)
+            expected = t;
+    EXPECT_EQ(data.GetCurrentRecordTime(), expected);
 }
 
 TEST_F(StatPanelTest, PrintsUnderTheArchivesName)

@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QCoreApplication>
+
+#include <utility>
 
 // Every member of a family list compiles.
 template class charts::TArchiveValueList<CVKArchivData, charts::VKCsvColumns>;
@@ -93,14 +96,20 @@ TEST_F(ValueListTest, AnEmptyWindowGivesTheColumnsAndNoRows)
     EXPECT_EQ(list.Model().rowCount(), 0);
 }
 
-TEST_F(ValueListTest, ARowClickMovesTheRecordUnlessTheFileWasReloadedAndARightClickClosesTheQuantities)
+// A row clicked makes its record current, also when the file changed
+// meanwhile and was read again first; a right click closes the quantities.
+TEST_F(ValueListTest, ARowClickMovesTheRecordAlsoAfterAReloadAndARightClickClosesTheQuantities)
 {
     WriteArchive(3);
     charts::CVKValueList list;
     list.resize(500, 400);
     list.SetNavigator(m_data.get());
     int reloaded = 0;
-    list.SetReloadCheck([&reloaded] { return reloaded; });
+    int checks = 0;
+    list.SetReloadCheck([&reloaded, &checks] {
+        ++checks;
+        return std::exchange(reloaded, 0);
+    });
     Fill(list, {0});
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -115,8 +124,10 @@ TEST_F(ValueListTest, ARowClickMovesTheRecordUnlessTheFileWasReloadedAndARightCl
     reloaded = 1;
     const QRect row7 = list.visualRect(list.Model().index(7, 0));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row7.center());
-    EXPECT_EQ(graph.count(), 1);
-    EXPECT_EQ(m_data->GetCurrentRecordTime(), m_times[4]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(graph.count(), 2);
+    EXPECT_EQ(m_data->GetCurrentRecordTime(), m_times[7]);
+    EXPECT_EQ(list.currentIndex().row(), 7);
 
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, row4.center());
     EXPECT_EQ(closed.count(), 1);
@@ -155,15 +166,20 @@ TEST_F(ValueListTest, EndAndHomeGoToTheLastAndTheFirstRecord)
     }
 }
 
-// A scroll over a file that was read again is dropped; the columns take
-// their captions and values whole.
-TEST_F(ValueListTest, ScrollingStopsOverAReloadedFileAndColumnsFitTheirTexts)
+// A scroll over a file that changed meanwhile has it read again first and
+// goes on over the rows then; the columns take their captions and values
+// whole.
+TEST_F(ValueListTest, ScrollingGoesOnOverAReloadedFileAndColumnsFitTheirTexts)
 {
     WriteArchive(15);
     charts::CVKValueList list;
     list.resize(500, 300);
     int reloaded = 0;
-    list.SetReloadCheck([&reloaded] { return reloaded; });
+    int checks = 0;
+    list.SetReloadCheck([&reloaded, &checks] {
+        ++checks;
+        return reloaded;
+    });
     Fill(list, {0, 3, 6});
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -173,12 +189,16 @@ TEST_F(ValueListTest, ScrollingStopsOverAReloadedFileAndColumnsFitTheirTexts)
     const int scrolled = bar->value();
     EXPECT_GT(scrolled, 0);
     reloaded = 1;
+    checks = 0;
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(checks, 1);
+    EXPECT_GT(bar->value(), scrolled);
+    const int paged = bar->value();
     QWheelEvent wheel(QPointF(50, 50), list.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list.viewport(), &wheel);
-    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(checks, 2);
+    EXPECT_GT(bar->value(), paged);
 
     const charts::CArchiveValueModel& model = list.Model();
     for (int c = 1; c < model.columnCount(); ++c) {
