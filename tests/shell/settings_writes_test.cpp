@@ -27,9 +27,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -93,6 +96,18 @@ protected:
         StoreTest::TearDown();
     }
     QString Data(const QString& relative) const { return dir.filePath(QStringLiteral("data/") + relative); }
+
+    // The file as a later start reads it: parsed from a copy, apart from
+    // what this process holds.
+    QVariant OnDisk(const QString& instrument, const char* value) const
+    {
+        QTemporaryDir copyDir;
+        const QString copy = copyDir.filePath(QStringLiteral("copy.ini"));
+        if (!QFile::copy(file(), copy))
+            return {};
+        return QSettings(copy, QSettings::IniFormat)
+            .value(QStringLiteral("pristroje/%1/%2").arg(instrument, QString::fromLatin1(value)));
+    }
 
     static void Retype(QLineEdit* edit, const QString& text)
     {
@@ -196,14 +211,49 @@ TEST_F(SettingsWritesTest, EachChangeInTheInstrumentListIsOneWrite)
         EXPECT_EQ(writes[step.what], 1) << step.what;
 
     // What was written is what the next start reads.
-    platform::Settings saved(file());
-    EXPECT_EQ(saved.GetProfileInt(CDeviceRegistry::Key(InstrumentName(1)), QStringLiteral("adresa"), 0), 7);
-    EXPECT_TRUE(saved.SubSections("pristroje").contains(QStringLiteral("Prejmenovany")));
-    EXPECT_FALSE(saved.SubSections("pristroje").contains(InstrumentName(2)));
-    EXPECT_FALSE(saved.SubSections("pristroje").contains(removed));
-    EXPECT_EQ(saved.GetProfileInt(CDeviceRegistry::Key(QStringLiteral("Novy")), QStringLiteral("poradi"), -1),
-              kConfigured - 1);
-    EXPECT_EQ(saved.GetProfileInt(CDeviceRegistry::Key(InstrumentName(5)), QStringLiteral("poradi"), -1), 4);
+    EXPECT_EQ(OnDisk(InstrumentName(1), "adresa").toInt(), 7);
+    EXPECT_EQ(OnDisk(QStringLiteral("Prejmenovany"), "adresa").toInt(), 1);
+    EXPECT_FALSE(OnDisk(InstrumentName(2), "adresa").isValid());
+    EXPECT_FALSE(OnDisk(removed, "adresa").isValid());
+    EXPECT_EQ(OnDisk(QStringLiteral("Novy"), "poradi").toInt(), kConfigured - 1);
+    EXPECT_EQ(OnDisk(InstrumentName(5), "poradi").toInt(), 4);
+    EXPECT_EQ(OnDisk(InstrumentName(3), "merit").toInt(), 0);
+}
+
+// A removal the disk cuts short is told (the file stays as it was last
+// written whole); the program keeps the change and writes it with the next.
+TEST_F(SettingsWritesTest, AChangeTheFileDidNotTakeIsToldAndWrittenWithTheNext)
+{
+    const QString removed = InstrumentName(4);
+    const QString notSaved = QString::fromUtf8("Nastavení programu se nepodařilo uložit");
+    QFile before(file());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray whole = before.readAll();
+    before.close();
+    shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                          [&](QWidget& window) {
+                              auto* list = qobject_cast<CPristrojeDlg*>(&window);
+                              ASSERT_NE(list, nullptr);
+                              {
+                                  testsupport::FileSizeLimit limit(whole.size() / 2);
+                                  ASSERT_TRUE(limit.Valid());
+                                  ClickRow(*list, 4);
+                                  boxes.Answer(ui::MsgAnswer::Ok);
+                                  QTest::mouseClick(list->Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                              }
+                              QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+                          });
+    EXPECT_EQ(shelltest::InstrumentNamed(*app, removed), nullptr);
+    EXPECT_EQ(shelltest::BoxesSaying(boxes, notSaved).size(), 1);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), whole);
+    before.close();
+
+    ASSERT_TRUE(OnDisk(removed, "adresa").isValid());
+    app->ExitInstance();
+    app.reset();
+    EXPECT_FALSE(OnDisk(removed, "adresa").isValid());
+    EXPECT_EQ(OnDisk(InstrumentName(5), "poradi").toInt(), 4);
 }
 
 // The general settings sheet with a changed page and a line's rate: OK
