@@ -7,9 +7,9 @@
 // the removal's confirmation) to the list shown anew: the instrument
 // entry's own work, the settings saved and the list filled again. The goal
 // with 1,000 instruments: under 100 ms. Beside the time:
-// - polls_missed: the polls the measurement threads recorded as missed
-//   ("Časový limit příjmu dat překročen ...") while the changes ran, and in
-//   the second after each; the goal is none;
+// - polls_missed: the polls of the instruments on simulated lines that
+//   their measurement threads recorded as missed ("Časový limit příjmu dat
+//   překročen ...") while the changes ran and soon after; the goal is none;
 // - longest_read_ms: the longest a thread's read of the settings took while
 //   a change ran (a measurement thread reads a line's rate and retries from
 //   the settings when it opens the line): it must not wait for the main
@@ -64,15 +64,22 @@ int Changes()
     return ok && changes > 0 ? changes : 8;
 }
 
+// The name of an instrument on a simulated line (`number` empty: what every
+// such name begins with).
+QString MeasuredName(const QString& number)
+{
+    return QStringLiteral("Měřený ") + number;
+}
+
 std::atomic<int> g_pollsMissed{0};
 QtMessageHandler g_previousHandler = nullptr;
 
-// Counts the measurement threads' missed polls, which they log as they
-// record them.
+// Counts the missed polls of the instruments on simulated lines, which
+// their measurement threads log as they record them.
 void CountMissedPolls(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (context.category && qstrcmp(context.category, "qorin.link.measurement") == 0) {
-        if (message.contains(QLatin1String("poll missed")))
+        if (message.startsWith(MeasuredName(QString())) && message.contains(QLatin1String("poll missed")))
             ++g_pollsMissed;
         return;
     }
@@ -179,7 +186,7 @@ public:
                 return false;
             auto entry = std::make_unique<CPristroj>(QString::fromStdString(line->SlavePath()), 1, m_dir.path(), FALSE,
                                                      CPristroj::kVK, m_app->LinkEnvironment());
-            entry->m_nazev = QStringLiteral("Měřený %1").arg(i);
+            entry->m_nazev = MeasuredName(QString::number(i));
             entry->m_adresa = 1;
             entry->m_soubor = m_dir.filePath(QStringLiteral("mereny%1").arg(i));
             entry->m_merit = 1;
@@ -290,7 +297,7 @@ CPristroj& Middle(Program& program)
 }
 
 // The instrument added by the user: as the add dialog makes it, with a name
-// of its own.
+// of its own, not measured (its thread would try a port that is not there).
 std::unique_ptr<CPristroj> Newcomer(Program& program, int number)
 {
     CMavexApp& app = program.App();
@@ -299,6 +306,7 @@ std::unique_ptr<CPristroj> Newcomer(Program& program, int number)
     entry->m_nazev = QStringLiteral("Nový %1").arg(number);
     entry->m_adresa = 1;
     entry->m_soubor = program.Folder() + QStringLiteral("/novy%1").arg(number);
+    entry->m_merit = 0;
     return entry;
 }
 
