@@ -325,6 +325,8 @@ void CVKFamilyGrafAktual::SaveSettings()
     if (!m_data || !m_entry)
         return;
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->SettingsName()});
     settings.WriteProfileInt(device, QStringLiteral("isOdbDod"), m_isOdbDod);
     for (int i = 0; i < QuantityCount(); ++i) {

@@ -167,6 +167,8 @@ void CMeterArchivView::SaveDisplay(bool vkt, const charts::CMeterDisplay& displa
 {
     charts::CMeterDisplay d = display;
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     const auto fields = Fields(d);
     for (int i = 0; i < charts::CMeterDisplay::kCount; ++i)
         settings.WriteProfileInt(SectionOf(vkt), QString::fromLatin1(kDisplayKeys[i]), *fields[std::size_t(i)]);

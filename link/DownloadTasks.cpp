@@ -80,6 +80,9 @@ void CTaskList::Load(const platform::Settings& settings)
 
 void CTaskList::Save(platform::Settings& settings) const
 {
+    // One write of the settings file for every task, made once the lists
+    // are let go.
+    platform::SettingsBatch oneWrite;
     std::lock_guard outer(m_outer);
     std::lock_guard list(m_list);
     for (const QString& key : settings.SubSections(kTasks)) {

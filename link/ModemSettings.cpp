@@ -42,6 +42,8 @@ ModemLineSettings ReadModemLineSettings(const platform::Settings& settings, cons
 
 void WriteModemLinePageSettings(platform::Settings& settings, const QString& line, int baud, int retryCount, int connectFlag)
 {
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     settings.WriteProfileInt(kModemSection, ValueName(line, "_r"), baud);
     settings.WriteProfileInt(kModemSection, ValueName(line, "_ks"), retryCount);
     settings.WriteProfileInt(kModemSection, ValueName(line, "_nav"), connectFlag);
@@ -49,6 +51,8 @@ void WriteModemLinePageSettings(platform::Settings& settings, const QString& lin
 
 void WriteModemLineSettings(platform::Settings& settings, const QString& line, const ModemLineSettings& values)
 {
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     WriteModemLinePageSettings(settings, line, values.baud, values.retryCount, values.connectFlag);
     settings.WriteProfileInt(kModemSection, ValueName(line, "_pc"), int(values.totalKB));
     settings.WriteProfileInt(kModemSection, ValueName(line, "_dc"), int(values.totalSeconds));
@@ -164,6 +168,8 @@ void EnumerateModemLines(CPortList& ports, [[maybe_unused]] bool refresh,
 
 void SaveModemSettings(const CPortList& ports, platform::Settings& settings)
 {
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     for (const CPortEntry& entry : ports.Entries()) {
         auto* modem = dynamic_cast<CModemPort*>(entry.modem);
         if (entry.kind != kPortKindModem || !modem)

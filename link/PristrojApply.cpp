@@ -1,5 +1,6 @@
 #include "link/Pristroj.h"
 
+#include "platform/Settings.h"
 #include "platform/StringTable.h"
 #include "platform/ThreadMessages.h"
 
@@ -95,10 +96,16 @@ BOOL CPristroj::ApplyChanges(QObject* parent, const CPristroj& edited)
         m_merit = 0;
     }
 
+    // One write of the settings file for the whole edit: each value alone
+    // would write the whole file again, which with many instruments holds
+    // the program for seconds.
+    platform::SettingsBatch oneWrite;
     // Everything the program keeps under the instrument's name goes with it,
     // so that one key stays, under the new name.
     if (newName != oldName)
         host.RenameDevice(*this, oldName, newName);
     host.SaveDeviceSettings(untaken ? *untaken : *this);
+    if (!oneWrite.Commit())
+        host.TellSettingsNotSaved();
     return 1;
 }

@@ -35,6 +35,7 @@ bool IPristrojHost::IsModemPort(const QString&)
 
 void IPristrojHost::SaveDeviceSettings(CPristroj&) {}
 void IPristrojHost::RenameDevice(CPristroj&, const QString&, const QString&) {}
+void IPristrojHost::TellSettingsNotSaved() {}
 void IPristrojHost::SaveBexorInterval(CPristroj&, int) {}
 void IPristrojHost::SetGraphFeed(CPristroj&, bool) {}
 

@@ -72,6 +72,9 @@ public:
     // keep their state there, the download tasks that name it) goes to the
     // new one, and nothing of the old name is left.
     virtual void RenameDevice(CPristroj& entry, const QString& from, const QString& to);
+    // What an edit saved (SaveDeviceSettings, RenameDevice) did not reach
+    // the settings file: the user is told.
+    virtual void TellSettingsNotSaved();
     virtual void SaveBexorInterval(CPristroj& entry, int code);
     // The entry's archive starts (on) or stops feeding the live graphs.
     virtual void SetGraphFeed(CPristroj& entry, bool on);

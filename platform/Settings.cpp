@@ -1,10 +1,7 @@
 #include "platform/Settings.h"
 
-#include "platform/SaveFile.h"
-
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -19,11 +16,15 @@
 #include <signal.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -163,68 +164,57 @@ struct FileStamp {
     }
 };
 
-// The store of one file, held for the whole process: the file is read when
-// the store is first used and again only when it changed on disk, and every
-// write goes through to it at once (outside a batch). QSettings would write
-// its changes back on its own once its thread's event loop runs again, on
-// that thread and outside the store lock: only the store writes.
-class HeldSettings : public QSettings {
-public:
-    using QSettings::QSettings;
+// A file's values as the process holds them, by the key QSettings takes: the
+// escaped names of the sections and the value joined by '/'. Kept in order,
+// as QSettings lists them.
+using Values = QMap<QString, QVariant>;
 
-protected:
-    bool event(QEvent* e) override { return e->type() == QEvent::UpdateRequest || QSettings::event(e); }
-};
-
-std::atomic<quint64> g_storesOpened{0};
-
-HeldSettings* OpenSettings(const QString& file)
-{
-    ++g_storesOpened;
-    if (!file.isEmpty())
-        return new HeldSettings(file, QSettings::IniFormat);
-#ifdef Q_OS_WIN
-    const QSettings::Format format = QSettings::NativeFormat;
-#else
-    const QSettings::Format format = QSettings::IniFormat;
-#endif
-    auto* settings =
-        new HeldSettings(format, QSettings::UserScope, QStringLiteral("ZRT Systems"), QStringLiteral("qorin01"));
-    // The user's own file is the whole store, as the registry key was: what
-    // a machine-wide file holds is neither read into it nor written out.
-    settings->setFallbacksEnabled(false);
-    return settings;
-}
-
+// The store of one file, held for the whole process. The file is read when
+// the store is first used and again only when another program changed it;
+// every call reads and changes the values here, under the store lock, and a
+// change reaches the file through a write of all of them, made outside that
+// lock (WriteOut): a call of another thread never waits for the disk.
 struct HeldStore {
-    explicit HeldStore(const QString& file) : file(file), settings(OpenSettings(file))
-    {
-        // The registry is read live; only a file can change behind the store.
-        if (settings->format() == QSettings::IniFormat)
-            path = settings->fileName();
-        seen = FileStamp::Of(path);
-    }
-
     QString file; // as opened: empty for the program's own store
-    std::unique_ptr<HeldSettings> settings;
-    QString path; // the file behind it; empty for the registry
+    QString path; // the INI file behind it; empty for the registry
+    Values values;
+    // Changes are numbered: the keys set or removed since the file last
+    // took the values, each with its change's number. They are the store's
+    // own over what another program saved to the file meanwhile, and what
+    // the registry is given.
+    QHash<QString, quint64> changed;
+    quint64 changes = 0; // the number of the last change
+    quint64 written = 0; // the last change the file holds
     FileStamp seen;
-    // QSettings keeps the first error it met for good: once a failed write
-    // (or a file it could not parse) has been reported, the next write
-    // starts on a fresh object, which takes over the changes not yet
-    // written and tries them again.
-    bool errorTold = false;
+    // A write is under way: what the file on disk is until it ends is the
+    // store's own doing, not another program's.
+    bool writing = false;
     // In the running batch: the file was looked at / written to.
     bool checkedInBatch = false;
     bool writtenInBatch = false;
+    // The system's store (the registry), written key by key.
+    std::unique_ptr<QSettings> registry;
+
+    bool HoldsUnwritten() const { return written < changes; }
+
+    void Set(const QString& key, const QVariant& value)
+    {
+        values.insert(key, value);
+        changed.insert(key, ++changes);
+    }
+    void Remove(const QString& key)
+    {
+        if (values.remove(key) > 0)
+            changed.insert(key, ++changes);
+    }
 };
 
 // The held stores, by file (empty: the program's store), and the batch
-// depth. Guarded by StoreMutex; the stores are never freed, so that nothing
-// of QSettings runs when the program's statics go.
+// depth. Guarded by StoreMutex. A write holds the store it writes, so that
+// one the program lets go meanwhile (SetFileForTesting) stays until then.
 struct OpenStores {
     int batchDepth = 0;
-    std::map<QString, std::unique_ptr<HeldStore>> byFile;
+    std::map<QString, std::shared_ptr<HeldStore>> byFile;
 };
 
 OpenStores& Stores()
@@ -233,63 +223,279 @@ OpenStores& Stores()
     return *stores;
 }
 
+// One write of the files at a time, the store lock taken only around its
+// looks at the values: taken before that lock, never under it.
+std::mutex& WriteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::atomic<quint64> g_storesOpened{0};
 std::atomic<quint64> g_fileLooks{0};
+
+// Settings::SetWriteHookForTesting; guarded by WriteMutex.
+std::function<void(const QString&)>& WriteHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 
 bool ReadsAsSettings(const QString& file);
 QString SetAside(const QString& file, const QDateTime& now);
-bool WriteThrough(HeldStore& held);
 
-// Every value the store holds, with no group begun.
-std::vector<std::pair<QString, QVariant>> HeldValues(QSettings& settings)
+// A name beside `file` that no other file has, and that tells whose it is
+// ("<file>.<what>-<pid>-<n>"): one a process killed meanwhile leaves behind
+// goes at the next start (RemoveLeftovers).
+QString NameBeside(const QString& file, const char* what)
 {
-    std::vector<std::pair<QString, QVariant>> values;
-    const QStringList keys = settings.allKeys();
-    values.reserve(std::size_t(keys.size()));
-    for (const QString& key : keys)
-        values.emplace_back(key, settings.value(key));
+    static std::atomic<quint64> made{0};
+    return file + QStringLiteral(".%1-%2-%3").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid()).arg(++made);
+}
+
+// The values of the file as a later start reads them: parsed from a copy,
+// apart from every QSettings of this process, which keep what they parsed
+// of a file by its name, size and time (another program's save of the same
+// length in the same second would pass unseen). A file that is not there
+// holds nothing; nullopt when the file cannot be read.
+std::optional<Values> ReadFile(const QString& file)
+{
+    QFile source(file);
+    if (!source.exists())
+        return Values();
+    if (!source.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return std::nullopt;
+    source.close();
+    QTemporaryFile copy;
+    const bool copied = copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
+    Values values;
+    QSettings reading(copied ? copy.fileName() : file, QSettings::IniFormat);
+    for (const QString& key : reading.allKeys())
+        values.insert(key, reading.value(key));
+    if (reading.status() == QSettings::AccessError)
+        return std::nullopt;
     return values;
 }
 
-// The store starts on a fresh object, which takes `values` as changes not
-// yet written: the next write puts exactly them into the file, whatever the
-// file holds by then (a fresh object reads the file as it is now, and
-// everything it read goes).
-void HoldAsUnwritten(HeldStore& held, const std::vector<std::pair<QString, QVariant>>& values)
+// Whether the file QSettings wrote holds every one of `count` values whole.
+// A write cut short (a full disk, a file size limit) may come back as a
+// success: QSaveFile does not tell a failure of its last flush, and renames
+// the cut file into place. QSettings writes one line a value, never one
+// that begins with a bracket (a section's header) or is empty (between
+// sections), and ends every line: a cut file ends inside a line or lacks
+// lines.
+bool HoldsEveryLine(const QString& file, qsizetype count)
 {
-    QCoreApplication::removePostedEvents(held.settings.get(), QEvent::UpdateRequest);
-    std::unique_ptr<HeldSettings> fresh(OpenSettings(held.file));
-    fresh->clear();
-    for (const auto& [key, value] : values)
-        fresh->setValue(key, value);
-    held.settings = std::move(fresh);
+    QFile written(file);
+    if (!written.open(QIODevice::ReadOnly))
+        return count == 0 && !QFileInfo::exists(file);
+    const QByteArray bytes = written.readAll();
+    if (written.error() != QFileDevice::NoError)
+        return false;
+    if (bytes.isEmpty())
+        return count == 0;
+    if (!bytes.endsWith('\n'))
+        return false;
+    qsizetype lines = 0;
+    for (qsizetype begin = 0; begin < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', begin);
+        const char first = bytes[begin];
+        if (end > begin && first != '[' && first != '\r')
+            ++lines;
+        begin = end + 1;
+    }
+    return lines == count;
 }
 
-// Takes the file again when it changed on disk since the store last saw it.
-// With nothing of its own left unwritten the store only reads; changes a
-// failed write left are written, merged with what the other program saved.
-// A file another program left damaged is never merged nor written over: it
-// is kept beside under a name of its own, and the store's values take its
-// place.
-void Refresh(HeldStore& held)
+// `from` takes the place of `to` in one step: a program killed at any
+// moment leaves either file whole under the name `to`.
+bool ReplaceFile(const QString& from, const QString& to)
 {
-    if (held.path.isEmpty())
-        return;
-    ++g_fileLooks;
+#ifdef Q_OS_WIN
+    return ::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                         reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+           != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+// Writes `values` as the INI file `path`, whole or not at all: they go into
+// a new file beside it, which takes the old one's place only once it holds
+// every value. The old file is never opened for writing, so a write the disk
+// refused or a program killed midway leaves it as it was.
+bool WriteFile(const QString& path, const Values& values)
+{
+    const QFileInfo old(path);
+    // A link's target is written, the link stays.
+    const QString target = old.isSymLink() && !old.canonicalFilePath().isEmpty() ? old.canonicalFilePath() : path;
+    const QString fresh = NameBeside(target, "novy");
+    bool ok = true;
+    if (values.isEmpty()) {
+        // QSettings makes no file for a store with nothing in it; one that
+        // was emptied leaves an empty file.
+        if (!old.exists())
+            return true;
+        QFile empty(fresh);
+        ok = empty.open(QIODevice::WriteOnly);
+    } else {
+        QSettings writing(fresh, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            writing.setValue(it.key(), it.value());
+        writing.sync();
+        ok = writing.status() == QSettings::NoError;
+    }
+    ok = ok && HoldsEveryLine(fresh, values.size());
+    // The user's choice of who may read the file stays.
+    if (ok && old.exists())
+        QFile::setPermissions(fresh, old.permissions());
+    if (ok) {
+        if (const auto& hook = WriteHook())
+            hook(path);
+        ok = ReplaceFile(fresh, target);
+    }
+    if (!ok)
+        QFile::remove(fresh);
+    return ok;
+}
+
+// The registry takes the changes key by key. QSettings removes a key with
+// everything below it, while the store keeps a value and a section of the
+// same name apart (as the registry does): what lies below a removed key is
+// put back. Removals go first: where names differ only in case, the registry
+// takes them for one key.
+bool WriteRegistry(QSettings& registry, const Values& values, const QHash<QString, quint64>& changed)
+{
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        if (values.contains(it.key()))
+            continue;
+        registry.remove(it.key());
+        const QString below = it.key() + u'/';
+        for (auto kept = values.lowerBound(below); kept != values.cend() && kept.key().startsWith(below); ++kept)
+            registry.setValue(kept.key(), kept.value());
+    }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        if (const auto value = values.constFind(it.key()); value != values.cend())
+            registry.setValue(it.key(), *value);
+    registry.sync();
+    return registry.status() == QSettings::NoError;
+}
+
+std::shared_ptr<HeldStore> OpenStore(const QString& file)
+{
+    ++g_storesOpened;
+    auto held = std::make_shared<HeldStore>();
+    held->file = file;
+    if (!file.isEmpty()) {
+        held->path = file;
+    } else {
+#ifdef Q_OS_WIN
+        const QSettings::Format format = QSettings::NativeFormat;
+#else
+        const QSettings::Format format = QSettings::IniFormat;
+#endif
+        auto settings = std::make_unique<QSettings>(format, QSettings::UserScope, QStringLiteral("ZRT Systems"),
+                                                    QStringLiteral("qorin01"));
+        // The user's own file is the whole store, as the registry key was:
+        // what a machine-wide file holds is neither read into it nor written
+        // out.
+        settings->setFallbacksEnabled(false);
+        if (settings->format() == QSettings::IniFormat) {
+            held->path = settings->fileName();
+        } else {
+            for (const QString& key : settings->allKeys())
+                held->values.insert(key, settings->value(key));
+            held->registry = std::move(settings);
+        }
+    }
+    if (!held->path.isEmpty()) {
+        held->seen = FileStamp::Of(held->path);
+        if (std::optional<Values> read = ReadFile(held->path))
+            held->values = std::move(*read);
+    }
+    return held;
+}
+
+// Takes the file again when another program changed it since the store last
+// saw it: its values, with the store's own changes not yet written over
+// them. A file another program left damaged is never merged nor written
+// over: it is kept beside under a name of its own, and the store's values
+// take its place; true when they are to be written so. A call's look is
+// counted (Settings::FileLooks), a write's own before it writes not.
+enum class Look { Counted, OfAWrite };
+bool Refresh(HeldStore& held, Look look)
+{
+    if (held.path.isEmpty() || held.writing)
+        return false;
+    if (look == Look::Counted)
+        ++g_fileLooks;
     const FileStamp now = FileStamp::Of(held.path);
     if (now == held.seen)
-        return;
+        return false;
     if (now.exists && !ReadsAsSettings(held.path)) {
         const QString kept = SetAside(held.path, QDateTime::currentDateTime());
         if (!kept.isEmpty()) {
             qWarning("qorin01: the settings file %s was damaged from outside; it is kept as %s",
                      qUtf8Printable(held.path), qUtf8Printable(kept));
-            HoldAsUnwritten(held, HeldValues(*held.settings));
-            WriteThrough(held);
-            return;
+            held.seen = FileStamp::Of(held.path);
+            // Nothing of the store is in the file now.
+            held.written = 0;
+            if (held.changes == 0)
+                held.changes = 1;
+            return true;
         }
     }
-    held.settings->sync();
-    held.seen = FileStamp::Of(held.path);
+    std::optional<Values> read = ReadFile(held.path);
+    if (!read)
+        return false;
+    for (auto it = held.changed.cbegin(); it != held.changed.cend(); ++it) {
+        if (const auto own = held.values.constFind(it.key()); own != held.values.cend())
+            read->insert(it.key(), *own);
+        else
+            read->remove(it.key());
+    }
+    held.values = std::move(*read);
+    held.seen = now;
+    return false;
+}
+
+// Puts the store's values into its file, unless a write since the change
+// numbered `upTo` has already put them there; false when the file could not
+// be written (the changes stay in the store for the next write). Called with
+// no lock held: the disk is written outside the store lock, from the values
+// as they were when the write began, so that every other call goes on
+// meanwhile; a change made meanwhile goes with the next write.
+bool WriteOut(const std::shared_ptr<HeldStore>& held, quint64 upTo)
+{
+    std::lock_guard<std::mutex> writer(WriteMutex());
+    Values values;
+    QHash<QString, quint64> changed;
+    quint64 number = 0;
+    {
+        std::lock_guard<std::mutex> lock(StoreMutex());
+        if (held->written >= upTo)
+            return true;
+        // What another program saved since the store last looked stays.
+        Refresh(*held, Look::OfAWrite);
+        values = held->values;
+        if (held->registry)
+            changed = held->changed;
+        number = held->changes;
+        held->writing = true;
+    }
+    const bool ok = held->registry ? WriteRegistry(*held->registry, values, changed) : WriteFile(held->path, values);
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    held->writing = false;
+    if (ok) {
+        held->written = number;
+        held->changed.removeIf([number](const auto& change) { return change.value() <= number; });
+    }
+    held->seen = FileStamp::Of(held->path);
+    return ok;
 }
 
 // The program's store is about to live in another file, or to be looked at
@@ -301,181 +507,106 @@ void ForgetProgramStores()
     for (const QString& file : {QString(), program.testFile, program.scratchFile}) {
         OpenStores& stores = Stores();
         const auto it = stores.byFile.find(file);
-        if (it == stores.byFile.end() || it->second->writtenInBatch)
-            continue;
-        QCoreApplication::removePostedEvents(it->second->settings.get(), QEvent::UpdateRequest);
-        stores.byFile.erase(it);
+        if (it != stores.byFile.end() && !it->second->writtenInBatch)
+            stores.byFile.erase(it);
     }
 }
 
-// Whether two values are stored alike: what the store set is typed, what
-// a reading of the file gives back is text, bytes or a list of texts.
-bool StoredAlike(const QVariant& held, const QVariant& read)
-{
-    if (held.typeId() == QMetaType::QByteArray || read.typeId() == QMetaType::QByteArray)
-        return held.typeId() == read.typeId() && held.toByteArray() == read.toByteArray();
-    if (held.typeId() == QMetaType::QStringList || read.typeId() == QMetaType::QStringList)
-        return held.toStringList() == read.toStringList();
-    return held.toString() == read.toString();
-}
-
-// Whether the file now on disk holds exactly what the store holds, as a
-// later start reads it: parsed apart from this process's own QSettings
-// objects (which share what they parsed by the file's name), through a
-// second name or, where none can be made, a copy.
-bool FileHolds(QSettings& settings, const QString& file)
-{
-    // QSettings makes no file for a store with nothing in it.
-    if (!QFileInfo::exists(file))
-        return settings.allKeys().isEmpty();
-    static std::atomic<quint64> looks{0};
-    const QString name = file + QStringLiteral(".kontrola-%1-%2").arg(QCoreApplication::applicationPid()).arg(++looks);
-    QString parsed;
-    std::unique_ptr<QTemporaryFile> copy;
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0)
-        parsed = name;
-#endif
-    if (parsed.isEmpty()) {
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = source.readAll();
-        copy = std::make_unique<QTemporaryFile>();
-        if (source.error() != QFileDevice::NoError || !copy->open() || copy->write(bytes) != bytes.size()
-            || !copy->flush())
-            return false;
-        parsed = copy->fileName();
-    }
-    bool same = false;
-    {
-        QSettings reading(parsed, QSettings::IniFormat);
-        QStringList read = reading.allKeys();
-        QStringList held = settings.allKeys();
-        if (reading.status() == QSettings::NoError && read.size() == held.size()) {
-            read.sort();
-            held.sort();
-            same = read == held && std::all_of(held.cbegin(), held.cend(), [&](const QString& key) {
-                       return StoredAlike(settings.value(key), reading.value(key));
-                   });
-        }
-    }
-    if (!copy)
-        QFile::remove(name);
-    return same;
-}
-
-// Writes what the store holds through to the file; false when the file
-// could not be written (the changes stay in the store for the next write).
-// A write cut short (a full disk, a file size limit) may come back as a
-// success: QSaveFile does not tell a failure of its last flush, and renames
-// the cut file over the whole one. So the file is read back, and a cut one
-// gives way again to the file as it was last written whole.
-bool WriteThrough(HeldStore& held)
-{
-    std::optional<KeptWholeFile> whole;
-    if (!held.path.isEmpty())
-        whole.emplace(held.path);
-    held.settings->sync();
-    QCoreApplication::removePostedEvents(held.settings.get(), QEvent::UpdateRequest);
-    bool ok = held.settings->status() == QSettings::NoError;
-    if (ok && !held.path.isEmpty()) {
-        const QString group = held.settings->group();
-        if (!group.isEmpty())
-            held.settings->endGroup();
-        if (!FileHolds(*held.settings, held.path)) {
-            ok = false;
-            const auto values = HeldValues(*held.settings);
-            if (!whole->PutBack())
-                qWarning("qorin01: the settings file %s was written incompletely and could not be put back",
-                         qUtf8Printable(held.path));
-            HoldAsUnwritten(held, values);
-        }
-        if (!group.isEmpty())
-            held.settings->beginGroup(group);
-    }
-    whole.reset();
-    held.seen = FileStamp::Of(held.path);
-    held.errorTold = !ok;
-    return ok;
-}
-
-// A QSettings on the right store, taken for one call under the store lock.
-// Outside a batch a read sees the file as it is on disk now (a stat tells
-// whether it must be read again) and a write reaches the file before the
-// call returns; in a batch the file is looked at once and written at the
-// batch's end.
+// The store of a file, taken for one call under the store lock. Outside a
+// batch a read sees the file as it is on disk now (a stat tells whether it
+// must be read again) and a change reaches the file before the call
+// returns; in a batch the file is looked at once and written at the batch's
+// end.
 class Store {
 public:
-    Store(const QString& iniFile, const SettingsSection& section) : m_lock(StoreMutex())
+    explicit Store(const QString& iniFile) : m_lock(StoreMutex())
     {
         const QString file = iniFile.isEmpty() ? ProgramFile() : iniFile;
         OpenStores& stores = Stores();
-        std::unique_ptr<HeldStore>& held = stores.byFile[file];
+        std::shared_ptr<HeldStore>& held = stores.byFile[file];
         if (!held)
-            held = std::make_unique<HeldStore>(file);
-        m_held = held.get();
+            held = OpenStore(file);
+        m_held = held;
         m_inBatch = stores.batchDepth > 0;
-        if (!m_inBatch || !m_held->checkedInBatch)
-            Refresh(*m_held);
+        if ((!m_inBatch || !m_held->checkedInBatch) && Refresh(*m_held, Look::Counted))
+            m_mustWrite = true;
         m_held->checkedInBatch = m_inBatch;
-        const std::optional<QString> group = GroupPath(section);
-        m_valid = group.has_value();
-        if (m_valid && !group->isEmpty()) {
-            m_group = *group;
-            m_held->settings->beginGroup(m_group);
-        }
     }
+    // What a look at a damaged file left to write is written now; a change
+    // goes through Commit.
     ~Store()
     {
-        if (!m_group.isEmpty())
-            m_held->settings->endGroup();
+        if (m_mustWrite)
+            Commit();
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    bool Valid() const { return m_valid; }
-    // Whether changes the store took are not in the file (a write failed).
-    bool HoldsUnwritten() const { return m_held->errorTold; }
-    QSettings* operator->() { return m_held->settings.get(); }
-    QSettings& operator*() { return *m_held->settings; }
+    HeldStore& Held() { return *m_held; }
+    const Values& Read() const { return m_held->values; }
 
-    // Before the first change of a call: a store whose error was reported
-    // starts afresh (see HeldStore::errorTold). Not while a batch holds
-    // changes of its own in it: they would be written now.
-    void WillChange()
-    {
-        if (m_held->errorTold && !m_held->writtenInBatch && m_held->settings->status() != QSettings::NoError) {
-            QCoreApplication::removePostedEvents(m_held->settings.get(), QEvent::UpdateRequest);
-            // Made before the old one goes, so that both share what is not
-            // written yet.
-            std::unique_ptr<HeldSettings> fresh(OpenSettings(m_held->file));
-            m_held->settings = std::move(fresh);
-            m_held->seen = FileStamp::Of(m_held->path);
-            if (!m_group.isEmpty())
-                m_held->settings->beginGroup(m_group);
-        }
-        m_held->errorTold = false;
-        if (m_inBatch)
-            m_held->writtenInBatch = true;
-    }
-
-    // Writes the changes through; false when the store could not be written.
-    // In a batch the file is written when the batch ends, which tells.
+    // Ends the call; a change reaches the file now, after the store lock is
+    // let go (in a batch when it ends, which tells); false when the file
+    // could not be written.
     bool Commit()
     {
-        if (m_inBatch)
+        m_mustWrite = false;
+        if (m_inBatch) {
+            m_held->writtenInBatch = true;
             return true;
-        return WriteThrough(*m_held);
+        }
+        const quint64 upTo = m_held->changes;
+        m_lock.unlock();
+        return WriteOut(m_held, upTo);
     }
 
 private:
-    std::lock_guard<std::mutex> m_lock;
-    HeldStore* m_held = nullptr;
+    std::unique_lock<std::mutex> m_lock;
+    std::shared_ptr<HeldStore> m_held;
     bool m_inBatch = false;
-    bool m_valid = false;
-    QString m_group;
+    bool m_mustWrite = false;
 };
+
+// The key of `entry` in `group` (empty: the root); empty when a name is.
+QString KeyOf(const SettingsSection& section, const QString& entry)
+{
+    const std::optional<QString> group = GroupPath(section);
+    if (!group || entry.isEmpty())
+        return {};
+    return group->isEmpty() ? Escape(entry) : *group + u'/' + Escape(entry);
+}
+
+enum class Children { Keys, Groups };
+
+// The names of the values or the sections directly in `group` (empty: the
+// root), as QSettings lists them: sorted, each once.
+QStringList ChildrenOf(const Values& values, const QString& group, Children kind)
+{
+    const QString prefix = group.isEmpty() ? QString() : group + u'/';
+    QStringList names;
+    for (auto it = values.lowerBound(prefix); it != values.cend() && it.key().startsWith(prefix); ++it) {
+        const QStringView rest = QStringView(it.key()).sliced(prefix.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        if ((slash < 0) == (kind == Children::Keys))
+            names << (slash < 0 ? rest : rest.first(slash)).toString();
+    }
+    if (kind == Children::Groups) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
+    return names;
+}
+
+// Removes every value below `group` (a value of the group's own name stays).
+void RemoveBelow(HeldStore& held, const QString& group)
+{
+    const QString prefix = group + u'/';
+    QStringList keys;
+    for (auto it = held.values.lowerBound(prefix); it != held.values.cend() && it.key().startsWith(prefix); ++it)
+        keys << it.key();
+    for (const QString& key : keys)
+        held.Remove(key);
+}
 
 StoredInt IntOf(const QVariant& value)
 {
@@ -517,65 +648,41 @@ QString StringOf(const QVariant& value, const QString& defaultValue)
 
 QVariant ReadValue(const QString& iniFile, const SettingsSection& section, const QString& entry)
 {
-    if (entry.isEmpty())
+    const QString key = KeyOf(section, entry);
+    if (key.isEmpty())
         return {};
-    Store store(iniFile, section);
-    if (!store.Valid())
-        return {};
-    return store->value(Escape(entry));
+    Store store(iniFile);
+    return store.Read().value(key);
 }
 
-// Whether `stored`, as read back from the file, is what writing `value` would
-// leave there: the ini file gives numbers and texts back as text, bytes as
-// bytes.
+// Whether `stored` is what writing `value` would leave in the file: a value
+// read from the file is text (or bytes), one this process wrote keeps its
+// type.
 bool StoredAlready(const QVariant& stored, const QVariant& value)
 {
     if (!stored.isValid())
         return false;
-    if (value.typeId() == QMetaType::QByteArray)
-        return stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == value.toByteArray();
-    return stored.typeId() == QMetaType::QString && stored.toString() == value.toString();
+    const bool bytes = value.typeId() == QMetaType::QByteArray;
+    if (bytes || stored.typeId() == QMetaType::QByteArray)
+        return bytes && stored.typeId() == QMetaType::QByteArray && stored.toByteArray() == value.toByteArray();
+    return (stored.typeId() == QMetaType::QString || stored.typeId() == value.typeId())
+           && stored.toString() == value.toString();
 }
 
 bool WriteValue(const QString& iniFile, const SettingsSection& section, const QString& entry, const QVariant& value)
 {
-    if (entry.isEmpty())
+    const QString key = KeyOf(section, entry);
+    if (key.isEmpty())
         return false;
-    Store store(iniFile, section);
-    if (!store.Valid())
-        return false;
-    const QString key = Escape(entry);
-    // Every write rewrites and flushes the whole file; saving twenty
-    // instruments at exit would otherwise take seconds on a slow disk for
-    // values that mostly did not change. A value that only the store holds
-    // (its write failed) is not on disk yet.
-    if (!store.HoldsUnwritten() && StoredAlready(store->value(key), value))
+    Store store(iniFile);
+    // Every write rewrites the whole file; saving twenty instruments at exit
+    // would otherwise take seconds on a slow disk for values that mostly did
+    // not change. A value that only the store holds (its write failed) is
+    // not on disk yet.
+    if (!store.Held().HoldsUnwritten() && StoredAlready(store.Read().value(key), value))
         return true;
-    store.WillChange();
-    store->setValue(key, value);
+    store.Held().Set(key, value);
     return store.Commit();
-}
-
-enum class Keep { Value, SubSections };
-
-// QSettings removes a key together with everything below it, while the store
-// keeps a value and a sub-section of the same name apart (as the registry
-// does): put back the part that was not asked to go.
-void RemoveKey(QSettings& settings, const QString& key, Keep keep)
-{
-    std::vector<std::pair<QString, QVariant>> kept;
-    if (keep == Keep::Value) {
-        if (settings.contains(key))
-            kept.emplace_back(key, settings.value(key));
-    } else {
-        settings.beginGroup(key);
-        for (const QString& sub : settings.allKeys())
-            kept.emplace_back(key + u'/' + sub, settings.value(sub));
-        settings.endGroup();
-    }
-    settings.remove(key);
-    for (const auto& [name, value] : kept)
-        settings.setValue(name, value);
 }
 
 } // namespace
@@ -606,6 +713,12 @@ void Settings::SetFileForTesting(const QString& iniFile)
     program.testFile = iniFile;
     program.scratchFile.clear();
     program.scratch.reset();
+}
+
+void Settings::SetWriteHookForTesting(std::function<void(const QString& file)> hook)
+{
+    std::lock_guard<std::mutex> writer(WriteMutex());
+    WriteHook() = std::move(hook);
 }
 
 quint64 Settings::StoresOpened()
@@ -668,21 +781,24 @@ bool ReadsAsSettings(const QString& file)
 }
 
 // A write of the file leaves files beside it while it runs, and leaves them
-// for good when its process is killed meanwhile: the second name its check
-// parses ("<file>.kontrola-<pid>-<n>", FileHolds) and, where the filesystem
-// has no unnamed files (FAT), the new file QSaveFile writes before renaming
-// it over ("<file>.XXXXXX"). Those of processes that no longer run go. A
-// check's name says whose it is. The new file does not, but QSettings makes
-// it only while it holds the lock "<file>.lock": taken here, without waiting,
-// the lock tells that no writer is at work (QLockFile takes over a lock whose
-// process is gone), and a new file then belongs to nobody.
+// for good when its process is killed meanwhile: the new file it fills
+// ("<file>.novy-<pid>-<n>", with the lock and, where the filesystem has no
+// unnamed files (FAT), the file QSettings makes of it); an older program
+// also left the second name its check parsed ("<file>.kontrola-<pid>-<n>").
+// Those of processes that no longer run go: each name says whose it is. An
+// older program wrote the file itself, through a new file QSaveFile made beside it
+// before renaming it over ("<file>.XXXXXX"): that name does not say whose it
+// is, but it was made only while its writer held the lock "<file>.lock":
+// taken here, without waiting, the lock tells that no writer is at work
+// (QLockFile takes over a lock whose process is gone), and a new file then
+// belongs to nobody.
 void RemoveLeftovers(const QString& file)
 {
 #ifdef Q_OS_UNIX
     const QFileInfo info(file);
     const QDir folder = info.absoluteDir();
     const QString name = info.fileName();
-    static const QRegularExpression check(QStringLiteral("^\\.kontrola-(\\d+)-\\d+$"));
+    static const QRegularExpression check(QStringLiteral("^\\.(kontrola|novy)-(\\d+)-\\d+(\\..*)?$"));
     static const QRegularExpression written(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
     const QStringList beside = folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
     QStringList unnamed;
@@ -690,7 +806,7 @@ void RemoveLeftovers(const QString& file)
         const QString tail = entry.mid(name.size());
         if (const QRegularExpressionMatch match = check.match(tail); match.hasMatch()) {
             bool ok = false;
-            const qint64 pid = match.captured(1).toLongLong(&ok);
+            const qint64 pid = match.captured(2).toLongLong(&ok);
             // A process that runs, or that this one may not signal, keeps it.
             if (ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), 0) != 0
                 && errno == ESRCH)
@@ -716,9 +832,9 @@ void RemoveLeftovers(const QString& file)
 #endif
 }
 
-// QSettings writes a new file beside the old one and renames it over, after
-// taking a lock file there; permission bits do not tell all (a read-only
-// mount, another owner), so a file is tried.
+// The store writes a new file beside the old one and renames it over;
+// permission bits do not tell all (a read-only mount, another owner), so a
+// file is tried.
 bool TakesWrites(const QString& file)
 {
     const QFileInfo info(file);
@@ -898,24 +1014,32 @@ bool Settings::Contains(const SettingsSection& section, const QString& entry) co
 
 QStringList Settings::SubSections(const SettingsSection& section) const
 {
-    Store store(m_iniFile, section);
-    return store.Valid() ? UnescapeAll(store->childGroups()) : QStringList();
+    const std::optional<QString> group = GroupPath(section);
+    if (!group)
+        return {};
+    Store store(m_iniFile);
+    return UnescapeAll(ChildrenOf(store.Read(), *group, Children::Groups));
 }
 
 QStringList Settings::Entries(const SettingsSection& section) const
 {
-    Store store(m_iniFile, section);
-    return store.Valid() ? UnescapeAll(store->childKeys()) : QStringList();
+    const std::optional<QString> group = GroupPath(section);
+    if (!group)
+        return {};
+    Store store(m_iniFile);
+    return UnescapeAll(ChildrenOf(store.Read(), *group, Children::Keys));
 }
 
 SectionValues Settings::ReadSection(const SettingsSection& section) const
 {
     SectionValues values;
-    Store store(m_iniFile, section);
-    if (!store.Valid())
+    const std::optional<QString> group = GroupPath(section);
+    if (!group)
         return values;
-    for (const QString& key : store->childKeys())
-        values.m_values.insert(key, store->value(key));
+    Store store(m_iniFile);
+    const Values& held = store.Read();
+    for (const QString& key : ChildrenOf(held, *group, Children::Keys))
+        values.m_values.insert(key, held.value(group->isEmpty() ? key : *group + u'/' + key));
     return values;
 }
 
@@ -931,13 +1055,12 @@ QString SectionValues::GetString(const QString& entry, const QString& defaultVal
 
 bool Settings::DeleteEntry(const SettingsSection& section, const QString& entry)
 {
-    if (entry.isEmpty())
+    const QString key = KeyOf(section, entry);
+    if (key.isEmpty())
         return false;
-    Store store(m_iniFile, section);
-    if (!store.Valid())
-        return false;
-    store.WillChange();
-    RemoveKey(*store, Escape(entry), Keep::SubSections);
+    Store store(m_iniFile);
+    // The section of the same name stays, as the registry keeps it.
+    store.Held().Remove(key);
     return store.Commit();
 }
 
@@ -948,9 +1071,9 @@ bool Settings::DeleteSection(const SettingsSection& section)
     const std::optional<QString> path = GroupPath(section);
     if (!path)
         return false;
-    Store store(m_iniFile, SettingsSection(""));
-    store.WillChange();
-    RemoveKey(*store, *path, Keep::Value);
+    Store store(m_iniFile);
+    // A value of the section's name stays, as the registry keeps it.
+    RemoveBelow(store.Held(), *path);
     return store.Commit();
 }
 
@@ -966,19 +1089,16 @@ bool Settings::MoveSection(const SettingsSection& from, const SettingsSection& t
         return true;
     if (target->startsWith(*source + u'/'))
         return false;
-    Store store(m_iniFile, SettingsSection(""));
-    store.WillChange();
+    Store store(m_iniFile);
+    HeldStore& held = store.Held();
     std::vector<std::pair<QString, QVariant>> moved;
-    store->beginGroup(*source);
-    for (const QString& key : store->allKeys())
-        moved.emplace_back(key, store->value(key));
-    store->endGroup();
-    // The source goes before the target is written: where names differ only
-    // in case, the registry takes them for one key.
-    RemoveKey(*store, *source, Keep::Value);
-    RemoveKey(*store, *target, Keep::Value);
+    const QString prefix = *source + u'/';
+    for (auto it = held.values.lowerBound(prefix); it != held.values.cend() && it.key().startsWith(prefix); ++it)
+        moved.emplace_back(it.key().mid(prefix.size()), it.value());
+    RemoveBelow(held, *source);
+    RemoveBelow(held, *target);
     for (const auto& [key, value] : moved)
-        store->setValue(*target + u'/' + key, value);
+        held.Set(*target + u'/' + key, value);
     return store.Commit();
 }
 
@@ -998,19 +1118,26 @@ bool SettingsBatch::Commit()
     if (m_ended)
         return m_written;
     m_ended = true;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    OpenStores& stores = Stores();
-    if (--stores.batchDepth > 0)
-        return m_written = true;
-    m_written = true;
-    // Still under the lock: a call made now must find the file written.
-    for (auto& [file, held] : stores.byFile) {
-        held->checkedInBatch = false;
-        if (!held->writtenInBatch)
-            continue;
-        held->writtenInBatch = false;
-        m_written = WriteThrough(*held) && m_written;
+    std::vector<std::pair<std::shared_ptr<HeldStore>, quint64>> toWrite;
+    {
+        std::lock_guard<std::mutex> lock(StoreMutex());
+        OpenStores& stores = Stores();
+        if (--stores.batchDepth > 0)
+            return m_written = true;
+        for (auto& [file, held] : stores.byFile) {
+            held->checkedInBatch = false;
+            if (!held->writtenInBatch)
+                continue;
+            held->writtenInBatch = false;
+            toWrite.emplace_back(held, held->changes);
+        }
     }
+    // Outside the store lock, as every write: a call made meanwhile, on any
+    // thread, reads what the batch stored, and a change of its own waits for
+    // this write only to be written after it.
+    m_written = true;
+    for (const auto& [held, upTo] : toWrite)
+        m_written = WriteOut(held, upTo) && m_written;
     return m_written;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 
 namespace platform {
@@ -85,12 +86,17 @@ struct SettingsFileGuard {
 // (~/.config/ZRT Systems/qorin01.ini), on Windows the registry under
 // "ZRT Systems\qorin01".
 //
-// Every call is independent and thread-safe: one process-wide lock. The
-// process reads each file once and keeps it: a read sees what every thread
-// wrote, and again what another program saved to the file since (a stat
-// tells, outside a batch); a write reaches the file before it returns
-// (within a SettingsBatch, when the batch ends), merged with what another
-// program saved meanwhile.
+// Every call is independent and thread-safe. The process reads each file
+// once and holds its values: a read sees what every thread wrote, and again
+// what another program saved to the file since (a stat tells, outside a
+// batch); a write reaches the file before it returns (within a
+// SettingsBatch, when the batch ends), merged with what another program
+// saved meanwhile. The values are looked at and changed under one
+// process-wide lock that no call holds while a file is written or read
+// again: a call on one thread never waits for another's disk (an
+// instrument's thread for the window's save). A file is written whole into
+// a new file beside it, which then takes its place: a write cut short or a
+// program killed midway leaves the file as it was last written whole.
 // Names may hold any characters, blanks included; '/' and '\' are escaped
 // in the backing store and come back unchanged from the enumerations.
 class Settings {
@@ -110,12 +116,19 @@ public:
     static SettingsFileGuard GuardProgramFile(const QDateTime& now = QDateTime::currentDateTime());
 
     // How many times a store was opened from its file: once per file for
-    // the process, and again for a write after one that failed.
+    // the process.
     static quint64 StoresOpened();
     // How many times a store looked at its file on disk for what another
     // program saved (each call outside a batch looks, a batch once): a long
     // run of reads belongs in a batch.
     static quint64 FileLooks();
+
+    // Testing only: called on the writing thread in the middle of every
+    // write of a settings file, with the file's path, once the new file is
+    // whole and before it takes the old one's place. Every other call goes
+    // on meanwhile, but a write waits for this one: the hook must not write.
+    // An empty function removes it.
+    static void SetWriteHookForTesting(std::function<void(const QString& file)> hook);
 
     int GetProfileInt(const SettingsSection& section, const QString& entry, int defaultValue) const;
     StoredInt ReadProfileInt(const SettingsSection& section, const QString& entry) const;

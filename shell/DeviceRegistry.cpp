@@ -74,11 +74,15 @@ int CDeviceRegistry::LoadInstruments(const platform::Settings& settings, Instrum
 
 void CDeviceRegistry::SaveDeviceSettings(platform::Settings& settings, const CPristroj& entry)
 {
+    platform::SettingsBatch oneWrite;
     entry.SaveSettings(settings);
 }
 
 void CDeviceRegistry::SaveOrder(platform::Settings& settings, const InstrumentList& list)
 {
+    // Every place in one write: a write of its own each rewrites the whole
+    // file once per instrument.
+    platform::SettingsBatch oneWrite;
     for (std::size_t i = 0; i < list.size(); ++i)
         settings.WriteProfileInt(Key(list[i]->SettingsName()), kOrderValue, int(i));
 }

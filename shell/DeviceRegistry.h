@@ -33,8 +33,9 @@ public:
                                const std::shared_ptr<CLinkEnvironment>& env = nullptr, bool starting = true,
                                const QString& dataFolder = QString());
 
-    // Writes every value of the instrument's key; "intervalBexor" is the
-    // meter-archive interval of a VKT analyser and 0 for any other type.
+    // Writes every value of the instrument's key, in one write of the
+    // settings file; "intervalBexor" is the meter-archive interval of a VKT
+    // analyser and 0 for any other type.
     static void SaveDeviceSettings(platform::Settings& settings, const CPristroj& entry);
     // The same for callers outside the start-up and exit: sections are named
     // in full, so there is no profile path to set around the write.
@@ -43,7 +44,7 @@ public:
         SaveDeviceSettings(settings, entry);
     }
     // Keeps each instrument's place in the list ("poradi") in its key, so the
-    // next start lists them as the user left them, not by name.
+    // next start lists them as the user left them, not by name; in one write.
     static void SaveOrder(platform::Settings& settings, const InstrumentList& list);
     static bool SaveBexorInterval(platform::Settings& settings, const CPristroj& entry, int value);
     // The key of the instrument renamed from `from` becomes the key `to`,

@@ -21,8 +21,9 @@ bool IsArchiveIntervalIndex(int index)
     return index >= 0 && index < CGeneralSettings::kArchiveIntervalCount;
 }
 
-// Writes each value in turn; false when any write failed. A value read as
-// no number that still has its default is left as the file holds it.
+// Writes each value in turn, all in one write of the settings file; false
+// when any write failed. A value read as no number that still has its
+// default is left as the file holds it.
 class Writer {
 public:
     using KeepsText = std::function<bool(const char* name, int value)>;
@@ -40,9 +41,11 @@ public:
     {
         m_ok = m_settings.WriteProfileString(CGeneralSettings::Section(), QString::fromLatin1(name), value) && m_ok;
     }
-    bool Ok() const { return m_ok; }
+    // Ends the writing.
+    bool Ok() { return m_oneWrite.Commit() && m_ok; }
 
 private:
+    platform::SettingsBatch m_oneWrite;
     platform::Settings& m_settings;
     KeepsText m_keepsText;
     bool m_ok = true;

@@ -832,6 +832,11 @@ std::vector<CPristroj*> CMavexApp::Instruments()
     return list;
 }
 
+void CMavexApp::TellSettingsNotSaved()
+{
+    TellSettingsNotWritten(false);
+}
+
 void CMavexApp::SaveDeviceSettings(CPristroj& entry)
 {
     platform::Settings settings;

@@ -232,6 +232,9 @@ public:
     bool CanReceiveData(const CPristroj& entry) const override;
     void RemoveInstrumentTasks(const QString& name) override;
 
+    // IPristrojeDlgHost and IPristrojHost
+    void TellSettingsNotSaved() override;
+
     // IPristrojHost
     bool AskYesNo(QObject* parent, const QString& text, const QString& caption) override;
     void ShowError(QObject* parent, const QString& text, const QString& caption) override;

@@ -58,6 +58,8 @@ void CMavexApp::AddToRecentFileList(const QString& path)
     while (m_recentFiles.size() > kRecentFileCount)
         m_recentFiles.removeLast();
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     for (int i = 0; i < kRecentFileCount; ++i)
         settings.WriteProfileString(RecentSection(), RecentKey(i), i < m_recentFiles.size() ? m_recentFiles[i] : QString());
     if (m_mainFrame)

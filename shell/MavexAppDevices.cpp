@@ -80,9 +80,15 @@ bool CMavexApp::AdoptInstrument(QWidget* parent, std::unique_ptr<CPristroj> entr
         const int wait = LookupPort(added->m_com) ? CPristroj::kModemSettingsWaitMs : CPristroj::kThreadWaitMs;
         WatchActivation(*added, wait, true);
     }
-    platform::Settings settings;
-    CDeviceRegistry::SaveDeviceSettingsUnderKey(settings, *added);
-    CDeviceRegistry::SaveOrder(settings, m_devices);
+    {
+        // The new key and every instrument's place in one write.
+        platform::SettingsBatch oneWrite;
+        platform::Settings settings;
+        CDeviceRegistry::SaveDeviceSettingsUnderKey(settings, *added);
+        CDeviceRegistry::SaveOrder(settings, m_devices);
+        if (!oneWrite.Commit())
+            TellSettingsNotSaved();
+    }
     if (m_mainFrame)
         m_mainFrame->UpdateCommands();
     return true;
@@ -107,8 +113,13 @@ void CMavexApp::OnGeneralSettings(QWidget* parent)
                            CONSpolecne::Context{m_settings, *m_ports, settings, m_devices, m_linkManager.get()}, parent, 0,
                            &m_families);
     sheet.Load();
-    if (sheet.exec() == QDialog::Accepted)
-        sheet.Apply();
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    // Every page's values in one write.
+    platform::SettingsBatch oneWrite;
+    sheet.Apply();
+    if (!oneWrite.Commit())
+        TellSettingsNotSaved();
 }
 
 bool CMavexApp::EditInstrument(QWidget* parent, CPristroj& copy, CPristroj& live)

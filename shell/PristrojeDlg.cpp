@@ -194,6 +194,9 @@ void CPristrojeDlg::OnRemove()
     // The key and tasks are under the name the user gave it, also before a
     // busy thread has taken that name.
     const QString name = entry->SettingsName();
+    // The tasks, the key and the places of those after it in one write of
+    // the settings file.
+    platform::SettingsBatch oneWrite;
     m_host.RemoveInstrumentTasks(name);
     for (auto it = m_instruments->begin(); it != m_instruments->end(); ++it) {
         if (it->get() == entry) {
@@ -206,6 +209,8 @@ void CPristrojeDlg::OnRemove()
     }
     m_settings.DeleteSection(CDeviceRegistry::Key(name));
     CDeviceRegistry::SaveOrder(m_settings, *m_instruments);
+    if (!oneWrite.Commit())
+        m_host.TellSettingsNotSaved();
     const int row = m_list->SelectedRow();
     FormatItem();
     // The row that took the removed one's place, or the one before it when

@@ -29,6 +29,8 @@ public:
     // True when the instrument's family keeps data that can be downloaded.
     virtual bool CanReceiveData(const CPristroj& entry) const = 0;
     virtual void RemoveInstrumentTasks(const QString& name) = 0;
+    // What a removal saved did not reach the settings file: the user is told.
+    virtual void TellSettingsNotSaved() {}
 };
 
 // The dialog where the user manages the configured instruments.

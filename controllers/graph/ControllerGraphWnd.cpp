@@ -302,6 +302,8 @@ void CControllerGraphWnd::SaveSettings()
     if (!m_data || !m_entry)
         return;
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->SettingsName()});
     settings.WriteProfileInt(device, QStringLiteral("isOdbDod"), m_importExport);
     for (int i = 0; i < StoredCurveCount(); ++i) {

@@ -132,6 +132,8 @@ bool CLiveViewState::Save(bool initialised, const Panes& panes)
         return false;
     m_saved = true;
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     const platform::SettingsSection section = Section();
     settings.WriteProfileInt(section, QStringLiteral("isAlarm"), panes.alarms);
     settings.WriteProfileInt(section, QStringLiteral("isData"), panes.values);
@@ -161,6 +163,8 @@ std::array<int, 3> CLiveViewState::Tabs() const
 void CLiveViewState::SaveTabs(std::initializer_list<int> tabs) const
 {
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     int number = 0;
     for (int tab : tabs)
         settings.WriteProfileInt(Section(), QStringLiteral("tab%1").arg(++number), tab);

@@ -131,6 +131,8 @@ void CPanelFrame::SaveState()
     if (m_name.IsEmpty())
         return;
     platform::Settings settings;
+    // One write of the settings file for all of them.
+    platform::SettingsBatch oneWrite;
     const platform::SettingsSection section = Section(m_name.Get());
     settings.WriteProfileInt(section, QStringLiteral("ONPnavrch"), m_onTop ? 1 : 0);
     settings.WriteProfileInt(section, QStringLiteral("ONPisQorin"), m_showInstrument ? 1 : 0);

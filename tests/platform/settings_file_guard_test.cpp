@@ -247,10 +247,12 @@ TEST_F(SettingsFileGuardTest, FoldersWithoutPermissionNeverHaveTheirFileWrittenO
     }
 }
 
-// A write of the file killed midway leaves files beside it: the second name
-// the write's check reads ("kontrola-<pid>-<n>") and, on a filesystem without
-// unnamed files, the new file QSaveFile was filling (six letters). At the
-// next start those of processes that no longer run go; the six letters only
+// A write of the file killed midway leaves files beside it: the new file it
+// was filling ("novy-<pid>-<n>", with its lock and the file QSaveFile made of
+// it) and, from an older program, the second name its check read
+// ("kontrola-<pid>-<n>") and, on a filesystem without unnamed files, the new
+// file QSaveFile was filling (six letters). At the next start those of
+// processes that no longer run go; the six letters only
 // where the lock of a writer that is gone shows a write was cut short (a
 // user's own "qorin01.ini.zaloha" is such a name); those of a program that
 // runs (a second instance may be starting while the first still writes) and
@@ -294,8 +296,11 @@ TEST_F(SettingsFileGuardTest, FilesLeftByAKilledWriteGoAtTheNextStartThoseOfRunn
     const Case cases[] = {
         {"no writer at work", [](QLockFile&) {},
          others + QStringList{QStringLiteral("qorin01.ini.kontrola-%1-2").arg(running),
+                              QStringLiteral("qorin01.ini.novy-%1-2").arg(running),
                               QStringLiteral("qorin01.ini.zaloha"), QStringLiteral("qorin01.ini.XyzAbC")},
-         {QStringLiteral("qorin01.ini.kontrola-%1-1").arg(dead), QStringLiteral("qorin01.ini.kontrola-%1-17").arg(dead)}},
+         {QStringLiteral("qorin01.ini.kontrola-%1-1").arg(dead), QStringLiteral("qorin01.ini.kontrola-%1-17").arg(dead),
+          QStringLiteral("qorin01.ini.novy-%1-4").arg(dead), QStringLiteral("qorin01.ini.novy-%1-4.lock").arg(dead),
+          QStringLiteral("qorin01.ini.novy-%1-5.Ab12Cd").arg(dead)}},
         {"a writer that was killed", [&](QLockFile&) { leaveLockOf(dead); }, others,
          {QStringLiteral("qorin01.ini.QwErTy"), QStringLiteral("qorin01.ini.a1B2c3")}},
         {"a writer at work", holdLock, others + QStringList{QStringLiteral("qorin01.ini.QwErTy")},

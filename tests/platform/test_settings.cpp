@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -476,6 +479,62 @@ TEST_F(SettingsTest, WritesFromEveryThreadReachTheFileAtOnce)
         for (int i = 0; i < kEach; ++i)
             EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/%1/v%2").arg(name).arg(i)).toInt(), i + 1)
                 << name.toStdString();
+}
+
+// A write held in the middle, its new file whole beside the old one: the
+// file on disk is still the one last written whole (a program killed now
+// loses nothing), and another thread reads every value, the one being
+// written among them, without waiting for the write to end.
+TEST_F(SettingsTest, AWriteHeldInTheMiddleKeepsTheFileWholeAndHoldsUpNoOtherThread)
+{
+    Settings store(File());
+    const SettingsSection key{"pristroje", "Hala"};
+    ASSERT_TRUE(store.WriteProfileInt(key, "kat", 2));
+    const auto onDisk = [this] {
+        QFile file(File());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = onDisk();
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool read = false;
+    bool readWhileHeld = false;
+    int kat = -1;
+    int merit = -1;
+    QStringList names;
+    QByteArray duringWrite;
+    std::thread other;
+    Settings::SetWriteHookForTesting([&](const QString& file) {
+        EXPECT_EQ(file, File());
+        duringWrite = onDisk();
+        other = std::thread([&] {
+            const Settings reading(File());
+            const int readKat = reading.GetProfileInt(key, "kat", -1);
+            const int readMerit = reading.GetProfileInt(key, "merit", -1);
+            const QStringList readNames = reading.SubSections("pristroje");
+            std::lock_guard<std::mutex> done(lock);
+            kat = readKat;
+            merit = readMerit;
+            names = readNames;
+            read = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> waiting(lock);
+        readWhileHeld = changed.wait_for(waiting, std::chrono::seconds(60), [&] { return read; });
+    });
+    EXPECT_TRUE(store.WriteProfileInt(key, "merit", 1));
+    Settings::SetWriteHookForTesting({});
+    ASSERT_TRUE(other.joinable());
+    other.join();
+
+    EXPECT_TRUE(readWhileHeld);
+    EXPECT_EQ(kat, 2);
+    EXPECT_EQ(merit, 1);
+    EXPECT_EQ(names, QStringList{"Hala"});
+    EXPECT_EQ(duringWrite, before);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/merit")).toInt(), 1);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"qorin01.ini"});
 }
 
 // Another instance or an editor saves the file while the program holds it:

@@ -22,7 +22,10 @@ class FileEvents {
 public:
     enum class Kind {
         // Saved as the settings are: a finished copy renamed over it (the
-        // copy's closing, which may come after, is not counted again).
+        // copy's closing, which may come after, is not counted again). The
+        // copies' own moves are watched too, though not counted: the kernel
+        // folds an event into the one before when they are alike, and one
+        // save after another would count once.
         Saves,
         // Opened, for reading or writing, by anyone. The closings are
         // watched too: the kernel folds an event into the one before when
@@ -36,7 +39,7 @@ public:
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd >= 0
             && ::inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                   kind == Kind::Saves ? IN_MOVED_TO : IN_OPEN | IN_CLOSE)
+                                   kind == Kind::Saves ? IN_MOVED_TO | IN_MOVED_FROM : IN_OPEN | IN_CLOSE)
                    < 0) {
             ::close(m_fd);
             m_fd = -1;
