@@ -2,12 +2,20 @@
 // dialogs included: a dialog a live window opened goes with its window, and
 // the program ends cleanly instead of freeing the dialog twice. Each
 // family's settings, the analysers' clock and the shared instrument
-// information, from the live window's menu.
+// information, from the live window's menu; and the windows' own context
+// menus, up or with the dialog of the command chosen in them.
 #include "RouteWalker.h"
 #include "WalkedProgram.h"
 
+#include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/InstrumentCommands.h"
+#include "charts/GraphWnd.h"
+#include "charts/ProfileFixture.h"
+#include "charts/ProfileValuesDlg.h"
+#include "controllers/live/ControllerPaneView.h"
 #include "link/Pristroj.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/Document.h"
 #include "shell/MainFrame.h"
 
 #include <QApplication>
@@ -15,6 +23,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,6 +53,17 @@ void PrintTo(const DialogCommand& c, std::ostream* os)
 }
 
 class SessionEnd : public ::testing::TestWithParam<DialogCommand> {};
+
+// What the session's end sends the main window; whether it closed. A dialog
+// that stayed would hold the test: it is answered.
+bool EndSession(CMainFrame& frame)
+{
+    QCloseEvent close;
+    QApplication::sendEvent(&frame, &close);
+    if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        left->reject();
+    return close.isAccepted();
+}
 
 TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
 {
@@ -78,12 +98,7 @@ TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
             return;
         hand.stop();
         dialog = modal;
-        QCloseEvent close;
-        QApplication::sendEvent(frame, &close);
-        closed = close.isAccepted();
-        // A dialog that stayed would hold the test: it is answered.
-        if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            left->reject();
+        closed = EndSession(*frame);
     });
     hand.start(50);
     // The program runs its event loop, as it does for the user, until the
@@ -109,5 +124,249 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                          [](const ::testing::TestParamInfo<DialogCommand>& info) {
                              return std::string(info.param.family) + "_" + std::to_string(info.param.command);
                          });
+
+// Where a context menu comes from: a right click on a window or one of its
+// panes.
+enum class MenuOn {
+    LiveWindow,    // the live window, beside its panes
+    Archive,       // the recorded file's window, beside its panes
+    Profile,       // a profile's window
+    PanelPane,     // the front panel in the live window
+    ValuesPane,    // the values pane of a controller's live window
+    SettingsSheet, // the instrument's settings, opened from the menu bar
+};
+
+struct ContextMenuRoute {
+    const char* family;
+    MenuOn on;
+    // The item chosen in the menu; 0: the session ends while the menu is up.
+    int command;
+    // The dialog that item opens, or the settings sheet the menu is on.
+    const char* dialogClass;
+    const char* name;
+};
+
+void PrintTo(const ContextMenuRoute& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
+// A point of `target` that none of its children covers, in its own
+// coordinates: a right click there brings the target's own menu. Null when
+// the children cover it all.
+QPoint BareSpot(QWidget& target)
+{
+    QWidget* window = target.window();
+    for (int y = 1; y < target.height(); y += 2)
+        for (int x = 1; x < target.width(); x += 2) {
+            QWidget* under = window->childAt(target.mapTo(window, QPoint(x, y)));
+            if ((under ? under : window) == &target)
+                return QPoint(x, y);
+        }
+    return QPoint();
+}
+
+// A right click on `target` at `spot`, through its window as the platform
+// delivers it.
+void RightClick(QWidget& target, QPoint spot)
+{
+    QWidget* window = target.window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, target.mapTo(window, spot));
+}
+
+// The active window's view, the newest document's after an open.
+ui::CView* ActiveView(CMainFrame& frame)
+{
+    auto* child = qobject_cast<ui::CChildFrame*>(frame.MdiArea()->currentSubWindow());
+    return child ? child->GetActiveView() : nullptr;
+}
+
+// The item `id` of the active window's menus in the menu bar.
+QAction* WindowCommand(CMainFrame& frame, int id)
+{
+    QAction* found = nullptr;
+    for (QMenu* menu : frame.WindowMenus()) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->data().typeId() == QMetaType::Int && action->data().toInt() == id)
+                found = action;
+    }
+    return found;
+}
+
+constexpr int kPanelPaneCommand = 32138;
+
+class SessionEndUnderAContextMenu : public ::testing::TestWithParam<ContextMenuRoute> {};
+
+// A command chosen in a window's own menu runs once the menu is gone: the
+// window closed under its dialog takes along no menu, and no pane, whose
+// handler is still on the stack; a window closed while its menu is up takes
+// the menu along and the menu returns.
+TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
+{
+    const ContextMenuRoute& route = GetParam();
+    CWalkedProgram program(Family(route.family));
+    QString why;
+    ASSERT_TRUE(program.Started(why)) << why.toStdString();
+    CMainFrame* frame = &program.Frame();
+    CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
+    ASSERT_NE(entry, nullptr);
+    ui::CView* live = program.app->LiveView(*entry);
+    frame->MdiArea()->setActiveSubWindow(live->GetParentFrame());
+    CRouteWalker::Settle();
+
+    // The widget clicked, and where; the settings sheet is clicked once up.
+    QWidget* target = nullptr;
+    QPoint spot;
+    switch (route.on) {
+    case MenuOn::LiveWindow: target = live; break;
+    case MenuOn::Archive:
+    case MenuOn::Profile: {
+        QString file = program.Recorded();
+        if (route.on == MenuOn::Profile)
+            file = profilefixture::Write(program.Folder() + QStringLiteral("/hala_MP_Y09D0305.pro"),
+                                         charts::StoreProfileFile(profilefixture::VKDay(QStringLiteral("hala")), 24));
+        ASSERT_TRUE(program.app->OpenArchiveFile(file));
+        CRouteWalker::Settle();
+        target = ActiveView(*frame);
+        ASSERT_NE(target, live);
+        // The profile's panes fill its window: its values panel, which has
+        // no menu of its own, gives the window's.
+        if (route.on == MenuOn::Profile)
+            target = target->findChild<CProfileValuesDlg*>();
+        ASSERT_NE(target, nullptr);
+        break;
+    }
+    case MenuOn::PanelPane: {
+        auto* panel = live->findChild<analysers_vk::CVKRPlochaDlg*>();
+        ASSERT_NE(panel, nullptr);
+        if (!panel->isVisible()) {
+            // "Panel přístroje" from the window's menu.
+            QAction* show = WindowCommand(*frame, kPanelPaneCommand);
+            ASSERT_TRUE(show && show->isEnabled());
+            show->trigger();
+            CRouteWalker::Settle();
+        }
+        ASSERT_TRUE(panel->isVisible()) << "no front panel in the live window";
+        target = panel;
+        spot = panel->rect().center();
+        break;
+    }
+    case MenuOn::ValuesPane: {
+        auto* view = dynamic_cast<controllers::CControllerPaneView*>(live);
+        ASSERT_TRUE(view && view->ValuesPane() && view->ValuesPane()->isVisible());
+        target = view->ValuesPane();
+        break;
+    }
+    case MenuOn::SettingsSheet: break;
+    }
+    if (target && spot.isNull())
+        spot = BareSpot(*target);
+    ASSERT_TRUE(!target || !spot.isNull()) << "no spot of its own to click";
+    QAction* settings = route.on == MenuOn::SettingsSheet ? WindowCommand(*frame, instrument::cmd::kSettings) : nullptr;
+    ASSERT_TRUE(route.on != MenuOn::SettingsSheet || settings);
+
+    QPointer<QMenu> menu;
+    bool menuCame = false;
+    bool ownMenu = false;
+    QPointer<QWidget> clicked = target;
+    bool chosen = false;
+    bool sheetClicked = false;
+    QPointer<QWidget> dialog;
+    bool dialogCame = false;
+    bool closed = false;
+    QTimer hand;
+    const auto endSession = [&] {
+        hand.stop();
+        closed = EndSession(*frame);
+    };
+    QObject::connect(&hand, &QTimer::timeout, frame, [&] {
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); shown && !menuCame) {
+            menuCame = true;
+            menu = shown;
+            // The window's own menu, not that of a graph or field under it.
+            QWidget* owner = shown->parentWidget();
+            ownMenu = owner && clicked && (owner == clicked || owner->isAncestorOf(clicked))
+                      && !qobject_cast<CGraphWnd*>(owner);
+            if (!route.command) {
+                endSession();
+                return;
+            }
+            QAction* item = nullptr;
+            for (QAction* action : shown->actions())
+                if (action->data().typeId() == QMetaType::Int && action->data().toInt() == route.command)
+                    item = action;
+            if (!item || !item->isEnabled()) {
+                shown->close();
+                return;
+            }
+            chosen = true;
+            // Out of the hand's turn, in the menu's own window: the command
+            // may run loops of its own, where the hand must come again.
+            QTimer::singleShot(0, shown, [shown, item] {
+                QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, {}, shown->actionGeometry(item).center());
+            });
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !route.dialogClass || !modal->inherits(route.dialogClass))
+            return;
+        dialog = modal;
+        dialogCame = true;
+        if (route.on != MenuOn::SettingsSheet || route.command) {
+            endSession();
+        } else if (!sheetClicked) {
+            sheetClicked = true;
+            clicked = modal;
+            const QPoint bare = BareSpot(*modal);
+            QTimer::singleShot(0, modal, [modal, bare] { RightClick(*modal, bare); });
+        }
+    });
+    hand.start(20);
+    EXPECT_EQ(program.RunUntilQuit([&] {
+        if (target)
+            RightClick(*target, spot);
+        else
+            settings->trigger();
+        // The menu has been up and gone by now.
+        if (!menuCame)
+            QCoreApplication::exit(1);
+    }),
+              0);
+
+    ASSERT_TRUE(menuCame) << "the menu did not come";
+    EXPECT_TRUE(ownMenu) << "the menu was not the window's own";
+    ASSERT_TRUE(!route.command || chosen) << "the command was not in the menu";
+    ASSERT_TRUE(!route.dialogClass || dialogCame) << "the dialog did not come";
+    EXPECT_TRUE(closed) << "the main window refused to close";
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(dialog.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SessionEndUnderAContextMenu,
+    ::testing::Values(
+        ContextMenuRoute{"VK", MenuOn::LiveWindow, 0, nullptr, "VK_live_menu_up"},
+        ContextMenuRoute{"VK", MenuOn::LiveWindow, instrument::cmd::kSettings, "analysers_vk::CVKDetail",
+                         "VK_live_settings"},
+        ContextMenuRoute{"VKR", MenuOn::LiveWindow, instrument::cmd::kInfo, "CPristrojInfoDlg", "VKR_live_info"},
+        ContextMenuRoute{"VKT", MenuOn::LiveWindow, instrument::cmd::kTime, "analysers_vk::CTimeSyncDlg",
+                         "VKT_live_time"},
+        ContextMenuRoute{"Qorin", MenuOn::LiveWindow, instrument::cmd::kSettings, "controllers::CPristrojDetail",
+                         "Qorin_live_settings"},
+        ContextMenuRoute{"Duskar", MenuOn::LiveWindow, instrument::cmd::kSettings, "controllers::CDuskarDetail",
+                         "Duskar_live_settings"},
+        ContextMenuRoute{"VK", MenuOn::Archive, CGraphWnd::kCmdShownQuantities,
+                         "analysers_vk::CVKZobrazeneVelicinyDlg", "VK_archive_quantities"},
+        ContextMenuRoute{"Qorin", MenuOn::Archive, 0, nullptr, "Qorin_archive_menu_up"},
+        ContextMenuRoute{"VK", MenuOn::Profile, 0, nullptr, "VK_profile_menu_up"},
+        ContextMenuRoute{"VKR", MenuOn::PanelPane, instrument::cmd::kSettings, "analysers_vk::CVKRDetail",
+                         "VKR_panel_settings"},
+        ContextMenuRoute{"Qorin", MenuOn::ValuesPane, instrument::cmd::kSettings, "controllers::CPristrojDetail",
+                         "Qorin_values_settings"},
+        ContextMenuRoute{"VKR", MenuOn::SettingsSheet, 0, "analysers_vk::CVKRDetail", "VKR_settings_menu_up"},
+        ContextMenuRoute{"Qorin", MenuOn::SettingsSheet, 0, "controllers::CPristrojDetail",
+                         "Qorin_settings_menu_up"}),
+    [](const ::testing::TestParamInfo<ContextMenuRoute>& info) { return std::string(info.param.name); });
 
 } // namespace
