@@ -137,13 +137,17 @@ enum class MenuOn {
 };
 
 struct ContextMenuRoute {
+    const char* name;
     const char* family;
     MenuOn on;
-    // The item chosen in the menu; 0: the session ends while the menu is up.
-    int command;
-    // The dialog that item opens, or the settings sheet the menu is on.
-    const char* dialogClass;
-    const char* name;
+    // The settings sheet the menu is on (MenuOn::SettingsSheet).
+    const char* sheetClass = nullptr;
+    // The item chosen in the menu, by its command or by its text; neither:
+    // the session ends while the menu is up.
+    int command = 0;
+    const char* item = nullptr;
+    // The dialog the item opens; the session ends while it is up.
+    const char* dialogClass = nullptr;
 };
 
 void PrintTo(const ContextMenuRoute& route, std::ostream* os)
@@ -288,13 +292,14 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
             QWidget* owner = shown->parentWidget();
             ownMenu = owner && clicked && (owner == clicked || owner->isAncestorOf(clicked))
                       && !qobject_cast<CGraphWnd*>(owner);
-            if (!route.command) {
+            if (!route.command && !route.item) {
                 endSession();
                 return;
             }
             QAction* item = nullptr;
             for (QAction* action : shown->actions())
-                if (action->data().typeId() == QMetaType::Int && action->data().toInt() == route.command)
+                if (route.item ? action->text() == QString::fromUtf8(route.item)
+                               : action->data().typeId() == QMetaType::Int && action->data().toInt() == route.command)
                     item = action;
             if (!item || !item->isEnabled()) {
                 shown->close();
@@ -309,17 +314,17 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
             return;
         }
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !route.dialogClass || !modal->inherits(route.dialogClass))
+        if (!modal)
             return;
-        dialog = modal;
-        dialogCame = true;
-        if (route.on != MenuOn::SettingsSheet || route.command) {
-            endSession();
-        } else if (!sheetClicked) {
+        if (route.sheetClass && modal->inherits(route.sheetClass) && !sheetClicked) {
             sheetClicked = true;
             clicked = modal;
             const QPoint bare = BareSpot(*modal);
             QTimer::singleShot(0, modal, [modal, bare] { RightClick(*modal, bare); });
+        } else if (route.dialogClass && modal->inherits(route.dialogClass)) {
+            dialog = modal;
+            dialogCame = true;
+            endSession();
         }
     });
     hand.start(20);
@@ -336,7 +341,7 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
 
     ASSERT_TRUE(menuCame) << "the menu did not come";
     EXPECT_TRUE(ownMenu) << "the menu was not the window's own";
-    ASSERT_TRUE(!route.command || chosen) << "the command was not in the menu";
+    ASSERT_TRUE((!route.command && !route.item) || chosen) << "the item was not in the menu";
     ASSERT_TRUE(!route.dialogClass || dialogCame) << "the dialog did not come";
     EXPECT_TRUE(closed) << "the main window refused to close";
     EXPECT_TRUE(menu.isNull());
@@ -346,27 +351,84 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
 INSTANTIATE_TEST_SUITE_P(
     Windows, SessionEndUnderAContextMenu,
     ::testing::Values(
-        ContextMenuRoute{"VK", MenuOn::LiveWindow, 0, nullptr, "VK_live_menu_up"},
-        ContextMenuRoute{"VK", MenuOn::LiveWindow, instrument::cmd::kSettings, "analysers_vk::CVKDetail",
-                         "VK_live_settings"},
-        ContextMenuRoute{"VKR", MenuOn::LiveWindow, instrument::cmd::kInfo, "CPristrojInfoDlg", "VKR_live_info"},
-        ContextMenuRoute{"VKT", MenuOn::LiveWindow, instrument::cmd::kTime, "analysers_vk::CTimeSyncDlg",
-                         "VKT_live_time"},
-        ContextMenuRoute{"Qorin", MenuOn::LiveWindow, instrument::cmd::kSettings, "controllers::CPristrojDetail",
-                         "Qorin_live_settings"},
-        ContextMenuRoute{"Duskar", MenuOn::LiveWindow, instrument::cmd::kSettings, "controllers::CDuskarDetail",
-                         "Duskar_live_settings"},
-        ContextMenuRoute{"VK", MenuOn::Archive, CGraphWnd::kCmdShownQuantities,
-                         "analysers_vk::CVKZobrazeneVelicinyDlg", "VK_archive_quantities"},
-        ContextMenuRoute{"Qorin", MenuOn::Archive, 0, nullptr, "Qorin_archive_menu_up"},
-        ContextMenuRoute{"VK", MenuOn::Profile, 0, nullptr, "VK_profile_menu_up"},
-        ContextMenuRoute{"VKR", MenuOn::PanelPane, instrument::cmd::kSettings, "analysers_vk::CVKRDetail",
-                         "VKR_panel_settings"},
-        ContextMenuRoute{"Qorin", MenuOn::ValuesPane, instrument::cmd::kSettings, "controllers::CPristrojDetail",
-                         "Qorin_values_settings"},
-        ContextMenuRoute{"VKR", MenuOn::SettingsSheet, 0, "analysers_vk::CVKRDetail", "VKR_settings_menu_up"},
-        ContextMenuRoute{"Qorin", MenuOn::SettingsSheet, 0, "controllers::CPristrojDetail",
-                         "Qorin_settings_menu_up"}),
+        ContextMenuRoute{.name = "VK_live_menu_up", .family = "VK", .on = MenuOn::LiveWindow},
+        ContextMenuRoute{.name = "VK_live_settings",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "analysers_vk::CVKDetail"},
+        ContextMenuRoute{.name = "VK_live_receive_question",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kReceiveData,
+                         .dialogClass = "QMessageBox"},
+        ContextMenuRoute{.name = "VKR_live_info",
+                         .family = "VKR",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kInfo,
+                         .dialogClass = "CPristrojInfoDlg"},
+        ContextMenuRoute{.name = "VKT_live_time",
+                         .family = "VKT",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kTime,
+                         .dialogClass = "analysers_vk::CTimeSyncDlg"},
+        ContextMenuRoute{.name = "Qorin_live_settings",
+                         .family = "Qorin",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "controllers::CPristrojDetail"},
+        ContextMenuRoute{.name = "Qorin_live_quantities",
+                         .family = "Qorin",
+                         .on = MenuOn::LiveWindow,
+                         .command = CGraphWnd::kCmdShownQuantities,
+                         .dialogClass = "controllers::CDisplayedQuantitiesDlg"},
+        ContextMenuRoute{.name = "Duskar_live_settings",
+                         .family = "Duskar",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "controllers::CDuskarDetail"},
+        ContextMenuRoute{.name = "VK_archive_quantities",
+                         .family = "VK",
+                         .on = MenuOn::Archive,
+                         .command = CGraphWnd::kCmdShownQuantities,
+                         .dialogClass = "analysers_vk::CVKZobrazeneVelicinyDlg"},
+        ContextMenuRoute{.name = "Qorin_archive_menu_up", .family = "Qorin", .on = MenuOn::Archive},
+        ContextMenuRoute{.name = "Duskar_archive_quantities",
+                         .family = "Duskar",
+                         .on = MenuOn::Archive,
+                         .command = CGraphWnd::kCmdShownQuantities,
+                         .dialogClass = "controllers::CDuskarDisplayDlg"},
+        ContextMenuRoute{.name = "VK_profile_menu_up", .family = "VK", .on = MenuOn::Profile},
+        ContextMenuRoute{.name = "VKR_panel_settings",
+                         .family = "VKR",
+                         .on = MenuOn::PanelPane,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "analysers_vk::CVKRDetail"},
+        ContextMenuRoute{.name = "Qorin_values_settings",
+                         .family = "Qorin",
+                         .on = MenuOn::ValuesPane,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "controllers::CPristrojDetail"},
+        ContextMenuRoute{.name = "VKR_settings_menu_up",
+                         .family = "VKR",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "analysers_vk::CVKRDetail"},
+        ContextMenuRoute{.name = "VKR_settings_print",
+                         .family = "VKR",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "analysers_vk::CVKRDetail",
+                         .item = "Tiskni",
+                         .dialogClass = "QPrintDialog"},
+        ContextMenuRoute{.name = "Qorin_settings_menu_up",
+                         .family = "Qorin",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "controllers::CPristrojDetail"},
+        ContextMenuRoute{.name = "Qorin_settings_load",
+                         .family = "Qorin",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "controllers::CPristrojDetail",
+                         .item = "Načíst z",
+                         .dialogClass = "QFileDialog"}),
     [](const ::testing::TestParamInfo<ContextMenuRoute>& info) { return std::string(info.param.name); });
 
 } // namespace
