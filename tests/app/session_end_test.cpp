@@ -6,6 +6,7 @@
 // menus, up or with the dialog of the command chosen in them.
 #include "RouteWalker.h"
 #include "WalkedProgram.h"
+#include "WindowClicks.h"
 
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/InstrumentCommands.h"
@@ -23,13 +24,13 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using walk::BareSpot;
 using walk::CRouteWalker;
 using walk::CWalkedProgram;
 
@@ -155,29 +156,6 @@ void PrintTo(const ContextMenuRoute& route, std::ostream* os)
     *os << route.name;
 }
 
-// A point of `target` that none of its children covers, in its own
-// coordinates: a right click there brings the target's own menu. Null when
-// the children cover it all.
-QPoint BareSpot(QWidget& target)
-{
-    QWidget* window = target.window();
-    for (int y = 1; y < target.height(); y += 2)
-        for (int x = 1; x < target.width(); x += 2) {
-            QWidget* under = window->childAt(target.mapTo(window, QPoint(x, y)));
-            if ((under ? under : window) == &target)
-                return QPoint(x, y);
-        }
-    return QPoint();
-}
-
-// A right click on `target` at `spot`, through its window as the platform
-// delivers it.
-void RightClick(QWidget& target, QPoint spot)
-{
-    QWidget* window = target.window();
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, target.mapTo(window, spot));
-}
-
 // The active window's view, the newest document's after an open.
 ui::CView* ActiveView(CMainFrame& frame)
 {
@@ -296,21 +274,16 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
                 endSession();
                 return;
             }
-            QAction* item = nullptr;
+            QAction* item = route.item ? nullptr : walk::ItemWithCommand(*shown, route.command);
             for (QAction* action : shown->actions())
-                if (route.item ? action->text() == QString::fromUtf8(route.item)
-                               : action->data().typeId() == QMetaType::Int && action->data().toInt() == route.command)
+                if (route.item && action->text() == QString::fromUtf8(route.item))
                     item = action;
             if (!item || !item->isEnabled()) {
                 shown->close();
                 return;
             }
             chosen = true;
-            // Out of the hand's turn, in the menu's own window: the command
-            // may run loops of its own, where the hand must come again.
-            QTimer::singleShot(0, shown, [shown, item] {
-                QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, {}, shown->actionGeometry(item).center());
-            });
+            walk::ClickLater(*shown, *item);
             return;
         }
         QWidget* modal = QApplication::activeModalWidget();
@@ -320,7 +293,7 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
             sheetClicked = true;
             clicked = modal;
             const QPoint bare = BareSpot(*modal);
-            QTimer::singleShot(0, modal, [modal, bare] { RightClick(*modal, bare); });
+            QTimer::singleShot(0, modal, [modal, bare] { walk::RightClickOn(*modal, bare); });
         } else if (route.dialogClass && modal->inherits(route.dialogClass)) {
             dialog = modal;
             dialogCame = true;
@@ -330,7 +303,7 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
     hand.start(20);
     EXPECT_EQ(program.RunUntilQuit([&] {
         if (target)
-            RightClick(*target, spot);
+            walk::RightClickOn(*target, spot);
         else
             settings->trigger();
         // The menu has been up and gone by now.
