@@ -3,7 +3,9 @@
 // the program ends cleanly instead of freeing the dialog twice. Each
 // family's settings, the analysers' clock and the shared instrument
 // information, from the live window's menu; and the windows' own context
-// menus, up or with the dialog of the command chosen in them.
+// menus, up or with the dialog of the command chosen in them, when the
+// session ends or the program closes the live window on its own (its
+// measurement thread asks for that once the instrument was deactivated).
 #include "RouteWalker.h"
 #include "WalkedProgram.h"
 #include "WindowClicks.h"
@@ -14,7 +16,10 @@
 #include "charts/ProfileFixture.h"
 #include "charts/ProfileValuesDlg.h"
 #include "controllers/live/ControllerPaneView.h"
+#include "link/LinkEnvironment.h"
+#include "link/Mereni.h"
 #include "link/Pristroj.h"
+#include "platform/ThreadMessages.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/Document.h"
 #include "shell/MainFrame.h"
@@ -137,17 +142,24 @@ enum class MenuOn {
     SettingsSheet, // the instrument's settings, opened from the menu bar
 };
 
+// What takes the window away.
+enum class Closer {
+    SessionEnd,    // the main window closed, whatever is open
+    LiveWindowGone // the measurement thread's request to close the live window
+};
+
 struct ContextMenuRoute {
     const char* name;
     const char* family;
     MenuOn on;
+    Closer closer = Closer::SessionEnd;
     // The settings sheet the menu is on (MenuOn::SettingsSheet).
     const char* sheetClass = nullptr;
     // The item chosen in the menu, by its command or by its text; neither:
-    // the session ends while the menu is up.
+    // the window goes while the menu is up.
     int command = 0;
     const char* item = nullptr;
-    // The dialog the item opens; the session ends while it is up.
+    // The dialog the item opens; the window goes while it is up.
     const char* dialogClass = nullptr;
 };
 
@@ -178,13 +190,13 @@ QAction* WindowCommand(CMainFrame& frame, int id)
 
 constexpr int kPanelPaneCommand = 32138;
 
-class SessionEndUnderAContextMenu : public ::testing::TestWithParam<ContextMenuRoute> {};
+class WindowClosedUnderAContextMenu : public ::testing::TestWithParam<ContextMenuRoute> {};
 
 // A command chosen in a window's own menu runs once the menu is gone: the
 // window closed under its dialog takes along no menu, and no pane, whose
 // handler is still on the stack; a window closed while its menu is up takes
 // the menu along and the menu returns.
-TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
+TEST_P(WindowClosedUnderAContextMenu, NothingOnTheStackGoesWithIt)
 {
     const ContextMenuRoute& route = GetParam();
     CWalkedProgram program(Family(route.family));
@@ -194,6 +206,7 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
     CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
     ASSERT_NE(entry, nullptr);
     ui::CView* live = program.app->LiveView(*entry);
+    const QPointer<ui::CView> liveShown(live);
     frame->MdiArea()->setActiveSubWindow(live->GetParentFrame());
     CRouteWalker::Settle();
 
@@ -257,12 +270,27 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
     QPointer<QWidget> dialog;
     bool dialogCame = false;
     bool closed = false;
+    bool asked = false;
     QTimer hand;
-    const auto endSession = [&] {
-        hand.stop();
-        closed = EndSession(*frame);
+    const auto takeWindowAway = [&] {
+        if (route.closer == Closer::SessionEnd) {
+            hand.stop();
+            closed = EndSession(*frame);
+            return;
+        }
+        // As the thread posts it; the program goes on.
+        asked = program.app->LinkEnvironment()->MereniHost().PostToApplication(
+            platform::WM_APP_UPDATE_DEVICE_VIEW, reinterpret_cast<std::uintptr_t>(entry), 0);
     };
     QObject::connect(&hand, &QTimer::timeout, frame, [&] {
+        if (asked && !liveShown) {
+            hand.stop();
+            closed = true;
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (asked)
+            return;
         if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); shown && !menuCame) {
             menuCame = true;
             menu = shown;
@@ -271,7 +299,7 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
             ownMenu = owner && clicked && (owner == clicked || owner->isAncestorOf(clicked))
                       && !qobject_cast<CGraphWnd*>(owner);
             if (!route.command && !route.item) {
-                endSession();
+                takeWindowAway();
                 return;
             }
             QAction* item = route.item ? nullptr : walk::ItemWithCommand(*shown, route.command);
@@ -297,7 +325,7 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
         } else if (route.dialogClass && modal->inherits(route.dialogClass)) {
             dialog = modal;
             dialogCame = true;
-            endSession();
+            takeWindowAway();
         }
     });
     hand.start(20);
@@ -316,13 +344,13 @@ TEST_P(SessionEndUnderAContextMenu, TheProgramEndsCleanly)
     EXPECT_TRUE(ownMenu) << "the menu was not the window's own";
     ASSERT_TRUE((!route.command && !route.item) || chosen) << "the item was not in the menu";
     ASSERT_TRUE(!route.dialogClass || dialogCame) << "the dialog did not come";
-    EXPECT_TRUE(closed) << "the main window refused to close";
+    EXPECT_TRUE(closed) << "the window did not close";
     EXPECT_TRUE(menu.isNull());
     EXPECT_TRUE(dialog.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Windows, SessionEndUnderAContextMenu,
+    Windows, WindowClosedUnderAContextMenu,
     ::testing::Values(
         ContextMenuRoute{.name = "VK_live_menu_up", .family = "VK", .on = MenuOn::LiveWindow},
         ContextMenuRoute{.name = "VK_live_settings",
@@ -360,6 +388,16 @@ INSTANTIATE_TEST_SUITE_P(
                          .on = MenuOn::LiveWindow,
                          .command = instrument::cmd::kSettings,
                          .dialogClass = "controllers::CDuskarDetail"},
+        ContextMenuRoute{.name = "VK_live_info_window_gone",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .closer = Closer::LiveWindowGone,
+                         .command = instrument::cmd::kInfo,
+                         .dialogClass = "CPristrojInfoDlg"},
+        ContextMenuRoute{.name = "Duskar_live_menu_up_window_gone",
+                         .family = "Duskar",
+                         .on = MenuOn::LiveWindow,
+                         .closer = Closer::LiveWindowGone},
         ContextMenuRoute{.name = "VK_archive_quantities",
                          .family = "VK",
                          .on = MenuOn::Archive,
