@@ -89,6 +89,11 @@ TEST_F(ContextMenu, ShowsTheWindowsItemsAndRunsTheChosenOneOnceTheMenuIsGone)
         menu.addMenu(QStringLiteral("Lupa"))->addAction(QStringLiteral("200%"));
     };
     RightClick([&](QMenu& menu) {
+        // It looks as the window's own items in a menu of the window would.
+        QMenu direct(window.get());
+        window->fill(direct);
+        EXPECT_EQ(menu.font(), direct.font());
+        EXPECT_EQ(menu.sizeHint(), direct.sizeHint());
         const QList<QAction*> items = menu.actions();
         ASSERT_EQ(items.size(), 5);
         EXPECT_EQ(items[0]->text(), QStringLiteral("Obnovit"));
