@@ -1,6 +1,7 @@
 #include "analysers_vk/VKFormView.h"
 
 #include "charts/GraphWnd.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/MenuCommand.h"
 
 #include <QContextMenuEvent>
@@ -210,9 +211,7 @@ bool CVKFormView::OnCommand(int id)
 
 void CVKFormView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    FillMenu(menu);
-    menu.exec(event->globalPos());
+    ui::ExecContextMenu(*this, event->globalPos(), [this](QMenu& menu) { FillMenu(menu); });
 }
 
 } // namespace analysers_vk

@@ -5,6 +5,7 @@
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "analysers_vk/VKRZobrazeneVelicinyDlg.h"
 #include "charts/PanelEventList.h"
+#include "platform/ui/ContextMenu.h"
 
 #include <QMenu>
 
@@ -19,9 +20,7 @@ CVKR01View::CVKR01View(QWidget* parent) : CVKFormView(parent)
     m_panel = new CVKRPlochaDlg(this);
     connect(m_panel, &CVKRPlochaDlg::screenChanged, this, [this] { OnScreenChanged(); });
     connect(m_panel, &CVKRPlochaDlg::menuRequested, this, [this](QPoint at) {
-        QMenu menu(this);
-        FillMenu(menu);
-        menu.exec(at);
+        ui::ExecContextMenu(*this, at, [this](QMenu& menu) { FillMenu(menu); });
     });
     SetPaneWidgets(m_graph, m_values, m_alarms, m_panel);
     ResetPanes();

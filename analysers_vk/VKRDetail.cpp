@@ -7,6 +7,7 @@
 #include "controllers/settings/SettingsSheetBase.h"
 #include "link/PristrojLinkBracket.h"
 #include "platform/ui/Artwork.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
@@ -499,13 +500,13 @@ bool CVKRDetail::eventFilter(QObject* watched, QEvent* event)
 
 void CVKRDetail::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    if (!m_readOnly) {
-        menu.addAction(QStringLiteral("Uložit jako"), this, [this] { OnSave(); });
-        menu.addAction(QStringLiteral("Načíst z"), this, [this] { OnLoad(); });
-    }
-    menu.addAction(QStringLiteral("Tiskni"), this, [this] { OnPrint(); });
-    menu.exec(event->globalPos());
+    ui::ExecContextMenu(*this, event->globalPos(), [this](QMenu& menu) {
+        if (!m_readOnly) {
+            menu.addAction(QStringLiteral("Uložit jako"), this, [this] { OnSave(); });
+            menu.addAction(QStringLiteral("Načíst z"), this, [this] { OnLoad(); });
+        }
+        menu.addAction(QStringLiteral("Tiskni"), this, [this] { OnPrint(); });
+    });
 }
 
 void RunVKRSettings(QWidget* parent, IVKRSettingsIo& io, QPointer<QDialog>* dialog)

@@ -1,6 +1,7 @@
 #include "analysers_vkt/VKTPrijimanaDataDlg.h"
 
 #include "link/Pristroj.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -63,11 +64,13 @@ std::uint32_t StoreReceivedChoice(CPristroj& entry, const CVKTPrijimanaDataDlg& 
 
 void OpenVKTPrijimanaData(QWidget* parent, CPristroj& entry)
 {
-    CVKTPrijimanaDataDlg dialog(parent);
-    dialog.SetMask(entry.GetValueMask());
-    if (dialog.exec() != QDialog::Accepted)
+    // The window may be closed and freed under the dialog (the session's end
+    // closes every window): the dialog goes with it, as if cancelled.
+    const ui::CGuardedDialog<CVKTPrijimanaDataDlg> dialog(new CVKTPrijimanaDataDlg(parent));
+    dialog->SetMask(entry.GetValueMask());
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return;
-    StoreReceivedChoice(entry, dialog);
+    StoreReceivedChoice(entry, *dialog.get());
     entry.Host().SaveDeviceSettings(entry);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/InstrumentTask.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SectionTyping.h"
@@ -332,9 +333,11 @@ void OpenProfileSettings(QWidget* parent, CPristroj& entry)
     const bool ownLink = entry.m_merit.load() == 0 && entry.OpenLink() != 0;
     {
         CPristrojProfileIo io(entry);
-        CProfileSettingsDlg dialog(parent);
-        if (dialog.Attach(&io))
-            dialog.exec();
+        // The window may be closed and freed under the dialog (the session's
+        // end closes every window): the dialog goes with it.
+        const ui::CGuardedDialog<CProfileSettingsDlg> dialog(new CProfileSettingsDlg(parent));
+        if (dialog->Attach(&io))
+            dialog->exec();
     }
     if (ownLink)
         entry.CloseLink();

@@ -7,6 +7,7 @@
 #include "charts_data/VKTProfileData.h"
 #include "platform/ThreadMessages.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/ContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -187,9 +188,7 @@ void CProfileView::FillMenu(QMenu& menu)
 
 void CProfileView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    FillMenu(menu);
-    menu.exec(event->globalPos());
+    ui::ExecContextMenu(*this, event->globalPos(), [this](QMenu& menu) { FillMenu(menu); });
 }
 
 bool CProfileView::PrintGraph(QPrinter* printer)

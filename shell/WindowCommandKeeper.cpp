@@ -1,5 +1,7 @@
 #include "shell/WindowCommandKeeper.h"
 
+#include "platform/ui/ContextMenu.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -48,32 +50,9 @@ void CWindowCommandKeeper::Clear(QMenu& menu)
 
 void CWindowCommandKeeper::ShowThrough(const QMenu& source, QMenu& shown, QObject* context)
 {
-    for (QAction* item : source.actions()) {
-        if (item->isSeparator()) {
-            shown.addSeparator()->setVisible(item->isVisible());
-            continue;
-        }
-        if (const QMenu* sub = item->menu()) {
-            QMenu* copy = shown.addMenu(sub->title());
-            copy->setEnabled(sub->isEnabled());
-            copy->menuAction()->setEnabled(item->isEnabled());
-            copy->menuAction()->setVisible(item->isVisible());
-            ShowThrough(*sub, *copy, context);
-            continue;
-        }
-        QAction* copy = shown.addAction(item->icon(), item->text());
-        copy->setData(item->data());
-        copy->setStatusTip(item->statusTip());
-        copy->setToolTip(item->toolTip());
-        copy->setCheckable(item->isCheckable());
-        copy->setChecked(item->isChecked());
-        copy->setEnabled(item->isEnabled());
-        copy->setVisible(item->isVisible());
-        const QPointer<QAction> original(item);
-        QObject::connect(copy, &QAction::triggered, context, [this, original] {
-            const Running running(*this);
-            if (original && original->isEnabled())
-                original->trigger();
-        });
-    }
+    ui::CopyMenuItems(source, shown, context, [this](QAction* original) {
+        const Running running(*this);
+        if (original && original->isEnabled())
+            original->trigger();
+    });
 }

@@ -351,9 +351,12 @@ void CControllerArchivView::RebindGraph()
 
 std::intptr_t CControllerArchivView::OnQuantities()
 {
-    // On OK the graph takes the choice and says so: RebindGraph follows.
+    // On OK the graph takes the choice and says so: RebindGraph follows. The
+    // window may be gone after the dialog.
+    const QPointer<CControllerArchivView> alive(this);
     m_graph->EditQuantities();
-    m_graph->Redraw();
+    if (alive)
+        m_graph->Redraw();
     return 0;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "controllers/graph/DisplaySettingsForm.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <vector>
 
@@ -48,14 +50,18 @@ private:
 };
 
 // A graph's "Zobrazené veličiny ...": the family's dialog, and on OK the
-// graph takes the choice, saves it and redraws. True after OK.
+// graph takes the choice, saves it and redraws. True after OK. The window
+// may be closed and freed under the dialog (the session's end closes every
+// window): the dialog then goes with it, and the answer is false; the caller
+// touches nothing of the window before it knows the window is still there.
 template <class Dialog, class Graph>
 bool EditGraphQuantities(QWidget* parent, Graph& graph)
 {
-    Dialog dlg(parent);
-    if (!dlg.LoadFromGraph(graph) || dlg.exec() != QDialog::Accepted)
+    const QPointer<Graph> alive(&graph);
+    const ui::CGuardedDialog<Dialog> dlg(new Dialog(parent));
+    if (!dlg->LoadFromGraph(graph) || dlg->exec() != QDialog::Accepted || !dlg || !alive)
         return false;
-    dlg.StoreToGraph(graph);
+    dlg->StoreToGraph(graph);
     graph.SettingsChanged();
     return true;
 }

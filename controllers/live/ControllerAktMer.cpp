@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace controllers {
@@ -345,9 +346,12 @@ void CControllerAktMer::FillMenu(QMenu& menu)
 
 void CControllerAktMer::OnQuantities()
 {
-    // On OK the graph takes the choice and says so: the values follow.
+    // On OK the graph takes the choice and says so: the values follow. The
+    // window may be gone after the dialog.
+    const QPointer<CControllerAktMer> alive(this);
     m_graph->EditQuantities();
-    m_graph->Redraw();
+    if (alive)
+        m_graph->Redraw();
 }
 
 bool FeedControllerPanel(controls::CPanelControl* panel, CArchivData* data, bool duskar, int menu, int& cached,

@@ -5,6 +5,7 @@
 #include "controllers/graph/QuantityGraphWnd.h"
 #include "controllers/values/DuskarValuesPanel.h"
 #include "controllers/values/QorinHodnotyDlg.h"
+#include "platform/ui/ContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -53,11 +54,11 @@ void CControllerPaneView::TakeExtent()
 
 void CControllerPaneView::ShowMenu(const QPoint& globalPos, CValuesDlgBase* pane)
 {
-    QMenu menu(this);
-    FillMenu(menu);
-    if (pane)
-        pane->AddPanelCommands(menu);
-    menu.exec(globalPos);
+    ui::ExecContextMenu(*this, globalPos, [this, pane](QMenu& menu) {
+        FillMenu(menu);
+        if (pane)
+            pane->AddPanelCommands(menu);
+    });
 }
 
 void CControllerPaneView::resizeEvent(QResizeEvent* event)

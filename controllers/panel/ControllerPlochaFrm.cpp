@@ -9,6 +9,7 @@
 #include "controls/common/ControlFactory.h"
 #include "controls/common/PanelControl.h"
 #include "link/Pristroj.h"
+#include "platform/ui/ContextMenu.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -52,10 +53,10 @@ CControllerPlochaFrm::CControllerPlochaFrm(bool duskar, QWidget* parent)
         m_values = new CQorinHodnotyDlg(this);
     // The frame's menu, ending with the values display's own items.
     connect(m_values, &CValuesDlgBase::PanelMenu, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        FillMenu(menu);
-        m_values->AddPanelCommands(menu);
-        menu.exec(at);
+        ui::ExecContextMenu(*this, at, [this](QMenu& menu) {
+            FillMenu(menu);
+            m_values->AddPanelCommands(menu);
+        });
     });
     SetChildren(m_panel ? static_cast<QWidget*>(m_panel) : m_panelError, m_values);
     PlaceInLowerRight(kSize);

@@ -6,6 +6,7 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace controllers {
@@ -72,8 +73,12 @@ void CDetailSheetBase::SendToInstrument()
 bool CDetailSheetBase::OnLoad()
 {
     const QString name = m_io ? m_io->Name() : QString();
+    // The sheet may be closed under the file dialog.
+    const QPointer<CDetailSheetBase> alive(this);
     const QString path = ChooseSettingsFile(this, false, platform::LoadString(platform::IDS_TITLE_LOAD_SETTINGS),
                                             m_folder, name);
+    if (!alive)
+        return false;
     if (path.isEmpty()) {
         m_loadedFromFile = FALSE;
         return false;
@@ -108,8 +113,9 @@ bool CDetailSheetBase::OfferSettingsFile()
     const QString text = platform::LoadString(platform::IDS_ASK_SETTINGS_FROM_FILE);
     if (ui::ErrorBox(parentWidget(), text, ui::MsgButtons::YesNo, ui::MsgIcon::Warning) != ui::MsgAnswer::Yes)
         return false;
+    const QPointer<CDetailSheetBase> alive(this);
     OnLoad();
-    return m_loadedFromFile;
+    return alive && m_loadedFromFile;
 }
 
 CSettingsReport CDetailSheetBase::BuildReport()

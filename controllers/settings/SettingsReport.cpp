@@ -1,6 +1,7 @@
 #include "controllers/settings/SettingsReport.h"
 
 #include "charts/ReportPrinter.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -89,8 +90,10 @@ bool ChoosePrinter(QPrinter& printer, QWidget* parent)
 {
     if (Chooser())
         return Chooser()(printer, parent);
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    // `parent` may be closed and freed under the dialog (the session's end
+    // closes every window): the dialog goes with it, as if cancelled.
+    const ui::CGuardedDialog<QPrintDialog> dialog(new QPrintDialog(&printer, parent));
+    return dialog->exec() == QDialog::Accepted && dialog;
 }
 
 SettingsFileChooser SetSettingsFileChooser(SettingsFileChooser chooser)
@@ -117,14 +120,16 @@ QString ChooseSettingsFile(QWidget* parent, bool save, const QString& title, con
     const QString file =
         save || name.isEmpty() || name.endsWith(dotted, Qt::CaseInsensitive) ? name : name + dotted;
     const QString start = folder.isEmpty() ? file : folder + QLatin1Char('/') + file;
-    QFileDialog dialog(parent, title, start, kind.filter);
+    // `parent` may be closed and freed under the dialog (the session's end
+    // closes every window): the dialog goes with it, as if cancelled.
+    const ui::CGuardedDialog<QFileDialog> dialog(new QFileDialog(parent, title, start, kind.filter));
     if (save)
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
     else
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(kind.ending);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                   : QString();
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix(kind.ending);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    return accepted && dialog && !dialog->selectedFiles().isEmpty() ? dialog->selectedFiles().front() : QString();
 }
 
 } // namespace controllers

@@ -52,7 +52,7 @@ private:
 };
 
 // Chooses the printer: the print dialog, or what a test puts in its place
-// (a PDF file). False: the user cancelled.
+// (a PDF file). False: the user cancelled, or `parent` went meanwhile.
 using PrinterChooser = std::function<bool(QPrinter& printer, QWidget* parent)>;
 PrinterChooser SetPrinterChooser(PrinterChooser chooser);
 bool ChoosePrinter(QPrinter& printer, QWidget* parent);
@@ -67,8 +67,8 @@ struct FileKind {
 FileKind SettingsFileKind(const QString& ending);
 
 // Asks for a settings file (or another file of `kind`): open (save false)
-// or save; empty when cancelled. Tests put a script in place of the file
-// dialog.
+// or save; empty when cancelled, or when `parent` went meanwhile. Tests put
+// a script in place of the file dialog.
 using SettingsFileChooser = std::function<QString(QWidget* parent, bool save, const QString& title,
                                                   const QString& folder, const QString& name, const FileKind& kind)>;
 SettingsFileChooser SetSettingsFileChooser(SettingsFileChooser chooser);

@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/ui/Artwork.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QContextMenuEvent>
@@ -102,11 +103,11 @@ void CSettingsSheetBase::resizeEvent(QResizeEvent* event)
 
 void CSettingsSheetBase::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Uložit jako"), this, [this] { OnSave(); });
-    menu.addAction(QStringLiteral("Načíst z"), this, [this] { OnLoad(); });
-    menu.addAction(QStringLiteral("Tiskni"), this, [this] { OnPrint(); });
-    menu.exec(event->globalPos());
+    ui::ExecContextMenu(*this, event->globalPos(), [this](QMenu& menu) {
+        menu.addAction(QStringLiteral("Uložit jako"), this, [this] { OnSave(); });
+        menu.addAction(QStringLiteral("Načíst z"), this, [this] { OnLoad(); });
+        menu.addAction(QStringLiteral("Tiskni"), this, [this] { OnPrint(); });
+    });
 }
 
 void CSettingsSheetBase::CreateAllPages()

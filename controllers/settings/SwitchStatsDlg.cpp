@@ -2,6 +2,7 @@
 
 #include "model/DuskarConfig.h"
 #include "platform/StringTable.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/HtmlHelp.h"
 #include "platform/ui/MessageBox.h"
 
@@ -199,36 +200,55 @@ void NotResponding(QWidget* parent, const QString& text)
 
 } // namespace
 
+// The window the dialogs come over may be closed and freed while one of
+// them or an exchange waits (the session's end closes every window): the
+// dialog then goes with it, and nothing more is done or told.
+
 void RunSwitchStatistics(QWidget* parent, IControllerIo& io, const ShowDialog& show)
 {
-    CSwitchStatsDlg dialog(parent);
-    if (!RunInstrumentTask(parent, [&] { return RetryThreeTimes(io, [&] { return dialog.ReadFromInstrument(io); }); })) {
+    const ui::CGuardedDialog<CSwitchStatsDlg> dialog(new CSwitchStatsDlg(parent));
+    CSwitchStatsDlg* reader = dialog.get();
+    const bool read = RunInstrumentTask(
+        parent, [&] { return RetryThreeTimes(io, [&] { return reader->ReadFromInstrument(io); }); });
+    if (!dialog)
+        return;
+    if (!read) {
         NotResponding(parent, platform::LoadString(platform::IDS_NOT_RESPONDING_CANNOT_DO));
         return;
     }
-    dialog.ShowRecords();
-    if (show(dialog) != QDialog::Accepted)
+    dialog->ShowRecords();
+    if (show(*dialog.get()) != QDialog::Accepted || !dialog)
         return;
-    const CControllerAlarms command = dialog.BuildResetCommand();
-    if (!RunInstrumentTask(parent, [&] { return RetryThreeTimes(io, [&] { return io.SendControllerCommand(command); }); }))
+    const CControllerAlarms command = dialog->BuildResetCommand();
+    const bool sent = RunInstrumentTask(
+        parent, [&] { return RetryThreeTimes(io, [&] { return io.SendControllerCommand(command); }); });
+    if (!sent && dialog)
         NotResponding(parent, platform::LoadString(platform::IDS_NOT_RESPONDING_RESET_UNCONFIRMED));
 }
 
 void RunSpecialFunctions(QWidget* parent, IControllerIo& io, int kind, const ShowDialog& show)
 {
-    CSpecialniFunkceDlg dialog(parent);
-    if (!RunInstrumentTask(parent, [&] { return RetryThreeTimes(io, [&] { return dialog.ReadState(io, kind); }); })) {
+    const ui::CGuardedDialog<CSpecialniFunkceDlg> dialog(new CSpecialniFunkceDlg(parent));
+    CSpecialniFunkceDlg* reader = dialog.get();
+    const bool read =
+        RunInstrumentTask(parent, [&] { return RetryThreeTimes(io, [&] { return reader->ReadState(io, kind); }); });
+    if (!dialog)
+        return;
+    if (!read) {
         NotResponding(parent, platform::LoadString(platform::IDS_NOT_RESPONDING_CANNOT_DO));
         return;
     }
-    if (show(dialog) != QDialog::Accepted)
+    if (show(*dialog.get()) != QDialog::Accepted || !dialog)
         return;
     if (ui::InfoBox(parent, platform::LoadString(platform::IDS_ASK_SEND_SETTINGS), ui::MsgButtons::YesNo,
                     ui::MsgIcon::Question)
-        != ui::MsgAnswer::Yes)
+            != ui::MsgAnswer::Yes
+        || !dialog)
         return;
-    const CControllerAlarms command = dialog.BuildCommand();
-    if (!RunInstrumentTask(parent, [&] { return RetryThreeTimes(io, [&] { return io.SendControllerCommand(command); }); }))
+    const CControllerAlarms command = dialog->BuildCommand();
+    const bool sent = RunInstrumentTask(
+        parent, [&] { return RetryThreeTimes(io, [&] { return io.SendControllerCommand(command); }); });
+    if (!sent && dialog)
         NotResponding(parent, platform::LoadString(platform::IDS_NOT_RESPONDING_RESET_UNCONFIRMED));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/ThreadQuestions.h"
 
 #include "platform/StringIds.h"
@@ -92,13 +93,16 @@ QMessageBox::StandardButton SecondButtonOf(MsgButtons buttons)
 
 MsgAnswer RealBox(const MessageBoxRequest& request, bool secondDefault)
 {
-    QMessageBox box(IconOf(request.icon), request.caption, request.text, ButtonsOf(request.buttons),
-                    request.owner.data());
+    // The owner may be closed and freed under the box (the session's end
+    // closes every window): the box goes with it, and the answer is Esc's.
+    const CGuardedDialog<QMessageBox> box(new QMessageBox(IconOf(request.icon), request.caption, request.text,
+                                                          ButtonsOf(request.buttons), request.owner.data()));
     if (secondDefault)
-        box.setDefaultButton(SecondButtonOf(request.buttons));
+        box->setDefaultButton(SecondButtonOf(request.buttons));
     if (!request.details.isEmpty())
-        box.setDetailedText(request.details);
-    return AnswerOf(box.exec(), request.buttons);
+        box->setDetailedText(request.details);
+    const int answer = box->exec();
+    return box ? AnswerOf(answer, request.buttons) : EscapeAnswer(request.buttons);
 }
 
 MsgAnswer Show(const MessageBoxRequest& request, bool secondDefault = false)

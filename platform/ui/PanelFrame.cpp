@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "platform/ThreadMessages.h"
 #include "platform/WindowMessage.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -190,9 +191,7 @@ void CPanelFrame::FillMenu(QMenu& menu)
 
 void CPanelFrame::ShowMenu(QPoint at)
 {
-    QMenu menu(this);
-    FillMenu(menu);
-    menu.exec(at);
+    ExecContextMenu(*this, at, [this](QMenu& menu) { FillMenu(menu); });
 }
 
 void CPanelFrame::Request(int request)

@@ -2,12 +2,26 @@
 // dialogs included: a dialog a live window opened goes with its window, and
 // the program ends cleanly instead of freeing the dialog twice. Each
 // family's settings, the analysers' clock and the shared instrument
-// information, from the live window's menu.
+// information, from the live window's menu; and the windows' own context
+// menus, up or with the dialog of the command chosen in them, when the
+// session ends or the program closes the live window on its own (its
+// measurement thread asks for that once the instrument was deactivated).
 #include "RouteWalker.h"
 #include "WalkedProgram.h"
+#include "WindowClicks.h"
 
+#include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/InstrumentCommands.h"
+#include "charts/GraphWnd.h"
+#include "charts/ProfileFixture.h"
+#include "charts/ProfileValuesDlg.h"
+#include "controllers/live/ControllerPaneView.h"
+#include "link/LinkEnvironment.h"
+#include "link/Mereni.h"
 #include "link/Pristroj.h"
+#include "platform/ThreadMessages.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/Document.h"
 #include "shell/MainFrame.h"
 
 #include <QApplication>
@@ -21,6 +35,7 @@
 
 namespace {
 
+using walk::BareSpot;
 using walk::CRouteWalker;
 using walk::CWalkedProgram;
 
@@ -44,6 +59,17 @@ void PrintTo(const DialogCommand& c, std::ostream* os)
 }
 
 class SessionEnd : public ::testing::TestWithParam<DialogCommand> {};
+
+// What the session's end sends the main window; whether it closed. A dialog
+// that stayed would hold the test: it is answered.
+bool EndSession(CMainFrame& frame)
+{
+    QCloseEvent close;
+    QApplication::sendEvent(&frame, &close);
+    if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        left->reject();
+    return close.isAccepted();
+}
 
 TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
 {
@@ -78,12 +104,7 @@ TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
             return;
         hand.stop();
         dialog = modal;
-        QCloseEvent close;
-        QApplication::sendEvent(frame, &close);
-        closed = close.isAccepted();
-        // A dialog that stayed would hold the test: it is answered.
-        if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            left->reject();
+        closed = EndSession(*frame);
     });
     hand.start(50);
     // The program runs its event loop, as it does for the user, until the
@@ -109,5 +130,336 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                          [](const ::testing::TestParamInfo<DialogCommand>& info) {
                              return std::string(info.param.family) + "_" + std::to_string(info.param.command);
                          });
+
+// Where a context menu comes from: a right click on a window or one of its
+// panes.
+enum class MenuOn {
+    LiveWindow,    // the live window, beside its panes
+    Archive,       // the recorded file's window, beside its panes
+    Profile,       // a profile's window
+    PanelPane,     // the front panel in the live window
+    ValuesPane,    // the values pane of a controller's live window
+    SettingsSheet, // the instrument's settings, opened from the menu bar
+};
+
+// What takes the window away.
+enum class Closer {
+    SessionEnd,    // the main window closed, whatever is open
+    LiveWindowGone // the measurement thread's request to close the live window
+};
+
+struct ContextMenuRoute {
+    const char* name;
+    const char* family;
+    MenuOn on;
+    Closer closer = Closer::SessionEnd;
+    // The settings sheet the menu is on (MenuOn::SettingsSheet).
+    const char* sheetClass = nullptr;
+    // The item chosen in the menu, by its command or by its text; neither:
+    // the window goes while the menu is up.
+    int command = 0;
+    const char* item = nullptr;
+    // The dialog the item opens; the window goes while it is up.
+    const char* dialogClass = nullptr;
+};
+
+void PrintTo(const ContextMenuRoute& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
+// The active window's view, the newest document's after an open.
+ui::CView* ActiveView(CMainFrame& frame)
+{
+    auto* child = qobject_cast<ui::CChildFrame*>(frame.MdiArea()->currentSubWindow());
+    return child ? child->GetActiveView() : nullptr;
+}
+
+// The item `id` of the active window's menus in the menu bar.
+QAction* WindowCommand(CMainFrame& frame, int id)
+{
+    QAction* found = nullptr;
+    for (QMenu* menu : frame.WindowMenus()) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->data().typeId() == QMetaType::Int && action->data().toInt() == id)
+                found = action;
+    }
+    return found;
+}
+
+constexpr int kPanelPaneCommand = 32138;
+
+class WindowClosedUnderAContextMenu : public ::testing::TestWithParam<ContextMenuRoute> {};
+
+// A command chosen in a window's own menu runs once the menu is gone: the
+// window closed under its dialog takes along no menu, and no pane, whose
+// handler is still on the stack; a window closed while its menu is up takes
+// the menu along and the menu returns.
+TEST_P(WindowClosedUnderAContextMenu, NothingOnTheStackGoesWithIt)
+{
+    const ContextMenuRoute& route = GetParam();
+    CWalkedProgram program(Family(route.family));
+    QString why;
+    ASSERT_TRUE(program.Started(why)) << why.toStdString();
+    CMainFrame* frame = &program.Frame();
+    CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
+    ASSERT_NE(entry, nullptr);
+    ui::CView* live = program.app->LiveView(*entry);
+    const QPointer<ui::CView> liveShown(live);
+    frame->MdiArea()->setActiveSubWindow(live->GetParentFrame());
+    CRouteWalker::Settle();
+
+    // The widget clicked, and where; the settings sheet is clicked once up.
+    QWidget* target = nullptr;
+    QPoint spot;
+    switch (route.on) {
+    case MenuOn::LiveWindow: target = live; break;
+    case MenuOn::Archive:
+    case MenuOn::Profile: {
+        QString file = program.Recorded();
+        if (route.on == MenuOn::Profile)
+            file = profilefixture::Write(program.Folder() + QStringLiteral("/hala_MP_Y09D0305.pro"),
+                                         charts::StoreProfileFile(profilefixture::VKDay(QStringLiteral("hala")), 24));
+        ASSERT_TRUE(program.app->OpenArchiveFile(file));
+        CRouteWalker::Settle();
+        target = ActiveView(*frame);
+        ASSERT_NE(target, live);
+        // The profile's panes fill its window: its values panel, which has
+        // no menu of its own, gives the window's.
+        if (route.on == MenuOn::Profile)
+            target = target->findChild<CProfileValuesDlg*>();
+        ASSERT_NE(target, nullptr);
+        break;
+    }
+    case MenuOn::PanelPane: {
+        auto* panel = live->findChild<analysers_vk::CVKRPlochaDlg*>();
+        ASSERT_NE(panel, nullptr);
+        if (!panel->isVisible()) {
+            // "Panel přístroje" from the window's menu.
+            QAction* show = WindowCommand(*frame, kPanelPaneCommand);
+            ASSERT_TRUE(show && show->isEnabled());
+            show->trigger();
+            CRouteWalker::Settle();
+        }
+        ASSERT_TRUE(panel->isVisible()) << "no front panel in the live window";
+        target = panel;
+        spot = panel->rect().center();
+        break;
+    }
+    case MenuOn::ValuesPane: {
+        auto* view = dynamic_cast<controllers::CControllerPaneView*>(live);
+        ASSERT_TRUE(view && view->ValuesPane() && view->ValuesPane()->isVisible());
+        target = view->ValuesPane();
+        break;
+    }
+    case MenuOn::SettingsSheet: break;
+    }
+    if (target && spot.isNull())
+        spot = BareSpot(*target);
+    ASSERT_TRUE(!target || !spot.isNull()) << "no spot of its own to click";
+    QAction* settings = route.on == MenuOn::SettingsSheet ? WindowCommand(*frame, instrument::cmd::kSettings) : nullptr;
+    ASSERT_TRUE(route.on != MenuOn::SettingsSheet || settings);
+
+    QPointer<QMenu> menu;
+    bool menuCame = false;
+    bool ownMenu = false;
+    QPointer<QWidget> clicked = target;
+    bool chosen = false;
+    bool sheetClicked = false;
+    QPointer<QWidget> dialog;
+    bool dialogCame = false;
+    bool closed = false;
+    bool asked = false;
+    QTimer hand;
+    const auto takeWindowAway = [&] {
+        if (route.closer == Closer::SessionEnd) {
+            hand.stop();
+            closed = EndSession(*frame);
+            return;
+        }
+        // As the thread posts it; the program goes on.
+        asked = program.app->LinkEnvironment()->MereniHost().PostToApplication(
+            platform::WM_APP_UPDATE_DEVICE_VIEW, reinterpret_cast<std::uintptr_t>(entry), 0);
+    };
+    QObject::connect(&hand, &QTimer::timeout, frame, [&] {
+        if (asked && !liveShown) {
+            hand.stop();
+            closed = true;
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (asked)
+            return;
+        if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); shown && !menuCame) {
+            menuCame = true;
+            menu = shown;
+            // The window's own menu, not that of a graph or field under it.
+            QWidget* owner = shown->parentWidget();
+            ownMenu = owner && clicked && (owner == clicked || owner->isAncestorOf(clicked))
+                      && !qobject_cast<CGraphWnd*>(owner);
+            if (!route.command && !route.item) {
+                takeWindowAway();
+                return;
+            }
+            QAction* item = route.item ? nullptr : walk::ItemWithCommand(*shown, route.command);
+            for (QAction* action : shown->actions())
+                if (route.item && action->text() == QString::fromUtf8(route.item))
+                    item = action;
+            if (!item || !item->isEnabled()) {
+                shown->close();
+                return;
+            }
+            chosen = true;
+            walk::ClickLater(*shown, *item);
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (route.sheetClass && modal->inherits(route.sheetClass) && !sheetClicked) {
+            sheetClicked = true;
+            clicked = modal;
+            const QPoint bare = BareSpot(*modal);
+            QTimer::singleShot(0, modal, [modal, bare] { walk::RightClickOn(*modal, bare); });
+        } else if (route.dialogClass && modal->inherits(route.dialogClass)) {
+            dialog = modal;
+            dialogCame = true;
+            takeWindowAway();
+        }
+    });
+    hand.start(20);
+    EXPECT_EQ(program.RunUntilQuit([&] {
+        if (target)
+            walk::RightClickOn(*target, spot);
+        else
+            settings->trigger();
+        // The menu has been up and gone by now.
+        if (!menuCame)
+            QCoreApplication::exit(1);
+    }),
+              0);
+
+    ASSERT_TRUE(menuCame) << "the menu did not come";
+    EXPECT_TRUE(ownMenu) << "the menu was not the window's own";
+    ASSERT_TRUE((!route.command && !route.item) || chosen) << "the item was not in the menu";
+    ASSERT_TRUE(!route.dialogClass || dialogCame) << "the dialog did not come";
+    EXPECT_TRUE(closed) << "the window did not close";
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(dialog.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowClosedUnderAContextMenu,
+    ::testing::Values(
+        ContextMenuRoute{.name = "VK_live_menu_up", .family = "VK", .on = MenuOn::LiveWindow},
+        ContextMenuRoute{.name = "VK_live_settings",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "analysers_vk::CVKDetail"},
+        ContextMenuRoute{.name = "VK_live_receive_question",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kReceiveData,
+                         .dialogClass = "QMessageBox"},
+        ContextMenuRoute{.name = "VKR_live_info",
+                         .family = "VKR",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kInfo,
+                         .dialogClass = "CPristrojInfoDlg"},
+        ContextMenuRoute{.name = "VKT_live_time",
+                         .family = "VKT",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kTime,
+                         .dialogClass = "analysers_vk::CTimeSyncDlg"},
+        ContextMenuRoute{.name = "Qorin_live_settings",
+                         .family = "Qorin",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "controllers::CPristrojDetail"},
+        ContextMenuRoute{.name = "Qorin_live_quantities",
+                         .family = "Qorin",
+                         .on = MenuOn::LiveWindow,
+                         .command = CGraphWnd::kCmdShownQuantities,
+                         .dialogClass = "controllers::CDisplayedQuantitiesDlg"},
+        ContextMenuRoute{.name = "Qorin_live_switch_statistics",
+                         .family = "Qorin",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSwitchStatistics,
+                         .dialogClass = "controllers::CSwitchStatsDlg"},
+        ContextMenuRoute{.name = "Duskar_live_special_functions",
+                         .family = "Duskar",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSpecialFunctions,
+                         .dialogClass = "controllers::CSpecialniFunkceDlg"},
+        ContextMenuRoute{.name = "VK_live_profiles",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kProfiles,
+                         .dialogClass = "CProfileSettingsDlg"},
+        ContextMenuRoute{.name = "VKT_live_received_quantities",
+                         .family = "VKT",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kReceivedQuantities,
+                         .dialogClass = "analysers_vkt::CVKTPrijimanaDataDlg"},
+        ContextMenuRoute{.name = "Duskar_live_settings",
+                         .family = "Duskar",
+                         .on = MenuOn::LiveWindow,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "controllers::CDuskarDetail"},
+        ContextMenuRoute{.name = "VK_live_info_window_gone",
+                         .family = "VK",
+                         .on = MenuOn::LiveWindow,
+                         .closer = Closer::LiveWindowGone,
+                         .command = instrument::cmd::kInfo,
+                         .dialogClass = "CPristrojInfoDlg"},
+        ContextMenuRoute{.name = "Duskar_live_menu_up_window_gone",
+                         .family = "Duskar",
+                         .on = MenuOn::LiveWindow,
+                         .closer = Closer::LiveWindowGone},
+        ContextMenuRoute{.name = "VK_archive_quantities",
+                         .family = "VK",
+                         .on = MenuOn::Archive,
+                         .command = CGraphWnd::kCmdShownQuantities,
+                         .dialogClass = "analysers_vk::CVKZobrazeneVelicinyDlg"},
+        ContextMenuRoute{.name = "Qorin_archive_menu_up", .family = "Qorin", .on = MenuOn::Archive},
+        ContextMenuRoute{.name = "Duskar_archive_quantities",
+                         .family = "Duskar",
+                         .on = MenuOn::Archive,
+                         .command = CGraphWnd::kCmdShownQuantities,
+                         .dialogClass = "controllers::CDuskarDisplayDlg"},
+        ContextMenuRoute{.name = "VK_profile_menu_up", .family = "VK", .on = MenuOn::Profile},
+        ContextMenuRoute{.name = "VKR_panel_settings",
+                         .family = "VKR",
+                         .on = MenuOn::PanelPane,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "analysers_vk::CVKRDetail"},
+        ContextMenuRoute{.name = "Qorin_values_settings",
+                         .family = "Qorin",
+                         .on = MenuOn::ValuesPane,
+                         .command = instrument::cmd::kSettings,
+                         .dialogClass = "controllers::CPristrojDetail"},
+        ContextMenuRoute{.name = "VKR_settings_menu_up",
+                         .family = "VKR",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "analysers_vk::CVKRDetail"},
+        ContextMenuRoute{.name = "VKR_settings_print",
+                         .family = "VKR",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "analysers_vk::CVKRDetail",
+                         .item = "Tiskni",
+                         .dialogClass = "QPrintDialog"},
+        ContextMenuRoute{.name = "Qorin_settings_menu_up",
+                         .family = "Qorin",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "controllers::CPristrojDetail"},
+        ContextMenuRoute{.name = "Qorin_settings_load",
+                         .family = "Qorin",
+                         .on = MenuOn::SettingsSheet,
+                         .sheetClass = "controllers::CPristrojDetail",
+                         .item = "Načíst z",
+                         .dialogClass = "QFileDialog"}),
+    [](const ::testing::TestParamInfo<ContextMenuRoute>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -824,6 +824,8 @@ TEST_P(ControllerArchiveView, ValuesPaneMenuShowsItsValuesAgain)
     });
     testsupport::RealClick(view->ValuesPane(), QPoint(2, 2), Qt::RightButton);
     ASSERT_TRUE(chosen);
+    // The item runs from the event loop once the menu is gone.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(edit->text(), QStringLiteral("0.50"));
     Close(view);
 }

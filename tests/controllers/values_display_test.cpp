@@ -367,7 +367,8 @@ TEST(HarmonicsChart, DuskarNoValueHasNoBar)
 // The floating panel's values side and the live windows show the store's
 // newest values through one feed.
 // A right click on `pane`: the host's menu shows; its last item, the pane's
-// "Nastavení ...", is chosen. The texts of the host's menu in `items`.
+// "Nastavení ...", is chosen, and runs from the event loop once the menu is
+// gone. The texts of the host's menu in `items`.
 bool ChooseValuesSettings(CValuesDlgBase* pane, QStringList& items)
 {
     bool chosen = false;
@@ -392,6 +393,7 @@ bool ChooseValuesSettings(CValuesDlgBase* pane, QStringList& items)
     QMouseEvent press(QEvent::MouseButtonPress, at, pane->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     QApplication::sendEvent(pane, &press);
+    QCoreApplication::sendPostedEvents();
     return chosen;
 }
 

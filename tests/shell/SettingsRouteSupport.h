@@ -135,6 +135,9 @@ inline QString ChooseFromLiveMenu(ui::CView* view, const QString& prefix)
     const QPoint at = view->rect().center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
     QApplication::sendEvent(view, &click);
+    // The item runs from the event loop once the menu is gone.
+    if (!chosen.isEmpty())
+        QCoreApplication::sendPostedEvents();
     return chosen;
 }
 
