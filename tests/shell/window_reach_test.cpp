@@ -179,11 +179,11 @@ struct Row {
 
 // The action of a command and whether the user can choose it: it and every
 // submenu on the way are enabled.
-QAction* FindInMenu(QMenu* menu, int id, bool* reachable = nullptr)
+QAction* FindReachableInMenu(QMenu* menu, int id, bool* reachable = nullptr)
 {
     for (QAction* action : menu->actions()) {
         if (QMenu* sub = action->menu()) {
-            if (QAction* found = FindInMenu(sub, id, reachable)) {
+            if (QAction* found = FindReachableInMenu(sub, id, reachable)) {
                 if (reachable)
                     *reachable = *reachable && sub->isEnabled() && action->isEnabled();
                 return found;
@@ -378,7 +378,7 @@ protected:
         for (QAction* top : frame->menuBar()->actions())
             if (QMenu* menu = top->menu()) {
                 emit menu->aboutToShow();
-                if (QAction* found = FindInMenu(menu, id, reachable))
+                if (QAction* found = FindReachableInMenu(menu, id, reachable))
                     return found;
             }
         // A button without a menu entry.
@@ -962,16 +962,16 @@ TEST_F(LiveWindowReachTest, Profile)
     };
     QPointer<QMenu> menu = open();
     ASSERT_NE(menu, nullptr);
-    QAction* grid = FindInMenu(menu, CGraphWnd::kCmdGrid);
+    QAction* grid = FindReachableInMenu(menu, CGraphWnd::kCmdGrid);
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(grid->isCheckable());
     EXPECT_EQ(grid->isChecked(), graph->Grid());
     for (int id : {int(CGraphWnd::kCmdReceivedQuantities), int(CGraphWnd::kCmdShownQuantities)}) {
-        QAction* hidden = FindInMenu(menu, id);
+        QAction* hidden = FindReachableInMenu(menu, id);
         EXPECT_TRUE(!hidden || !hidden->isVisible()) << id;
     }
     // "Změnit vertikální lupu" / "200%": half the value range.
-    QAction* zoomIn = FindInMenu(menu, CGraphWnd::kCmdVertZoom100 + 1);
+    QAction* zoomIn = FindReachableInMenu(menu, CGraphWnd::kCmdVertZoom100 + 1);
     ASSERT_NE(zoomIn, nullptr);
     menu->close();
     emit menu->triggered(zoomIn);
@@ -1228,7 +1228,7 @@ TEST_P(FreshAnalyserGraphTest, TheGraphPaneOffersTheShownQuantitiesBeforeAnyData
     QApplication::sendEvent(graph, &event);
     QPointer<QMenu> menu = graph->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(menu, nullptr);
-    QAction* item = FindInMenu(menu, CGraphWnd::kCmdShownQuantities);
+    QAction* item = FindReachableInMenu(menu, CGraphWnd::kCmdShownQuantities);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isVisible());
     EXPECT_TRUE(item->isEnabled());
