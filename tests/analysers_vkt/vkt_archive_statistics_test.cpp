@@ -253,6 +253,50 @@ const SegmentIntervalCase kSegmentIntervalCases[] = {
     {"recordingStartedAgain", 300, "10:08:21", "03:40 [m:s] (43.9%)", "10:18:21", true},
 };
 
+// An instrument that stops answering leaves outage records at the times
+// its polls were given up, two at a time and later than they were due:
+// their spacing is no record interval. The file's period names the 20 s
+// its measurements were taken at, and a period over the outage alone, with
+// no measurement in it, names none.
+TEST_F(VKTArchivStatisticsTest, OutageRecordsNameNoRecordInterval)
+{
+    CVKTConfig direct;
+    direct.SetConnection(CVKTConfig::Star);
+    const auto end = [this] {
+        m_clock.Advance(1);
+        const int mode = m_writer.EndBlock(FALSE, TRUE, 20);
+        ASSERT_EQ(m_writer.Flush(FALSE, mode, m_name), 1);
+    };
+    const auto measure = [&] {
+        m_writer.AddConfigRecord(direct);
+        for (int i = 0; i < 10; ++i) {
+            m_clock.Advance(20);
+            m_writer.AddMeasurementRecord(vkttest::MakeValues(0x1F));
+        }
+        end();
+    };
+    measure(); // to 10:03:21
+    for (int i = 0; i < 10; ++i) {
+        m_clock.Advance(24);
+        for (int twice = 0; twice < 2; ++twice)
+            m_writer.AddRecord(QStringLiteral("Časový limit příjmu dat překročen"), kRecordError);
+    }
+    end(); // outage records from 10:03:45 to 10:07:21, then 10:07:22
+    measure(); // to 10:10:43
+    CVKTArchivView* view = OpenView();
+    ASSERT_TRUE(view);
+    StatisticsRoute route(view);
+    const auto interval = [&](CTime from, CTime to) {
+        route.Period(from, to);
+        if (!route.Show())
+            return QStringLiteral("<not shown>");
+        auto* edit = view->Stats()->Tabs().Quantities().Period().findChild<QLineEdit*>(QStringLiteral("32021"));
+        return edit ? edit->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(interval(CTime(2024, 3, 10, 10, 0, 0), CTime(2024, 3, 10, 10, 10, 43)), QStringLiteral("20 [s]"));
+    EXPECT_EQ(interval(CTime(2024, 3, 10, 10, 3, 45), CTime(2024, 3, 10, 10, 7, 22)), QStringLiteral("--"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, VKTSegmentIntervalTest, ::testing::ValuesIn(kSegmentIntervalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
