@@ -184,7 +184,9 @@ private:
             // before it once that has split the segment: the interval is that
             // of the records after it, not of those of the segment it ends.
             // The marker and the events a recording begins its block with
-            // come before its settings and read nothing.
+            // come before its settings and read nothing; a block of outage
+            // records alone reads no interval at all, as their times follow
+            // the silence, not the instrument's interval.
             bool headUnread = IntervalAtBlockHead<Engine>();
             for (const CArchivRecord& r : block) {
                 if (Past(r))
