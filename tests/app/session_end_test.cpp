@@ -22,6 +22,7 @@
 #include "platform/ThreadMessages.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/WaitDlg.h"
 #include "shell/MainFrame.h"
 
 #include <QApplication>
@@ -29,7 +30,12 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +181,30 @@ ui::CView* ActiveView(CMainFrame& frame)
     return child ? child->GetActiveView() : nullptr;
 }
 
+// The program of the route's family, its first instrument's live window
+// the active window.
+template <class Route>
+class LiveWindowTest : public ::testing::TestWithParam<Route> {
+protected:
+    void SetUp() override
+    {
+        m_program = std::make_unique<CWalkedProgram>(Family(this->GetParam().family));
+        QString why;
+        ASSERT_TRUE(m_program->Started(why)) << why.toStdString();
+        m_entry = m_program->Instrument(CWalkedProgram::kFirst);
+        ASSERT_NE(m_entry, nullptr);
+        m_live = m_program->app->LiveView(*m_entry);
+        ASSERT_NE(m_live, nullptr);
+        m_program->Frame().MdiArea()->setActiveSubWindow(m_live->GetParentFrame());
+        CRouteWalker::Settle();
+    }
+    void TearDown() override { m_program.reset(); }
+
+    std::unique_ptr<CWalkedProgram> m_program;
+    CPristroj* m_entry = nullptr;
+    ui::CView* m_live = nullptr;
+};
+
 // The item `id` of the active window's menus in the menu bar.
 QAction* WindowCommand(CMainFrame& frame, int id)
 {
@@ -190,7 +220,7 @@ QAction* WindowCommand(CMainFrame& frame, int id)
 
 constexpr int kPanelPaneCommand = 32138;
 
-class WindowClosedUnderAContextMenu : public ::testing::TestWithParam<ContextMenuRoute> {};
+class WindowClosedUnderAContextMenu : public LiveWindowTest<ContextMenuRoute> {};
 
 // A command chosen in a window's own menu runs once the menu is gone: the
 // window closed under its dialog takes along no menu, and no pane, whose
@@ -199,16 +229,11 @@ class WindowClosedUnderAContextMenu : public ::testing::TestWithParam<ContextMen
 TEST_P(WindowClosedUnderAContextMenu, NothingOnTheStackGoesWithIt)
 {
     const ContextMenuRoute& route = GetParam();
-    CWalkedProgram program(Family(route.family));
-    QString why;
-    ASSERT_TRUE(program.Started(why)) << why.toStdString();
+    CWalkedProgram& program = *m_program;
+    CPristroj* entry = m_entry;
+    ui::CView* live = m_live;
     CMainFrame* frame = &program.Frame();
-    CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
-    ASSERT_NE(entry, nullptr);
-    ui::CView* live = program.app->LiveView(*entry);
     const QPointer<ui::CView> liveShown(live);
-    frame->MdiArea()->setActiveSubWindow(live->GetParentFrame());
-    CRouteWalker::Settle();
 
     // The widget clicked, and where; the settings sheet is clicked once up.
     QWidget* target = nullptr;
@@ -461,5 +486,136 @@ INSTANTIATE_TEST_SUITE_P(
                          .item = "Načíst z",
                          .dialogClass = "QFileDialog"}),
     [](const ::testing::TestParamInfo<ContextMenuRoute>& info) { return std::string(info.param.name); });
+
+// What a window's exchange with an instrument meets: the command from the
+// live window's menu in the menu bar (and, with `button`, that button of the
+// dialog it opens) starts an exchange, which is held on the line while the
+// window is taken away; then it goes on.
+struct ExchangeRoute {
+    const char* name;
+    const char* family;
+    int command;
+    Closer closer;
+    // The dialog whose button starts the exchange held, once it is up.
+    const char* dialogClass = nullptr;
+    const char* button = nullptr;
+};
+
+void PrintTo(const ExchangeRoute& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
+class WindowClosedDuringAnExchange : public LiveWindowTest<ExchangeRoute> {};
+
+// The windows waiting for the exchange, and what its worker writes into,
+// stay until it is over; the window goes after it, and so does whatever
+// dialog its command shows then.
+TEST_P(WindowClosedDuringAnExchange, NothingWaitingForItGoesUnderIt)
+{
+    const ExchangeRoute& route = GetParam();
+    CWalkedProgram& program = *m_program;
+    CMainFrame* frame = &program.Frame();
+    const QPointer<ui::CView> liveShown(m_live);
+    QAction* command = WindowCommand(*frame, route.command);
+    ASSERT_TRUE(command && command->isEnabled());
+    if (!route.button)
+        program.HoldExchanges();
+
+    enum class Step { Started, Held, Gone, Released };
+    Step step = Step::Started;
+    bool buttonClicked = false;
+    bool closedUnderWait = false;
+    // Every dialog seen: each goes with the window.
+    std::vector<QPointer<QWidget>> dialogs;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, frame, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && std::find(dialogs.begin(), dialogs.end(), modal) == dialogs.end())
+            dialogs.emplace_back(modal);
+        switch (step) {
+        case Step::Started: {
+            if (route.button && !buttonClicked) {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || !modal->inherits(route.dialogClass))
+                    return;
+                QPushButton* button = nullptr;
+                for (QPushButton* b : modal->findChildren<QPushButton*>())
+                    if (b->text() == QString::fromUtf8(route.button))
+                        button = b;
+                if (!button) {
+                    QCoreApplication::exit(2);
+                    return;
+                }
+                buttonClicked = true;
+                program.HoldExchanges();
+                QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+                return;
+            }
+            if (!program.ExchangeHeld())
+                return;
+            step = Step::Held;
+            closedUnderWait = qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget()) != nullptr;
+            if (route.closer == Closer::SessionEnd) {
+                QCloseEvent close;
+                QApplication::sendEvent(frame, &close);
+                program.ReleaseExchanges();
+                step = Step::Released;
+                return;
+            }
+            // As the thread posts it; the program goes on.
+            program.app->LinkEnvironment()->MereniHost().PostToApplication(
+                platform::WM_APP_UPDATE_DEVICE_VIEW, reinterpret_cast<std::uintptr_t>(m_entry), 0);
+            return;
+        }
+        case Step::Held:
+            // The request was served: the live window is closed (and, but
+            // for the guard, freed by now).
+            if (!program.app->LiveView(*m_entry))
+                step = Step::Gone;
+            return;
+        case Step::Gone:
+            program.ReleaseExchanges();
+            step = Step::Released;
+            return;
+        case Step::Released:
+            if (route.closer == Closer::LiveWindowGone && !liveShown) {
+                hand.stop();
+                QCoreApplication::exit(0);
+            }
+            return;
+        }
+    });
+    hand.start(20);
+    EXPECT_EQ(program.RunUntilQuit([command] { command->trigger(); }), 0);
+
+    ASSERT_TRUE(!route.button || buttonClicked) << "the dialog or its button did not come";
+    ASSERT_EQ(step, Step::Released) << "the exchange was not held";
+    EXPECT_TRUE(closedUnderWait) << "the window went while no exchange waited";
+    EXPECT_TRUE(liveShown.isNull());
+    for (const QPointer<QWidget>& dialog : dialogs)
+        EXPECT_TRUE(dialog.isNull()) << dialog->metaObject()->className();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, WindowClosedDuringAnExchange,
+    ::testing::Values(
+        // The sheet's code goes on after its read: it sets the model.
+        ExchangeRoute{"Qorin_settings_read", "Qorin", instrument::cmd::kSettings, Closer::SessionEnd},
+        ExchangeRoute{"Qorin_settings_read_window_gone", "Qorin", instrument::cmd::kSettings,
+                      Closer::LiveWindowGone},
+        // The worker writes the read settings into the sheet.
+        ExchangeRoute{"VK_settings_read", "VK", instrument::cmd::kSettings, Closer::SessionEnd},
+        // The worker writes the read counts into the dialog.
+        ExchangeRoute{"Duskar_switch_statistics_read", "Duskar", instrument::cmd::kSwitchStatistics,
+                      Closer::SessionEnd},
+        // The dialog is made over the window after the read.
+        ExchangeRoute{"VKR_info_read_window_gone", "VKR", instrument::cmd::kInfo, Closer::LiveWindowGone},
+        // A dialog's own button: its slot goes on with two more exchanges.
+        ExchangeRoute{"VKT_time_synchronise", "VKT", instrument::cmd::kTime, Closer::SessionEnd,
+                      "analysers_vk::CTimeSyncDlg", "Synchronizace"},
+        ExchangeRoute{"VK_time_synchronise_window_gone", "VK", instrument::cmd::kTime, Closer::LiveWindowGone,
+                      "analysers_vk::CTimeSyncDlg", "Synchronizace"}),
+    [](const ::testing::TestParamInfo<ExchangeRoute>& info) { return std::string(info.param.name); });
 
 } // namespace
