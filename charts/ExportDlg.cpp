@@ -3,6 +3,7 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace charts {
@@ -75,10 +77,17 @@ void CExportDlg::SetPath(const QString& path)
 void CExportDlg::OnBrowse()
 {
     const QString current = m_path->text().trimmed();
-    const QString chosen = QFileDialog::getSaveFileName(this, platform::LoadString(platform::IDS_TITLE_EXPORT_FILE),
-                                                        current, QStringLiteral("Soubor data (*.csv)"));
-    if (!chosen.isEmpty())
-        m_path->setText(QDir::toNativeSeparators(chosen));
+    // This dialog may be closed and freed with its window while the file
+    // dialog is up (the session's end closes every window): the file dialog
+    // goes with it, and nothing is set.
+    const QPointer<CExportDlg> alive(this);
+    const ui::CGuardedDialog<QFileDialog> dialog(new QFileDialog(
+        this, platform::LoadString(platform::IDS_TITLE_EXPORT_FILE), current, QStringLiteral("Soubor data (*.csv)")));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!accepted || !dialog || !alive || dialog->selectedFiles().isEmpty())
+        return;
+    m_path->setText(QDir::toNativeSeparators(dialog->selectedFiles().front()));
 }
 
 int RunExportDialog(CExportDlg& dialog)

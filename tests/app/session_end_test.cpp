@@ -12,6 +12,7 @@
 
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/InstrumentCommands.h"
+#include "charts/ArchivRangeBar.h"
 #include "charts/GraphWnd.h"
 #include "charts/ProfileFixture.h"
 #include "charts/ProfileValuesDlg.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -617,5 +619,76 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeRoute{"VK_time_synchronise_window_gone", "VK", instrument::cmd::kTime, Closer::LiveWindowGone,
                       "analysers_vk::CTimeSyncDlg", "Synchronizace"}),
     [](const ::testing::TestParamInfo<ExchangeRoute>& info) { return std::string(info.param.name); });
+
+// The value list's export, from the list of an archive window's bar: the
+// session ends while its dialog, or the file dialog of its "...", is up.
+struct ExportRoute {
+    const char* name;
+    const char* family;
+    bool fileDialog;
+};
+
+void PrintTo(const ExportRoute& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
+class WindowClosedUnderTheExport : public LiveWindowTest<ExportRoute> {};
+
+TEST_P(WindowClosedUnderTheExport, TakesItsDialogsAlong)
+{
+    const ExportRoute& route = GetParam();
+    CWalkedProgram& program = *m_program;
+    CMainFrame* frame = &program.Frame();
+    ASSERT_TRUE(program.app->OpenArchiveFile(program.Recorded()));
+    CRouteWalker::Settle();
+    const QPointer<ui::CView> archive(ActiveView(*frame));
+    ASSERT_TRUE(archive && archive != m_live);
+    auto* bar = archive->findChild<CGraphRangeBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* tabs = qobject_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab));
+    ASSERT_TRUE(tabs && tabs->count() > 1);
+    // "Hodnoty"
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    CRouteWalker::Settle();
+    QWidget* exportButton = bar->Control(CGraphRangeBar::kExport);
+    ASSERT_TRUE(exportButton && exportButton->isVisible() && exportButton->isEnabled());
+
+    std::vector<QPointer<QWidget>> dialogs;
+    bool closed = false;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, frame, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || std::find(dialogs.begin(), dialogs.end(), modal) != dialogs.end())
+            return;
+        dialogs.emplace_back(modal);
+        if (route.fileDialog && modal->inherits("charts::CExportDlg")) {
+            auto* browse = modal->findChild<QPushButton*>(QStringLiteral("1133"));
+            if (browse)
+                QTimer::singleShot(0, browse, [browse] { QTest::mouseClick(browse, Qt::LeftButton); });
+            return;
+        }
+        if (!modal->inherits(route.fileDialog ? "QFileDialog" : "charts::CExportDlg"))
+            return;
+        hand.stop();
+        closed = EndSession(*frame);
+    });
+    hand.start(20);
+    EXPECT_EQ(program.RunUntilQuit([exportButton] { QTest::mouseClick(exportButton, Qt::LeftButton); }), 0);
+
+    ASSERT_EQ(dialogs.size(), route.fileDialog ? 2u : 1u) << "the dialogs did not come";
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(archive.isNull());
+    for (const QPointer<QWidget>& dialog : dialogs)
+        EXPECT_TRUE(dialog.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, WindowClosedUnderTheExport,
+                         ::testing::Values(ExportRoute{"VK", "VK", false}, ExportRoute{"VK_file", "VK", true},
+                                           ExportRoute{"Duskar", "Duskar", false},
+                                           ExportRoute{"Qorin_file", "Qorin", true}),
+                         [](const ::testing::TestParamInfo<ExportRoute>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
