@@ -22,6 +22,7 @@
 #include "link/Pristroj.h"
 #include "platform/ThreadMessages.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/CommandTarget.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitDlg.h"
 #include "shell/MainFrame.h"
@@ -66,6 +67,20 @@ void PrintTo(const DialogCommand& c, std::ostream* os)
     *os << c.family << " " << c.command;
 }
 
+// The item `id` of the active window's menus in the menu bar: its own menu,
+// and the commands it adds to the others (printing).
+QAction* WindowCommand(CMainFrame& frame, int id)
+{
+    QAction* found = nullptr;
+    for (QMenu* menu : frame.WindowMenus()) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->data().typeId() == QMetaType::Int && action->data().toInt() == id)
+                found = action;
+    }
+    return found ? found : frame.WindowAction(id);
+}
+
 class SessionEnd : public ::testing::TestWithParam<DialogCommand> {};
 
 // What the session's end sends the main window; whether it closed. A dialog
@@ -91,14 +106,8 @@ TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
     frame->MdiArea()->setActiveSubWindow(live);
     CRouteWalker::Settle();
 
-    // The command from the window's menu in the menu bar.
-    QAction* command = nullptr;
-    for (QMenu* menu : frame->WindowMenus()) {
-        emit menu->aboutToShow();
-        for (QAction* action : menu->actions())
-            if (action->data().typeId() == QMetaType::Int && action->data().toInt() == GetParam().command)
-                command = action;
-    }
+    // The command from the window's menus in the menu bar.
+    QAction* command = WindowCommand(*frame, GetParam().command);
     ASSERT_TRUE(command && command->isEnabled());
 
     QPointer<QWidget> dialog;
@@ -134,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                                            DialogCommand{"Qorin", instrument::cmd::kSettings,
                                                          "controllers::CPristrojDetail"},
                                            DialogCommand{"Duskar", instrument::cmd::kSettings,
-                                                         "controllers::CDuskarDetail"}),
+                                                         "controllers::CDuskarDetail"},
+                                           DialogCommand{"VK", ui::kCmdFilePrint, "QPrintDialog"},
+                                           DialogCommand{"Qorin", ui::kCmdFilePrint, "QPrintDialog"},
+                                           DialogCommand{"VKT", ui::kCmdFilePrintPreview, "QPrintPreviewDialog"}),
                          [](const ::testing::TestParamInfo<DialogCommand>& info) {
                              return std::string(info.param.family) + "_" + std::to_string(info.param.command);
                          });
@@ -207,18 +219,6 @@ protected:
     ui::CView* m_live = nullptr;
 };
 
-// The item `id` of the active window's menus in the menu bar.
-QAction* WindowCommand(CMainFrame& frame, int id)
-{
-    QAction* found = nullptr;
-    for (QMenu* menu : frame.WindowMenus()) {
-        emit menu->aboutToShow();
-        for (QAction* action : menu->actions())
-            if (action->data().typeId() == QMetaType::Int && action->data().toInt() == id)
-                found = action;
-    }
-    return found;
-}
 
 constexpr int kPanelPaneCommand = 32138;
 
