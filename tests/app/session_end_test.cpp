@@ -13,8 +13,10 @@
 #include "analysers_vk/VKRPlochaDlg.h"
 #include "archive_docs/InstrumentCommands.h"
 #include "charts/ArchivRangeBar.h"
+#include "charts/BexorArchivView.h"
 #include "charts/GraphWnd.h"
 #include "charts/ProfileFixture.h"
+#include "charts/ProfileGraphWnd.h"
 #include "charts/ProfileValuesDlg.h"
 #include "controllers/live/ControllerPaneView.h"
 #include "link/LinkEnvironment.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/WaitDlg.h"
 #include "shell/MainFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -56,15 +59,35 @@ const walk::FamilyRoutes& Family(const char* name)
     return walk::WalkedFamilies().front();
 }
 
+// The windows besides the live one that a route opens.
+enum class Opened {
+    LiveWindow,
+    Archive, // the recorded file's window
+    Profile, // a profile's window
+    Meter,   // the meter's history, from the recorded file's window
+};
+
+constexpr int kMeterWindowCommand = 32225;
+
 struct DialogCommand {
     const char* family;
+    // From the window's menus in the menu bar; 0: `button`.
     int command;
     const char* dialogClass;
+    Opened window = Opened::LiveWindow;
+    // The object name of the window's button that brings the dialog.
+    int button = 0;
 };
+
+std::string NameOf(const DialogCommand& c)
+{
+    const char* const windows[] = {"", "_archive", "_profile", "_meter"};
+    return std::string(c.family) + windows[int(c.window)] + "_" + std::to_string(c.command ? c.command : c.button);
+}
 
 void PrintTo(const DialogCommand& c, std::ostream* os)
 {
-    *os << c.family << " " << c.command;
+    *os << NameOf(c);
 }
 
 // The item `id` of the active window's menus in the menu bar: its own menu,
@@ -79,6 +102,50 @@ QAction* WindowCommand(CMainFrame& frame, int id)
                 found = action;
     }
     return found ? found : frame.WindowAction(id);
+}
+
+// The active window's view, the newest document's after an open.
+ui::CView* ActiveView(CMainFrame& frame)
+{
+    auto* child = qobject_cast<ui::CChildFrame*>(frame.MdiArea()->currentSubWindow());
+    return child ? child->GetActiveView() : nullptr;
+}
+
+// Opens `window` (the live window is open) and makes it the active one; its
+// view, or null.
+ui::CView* OpenWindow(CWalkedProgram& program, Opened window)
+{
+    CMainFrame& frame = program.Frame();
+    if (window == Opened::LiveWindow) {
+        CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
+        ui::CView* live = entry ? program.app->LiveView(*entry) : nullptr;
+        if (live) {
+            frame.MdiArea()->setActiveSubWindow(live->GetParentFrame());
+            CRouteWalker::Settle();
+        }
+        return live;
+    }
+    QString file = program.Recorded();
+    // A VKT's profile for a VKT, a VK's for the others.
+    const CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
+    if (window == Opened::Profile && entry && entry->GetType() == CPristroj::kVKT)
+        file = profilefixture::Write(
+            program.Folder() + QStringLiteral("/rozvodna_SP_Y09D0305.pro"),
+            charts::StoreProfileFile(profilefixture::VKTDay(QStringLiteral("rozvodna")), 15));
+    else if (window == Opened::Profile)
+        file = profilefixture::Write(program.Folder() + QStringLiteral("/hala_MP_Y09D0305.pro"),
+                                     charts::StoreProfileFile(profilefixture::VKDay(QStringLiteral("hala")), 24));
+    if (!program.app->OpenArchiveFile(file))
+        return nullptr;
+    CRouteWalker::Settle();
+    if (window == Opened::Meter) {
+        QAction* meter = WindowCommand(frame, kMeterWindowCommand);
+        if (!meter || !meter->isEnabled())
+            return nullptr;
+        meter->trigger();
+        CRouteWalker::Settle();
+    }
+    return ActiveView(frame);
 }
 
 class SessionEnd : public ::testing::TestWithParam<DialogCommand> {};
@@ -100,15 +167,23 @@ TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
     QString why;
     ASSERT_TRUE(program.Started(why)) << why.toStdString();
     CMainFrame* frame = &program.Frame();
-    CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
-    ASSERT_NE(entry, nullptr);
-    QMdiSubWindow* live = program.app->LiveView(*entry)->GetParentFrame();
-    frame->MdiArea()->setActiveSubWindow(live);
-    CRouteWalker::Settle();
+    ASSERT_NE(OpenWindow(program, Opened::LiveWindow), nullptr);
+    const QPointer<ui::CView> window(OpenWindow(program, GetParam().window));
+    ASSERT_NE(window, nullptr);
+    // The meter's readings, as its settings left them: its increments are
+    // not exported.
+    if (auto* meter = qobject_cast<CMeterArchivView*>(window.data())) {
+        charts::CMeterDisplay readings = meter->Display();
+        readings.increments = 0;
+        meter->SetDisplay(readings);
+    }
 
-    // The command from the window's menus in the menu bar.
-    QAction* command = WindowCommand(*frame, GetParam().command);
-    ASSERT_TRUE(command && command->isEnabled());
+    // The command from the window's menus in the menu bar, or its button.
+    QAction* command = GetParam().command ? WindowCommand(*frame, GetParam().command) : nullptr;
+    auto* button = GetParam().button
+                       ? window->findChild<QAbstractButton*>(QString::number(GetParam().button))
+                       : nullptr;
+    ASSERT_TRUE(command ? command->isEnabled() : button && button->isEnabled());
 
     QPointer<QWidget> dialog;
     bool closed = false;
@@ -126,11 +201,18 @@ TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
     hand.start(50);
     // The program runs its event loop, as it does for the user, until the
     // closed main window ends it.
-    EXPECT_EQ(program.RunUntilQuit([command] { command->trigger(); }), 0);
+    EXPECT_EQ(program.RunUntilQuit([command, button] {
+        if (command)
+            command->trigger();
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    }),
+              0);
 
     ASSERT_FALSE(dialog.isNull() && !closed) << "the dialog did not open, or the window refused to close";
     EXPECT_TRUE(closed);
     EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(window.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
@@ -146,10 +228,17 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                                                          "controllers::CDuskarDetail"},
                                            DialogCommand{"VK", ui::kCmdFilePrint, "QPrintDialog"},
                                            DialogCommand{"Qorin", ui::kCmdFilePrint, "QPrintDialog"},
-                                           DialogCommand{"VKT", ui::kCmdFilePrintPreview, "QPrintPreviewDialog"}),
-                         [](const ::testing::TestParamInfo<DialogCommand>& info) {
-                             return std::string(info.param.family) + "_" + std::to_string(info.param.command);
-                         });
+                                           DialogCommand{"VKT", ui::kCmdFilePrintPreview, "QPrintPreviewDialog"},
+                                           DialogCommand{"VKT", instrument::cmd::kWaveforms, "analysers_vkt::CVKTVlny"},
+                                           DialogCommand{"VK", CProfileGraphWnd::kCmdInstrumentSettings,
+                                                         "analysers_vk::CVKDetailStatic", Opened::Profile},
+                                           DialogCommand{"VKT", CProfileGraphWnd::kCmdInstrumentSettings,
+                                                         "analysers_vkt::CVKTDetailStatic", Opened::Profile},
+                                           DialogCommand{"VKT", 0, "CBexorDisplayDlg", Opened::Meter,
+                                                         CMeterArchivView::IdSettings},
+                                           DialogCommand{"VKT", 0, "charts::CExportDlg", Opened::Meter,
+                                                         CMeterArchivView::IdExport}),
+                         [](const ::testing::TestParamInfo<DialogCommand>& info) { return NameOf(info.param); });
 
 // Where a context menu comes from: a right click on a window or one of its
 // panes.
@@ -188,12 +277,6 @@ void PrintTo(const ContextMenuRoute& route, std::ostream* os)
     *os << route.name;
 }
 
-// The active window's view, the newest document's after an open.
-ui::CView* ActiveView(CMainFrame& frame)
-{
-    auto* child = qobject_cast<ui::CChildFrame*>(frame.MdiArea()->currentSubWindow());
-    return child ? child->GetActiveView() : nullptr;
-}
 
 // The program of the route's family, its first instrument's live window
 // the active window.
@@ -207,10 +290,8 @@ protected:
         ASSERT_TRUE(m_program->Started(why)) << why.toStdString();
         m_entry = m_program->Instrument(CWalkedProgram::kFirst);
         ASSERT_NE(m_entry, nullptr);
-        m_live = m_program->app->LiveView(*m_entry);
+        m_live = OpenWindow(*m_program, Opened::LiveWindow);
         ASSERT_NE(m_live, nullptr);
-        m_program->Frame().MdiArea()->setActiveSubWindow(m_live->GetParentFrame());
-        CRouteWalker::Settle();
     }
     void TearDown() override { m_program.reset(); }
 
@@ -244,14 +325,8 @@ TEST_P(WindowClosedUnderAContextMenu, NothingOnTheStackGoesWithIt)
     case MenuOn::LiveWindow: target = live; break;
     case MenuOn::Archive:
     case MenuOn::Profile: {
-        QString file = program.Recorded();
-        if (route.on == MenuOn::Profile)
-            file = profilefixture::Write(program.Folder() + QStringLiteral("/hala_MP_Y09D0305.pro"),
-                                         charts::StoreProfileFile(profilefixture::VKDay(QStringLiteral("hala")), 24));
-        ASSERT_TRUE(program.app->OpenArchiveFile(file));
-        CRouteWalker::Settle();
-        target = ActiveView(*frame);
-        ASSERT_NE(target, live);
+        target = OpenWindow(program, route.on == MenuOn::Profile ? Opened::Profile : Opened::Archive);
+        ASSERT_TRUE(target && target != live);
         // The profile's panes fill its window: its values panel, which has
         // no menu of its own, gives the window's.
         if (route.on == MenuOn::Profile)
@@ -640,9 +715,7 @@ TEST_P(WindowClosedUnderTheExport, TakesItsDialogsAlong)
     const ExportRoute& route = GetParam();
     CWalkedProgram& program = *m_program;
     CMainFrame* frame = &program.Frame();
-    ASSERT_TRUE(program.app->OpenArchiveFile(program.Recorded()));
-    CRouteWalker::Settle();
-    const QPointer<ui::CView> archive(ActiveView(*frame));
+    const QPointer<ui::CView> archive(OpenWindow(program, Opened::Archive));
     ASSERT_TRUE(archive && archive != m_live);
     auto* bar = archive->findChild<CGraphRangeBar*>();
     ASSERT_NE(bar, nullptr);
