@@ -3,12 +3,12 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
-#include "platform/ui/GuardedDialog.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -78,16 +78,12 @@ void CExportDlg::OnBrowse()
 {
     const QString current = m_path->text().trimmed();
     // This dialog may be closed and freed with its window while the file
-    // dialog is up (the session's end closes every window): the file dialog
-    // goes with it, and nothing is set.
+    // dialog is up (the session's end closes every window): nothing is set.
     const QPointer<CExportDlg> alive(this);
-    const ui::CGuardedDialog<QFileDialog> dialog(new QFileDialog(
-        this, platform::LoadString(platform::IDS_TITLE_EXPORT_FILE), current, QStringLiteral("Soubor data (*.csv)")));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!accepted || !dialog || !alive || dialog->selectedFiles().isEmpty())
-        return;
-    m_path->setText(QDir::toNativeSeparators(dialog->selectedFiles().front()));
+    const QString chosen = ui::ChooseFile(this, true, platform::LoadString(platform::IDS_TITLE_EXPORT_FILE), current,
+                                          QStringLiteral("Soubor data (*.csv)"));
+    if (alive && !chosen.isEmpty())
+        m_path->setText(QDir::toNativeSeparators(chosen));
 }
 
 int RunExportDialog(CExportDlg& dialog)

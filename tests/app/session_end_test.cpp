@@ -20,6 +20,7 @@
 #include "charts/ProfileValuesDlg.h"
 #include "controllers/live/ControllerPaneView.h"
 #include "link/LinkEnvironment.h"
+#include "link_ui/DownloaderView.h"
 #include "link/Mereni.h"
 #include "link/Pristroj.h"
 #include "platform/ThreadMessages.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitDlg.h"
 #include "shell/MainFrame.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,6 +67,7 @@ enum class Opened {
     Archive, // the recorded file's window
     Profile, // a profile's window
     Meter,   // the meter's history, from the recorded file's window
+    Download, // the live window's "Přijmi data", its question answered
 };
 
 constexpr int kMeterWindowCommand = 32225;
@@ -81,7 +84,7 @@ struct DialogCommand {
 
 std::string NameOf(const DialogCommand& c)
 {
-    const char* const windows[] = {"", "_archive", "_profile", "_meter"};
+    const char* const windows[] = {"", "_archive", "_profile", "_meter", "_download"};
     return std::string(c.family) + windows[int(c.window)] + "_" + std::to_string(c.command ? c.command : c.button);
 }
 
@@ -116,14 +119,23 @@ ui::CView* ActiveView(CMainFrame& frame)
 ui::CView* OpenWindow(CWalkedProgram& program, Opened window)
 {
     CMainFrame& frame = program.Frame();
-    if (window == Opened::LiveWindow) {
+    if (window == Opened::LiveWindow || window == Opened::Download) {
         CPristroj* entry = program.Instrument(CWalkedProgram::kFirst);
         ui::CView* live = entry ? program.app->LiveView(*entry) : nullptr;
-        if (live) {
-            frame.MdiArea()->setActiveSubWindow(live->GetParentFrame());
-            CRouteWalker::Settle();
-        }
-        return live;
+        if (!live)
+            return nullptr;
+        frame.MdiArea()->setActiveSubWindow(live->GetParentFrame());
+        CRouteWalker::Settle();
+        if (window == Opened::LiveWindow)
+            return live;
+        const ui::ScriptedMessageBoxes answers(ui::MsgAnswer::Ok);
+        QAction* receive = WindowCommand(frame, instrument::cmd::kReceiveData);
+        if (!receive || !receive->isEnabled())
+            return nullptr;
+        receive->trigger();
+        CRouteWalker::Settle();
+        ui::CView* download = ActiveView(frame);
+        return download != live ? download : nullptr;
     }
     QString file = program.Recorded();
     // A VKT's profile for a VKT, a VK's for the others.
@@ -237,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                                            DialogCommand{"VKT", 0, "CBexorDisplayDlg", Opened::Meter,
                                                          CMeterArchivView::IdSettings},
                                            DialogCommand{"VKT", 0, "charts::CExportDlg", Opened::Meter,
-                                                         CMeterArchivView::IdExport}),
+                                                         CMeterArchivView::IdExport},
+                                           DialogCommand{"VK", 0, "QFileDialog", Opened::Download,
+                                                         CDownloaderView::IdBrowseNew}),
                          [](const ::testing::TestParamInfo<DialogCommand>& info) { return NameOf(info.param); });
 
 // Where a context menu comes from: a right click on a window or one of its
