@@ -23,27 +23,30 @@ struct CWalkedProgram::ExchangeHold {
     std::mutex lock;
     std::condition_variable released;
     bool holding = false;
+    bool losing = false;
     int held = 0;
 
-    // On a window's exchange's thread, while holding: waits for the release.
-    void Pass()
+    // On a window's exchange's thread: waits for the release while holding;
+    // true when the frame is to be lost.
+    bool Pass()
     {
         if (!ui::WindowWaitsForThisThread())
-            return;
+            return false;
         std::unique_lock guard(lock);
         ++held;
         released.wait(guard, [this] { return !holding; });
         --held;
+        return losing;
     }
 };
 
 namespace {
 
 // The system's port, with the program's hold of a window's exchange before
-// each frame it writes.
+// each frame it writes, and the frames of a window's exchange it loses.
 class HeldPort : public ISerialPort {
 public:
-    HeldPort(std::shared_ptr<ISerialPort> inner, std::function<void()> pass)
+    HeldPort(std::shared_ptr<ISerialPort> inner, std::function<bool()> pass)
         : m_inner(std::move(inner)), m_pass(std::move(pass))
     {
     }
@@ -56,8 +59,11 @@ public:
     void ClearError() override { m_inner->ClearError(); }
     bool Write(const BYTE* data, int count, int& written, PortFault& fault) override
     {
-        m_pass();
-        return m_inner->Write(data, count, written, fault);
+        if (!m_pass())
+            return m_inner->Write(data, count, written, fault);
+        written = count;
+        fault = PortFault::None;
+        return true;
     }
     int Read(BYTE* data, int count, PortFault& fault) override { return m_inner->Read(data, count, fault); }
     int BytesWaiting() override { return m_inner->BytesWaiting(); }
@@ -65,7 +71,7 @@ public:
 
 private:
     std::shared_ptr<ISerialPort> m_inner;
-    std::function<void()> m_pass;
+    std::function<bool()> m_pass;
 };
 
 // The recording goes on in `keep` when asked for; else the file is closed.
@@ -154,7 +160,7 @@ CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& change
         std::shared_ptr<ISerialPort> port = OpenSystemSerialPort(path, fault);
         if (!port)
             return nullptr;
-        return std::make_shared<HeldPort>(port, [hold] { hold->Pass(); });
+        return std::make_shared<HeldPort>(port, [hold] { return hold->Pass(); });
     };
     env.chooseFile = [this](QWidget*, const QString&, const QString&, const QString&) {
         return m_chosen.isEmpty() ? m_recorded : m_chosen;
@@ -236,6 +242,12 @@ void CWalkedProgram::HoldExchanges()
 {
     const std::lock_guard guard(m_hold->lock);
     m_hold->holding = true;
+}
+
+void CWalkedProgram::LoseExchanges()
+{
+    const std::lock_guard guard(m_hold->lock);
+    m_hold->losing = true;
 }
 
 bool CWalkedProgram::ExchangeHeld() const

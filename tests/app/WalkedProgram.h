@@ -98,6 +98,9 @@ public:
     bool ExchangeHeld() const;
     // Lets the held exchange go on; no exchange is held after this.
     void ReleaseExchanges();
+    // From now on the frames of a window's exchange are lost on the line:
+    // the instrument does not answer the window, only its measurement.
+    void LoseExchanges();
 
     sim::PtySimulator line;
     std::unique_ptr<CMavexApp> app;

@@ -36,6 +36,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -91,6 +92,32 @@ std::string NameOf(const DialogCommand& c)
 void PrintTo(const DialogCommand& c, std::ostream* os)
 {
     *os << NameOf(c);
+}
+
+// The routes below are named by their `name`, in the reports and the tests'
+// names.
+template <class Route>
+    requires requires(const Route& route) { route.name; }
+void PrintTo(const Route& route, std::ostream* os)
+{
+    *os << route.name;
+}
+
+struct RouteName {
+    template <class Route>
+    std::string operator()(const ::testing::TestParamInfo<Route>& info) const
+    {
+        return std::string(info.param.name);
+    }
+};
+
+// The button of `dialog` that reads `text`, or null.
+QPushButton* ButtonReading(QWidget& dialog, const char* text)
+{
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == QString::fromUtf8(text))
+            return button;
+    return nullptr;
 }
 
 // The item `id` of the active window's menus in the menu bar: its own menu,
@@ -285,11 +312,6 @@ struct ContextMenuRoute {
     // The dialog the item opens; the window goes while it is up.
     const char* dialogClass = nullptr;
 };
-
-void PrintTo(const ContextMenuRoute& route, std::ostream* os)
-{
-    *os << route.name;
-}
 
 
 // The program of the route's family, its first instrument's live window
@@ -576,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .sheetClass = "controllers::CPristrojDetail",
                          .item = "Načíst z",
                          .dialogClass = "QFileDialog"}),
-    [](const ::testing::TestParamInfo<ContextMenuRoute>& info) { return std::string(info.param.name); });
+    RouteName());
 
 // What a window's exchange with an instrument meets: the command from the
 // live window's menu in the menu bar (and, with `button`, that button of the
@@ -591,11 +613,6 @@ struct ExchangeRoute {
     const char* dialogClass = nullptr;
     const char* button = nullptr;
 };
-
-void PrintTo(const ExchangeRoute& route, std::ostream* os)
-{
-    *os << route.name;
-}
 
 class WindowClosedDuringAnExchange : public LiveWindowTest<ExchangeRoute> {};
 
@@ -630,10 +647,7 @@ TEST_P(WindowClosedDuringAnExchange, NothingWaitingForItGoesUnderIt)
                 QWidget* modal = QApplication::activeModalWidget();
                 if (!modal || !modal->inherits(route.dialogClass))
                     return;
-                QPushButton* button = nullptr;
-                for (QPushButton* b : modal->findChildren<QPushButton*>())
-                    if (b->text() == QString::fromUtf8(route.button))
-                        button = b;
+                QPushButton* button = ButtonReading(*modal, route.button);
                 if (!button) {
                     QCoreApplication::exit(2);
                     return;
@@ -707,7 +721,94 @@ INSTANTIATE_TEST_SUITE_P(
                       "analysers_vk::CTimeSyncDlg", "Synchronizace"},
         ExchangeRoute{"VK_time_synchronise_window_gone", "VK", instrument::cmd::kTime, Closer::LiveWindowGone,
                       "analysers_vk::CTimeSyncDlg", "Synchronizace"}),
-    [](const ::testing::TestParamInfo<ExchangeRoute>& info) { return std::string(info.param.name); });
+    RouteName());
+
+// A dialog's own command that goes on after a box or a file dialog: the
+// session ends while that is up, the dialog goes with its window, and the
+// command does no more. A window's exchanges may be lost on the line (the
+// instrument does not answer), from the start or from the button's click.
+enum class Lost { None, FromStart, FromButton };
+
+struct BoxRoute {
+    const char* name;
+    const char* family;
+    int command; // from the live window's menus in the menu bar
+    const char* dialogClass;
+    const char* button; // its text in the dialog; null: none is clicked
+    Lost lost;
+    // The modal the session ends under, and a part of its text; the boxes
+    // before it are answered yes.
+    const char* closeAt;
+    const char* closeAtText = nullptr;
+};
+
+class WindowClosedUnderABox : public LiveWindowTest<BoxRoute> {};
+
+TEST_P(WindowClosedUnderABox, TheCommandDoesNoMore)
+{
+    const BoxRoute& route = GetParam();
+    CWalkedProgram& program = *m_program;
+    CMainFrame* frame = &program.Frame();
+    QAction* command = WindowCommand(*frame, route.command);
+    ASSERT_TRUE(command && command->isEnabled());
+    if (route.lost == Lost::FromStart)
+        program.LoseExchanges();
+
+    bool buttonClicked = !route.button;
+    bool closed = false;
+    std::vector<QPointer<QWidget>> dialogs;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, frame, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || std::find(dialogs.begin(), dialogs.end(), modal) != dialogs.end())
+            return;
+        if (!buttonClicked && modal->inherits(route.dialogClass)) {
+            dialogs.emplace_back(modal);
+            QPushButton* button = ButtonReading(*modal, route.button);
+            if (!button) {
+                QCoreApplication::exit(2);
+                return;
+            }
+            buttonClicked = true;
+            if (route.lost == Lost::FromButton)
+                program.LoseExchanges();
+            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!modal->inherits(route.closeAt)
+            || (route.closeAtText && (!box || !box->text().contains(QString::fromUtf8(route.closeAtText))))) {
+            if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr) {
+                dialogs.emplace_back(modal);
+                QTimer::singleShot(0, yes, [yes] { QTest::mouseClick(yes, Qt::LeftButton); });
+            }
+            return;
+        }
+        dialogs.emplace_back(modal);
+        hand.stop();
+        closed = EndSession(*frame);
+    });
+    hand.start(20);
+    EXPECT_EQ(program.RunUntilQuit([command] { command->trigger(); }), 0);
+
+    ASSERT_TRUE(buttonClicked) << "the dialog or its button did not come";
+    EXPECT_TRUE(closed) << "the window did not close";
+    for (const QPointer<QWidget>& dialog : dialogs)
+        EXPECT_TRUE(dialog.isNull()) << dialog->metaObject()->className();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WindowClosedUnderABox,
+    ::testing::Values(
+        BoxRoute{"VK_profiles_set_day_question", "VK", instrument::cmd::kProfiles, "CProfileSettingsDlg",
+                 "Nastav den", Lost::None, "QMessageBox"},
+        BoxRoute{"VKT_time_synchronise_failed", "VKT", instrument::cmd::kTime, "analysers_vk::CTimeSyncDlg",
+                 "Synchronizace", Lost::FromButton, "QMessageBox"},
+        BoxRoute{"VK_settings_receive_all_failed", "VK", instrument::cmd::kSettings, "analysers_vk::CVKDetail",
+                 "Přijmi vše", Lost::FromButton, "QMessageBox", "neodpovídá"},
+        BoxRoute{"VK_settings_read_failed_file", "VK", instrument::cmd::kSettings, nullptr, nullptr,
+                 Lost::FromStart, "QFileDialog"}),
+    RouteName());
 
 // The value list's export, from the list of an archive window's bar: the
 // session ends while its dialog, or the file dialog of its "...", is up.
@@ -716,11 +817,6 @@ struct ExportRoute {
     const char* family;
     bool fileDialog;
 };
-
-void PrintTo(const ExportRoute& route, std::ostream* os)
-{
-    *os << route.name;
-}
 
 class WindowClosedUnderTheExport : public LiveWindowTest<ExportRoute> {};
 
@@ -774,8 +870,6 @@ INSTANTIATE_TEST_SUITE_P(Exports, WindowClosedUnderTheExport,
                          ::testing::Values(ExportRoute{"VK", "VK", false}, ExportRoute{"VK_file", "VK", true},
                                            ExportRoute{"Duskar", "Duskar", false},
                                            ExportRoute{"Qorin_file", "Qorin", true}),
-                         [](const ::testing::TestParamInfo<ExportRoute>& info) {
-                             return std::string(info.param.name);
-                         });
+                         RouteName());
 
 } // namespace
