@@ -22,7 +22,12 @@ QString ChooseFolder(QWidget* owner, const QString& title, const QString& curren
 {
     if (Chooser())
         return Chooser()(owner, title, current);
-    return QFileDialog::getExistingDirectory(owner, title, current);
+    // On the heap, as a file's (ChooseFile).
+    const CGuardedDialog<QFileDialog> dialog(new QFileDialog(owner, title, current));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    return accepted && dialog && !dialog->selectedFiles().isEmpty() ? dialog->selectedFiles().front() : QString();
 }
 
 FolderChooser SetFolderChooser(FolderChooser chooser)

@@ -278,7 +278,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                                            DialogCommand{"VKT", 0, "charts::CExportDlg", Opened::Meter,
                                                          CMeterArchivView::IdExport},
                                            DialogCommand{"VK", 0, "QFileDialog", Opened::Download,
-                                                         CDownloaderView::IdBrowseNew}),
+                                                         CDownloaderView::IdBrowseNew},
+                                           DialogCommand{"Qorin", instrument::cmd::kOpenByControllerInstrument,
+                                                         "COpenArchiveDlg"}),
                          [](const ::testing::TestParamInfo<DialogCommand>& info) { return NameOf(info.param); });
 
 // Where a context menu comes from: a right click on a window or one of its
@@ -807,7 +809,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRoute{"VK_settings_receive_all_failed", "VK", instrument::cmd::kSettings, "analysers_vk::CVKDetail",
                  "Přijmi vše", Lost::FromButton, "QMessageBox", "neodpovídá"},
         BoxRoute{"VK_settings_read_failed_file", "VK", instrument::cmd::kSettings, nullptr, nullptr,
-                 Lost::FromStart, "QFileDialog"}),
+                 Lost::FromStart, "QFileDialog"},
+        // The folder dialog of the file choice by instrument.
+        BoxRoute{"VK_open_by_instrument_folder", "VK", instrument::cmd::kOpenByVKInstrument, "COpenArchiveDlg", "...",
+                 Lost::None, "QFileDialog"}),
     RouteName());
 
 // The value list's export, from the list of an archive window's bar: the
