@@ -111,11 +111,12 @@ struct RouteName {
     }
 };
 
-// The button of `dialog` that reads `text`, or null.
+// The button of `dialog` that reads `text` (or, for a colour's swatch,
+// is named so to a screen reader), or null.
 QPushButton* ButtonReading(QWidget& dialog, const char* text)
 {
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == QString::fromUtf8(text))
+        if (button->text() == QString::fromUtf8(text) || button->accessibleName() == QString::fromUtf8(text))
             return button;
     return nullptr;
 }
@@ -742,6 +743,8 @@ struct BoxRoute {
     // before it are answered yes.
     const char* closeAt;
     const char* closeAtText = nullptr;
+    // Where `command` is, besides the live window.
+    Opened window = Opened::LiveWindow;
 };
 
 class WindowClosedUnderABox : public LiveWindowTest<BoxRoute> {};
@@ -751,6 +754,10 @@ TEST_P(WindowClosedUnderABox, TheCommandDoesNoMore)
     const BoxRoute& route = GetParam();
     CWalkedProgram& program = *m_program;
     CMainFrame* frame = &program.Frame();
+    if (route.window != Opened::LiveWindow) {
+        const ui::CView* opened = OpenWindow(program, route.window);
+        ASSERT_TRUE(opened && opened != m_live);
+    }
     QAction* command = WindowCommand(*frame, route.command);
     ASSERT_TRUE(command && command->isEnabled());
     if (route.lost == Lost::FromStart)
@@ -810,6 +817,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Přijmi vše", Lost::FromButton, "QMessageBox", "neodpovídá"},
         BoxRoute{"VK_settings_read_failed_file", "VK", instrument::cmd::kSettings, nullptr, nullptr,
                  Lost::FromStart, "QFileDialog"},
+        // The colour dialog of a swatch in the archive's displayed quantities.
+        BoxRoute{"VK_quantities_colour", "VK", CGraphWnd::kCmdShownQuantities, "analysers_vk::CVKZobrazeneVelicinyDlg",
+                 "U1", Lost::None, "QColorDialog", nullptr, Opened::Archive},
         // The folder dialog of the file choice by instrument.
         BoxRoute{"VK_open_by_instrument_folder", "VK", instrument::cmd::kOpenByVKInstrument, "COpenArchiveDlg", "...",
                  Lost::None, "QFileDialog"}),
