@@ -69,6 +69,7 @@ enum class Opened {
     Profile, // a profile's window
     Meter,   // the meter's history, from the recorded file's window
     Download, // the live window's "Přijmi data", its question answered
+    Statistics, // the recorded file's window, its "Statistiky" tab
 };
 
 constexpr int kMeterWindowCommand = 32225;
@@ -85,7 +86,7 @@ struct DialogCommand {
 
 std::string NameOf(const DialogCommand& c)
 {
-    const char* const windows[] = {"", "_archive", "_profile", "_meter", "_download"};
+    const char* const windows[] = {"", "_archive", "_profile", "_meter", "_download", "_statistics"};
     return std::string(c.family) + windows[int(c.window)] + "_" + std::to_string(c.command ? c.command : c.button);
 }
 
@@ -178,6 +179,14 @@ ui::CView* OpenWindow(CWalkedProgram& program, Opened window)
     if (!program.app->OpenArchiveFile(file))
         return nullptr;
     CRouteWalker::Settle();
+    if (window == Opened::Statistics) {
+        auto* bar = ActiveView(frame) ? ActiveView(frame)->findChild<CGraphRangeBar*>() : nullptr;
+        auto* tabs = bar ? qobject_cast<QTabBar*>(bar->Control(CGraphRangeBar::kTab)) : nullptr;
+        if (!tabs || tabs->count() < 3)
+            return nullptr;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        CRouteWalker::Settle();
+    }
     if (window == Opened::Meter) {
         QAction* meter = WindowCommand(frame, kMeterWindowCommand);
         if (!meter || !meter->isEnabled())
@@ -191,13 +200,13 @@ ui::CView* OpenWindow(CWalkedProgram& program, Opened window)
 class SessionEnd : public ::testing::TestWithParam<DialogCommand> {};
 
 // What the session's end sends the main window; whether it closed. A dialog
-// that stayed would hold the test: it is answered.
-bool EndSession(CMainFrame& frame)
+// that stayed would hold the test: it is answered with `answer`.
+bool EndSession(CMainFrame& frame, QDialog::DialogCode answer = QDialog::Rejected)
 {
     QCloseEvent close;
     QApplication::sendEvent(&frame, &close);
     if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        left->reject();
+        left->done(answer);
     return close.isAccepted();
 }
 
@@ -236,7 +245,9 @@ TEST_P(SessionEnd, TakesTheLiveWindowsDialogAlong)
             return;
         hand.stop();
         dialog = modal;
-        closed = EndSession(*frame);
+        // Had the dialog stayed over the closed windows, the user could
+        // still answer it OK: nothing its command touches then may be gone.
+        closed = EndSession(*frame, QDialog::Accepted);
     });
     hand.start(50);
     // The program runs its event loop, as it does for the user, until the
@@ -281,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SessionEnd,
                                            DialogCommand{"VK", 0, "QFileDialog", Opened::Download,
                                                          CDownloaderView::IdBrowseNew},
                                            DialogCommand{"Qorin", instrument::cmd::kOpenByControllerInstrument,
-                                                         "COpenArchiveDlg"}),
+                                                         "COpenArchiveDlg"},
+                                           DialogCommand{"VK", 0, "CStatSettingsDlg", Opened::Statistics, 32015}),
                          [](const ::testing::TestParamInfo<DialogCommand>& info) { return NameOf(info.param); });
 
 // Where a context menu comes from: a right click on a window or one of its
