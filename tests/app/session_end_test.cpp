@@ -829,6 +829,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "Přijmi vše", Lost::FromButton, "QMessageBox", "neodpovídá"},
         BoxRoute{"VK_settings_read_failed_file", "VK", instrument::cmd::kSettings, nullptr, nullptr,
                  Lost::FromStart, "QFileDialog"},
+        BoxRoute{"VKR_settings_read_failed_file", "VKR", instrument::cmd::kSettings, nullptr, nullptr,
+                 Lost::FromStart, "QFileDialog"},
+        BoxRoute{"VKR_settings_receive_failed", "VKR", instrument::cmd::kSettings, "analysers_vk::CVKRDetail",
+                 "Přijmi", Lost::FromButton, "QMessageBox", "neodpovídá"},
+        // A page's own "Přijmi".
+        BoxRoute{"VK_settings_page_receive_failed", "VK", instrument::cmd::kSettings, "analysers_vk::CVKDetail",
+                 "Přijmi", Lost::FromButton, "QMessageBox", "neodpovídá"},
+        BoxRoute{"VKT_settings_page_receive_failed", "VKT", instrument::cmd::kSettings, "analysers_vkt::CVKTDetail",
+                 "Přijmi", Lost::FromButton, "QMessageBox", "neodpovídá"},
         // The colour dialog of a swatch in the archive's displayed quantities.
         BoxRoute{"VK_quantities_colour", "VK", CGraphWnd::kCmdShownQuantities, "analysers_vk::CVKZobrazeneVelicinyDlg",
                  "U1", Lost::None, "QColorDialog", nullptr, Opened::Archive},
