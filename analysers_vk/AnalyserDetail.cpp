@@ -2,6 +2,7 @@
 
 #include "platform/ui/MessageBox.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 namespace analysers_vk {
@@ -39,8 +40,10 @@ BOOL CAnalyserDetail::ReadOrOfferFile(const QString& name, const QString& folder
                          ui::MsgButtons::YesNo, ui::MsgIcon::Warning)
             != ui::MsgAnswer::Yes)
             return FALSE;
+        // The sheet may be closed and freed under the file dialog.
+        const QPointer<CAnalyserDetail> alive(this);
         OnLoad();
-        if (!m_loadedFromFile)
+        if (!alive || !m_loadedFromFile)
             return FALSE;
     }
     RefreshPages();
@@ -53,17 +56,23 @@ void CAnalyserDetail::OnReceiveAll()
                     ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and the sheet with it
+    // (the session's end closes every window): nothing more is shown.
+    const QPointer<CAnalyserDetail> alive(this);
     if (!ReadAll())
         ui::ErrorBox(this, kNoAnswer, ui::MsgButtons::Ok, ui::MsgIcon::Warning);
-    RefreshPages();
+    if (alive)
+        RefreshPages();
 }
 
 bool CAnalyserDetail::OnLoad()
 {
     m_loadedFromFile = FALSE;
+    // The sheet may be closed and freed under the file dialog or the box.
+    const QPointer<CAnalyserDetail> alive(this);
     const QString path = controllers::ChooseSettingsFile(this, false, QStringLiteral("Načíst nastavení ze souboru"),
                                                          m_folder, m_name, controllers::SettingsFileKind(m_fileEnding));
-    if (path.isEmpty())
+    if (!alive || path.isEmpty())
         return false;
     m_loadedFromFile = TRUE;
     QString error;
@@ -71,6 +80,8 @@ bool CAnalyserDetail::OnLoad()
         // Nothing of a file that did not read whole reaches the records.
         ui::ErrorBox(isVisible() ? this : parentWidget(), kFileFailed + QLatin1Char('\n') + error, ui::MsgButtons::Ok,
                      ui::MsgIcon::Warning);
+        if (!alive)
+            return false;
         m_loadedFromFile = FALSE;
     }
     RefreshPages();

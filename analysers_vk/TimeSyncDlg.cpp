@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -117,8 +118,13 @@ void CTimeSyncDlg::OnSynchronise()
     const bool ok = ui::RunInstrumentTask(this, [&] {
         return ui::RetryThreeTimes([io] { return io->SyncClock(); }, [io](int ms) { io->Sleep(ms); }, 1000, 1500);
     });
+    // The window may be closed and freed under the box, and this dialog with
+    // it (the session's end closes every window): nothing more is done.
+    const QPointer<CTimeSyncDlg> alive(this);
     if (!ok)
         ui::ErrorBox(this, platform::LoadString(platform::IDS_SYNC_FAILED), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     ui::RunInstrumentTask(this, [io] {
         io->Sleep(kSettleMs);
         return true;

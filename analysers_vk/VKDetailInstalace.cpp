@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cmath>
@@ -340,8 +341,13 @@ void CVKDetailInstalace::OnReceive()
                     ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKDetailInstalace> alive(this);
     if (!sheet->ReadInstalace(m_config, m_modem, m_iden))
         ui::ErrorBox(this, QStringLiteral("Přístroj neodpovídá !"), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     SetData(m_config, m_modem, m_iden);
     ShowFields();
 }

@@ -4,6 +4,7 @@
 #include "analysers_vk/VKDetailZaznam.h"
 #include "archive/store/VKArchivData.h"
 #include "charts_data/VKProfileData.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -65,21 +66,23 @@ BOOL CVKDetailStatic::LoadFromProfile(CVKProfileData& profile)
     return Load(config, iden, nullptr);
 }
 
+// The window `parent` belongs to may be closed and freed while the sheet is
+// up (the session's end closes every window): the sheet goes with it.
 bool ShowVKArchiveSettings(QWidget* parent, const CVKArchivData& archive)
 {
-    CVKDetailStatic sheet(QStringLiteral("Nastavení přístroje"), parent);
-    if (!sheet.LoadFromArchive(archive))
+    const ui::CGuardedDialog<CVKDetailStatic> sheet(new CVKDetailStatic(QStringLiteral("Nastavení přístroje"), parent));
+    if (!sheet->LoadFromArchive(archive))
         return false;
-    sheet.DoModal();
+    sheet->DoModal();
     return true;
 }
 
 bool ShowVKProfileSettings(QWidget* parent, CVKProfileData& profile)
 {
-    CVKDetailStatic sheet(QStringLiteral("Nastavení přístroje"), parent);
-    if (!sheet.LoadFromProfile(profile))
+    const ui::CGuardedDialog<CVKDetailStatic> sheet(new CVKDetailStatic(QStringLiteral("Nastavení přístroje"), parent));
+    if (!sheet->LoadFromProfile(profile))
         return false;
-    sheet.DoModal();
+    sheet->DoModal();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -411,8 +412,13 @@ void CVKDetailVystupy::OnReceive()
                     ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKDetailVystupy> alive(this);
     if (!sheet->ReadVystupy(m_record, m_iden, FALSE))
         ui::ErrorBox(this, QStringLiteral("Přístroj neodpovídá !"), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     const int count = m_f.outputCount;
     SetData(m_record, m_iden);
     if (count != m_f.outputCount)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -543,8 +544,13 @@ void CVKDetailZaznam::OnReceive()
                     ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKDetailZaznam> alive(this);
     if (!sheet->ReadArchSettings(m_status, m_notebook, m_iden))
         ui::ErrorBox(this, QStringLiteral("Přístroj neodpovídá !"), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     SetMemorySize(sheet->MemorySize());
     SetData(m_status, m_notebook, m_iden);
     FillQuantityList();

@@ -1,9 +1,9 @@
 #include "analysers_vk/VKQuantityGrid.h"
 
 #include "analysers_vk/VKGrafAktual.h"
+#include "platform/ui/ColourDialog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -225,7 +225,7 @@ void CVKQuantityGrid::ColumnClicked(int column)
 
 void CVKQuantityGrid::PickColour(int index)
 {
-    const QColor chosen = QColorDialog::getColor(ToColor(m_colours[index]), this);
+    const QColor chosen = ui::ChooseColour(this, ToColor(m_colours[index]));
     if (chosen.isValid())
         SetColour(index, FromColor(chosen));
 }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -350,8 +351,9 @@ BOOL CVKRDetail::ReadFromDevice(IVKRSettingsIo& io, int /*pass*/)
             != ui::MsgAnswer::Yes)
             return FALSE;
         m_folder = io.SettingsFolder();
+        const QPointer<CVKRDetail> alive(this);
         OnLoad();
-        if (!m_loadedFromFile)
+        if (!alive || !m_loadedFromFile)
             return FALSE;
     }
     SetData();
@@ -407,8 +409,13 @@ void CVKRDetail::OnReceive()
                     ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this sheet with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKRDetail> alive(this);
     if (!ReadAll())
         ui::ErrorBox(this, kNoAnswer, ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     SetData();
     UpdateControls();
 }
@@ -427,9 +434,11 @@ void CVKRDetail::OnSend()
 bool CVKRDetail::OnLoad()
 {
     const QString name = m_io ? m_io->Name() : QString();
+    // The sheet may be closed and freed under the file dialog or the box.
+    const QPointer<CVKRDetail> alive(this);
     const QString path = controllers::ChooseSettingsFile(this, false, QStringLiteral("Načíst nastavení ze souboru"),
                                                          m_folder, name, VrsFileKind());
-    if (path.isEmpty())
+    if (!alive || path.isEmpty())
         return false;
     m_loadedFromFile = TRUE;
     QString error;
@@ -437,6 +446,8 @@ bool CVKRDetail::OnLoad()
         // Nothing of a file that did not read whole reaches the records.
         ui::ErrorBox(isVisible() ? this : parentWidget(), kFileFailed + QLatin1Char('\n') + error, ui::MsgButtons::Ok,
                      ui::MsgIcon::Warning);
+        if (!alive)
+            return false;
         m_loadedFromFile = FALSE;
     }
     SetData();

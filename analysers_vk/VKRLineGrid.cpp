@@ -4,9 +4,9 @@
 #include "analysers_vk/VKRGrafAktual.h"
 #include "charts/GraphPainter.h"
 #include "platform/Settings.h"
+#include "platform/ui/ColourDialog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -80,7 +80,7 @@ CVKRLineGrid::CVKRLineGrid(CVKQuantityGrid& phases, QWidget* parent)
         lower->addStretch(1);
         grid->addLayout(lower, 2, i + 1);
         connect(m_swatches[std::size_t(i)], &QPushButton::clicked, this, [this, i] {
-            const QColor chosen = QColorDialog::getColor(ColorFromRef(Colour(i)), this);
+            const QColor chosen = ui::ChooseColour(this, ColorFromRef(Colour(i)));
             if (chosen.isValid())
                 SetColour(i, FromColor(chosen));
         });

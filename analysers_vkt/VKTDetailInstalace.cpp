@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace analysers_vkt {
@@ -373,9 +374,14 @@ void CVKTDetailInstalace::OnReceive()
                            ui::MsgButtons::YesNo, ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKTDetailInstalace> alive(this);
     if (!sheet->ReadInstalace(m_config, m_modem, m_iden))
         ui::ShowMessageBox(this, QStringLiteral("Přístroj neodpovídá !"), QStringLiteral("CHYBA"), ui::MsgButtons::Ok,
                            ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     SetData(m_config, m_modem, m_iden);
     ShowFields();
 }

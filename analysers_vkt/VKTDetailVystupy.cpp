@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -381,9 +382,14 @@ void CVKTDetailVystupy::OnReceive()
                            ui::MsgButtons::YesNo, ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKTDetailVystupy> alive(this);
     if (!sheet->ReadOutputs(m_outputs, m_iden, false))
         ui::ShowMessageBox(this, QStringLiteral("Přístroj neodpovídá !"), QStringLiteral("CHYBA"), ui::MsgButtons::Ok,
                            ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     SetData(m_outputs, m_iden);
     ShowFields();
 }

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -443,9 +444,14 @@ void CVKTDetailZaznam::OnReceive()
                            ui::MsgButtons::YesNo, ui::MsgIcon::Question)
         != ui::MsgAnswer::Yes)
         return;
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): nothing more is shown.
+    const QPointer<CVKTDetailZaznam> alive(this);
     if (!sheet->ReadRecordSettings(m_status, m_notebook))
         ui::ShowMessageBox(this, QStringLiteral("Přístroj neodpovídá !"), QStringLiteral("CHYBA"), ui::MsgButtons::Ok,
                            ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     SetData(m_status, m_notebook);
     ShowFields();
 }

@@ -3,9 +3,9 @@
 #include "analysers_vk/VKQuantityGrid.h"
 #include "analysers_vkt/VKTGrafAktual.h"
 #include "platform/Settings.h"
+#include "platform/ui/ColourDialog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -244,7 +244,7 @@ QComboBox* CVKTQuantityGrid::AddOffLineChoice(QWidget* owner, QBoxLayout* layout
 
 void CVKTQuantityGrid::PickColour(int index)
 {
-    const QColor chosen = QColorDialog::getColor(ToColor(m_colours[std::size_t(index)]), this);
+    const QColor chosen = ui::ChooseColour(this, ToColor(m_colours[std::size_t(index)]));
     if (chosen.isValid())
         SetColour(index, FromColor(chosen));
 }

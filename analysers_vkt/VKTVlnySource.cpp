@@ -4,9 +4,11 @@
 #include "archive/store/VKTArchivData.h"
 #include "archive/store/VKTDisplayValues.h"
 #include "link/Pristroj.h"
+#include "platform/ui/GuardedDialog.h"
 #include "shell/MavexApp.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -134,12 +136,18 @@ bool CVKTWaveRelay::event(QEvent* event)
 void OpenVKTVlny(QWidget* parent, CPristroj& entry, const CVKTHodnotyDlg* values)
 {
     CPristrojVKTWaveSource source(entry, values);
-    CVKTVlny window(source, parent);
-    CVKTWaveRelay relay([&window] { window.OnNewData(); });
+    // The live window may be closed and freed while this is up (the
+    // session's end, its measurement thread's request): the waveform
+    // window goes with it, and is fed no more.
+    const ui::CGuardedDialog<CVKTVlny> window(new CVKTVlny(source, parent));
+    CVKTWaveRelay relay([shown = QPointer<CVKTVlny>(window.get())] {
+        if (shown)
+            shown->OnNewData();
+    });
     auto* app = dynamic_cast<CMavexApp*>(&entry.Host());
     if (app)
         app->SetUpdateWindow(&relay);
-    window.exec();
+    window->exec();
     if (app)
         app->SetUpdateWindow(nullptr);
 }

@@ -44,6 +44,7 @@
 #include "model/Iden.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QFileInfo>
 
@@ -139,10 +140,13 @@ bool ShowProfileSettings(QWidget* parent, CProfileData& data)
     auto* vkt = dynamic_cast<CVKTProfileData*>(&data);
     if (!vkt)
         return false;
-    analysers_vkt::CVKTDetailStatic sheet(QStringLiteral("Nastavení přístroje"), parent);
-    if (!sheet.LoadFromProfile(*vkt))
+    // The profile's window may be closed and freed while the sheet is up
+    // (the session's end closes every window): the sheet goes with it.
+    const ui::CGuardedDialog<analysers_vkt::CVKTDetailStatic> sheet(
+        new analysers_vkt::CVKTDetailStatic(QStringLiteral("Nastavení přístroje"), parent));
+    if (!sheet->LoadFromProfile(*vkt))
         return false;
-    sheet.DoModal();
+    sheet->DoModal();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -273,8 +274,13 @@ void COpenArchiveDlg::OnTypeSelected(int index)
 void COpenArchiveDlg::OnBrowse()
 {
     const QString previous = m_folder;
+    // This dialog may be closed and freed with its window while the folder
+    // dialog is up (the session's end closes every window): nothing is set.
+    const QPointer<COpenArchiveDlg> alive(this);
     const QString chosen =
         ui::ChooseFolder(this, platform::LoadString(platform::IDS_TITLE_CHOOSE_DATA_FOLDER), m_folder);
+    if (!alive)
+        return;
     if (!chosen.isEmpty()) {
         m_folder = QDir::toNativeSeparators(chosen);
         UpdateControls();

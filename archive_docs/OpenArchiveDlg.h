@@ -34,6 +34,7 @@ struct COpenArchiveHost {
 // "Otevřít archiv": lists the archive files of an instrument's base name in a
 // folder and opens the chosen ones in the documents of their families.
 class COpenArchiveDlg : public QDialog {
+    Q_OBJECT
 public:
     enum Column { kFileColumn, kInstrumentColumn, kLastColumn, kFirstColumn };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/Artwork.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -183,11 +184,14 @@ void CMeterArchivView::SetDisplay(const charts::CMeterDisplay& display)
 
 void CMeterArchivView::EditSettings()
 {
-    CBexorDisplayDlg dialog(m_display, m_vkt, Tariffs(), ResetTimeText(), this);
+    // The window may be closed and freed while the dialog is up (the
+    // session's end closes every window): the dialog goes with it.
+    const ui::CGuardedDialog<CBexorDisplayDlg> dialog(
+        new CBexorDisplayDlg(m_display, m_vkt, Tariffs(), ResetTimeText(), this));
     // Tests answer the dialog through the documents' hook.
     const auto& hooks = CArchivDocHooks::Instance();
-    if ((hooks.runDialog ? hooks.runDialog(dialog) : dialog.exec()) == QDialog::Accepted)
-        SetDisplay(dialog.Settings());
+    if ((hooks.runDialog ? hooks.runDialog(*dialog.get()) : dialog->exec()) == QDialog::Accepted && dialog)
+        SetDisplay(dialog->Settings());
 }
 
 void CMeterArchivView::OnUpdate(ui::CView*, std::intptr_t hint, void*)
@@ -264,12 +268,13 @@ bool CMeterArchivView::Export()
 {
     if (m_table.ColumnCount() < 2 || m_table.RowCount() < 1)
         return false;
-    charts::CExportDlg dialog(this);
-    dialog.SetDefaultName(GetArchiveName());
-    if (charts::RunExportDialog(dialog) != QDialog::Accepted)
+    // As the settings' dialog, the export's goes with a window closed under it.
+    const ui::CGuardedDialog<charts::CExportDlg> dialog(new charts::CExportDlg(this));
+    dialog->SetDefaultName(GetArchiveName());
+    if (charts::RunExportDialog(*dialog.get()) != QDialog::Accepted || !dialog)
         return false;
     QString error;
-    if (!charts::WriteMeterCsv(dialog.Path(), m_table, dialog.DecimalIndex(), GetArchiveName(), error)) {
+    if (!charts::WriteMeterCsv(dialog->Path(), m_table, dialog->DecimalIndex(), GetArchiveName(), error)) {
         charts::ReportExportFailure(this, error);
         return false;
     }

@@ -3,15 +3,17 @@
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace charts {
@@ -75,9 +77,12 @@ void CExportDlg::SetPath(const QString& path)
 void CExportDlg::OnBrowse()
 {
     const QString current = m_path->text().trimmed();
-    const QString chosen = QFileDialog::getSaveFileName(this, platform::LoadString(platform::IDS_TITLE_EXPORT_FILE),
-                                                        current, QStringLiteral("Soubor data (*.csv)"));
-    if (!chosen.isEmpty())
+    // This dialog may be closed and freed with its window while the file
+    // dialog is up (the session's end closes every window): nothing is set.
+    const QPointer<CExportDlg> alive(this);
+    const QString chosen = ui::ChooseFile(this, true, platform::LoadString(platform::IDS_TITLE_EXPORT_FILE), current,
+                                          QStringLiteral("Soubor data (*.csv)"));
+    if (alive && !chosen.isEmpty())
         m_path->setText(QDir::toNativeSeparators(chosen));
 }
 

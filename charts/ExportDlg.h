@@ -3,6 +3,7 @@
 #include "archive_docs/ArchivDocHooks.h"
 #include "charts/ArchivValuePrint.h"
 #include "charts_data/ArchiveCsvExport.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QDialog>
 
@@ -62,12 +63,15 @@ bool ExportArchiveValues(QWidget* parent, Family& bound, const Columns& columns)
         ReportExportCopyFailure(parent, source.CopyError());
         return false;
     }
-    CExportDlg dialog(parent);
-    dialog.SetPath(source.DefaultPath());
-    if (RunExportDialog(dialog) != QDialog::Accepted)
+    // The window may be closed and freed while the dialog is up (the
+    // session's end closes every window): the dialog goes with it, and
+    // nothing of the window is touched after.
+    const ui::CGuardedDialog<CExportDlg> dialog(new CExportDlg(parent));
+    dialog->SetPath(source.DefaultPath());
+    if (RunExportDialog(*dialog.get()) != QDialog::Accepted || !dialog)
         return false;
     QString error;
-    if (!source.Write(dialog.Path(), dialog.DecimalIndex(), columns, error)) {
+    if (!source.Write(dialog->Path(), dialog->DecimalIndex(), columns, error)) {
         ReportExportFailure(parent, error);
         return false;
     }

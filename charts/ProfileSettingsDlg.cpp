@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -241,8 +242,13 @@ void CProfileSettingsDlg::Fill()
 
 void CProfileSettingsDlg::SendAndReread(const std::function<bool()>& call)
 {
+    // The window may be closed and freed under a box, and this dialog with
+    // it (the session's end closes every window): nothing more is done.
+    const QPointer<CProfileSettingsDlg> alive(this);
     const bool yes = ui::InfoBox(this, platform::LoadString(platform::IDS_ASK_SEND_SETTINGS), ui::MsgButtons::YesNo,
                                  ui::MsgIcon::Question) == ui::MsgAnswer::Yes;
+    if (!alive)
+        return;
     bool sent = false;
     if (yes) {
         sent = ui::RunInstrumentTask(
@@ -250,6 +256,8 @@ void CProfileSettingsDlg::SendAndReread(const std::function<bool()>& call)
         if (!sent)
             ui::ErrorBox(this, platform::LoadString(platform::IDS_DEVICE_NOT_RESPONDING), ui::MsgButtons::Ok,
                          ui::MsgIcon::Warning);
+        if (!alive)
+            return;
     }
     // The instrument takes a moment before its status shows the change.
     ui::RunInstrumentTask(this, [&] {

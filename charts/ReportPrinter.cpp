@@ -2,6 +2,7 @@
 
 #include "charts/PrintToFile.h"
 
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QFontMetrics>
@@ -305,8 +306,11 @@ bool CReportPrinter::Choose()
     if (Chooser()) {
         chosen = Chooser()(*m_ownPrinter, m_parent);
     } else {
-        QPrintDialog dialog(m_ownPrinter.get(), m_parent);
-        chosen = dialog.exec() == QDialog::Accepted;
+        // The window may be closed and freed under the dialog (the
+        // session's end closes every window): the dialog goes with it, as
+        // if cancelled.
+        const ui::CGuardedDialog<QPrintDialog> dialog(new QPrintDialog(m_ownPrinter.get(), m_parent));
+        chosen = dialog->exec() == QDialog::Accepted && dialog;
     }
     if (!chosen) {
         m_ownPrinter.reset();
@@ -775,11 +779,13 @@ QImage ReportLogo()
 void PreviewReport(QWidget* parent, const std::function<void(QPrinter* printer)>& print)
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Náhled"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+    // The window may be closed and freed under the preview (the session's
+    // end closes every window): the preview goes with it.
+    const ui::CGuardedDialog<QPrintPreviewDialog> dialog(new QPrintPreviewDialog(&printer, parent));
+    dialog->setWindowTitle(QStringLiteral("Náhled"));
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
                      [&print](QPrinter* target) { print(target); });
-    dialog.exec();
+    dialog->exec();
 }
 
 } // namespace charts

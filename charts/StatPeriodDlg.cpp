@@ -3,6 +3,7 @@
 #include "charts/StatQorinSettingsDlg.h"
 #include "charts/StatSettingsDlg.h"
 #include "platform/StringTable.h"
+#include "platform/ui/GuardedDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,17 +13,20 @@
 
 namespace {
 
-// The family's settings dialog over `record`, stored back on OK.
+// The family's settings dialog over `record`, stored back on OK. The
+// dialog is `owner`'s, which may be closed and freed with its window while
+// the dialog is up (the session's end closes every window), the record with
+// it: the dialog goes too, and nothing is stored.
 template <class Dialog, class Record>
 bool RunSettings(QWidget* owner, Record* record)
 {
     if (!record)
         return false;
-    Dialog dialog(owner);
-    dialog.Load(*record);
-    if (dialog.exec() != QDialog::Accepted)
+    const ui::CGuardedDialog<Dialog> dialog(new Dialog(owner));
+    dialog->Load(*record);
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return false;
-    dialog.Store(*record);
+    dialog->Store(*record);
     return true;
 }
 
@@ -87,7 +91,7 @@ void CArchivePeriodDlg::SetSettings(CVKFamilyStatSettings* settings, std::functi
 
 bool CArchivePeriodDlg::EditSettings()
 {
-    return RunSettings<CStatSettingsDlg>(window(), m_record);
+    return RunSettings<CStatSettingsDlg>(this, m_record);
 }
 
 void CArchivePeriodDlg::OnSettings()
@@ -100,7 +104,7 @@ CVKRPeriodDlg::CVKRPeriodDlg(QWidget* parent) : CArchivePeriodDlg(kVK, parent) {
 
 bool CVKRPeriodDlg::EditSettings()
 {
-    return RunSettings<CStatSettingsDlg2>(window(), Record());
+    return RunSettings<CStatSettingsDlg2>(this, Record());
 }
 
 CQorinPeriodDlg::CQorinPeriodDlg(QWidget* parent) : CArchivePeriodDlg(kVK, parent)
@@ -122,5 +126,5 @@ void CQorinPeriodDlg::SetSettings(CQorinStatSettings* settings, std::function<vo
 
 bool CQorinPeriodDlg::EditSettings()
 {
-    return RunSettings<CQorinStatSettingsDlg>(window(), m_qorinRecord);
+    return RunSettings<CQorinStatSettingsDlg>(this, m_qorinRecord);
 }

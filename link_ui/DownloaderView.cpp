@@ -4,14 +4,15 @@
 #include "link_ui/DownloaderDoc.h"
 #include "platform/StringTable.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/FolderDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -501,14 +502,14 @@ void CDownloaderView::Browse(bool existing)
 {
     const bool vkt = Extension() == QLatin1String(".vkt");
     const QString filter = vkt ? QStringLiteral("Soubor data VKT(*.vkt)") : QStringLiteral("Soubor data VK(*.vk)");
-    QString& member = existing ? m_existingFile : m_newFile;
-    const QString chosen =
-        existing ? QFileDialog::getOpenFileName(this, QStringLiteral("Načíst nastavení ze souboru"), member, filter)
-                 : QFileDialog::getSaveFileName(this, QStringLiteral("Načíst nastavení ze souboru"), member, filter,
-                                                nullptr, QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty())
+    // The window may be closed and freed while the file dialog is up (the
+    // session's end closes every window): nothing is set.
+    const QPointer<CDownloaderView> alive(this);
+    const QString chosen = ui::ChooseFile(this, !existing, QStringLiteral("Načíst nastavení ze souboru"),
+                                          existing ? m_existingFile : m_newFile, filter, false);
+    if (!alive || chosen.isEmpty())
         return;
-    member = QDir::toNativeSeparators(chosen);
+    (existing ? m_existingFile : m_newFile) = QDir::toNativeSeparators(chosen);
     FillControls();
 }
 

@@ -215,7 +215,8 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     if (m_env.showWindow)
         m_mainFrame->ShowPlaced();
     BuildPortList();
-    m_linkManager = std::make_unique<CLinkManager>(*m_ports);
+    m_linkManager = std::make_unique<CLinkManager>(*m_ports, SystemLinkClock(),
+                                                   m_env.openPort ? m_env.openPort : OpenSystemSerialPort);
     m_linkEnv->SetLinkManager(m_linkManager.get());
     if (!startReading->Commit())
         TellSettingsNotWritten(false);

@@ -63,6 +63,9 @@ public:
         // The machine's serial ports, for the list and the modem lines where
         // those two are not given (empty: the system's).
         SerialPortSources portSources;
+        // Opens the serial device of an instrument's line (empty: the
+        // system's); tests hold a window's exchange at it.
+        SerialPortOpener openPort;
         // The waits of the modem lines: countdowns, guard times, the dial's
         // deadline (null: the system's).
         ILinkClock* modemClock = nullptr;

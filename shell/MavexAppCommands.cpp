@@ -12,6 +12,7 @@
 #include "link_ui/TransferProgressDlg.h"
 #include "platform/Settings.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/GuardedDialog.h"
 #include "platform/ui/MdiFrame.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
@@ -97,17 +98,20 @@ void CMavexApp::OnOpenByInstrument(QWidget* parent, const QString& instrument)
     std::vector<COpenArchiveInstrument> instruments;
     for (const auto& device : m_devices)
         instruments.push_back({device->m_nazev, device->GetType(), device->m_soubor});
-    COpenArchiveDlg dialog(parent);
+    // From a live window's menu `parent` is that window, which may be closed
+    // and freed while the dialog is up (the session's end closes every
+    // window): the dialog goes with it.
+    const ui::CGuardedDialog<COpenArchiveDlg> dialog(new COpenArchiveDlg(parent));
     COpenArchiveHost host;
     host.openDocument = [this](const QString& fileTypeId, const QString& path) -> CArchivDocBase* {
         ui::CDocTemplate* found = m_docManager.FindTemplate(ui::CDocTemplate::regFileTypeId, fileTypeId);
         return found ? qobject_cast<CArchivDocBase*>(found->OpenDocumentFile(path, true)) : nullptr;
     };
     host.rememberInstrument = [this](const QString& name) { m_settings.m_pristrojProTQRS = name; };
-    dialog.SetHost(std::move(host));
-    dialog.SetInstruments(&instruments, GetDeviceIndex(instrument));
-    dialog.InitDialog();
-    dialog.exec();
+    dialog->SetHost(std::move(host));
+    dialog->SetInstruments(&instruments, GetDeviceIndex(instrument));
+    dialog->InitDialog();
+    dialog->exec();
 }
 
 void CMavexApp::OpenByInstrumentFor(CPristroj& entry, QWidget* parent)

@@ -6,10 +6,10 @@
 #include "model/ValueChecks.h"
 #include "platform/Settings.h"
 #include "platform/StringTable.h"
+#include "platform/ui/ColourDialog.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -440,7 +440,7 @@ void CDisplaySettingsForm::PickColour(int index)
     if (Chooser()) {
         chosen = Chooser()(colour, this);
     } else {
-        const QColor picked = QColorDialog::getColor(colour, this);
+        const QColor picked = ui::ChooseColour(this, colour);
         chosen = picked.isValid();
         colour = picked;
     }

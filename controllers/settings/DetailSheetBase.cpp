@@ -87,6 +87,8 @@ bool CDetailSheetBase::OnLoad()
     if (!LoadFile(path, error)) {
         // Nothing of a file that did not read whole reaches the sheet.
         ui::ErrorBox(isVisible() ? this : parentWidget(), error, ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+        if (!alive)
+            return false;
         m_loadedFromFile = FALSE;
         return false;
     }

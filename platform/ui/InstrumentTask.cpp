@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace ui {
 
@@ -18,6 +21,52 @@ namespace {
 thread_local bool t_windowWaits = false;
 
 } // namespace
+
+CExchangeGuard::CExchangeGuard(QWidget* waiting)
+{
+    for (QWidget* window = waiting; window; window = window->parentWidget())
+        m_waiting.emplace_back(window);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+CExchangeGuard::~CExchangeGuard()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    // Queued, so that they come at the next turn of whichever loop runs
+    // then: a dialog the handler shows after the exchange goes with its
+    // window, as it would had the close come while it was up.
+    if (!m_closeAfter.empty() || !m_deleteAfter.empty())
+        QMetaObject::invokeMethod(
+            qApp,
+            [closes = std::move(m_closeAfter), deletes = std::move(m_deleteAfter)] {
+                for (const QPointer<QWidget>& window : deletes)
+                    if (window)
+                        window->deleteLater();
+                for (const QPointer<QWidget>& window : closes)
+                    if (window)
+                        window->close();
+            },
+            Qt::QueuedConnection);
+}
+
+bool CExchangeGuard::eventFilter(QObject* receiver, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Close && type != QEvent::DeferredDelete)
+        return false;
+    const auto waits = std::find(m_waiting.begin(), m_waiting.end(), receiver);
+    if (waits == m_waiting.end() || !*waits)
+        return false;
+    std::vector<QPointer<QWidget>>& after = type == QEvent::Close ? m_closeAfter : m_deleteAfter;
+    if (std::find(after.begin(), after.end(), receiver) == after.end())
+        after.push_back(*waits);
+    // Not accepted: an accepted close would hide the window, and the main
+    // window's would close every window, without waiting.
+    event->ignore();
+    return true;
+}
 
 bool WindowWaitsForThisThread()
 {
@@ -57,6 +106,8 @@ bool RunInstrumentTask(QWidget* parent, const std::function<bool()>& task, const
     if (!app || QThread::currentThread() != app->thread())
         return task();
 
+    // Before the worker starts: what it writes into must outlive it.
+    const CExchangeGuard guard(parent);
     std::atomic<bool> done{false};
     bool result = false;
     QEventLoop loop;

@@ -2,7 +2,9 @@
 
 #include "app/Families.h"
 #include "link/Pristroj.h"
+#include "link/SerialPort.h"
 #include "platform/Settings.h"
+#include "platform/ui/InstrumentTask.h"
 #include "shell/MainFrame.h"
 #include "shell/RecordedArchives.h"
 #include "support/WaitUntil.h"
@@ -12,9 +14,65 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace walk {
 
+struct CWalkedProgram::ExchangeHold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool holding = false;
+    bool losing = false;
+    int held = 0;
+
+    // On a window's exchange's thread: waits for the release while holding;
+    // true when the frame is to be lost.
+    bool Pass()
+    {
+        if (!ui::WindowWaitsForThisThread())
+            return false;
+        std::unique_lock guard(lock);
+        ++held;
+        released.wait(guard, [this] { return !holding; });
+        --held;
+        return losing;
+    }
+};
+
 namespace {
+
+// The system's port, with the program's hold of a window's exchange before
+// each frame it writes, and the frames of a window's exchange it loses.
+class HeldPort : public ISerialPort {
+public:
+    HeldPort(std::shared_ptr<ISerialPort> inner, std::function<bool()> pass)
+        : m_inner(std::move(inner)), m_pass(std::move(pass))
+    {
+    }
+    bool SaveState(QByteArray& state) override { return m_inner->SaveState(state); }
+    bool RestoreState(const QByteArray& state) override { return m_inner->RestoreState(state); }
+    bool SetTimeouts(const SerialTimeouts& timeouts) override { return m_inner->SetTimeouts(timeouts); }
+    bool SetLineParameters(int baud) override { return m_inner->SetLineParameters(baud); }
+    bool RaiseModemLines() override { return m_inner->RaiseModemLines(); }
+    bool Purge() override { return m_inner->Purge(); }
+    void ClearError() override { m_inner->ClearError(); }
+    bool Write(const BYTE* data, int count, int& written, PortFault& fault) override
+    {
+        if (!m_pass())
+            return m_inner->Write(data, count, written, fault);
+        written = count;
+        fault = PortFault::None;
+        return true;
+    }
+    int Read(BYTE* data, int count, PortFault& fault) override { return m_inner->Read(data, count, fault); }
+    int BytesWaiting() override { return m_inner->BytesWaiting(); }
+    void Close() override { m_inner->Close(); }
+
+private:
+    std::shared_ptr<ISerialPort> m_inner;
+    std::function<bool()> m_pass;
+};
 
 // The recording goes on in `keep` when asked for; else the file is closed.
 void Keep(std::unique_ptr<shelltest::CRecording> recording, std::unique_ptr<shelltest::CRecording>* keep)
@@ -70,6 +128,7 @@ const std::vector<FamilyRoutes>& WalkedFamilies()
 CWalkedProgram::CWalkedProgram(const FamilyRoutes& family) : CWalkedProgram(family, Changes()) {}
 
 CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& changes)
+    : m_hold(std::make_shared<ExchangeHold>())
 {
     if (!m_dir.isValid()) {
         m_failure = QStringLiteral("no folder");
@@ -97,6 +156,12 @@ CWalkedProgram::CWalkedProgram(const FamilyRoutes& family, const Changes& change
     m_recorded = family.record(m_clock, archives, changes.keepRecording ? &m_recording : nullptr);
 
     CMavexApp::Environment env = shelltest::QuietEnvironment();
+    env.openPort = [hold = m_hold](const QString& path, PortFault& fault) -> std::shared_ptr<ISerialPort> {
+        std::shared_ptr<ISerialPort> port = OpenSystemSerialPort(path, fault);
+        if (!port)
+            return nullptr;
+        return std::make_shared<HeldPort>(port, [hold] { return hold->Pass(); });
+    };
     env.chooseFile = [this](QWidget*, const QString&, const QString&, const QString&) {
         return m_chosen.isEmpty() ? m_recorded : m_chosen;
     };
@@ -152,6 +217,7 @@ void CWalkedProgram::RecordBlock()
 
 CWalkedProgram::~CWalkedProgram()
 {
+    ReleaseExchanges();
     shelltest::EndProgramAndLines(app, [this] { line.Stop(); });
     platform::Settings::SetFileForTesting(QString());
 }
@@ -170,6 +236,33 @@ CMainFrame& CWalkedProgram::Frame() const
 CPristroj* CWalkedProgram::Instrument(const char* name) const
 {
     return shelltest::InstrumentNamed(*app, QString::fromLatin1(name));
+}
+
+void CWalkedProgram::HoldExchanges()
+{
+    const std::lock_guard guard(m_hold->lock);
+    m_hold->holding = true;
+}
+
+void CWalkedProgram::LoseExchanges()
+{
+    const std::lock_guard guard(m_hold->lock);
+    m_hold->losing = true;
+}
+
+bool CWalkedProgram::ExchangeHeld() const
+{
+    const std::lock_guard guard(m_hold->lock);
+    return m_hold->held > 0;
+}
+
+void CWalkedProgram::ReleaseExchanges()
+{
+    {
+        const std::lock_guard guard(m_hold->lock);
+        m_hold->holding = false;
+    }
+    m_hold->released.notify_all();
 }
 
 int CWalkedProgram::RunUntilQuit(const std::function<void()>& quit)

@@ -89,10 +89,26 @@ public:
     // it; its exit code (7: the program did not end within the bound).
     int RunUntilQuit(const std::function<void()>& quit);
 
+    // From now on a window's exchange with an instrument (one a wait
+    // dialog stands for) stops at its first frame, before the frame goes
+    // out, until released: whatever happens meanwhile happens while the
+    // exchange is under way, however fast the instrument answers.
+    void HoldExchanges();
+    // An exchange waits at the hold.
+    bool ExchangeHeld() const;
+    // Lets the held exchange go on; no exchange is held after this.
+    void ReleaseExchanges();
+    // From now on the frames of a window's exchange are lost on the line:
+    // the instrument does not answer the window, only its measurement.
+    void LoseExchanges();
+
     sim::PtySimulator line;
     std::unique_ptr<CMavexApp> app;
 
 private:
+    struct ExchangeHold;
+
+    std::shared_ptr<ExchangeHold> m_hold;
     QTemporaryDir m_dir;
     testsupport::FakeClock m_clock;
     std::unique_ptr<shelltest::CRecording> m_recording;
