@@ -180,9 +180,11 @@ private:
             }
             if constexpr (requires { m_engine.BeginBlock(block); })
                 m_engine.BeginBlock(block);
-            // Read at the block's first record; a settings record there reads
-            // it once it has split the segment, since the interval is that of
-            // the records after it, not of those of the segment it ends.
+            // Read at the block's first measurement, or at a settings record
+            // before it once that has split the segment: the interval is that
+            // of the records after it, not of those of the segment it ends.
+            // The marker and the events a recording begins its block with
+            // come before its settings and read nothing.
             bool headUnread = IntervalAtBlockHead<Engine>();
             for (const CArchivRecord& r : block) {
                 if (Past(r))
@@ -208,12 +210,12 @@ private:
                     inForce = key;
                     continue;
                 }
+                if (r.type == kRecordSettings || !m_engine.Decode(r))
+                    continue;
                 if (headUnread) {
                     take(inWindow);
                     headUnread = false;
                 }
-                if (r.type == kRecordSettings || !m_engine.Decode(r))
-                    continue;
                 if (!IntervalAtBlockHead<Engine>() && r.type == kRecordFull)
                     take(inWindow);
                 if (inWindow) {

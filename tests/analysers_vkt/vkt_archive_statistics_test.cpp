@@ -176,13 +176,17 @@ TEST_F(VKTArchivStatisticsTest, APrintedHeadingStaysWithItsFirstRow)
 // records, a minute apart, are not those of the segment it ends, which were
 // taken every 20 s: ten of them cover 220 s, not 260 s. Straight after the
 // first block the segment is shorter than that and shows it whole; ten
-// minutes on the share shows.
+// minutes on the share shows. A recording started again (the program
+// started anew with the transformer fitted meanwhile) takes the file up
+// with a block whose settings record follows a block marker: the segment
+// the settings end keeps its own interval all the same.
 struct SegmentIntervalCase {
     const char* name;
     int apart;              // seconds between the blocks
     const char* firstEnd;   // the first segment's end, the second's start
     const char* firstCover; // the first segment's covered time
     const char* secondEnd;  // the period's end
+    bool restarted = false; // the recording stopped and started again between the blocks
 };
 
 class VKTSegmentIntervalTest : public VKTArchivStatisticsTest,
@@ -209,6 +213,12 @@ TEST_P(VKTSegmentIntervalTest, EachSegmentShowsTheIntervalOfItsOwnRecords)
     direct.SetConnection(CVKTConfig::Star);
     WriteEvery(direct, 20); // from 10:00:00 to 10:03:21
     m_clock.Advance(c.apart);
+    if (c.restarted) {
+        m_writer.Close();
+        ASSERT_EQ(m_writer.Create(40 * 60 * 10, 10, 60, m_dir.filePath(QStringLiteral("hala")),
+                                  CVKTArchivData::Extension(), TRUE, TRUE, m_name),
+                  1);
+    }
     CVKTConfig transformer = direct;
     transformer.SetVtPrimary(100);
     WriteEvery(transformer, 60); // ten minutes from 10:03:21 + apart
@@ -240,6 +250,7 @@ TEST_P(VKTSegmentIntervalTest, EachSegmentShowsTheIntervalOfItsOwnRecords)
 const SegmentIntervalCase kSegmentIntervalCases[] = {
     {"adjacent", 0, "10:03:21", "03:21 [m:s] (100.0%)", "10:13:21"},
     {"tenMinutesApart", 600, "10:13:21", "03:40 [m:s] (27.5%)", "10:23:21"},
+    {"recordingStartedAgain", 300, "10:08:21", "03:40 [m:s] (43.9%)", "10:18:21", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, VKTSegmentIntervalTest, ::testing::ValuesIn(kSegmentIntervalCases),
