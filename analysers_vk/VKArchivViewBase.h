@@ -285,6 +285,7 @@ protected:
         m_list->SetReloadCheck([guarded] { return guarded ? guarded->ReloadIfChangedSafe() : 0; });
         m_stats->SetArchivData(&data, &doc->Navigator());
         m_stats->SetReloadCheck([guarded] { return guarded ? guarded->ReloadIfChangedSafe() : 0; });
+        m_modes->RangeBar()->SetPeriodCheck([guarded] { return guarded && guarded->ReloadBeforeCommand(); });
     }
 
     void OnQuantitiesChanged() override
@@ -294,7 +295,8 @@ protected:
             return;
         // A file that grew meanwhile is reloaded first; the moved window is
         // refilled then, but with the columns chosen before.
-        doc->ReloadIfChangedSafe();
+        if (!doc->ReloadBeforeCommand())
+            return;
         TakeGraphQuantities();
         OnQuantitiesTaken();
         doc->Navigator().SetMode(Mode(), this->Graph()->IsOdbDod());
@@ -396,6 +398,11 @@ private:
         // then refilled for the chosen mode already, but its presentation
         // must come on the screen all the same.
         const bool reloaded = doc->ReloadIfChangedSafe() != 0;
+        if (doc->IsClosing()) {
+            // The file could no longer be read: viewing ends.
+            QApplication::restoreOverrideCursor();
+            return;
+        }
         m_modes->Place(m_graphPane, m_graphPaneShown);
         if (!reloaded) {
             // The chosen presentation stands on the screen before its data

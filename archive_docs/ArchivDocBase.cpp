@@ -196,6 +196,12 @@ int CArchivDocBase::ReloadIfChangedSafe()
     return reloaded;
 }
 
+bool CArchivDocBase::ReloadBeforeCommand()
+{
+    ReloadIfChangedSafe();
+    return !IsClosing();
+}
+
 int CArchivDocBase::RefreshAndGetState()
 {
     if (!Navigator().Busy())
@@ -340,7 +346,10 @@ void CArchivDocBase::PatchArchive(int kind)
     CZaplatovatArchivDlg dialog(QApplication::activeWindow());
     if (hooks.patchHost)
         dialog.SetHost(hooks.patchHost());
-    ReloadIfChangedSafe();
+    // A file that can no longer be read has ended viewing with its own
+    // message: there is nothing left to patch.
+    if (!ReloadBeforeCommand())
+        return;
     const int ready = kind == 4 ? dialog.SetVKTArchive(&GetArchiv()) : dialog.SetVKArchive(&GetArchiv());
     if (!ready) {
         ui::ShowMessageBox(nullptr, QStringLiteral("Do programu není zadán žádný přístroj"),
@@ -352,6 +361,7 @@ void CArchivDocBase::PatchArchive(int kind)
     const int answer = hooks.runDialog ? hooks.runDialog(dialog) : dialog.exec();
     if (answer != QDialog::Accepted)
         return;
-    ReloadIfChangedSafe();
+    if (!ReloadBeforeCommand())
+        return;
     dialog.StartPatchDownload();
 }

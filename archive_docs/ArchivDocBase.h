@@ -68,6 +68,9 @@ public:
     // Non-zero when the file had changed and was read again.
     int ReloadIfChanged();
     int ReloadIfChangedSafe();
+    // The file read again if it changed, before a command goes on over it;
+    // false when it could no longer be read and viewing ends.
+    bool ReloadBeforeCommand();
 
     // The views write their display mode here on hint 128.
     void SetState(int state) { m_state = state; }

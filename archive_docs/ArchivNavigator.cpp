@@ -636,33 +636,29 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
     if (m_ends.oldest < 0)
         throw archive::CArchivReloadError("archive without blocks");
     wait.SetProgress(10);
-    const int n = int(m_slots.size());
     const std::int64_t windowEnd = Seconds(m_windowStart) + m_windowLength;
     const std::uint32_t oldestTime = m_slots[std::size_t(m_ends.oldest)];
     bool changed = false;
     bool startMoved = false;
-    if (std::int64_t(oldestTime) > windowEnd) {
-        // The ring has overwritten the whole window: show its oldest blocks.
-        m_blocks.first = m_ends.oldest;
-        m_blocks.current = m_ends.oldest;
-        m_blocks.count = 1;
-        for (int s = m_ends.oldest; s != m_ends.newest && m_blocks.count < 3; s = archive::WrapBlockIndex(s, 1, n))
-            ++m_blocks.count;
+    const bool windowDropped = std::int64_t(oldestTime) > windowEnd;
+    if (windowDropped) {
+        // The ring has overwritten the whole window: it goes to the oldest
+        // block.
+        m_windowStart = CTime(oldestTime);
         changed = startMoved = true;
-    } else {
+    } else if (oldestTime > oldestBefore && oldestTime / kQuarter > m_windowStart.GetTime() / kQuarter) {
         // Only blocks the ring dropped since the window was placed move its
         // start; a window the user placed from before the file's first
         // record stays where he placed it.
-        if (oldestTime > oldestBefore && oldestTime / kQuarter > m_windowStart.GetTime() / kQuarter) {
-            m_windowStart = CTime(oldestTime);
-            changed = startMoved = true;
-        }
-        m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(windowEnd));
-        if (m_blocks.first != before.first || m_blocks.count != before.count) {
-            if (blocksAdded && m_blocks.first == before.first && m_blocks.count > before.count)
-                *blocksAdded = true;
-            changed = true;
-        }
+        m_windowStart = CTime(oldestTime);
+        changed = startMoved = true;
+    }
+    // A moved window keeps its length: the blocks read are all it reaches.
+    m_blocks = archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(Seconds(m_windowStart) + m_windowLength));
+    if (m_blocks.first != before.first || m_blocks.count != before.count) {
+        if (blocksAdded && !windowDropped && m_blocks.first == before.first && m_blocks.count > before.count)
+            *blocksAdded = true;
+        changed = true;
     }
     bool readable = false;
     m_endTime = CTime(LastRecordTime(m_ends.newest, readable));
@@ -670,6 +666,7 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
         throw archive::CArchivReloadError("newest archive block unreadable");
     // Records written into the loaded blocks are shown also when the
     // placement stays.
+    const CTime loadedStart = m_windowStart;
     LoadWindow();
     if (startMoved) {
         const std::uint32_t firstBlockStart = m_slots[std::size_t(m_blocks.first)];
@@ -679,6 +676,13 @@ int CArchivNavigator::ReloadChanged(bool* blocksAdded)
                     m_windowStart = CTime(t);
                 break;
             }
+        }
+        // The length is kept from the first record on, which ends the window
+        // later than the blocks were read for.
+        if (m_windowStart != loadedStart) {
+            m_blocks =
+                archive::FindWindowBlocks(m_slots, m_ends, m_windowStart, At(Seconds(m_windowStart) + m_windowLength));
+            LoadWindow();
         }
     }
     PlaceCurrent(current);

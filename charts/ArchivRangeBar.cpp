@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QScopedValueRollback>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -218,6 +219,14 @@ void CGraphRangeBar::SetRange(CTime periodStart, CTime periodEnd)
 
 void CGraphRangeBar::SetLimits(CTime from, CTime to)
 {
+    if (m_checkingPeriod) {
+        // The file read again moved the window under the range typed: that
+        // range is still to be checked and shown, and undo returns to the
+        // window as it now stands.
+        m_savedFrom = from;
+        m_savedTo = to;
+        return;
+    }
     m_fromDate = m_fromTime = from;
     m_toDate = m_toTime = to;
     if (UpdateSeveralDays())
@@ -399,6 +408,11 @@ void CGraphRangeBar::OnConfirm()
     // date picker with the time of day of its time picker.
     MergeFrom();
     MergeTo();
+    if (m_periodCheck) {
+        const QScopedValueRollback checking(m_checkingPeriod, true);
+        if (!m_periodCheck())
+            return; // the window closes with its own message
+    }
     int error = 0;
     if (m_fromTime > m_toTime)
         error = platform::IDS_RANGE_START_AFTER_END;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QDateTimeEdit;
 class QLabel;
 class QTabBar;
@@ -42,6 +44,11 @@ public:
     void SetRange(platform::CTime periodStart, platform::CTime periodEnd);
     // The range shown; the first call puts the range in force.
     void SetLimits(platform::CTime from, platform::CTime to);
+    // Brings the measured period up to date with the file before a typed
+    // range is checked against it (a file being recorded grows between
+    // two commands); false when the archive can no longer be shown. The
+    // view may call SetRange and SetLimits meanwhile.
+    void SetPeriodCheck(std::function<bool()> check) { m_periodCheck = std::move(check); }
     // 1 maximum values, 2 minimum values, otherwise a graph.
     void SetValueKind(int kind);
     void GetRange(platform::CTime& from, platform::CTime& to) const;
@@ -97,4 +104,7 @@ private:
     int m_valueKind = 0;
     bool m_longCaptions = false;
     bool m_severalDays = false;
+    std::function<bool()> m_periodCheck;
+    // The period check runs: the range typed stays in the pickers.
+    bool m_checkingPeriod = false;
 };

@@ -77,6 +77,7 @@ CControllerArchivView::CControllerArchivView(bool duskar, QWidget* parent)
 {
     connect(m_graph, &CControllerGraphWnd::CursorMoved, this, [this](float perMille) { OnGraphCursor(perMille); });
     m_rangeBar = new CGraphRangeBar(this);
+    m_rangeBar->SetPeriodCheck([this] { return m_document && m_document->ReloadBeforeCommand(); });
     if (duskar) {
         auto* list = new charts::CDuskarValueList(this);
         list->SetColumns(AllColumns<CDuskarArchivData>());
@@ -341,8 +342,7 @@ void CControllerArchivView::RebindGraph()
 {
     if (!m_document || !m_firstDone)
         return;
-    m_document->ReloadIfChangedSafe();
-    if (!m_document)
+    if (!m_document->ReloadBeforeCommand())
         return;
     BindGraphSeries();
     RefillForMode();
@@ -436,7 +436,13 @@ void CControllerArchivView::OnGraphCursor(float perMille)
 {
     if (!m_document)
         return;
-    m_document->Navigator().SeekTimeAt(perMille);
+    // The record clicked is the one of the time clicked in the window the
+    // user saw; a file changed meanwhile is read again first, which may
+    // move the window.
+    const platform::CTime clicked = m_document->Navigator().TimeAt(perMille);
+    if (!m_document->ReloadBeforeCommand())
+        return;
+    m_document->Navigator().SeekTimeInBlocks(clicked);
     FillValuesPane();
     m_graph->Redraw();
 }
@@ -479,8 +485,8 @@ std::intptr_t CControllerArchivView::OnRefill(int mode)
     if (m_duskar && mode == kStatMode)
         mode = kGraphMode;
     m_mode = mode;
-    if (m_document)
-        m_document->ReloadIfChangedSafe();
+    if (m_document && !m_document->ReloadBeforeCommand())
+        return 0;
     ShowModePanes();
     if (m_document)
         m_document->Navigator().EnsureMode(StoreMode(m_mode));

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using platform::CTime;
@@ -433,6 +435,77 @@ TEST_F(RangeBar, ConfirmChecksOrderOverlapAndLength)
             EXPECT_FALSE(bar->Control(CGraphRangeBar::kConfirm)->isHidden());
             Button(CGraphRangeBar::kUndo)->click();
         }
+    }
+}
+
+// Before a typed range is checked the view brings the measured period up to
+// date with the file, which may grow it and move the window (SetRange and
+// SetLimits from the view meanwhile): the range typed is what is checked
+// and confirmed, and an undo returns to the window as it now stands. A file
+// that can no longer be read ends viewing with its own message: the range
+// goes no further.
+TEST_F(RangeBar, ConfirmChecksTheRangeTypedAgainstThePeriodBroughtUpToDate)
+{
+    const int day = 86400;
+    struct Case {
+        const char* name;
+        int fromOffset;
+        int toOffset;
+        bool shown; // the view can still show the archive
+        int error;  // 0: accepted
+    };
+    const Case cases[] = {
+        {"over records written since", 61 * day, 62 * day, true, 0},
+        {"after the grown period too", 71 * day, 72 * day, true, platform::IDS_RANGE_NO_OVERLAP},
+        {"the file no longer read", 61 * day, 62 * day, false, 0},
+    };
+    const CTime movedFrom = kStart + CTimeSpan(10 * day);
+    const CTime movedTo = kStart + CTimeSpan(11 * day);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->SetRange(kStart, kStart + CTimeSpan(60 * day));
+        bar->SetLimits(kStart, kStart + CTimeSpan(day));
+        int checks = 0;
+        bar->SetPeriodCheck([&] {
+            ++checks;
+            bar->SetRange(kStart, kStart + CTimeSpan(65 * day));
+            bar->SetLimits(movedFrom, movedTo);
+            return c.shown;
+        });
+        view.messages.clear();
+        const std::size_t before = boxes.Requests().size();
+        Confirm(kStart + CTimeSpan(c.fromOffset), kStart + CTimeSpan(c.toOffset));
+        EXPECT_EQ(checks, 1);
+        const bool set = std::any_of(view.messages.begin(), view.messages.end(), [](const auto& m) {
+            return m.first == platform::WM_ARCHIVE_SET_WINDOW;
+        });
+        if (!c.shown) {
+            EXPECT_EQ(boxes.Requests().size(), before);
+            EXPECT_FALSE(set);
+        } else if (c.error == 0) {
+            EXPECT_EQ(boxes.Requests().size(), before);
+            EXPECT_TRUE(set);
+            EXPECT_TRUE(bar->Confirmed());
+            EXPECT_EQ(view.windowFrom, kStart + CTimeSpan(c.fromOffset));
+            EXPECT_EQ(view.windowTo, kStart + CTimeSpan(c.toOffset));
+        } else {
+            ASSERT_EQ(boxes.Requests().size(), before + 1);
+            EXPECT_EQ(boxes.Requests().back().text, platform::LoadString(c.error));
+            EXPECT_FALSE(set);
+            EXPECT_FALSE(bar->Confirmed());
+            // The pickers keep what was typed until the user lets it go.
+            EXPECT_EQ(Edit(CGraphRangeBar::kFromDate)->dateTime().toSecsSinceEpoch(),
+                      qint64((kStart + CTimeSpan(c.fromOffset)).GetTime()));
+            Button(CGraphRangeBar::kUndo)->click();
+            CTime from;
+            CTime to;
+            bar->GetRange(from, to);
+            EXPECT_EQ(from, movedFrom);
+            EXPECT_EQ(to, movedTo);
+        }
+        bar->SetPeriodCheck({});
+        if (!bar->Confirmed())
+            Button(CGraphRangeBar::kUndo)->click();
     }
 }
 

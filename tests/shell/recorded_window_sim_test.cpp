@@ -16,11 +16,11 @@
 // its start; the range bar, the tool bar and the values pane show it; and
 // the record current is one of the window's records in the file as it now
 // stands, the one the move asked for.
+#include "ArchiveWindowState.h"
 #include "DownloadRouteSupport.h"
 #include "RangeBarTyping.h"
 #include "RunningProgramTest.h"
 
-#include "archive/store/ArchivTempCopy.h"
 #include "archive_docs/ArchivDocBase.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "charts/ArchivRangeBar.h"
@@ -273,19 +273,7 @@ protected:
             testsupport::EventPass();
     }
     // The times of the file's measurements in the order of its ring.
-    std::vector<CTime> FileRecords() const
-    {
-        TArchivTempCopy<CArchivData> reader;
-        std::vector<CArchivRecordList> blocks;
-        std::vector<CTime> times;
-        if (!reader.OpenByPath(file) || !reader.ReadAllBlocks(blocks))
-            return times;
-        for (const CArchivRecordList& block : blocks)
-            for (const CArchivRecord& r : block)
-                if (r.IsData())
-                    times.push_back(CTime(r.time));
-        return times;
-    }
+    std::vector<CTime> FileRecords() const { return shelltest::MeasurementTimes(file); }
     // The file's oldest measurement; zero without any.
     CTime Oldest() const
     {
@@ -295,37 +283,14 @@ protected:
     std::vector<CTime> InWindow() const
     {
         const auto [start, end] = Window();
-        std::vector<CTime> in;
-        for (const CTime& t : FileRecords())
-            if (t >= start && t <= end)
-                in.push_back(t);
-        return in;
+        return shelltest::TimesBetween(FileRecords(), start, end);
     }
 
     // ---- the window
 
-    std::pair<CTime, CTime> Window() const
-    {
-        CTime start;
-        CTime end;
-        document->Navigator().GetWindow(start, end);
-        return {start, end};
-    }
+    std::pair<CTime, CTime> Window() const { return shelltest::WindowOf(*document); }
     // The record the window's walk stands on; zero for none.
-    CTime Current() const
-    {
-        if (auto* qorin = qobject_cast<CArchivDoc*>(document.data()))
-            return qorin->GetFamilyArchiv().GetCurrentRecordTime();
-        if (auto* duskar = qobject_cast<CDuskarArchivDoc*>(document.data()))
-            return duskar->GetFamilyArchiv().GetCurrentRecordTime();
-        if (auto* vk = qobject_cast<CVKArchivDoc*>(document.data()))
-            return vk->GetFamilyArchiv().GetCurrentRecordTime();
-        if (auto* vkr = qobject_cast<CVKRArchivDoc*>(document.data()))
-            return vkr->GetFamilyArchiv().GetCurrentRecordTime();
-        if (auto* vkt = qobject_cast<CVKTArchivDoc*>(document.data()))
-            return vkt->GetFamilyArchiv().HasCurrentRecord() ? vkt->GetFamilyArchiv().GetCurrentTime() : CTime();
-        return CTime();
-    }
+    CTime Current() const { return shelltest::CurrentRecordOf(document.data()); }
     // The time the values pane gives its record, as the analysers' panes
     // ("15.01.2024 12:31:00") or the controllers' and the VKT's
     // ("15.01 12:31:00") write it; zero when it shows none.
