@@ -415,6 +415,20 @@ protected:
         EXPECT_EQ(Show(Current()), Show(Moved(before, records, pages)));
         ExpectShown();
     }
+    // Twelve minutes recorded, then the file opened as the user opens it.
+    void OpenRecordedFile()
+    {
+        ASSERT_NO_FATAL_FAILURE(RecordPolls(24));
+        ASSERT_TRUE(RunUntil([this] { return !(file = RecordedFile()).isEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(HoldStill());
+        ASSERT_TRUE(app->OpenArchiveFile(file));
+        QCoreApplication::processEvents();
+        document = qobject_cast<CArchivDocBase*>(frame->GetActiveDocument());
+        ASSERT_NE(document, nullptr);
+        bar = frame->DataControlBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(RangeBar(), nullptr);
+    }
     void RangeChecked(const QTime& from, const QTime& to, bool byReturn)
     {
         SCOPED_TRACE("range " + from.toString().toStdString() + " - " + to.toString().toStdString());
@@ -440,17 +454,7 @@ TEST_P(RecordedWindowSimTest, EveryCommandIsCarriedOutOnTheFileAsItNowStands)
 {
     using namespace archive::cmd;
     const Family& family = GetParam();
-    // Twelve minutes recorded, then the file opened as the user opens it.
-    ASSERT_NO_FATAL_FAILURE(RecordPolls(24));
-    ASSERT_TRUE(RunUntil([this] { return !(file = RecordedFile()).isEmpty(); }));
-    ASSERT_NO_FATAL_FAILURE(HoldStill());
-    ASSERT_TRUE(app->OpenArchiveFile(file));
-    QCoreApplication::processEvents();
-    document = qobject_cast<CArchivDocBase*>(frame->GetActiveDocument());
-    ASSERT_NE(document, nullptr);
-    bar = frame->DataControlBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_NE(RangeBar(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedFile());
     ExpectShown();
 
     // A range that runs past the present, typed and confirmed by Return.
@@ -540,6 +544,33 @@ TEST_P(RecordedWindowSimTest, EveryCommandIsCarriedOutOnTheFileAsItNowStands)
         EXPECT_TRUE(request.text == platform::LoadString(platform::IDS_ASK_START_RECEIVE)
                     || request.text == platform::LoadString(platform::IDS_ASK_OVERWRITE_IN_USE))
             << request.text.toStdString();
+}
+
+// The range bar is told the file's measured period when the window is
+// placed; the file being recorded goes on past it. A range typed over what
+// was recorded since lies in the file as it now stands: it is shown, not
+// refused as lying outside the measured period.
+TEST_P(RecordedWindowSimTest, ARangeOverWhatWasRecordedSinceTheLastCommandIsTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRecordedFile());
+    ASSERT_NO_FATAL_FAILURE(RecordPolls(4));
+    ASSERT_NO_FATAL_FAILURE(RangeChecked(QTime(12, 25, 0), QTime(12, 30, 0), true));
+    CTime start;
+    CTime placedEnd;
+    document->Navigator().GetFileRange(start, placedEnd);
+
+    // Six minutes more recorded; the range begins a minute after the end
+    // the window last knew and runs past the newest record.
+    ASSERT_NO_FATAL_FAILURE(RecordPolls(12));
+    const std::vector<CTime> records = FileRecords();
+    ASSERT_FALSE(records.empty());
+    const CTime newest = *std::max_element(records.begin(), records.end());
+    ASSERT_GT(newest, CTime(placedEnd.GetTime() + 120));
+    const auto clock = [](CTime t, int later) {
+        return QDateTime::fromSecsSinceEpoch(qint64(t.GetTime()) + later).time();
+    };
+    ASSERT_NO_FATAL_FAILURE(RangeChecked(clock(placedEnd, 60), clock(newest, 60), false));
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RecordedWindowSimTest, ::testing::ValuesIn(kFamilies),
