@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -83,22 +84,13 @@ protected:
         ASSERT_TRUE(line.Start(error)) << error;
         const QString data = dir.filePath(QStringLiteral("data"));
         ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/hala")));
-        shelltest::SaveInstrumentSettings(store, QStringLiteral("Hala"),
-                                          {{QStringLiteral("kat"), c.type},
-                                           {QStringLiteral("adresa"), 1},
-                                           {QStringLiteral("com"), QString::fromStdString(line.SlavePath())},
-                                           {QStringLiteral("merit"), 1},
-                                           {QStringLiteral("zobrazovat"), 1},
-                                           {QStringLiteral("zaznamenavat"), 1},
-                                           {QStringLiteral("prepisovat"), 1},
-                                           {QStringLiteral("synchronizovat"), 0},
-                                           {QStringLiteral("soubor"), data + QStringLiteral("/hala/hala")},
-                                           {QStringLiteral("intervalMereni"), kStageBarInterval},
-                                           {QStringLiteral("intervalZapisovani"), kStageBarPerBlock},
-                                           {QStringLiteral("intervalPrepisovani"), 3600},
-                                           {QStringLiteral("init"), 1},
-                                           {QStringLiteral("isSpinac"), 1}},
-                                          data);
+        std::map<QString, QVariant> settings = shelltest::LiveRecorderSettings(
+            c.type, 1, line.SlavePath(), data + QStringLiteral("/hala/hala"), kStageBarInterval, kStageBarPerBlock);
+        // The graph's own settings, its band of stages or of inputs and
+        // overloads ticked.
+        settings[QStringLiteral("init")] = 1;
+        settings[QStringLiteral("isSpinac")] = 1;
+        shelltest::SaveInstrumentSettings(store, QStringLiteral("Hala"), settings, data);
         CMavexApp::Environment env = shelltest::QuietEnvironment();
         env.showWindow = true;
         clock.Install(env);
