@@ -80,13 +80,16 @@ void CVKTGrafAktual::GetAllQuantities(std::array<int, kQuantityCount>& shown,
 void CVKTGrafAktual::DrawBand(CGraphPainter& painter, const CGraphRect& band)
 {
     // The outputs' runs under the plot, over the same time window, from the
-    // runs the store extracts with the curves.
+    // runs the store extracts with the curves. A run still on ends at the
+    // newest record: live, the measurement the curves end at; in an archive
+    // the file's last record, or the window's edge where the file goes on.
     std::array<CSwitchRows, 3> channels;
     for (int c = 0; c < 3; ++c) {
         const archive::CStageLists& lists = Data()->GraphStageLists(c);
         channels[std::size_t(c)] = CSwitchRows(lists.data(), lists.size());
     }
-    painter.DrawChannelBars(channels, band, Data()->SeriesRegistry().GraphSpan(), X0(), X1());
+    painter.DrawChannelBars(channels, band, Data()->SeriesRegistry().GraphSpan(), X0(), X1(),
+                            CGraphPainter::NewestEventTime(channels));
 }
 
 } // namespace analysers_vkt

@@ -868,6 +868,16 @@ void CGraphPainter::DrawBars(const std::array<CSwitchRows, 3>& channels, const s
     m_painter->restore();
 }
 
+int CGraphPainter::NewestEventTime(const std::array<CSwitchRows, 3>& channels)
+{
+    std::int64_t newest = -1;
+    for (const CSwitchRows& rows : channels)
+        for (const auto& row : rows)
+            if (!row.empty())
+                newest = std::max<std::int64_t>(newest, row.back() & 0x7FFFFFFF);
+    return newest < 0 ? kNoNewest : int(newest);
+}
+
 void CGraphPainter::DrawStageBars(const std::array<CSwitchRows, 3>& channels, const CGraphRect& panel, int span, int x0,
                                   int x1, bool compact, int newest)
 {

@@ -113,6 +113,11 @@ public:
                        bool compact, int newest = kNoNewest);
     void DrawChannelBars(const std::array<CSwitchRows, 3>& channels, const CGraphRect& panel, int span, int x0,
                          int x1, int newest = kNoNewest);
+    // The newest record the events of `channels` know of, in seconds of the
+    // span: the walk that fills them closes every row at the last record it
+    // walked, so a run still on there lasted up to that record, to the
+    // second. kNoNewest without events.
+    static int NewestEventTime(const std::array<CSwitchRows, 3>& channels);
 
     // Axis arithmetic, public for the graphs that lay out their own axes.
     struct AxisStep {

@@ -474,28 +474,10 @@ void CControllerGraphWnd::DrawStagePanel(CGraphPainter& painter, const QRect& pa
         channels[std::size_t(c)] = CSwitchRows(lists.data(), lists.size());
     }
     const CGraphRect r{plot.left, panel.top(), plot.right, panel.top() + panel.height()};
-    const int span = m_data->SeriesRegistry().GraphSpan();
-    const int newest = NewestPosition();
-    painter.DrawStageBars(channels, r, span, X0(), X1(), CompactStages(),
-                          newest < 0 ? CGraphPainter::kNoNewest : int(std::int64_t(newest) * span / 30000));
-}
-
-int CControllerGraphWnd::NewestPosition() const
-{
-    // Live, the last measurement; in an archive window, the newest point of
-    // the curves (the window may reach past the file's end).
-    if (m_entry)
-        return m_data->GetGraphPosition();
-    int newest = -1;
-    for (int i = 0; i < StoredCurveCount(); ++i)
-        if (const CGraphTrace* trace = StoredCurveTrace(i))
-            for (int c = 0; c < CGraphTrace::kChannels; ++c)
-                for (auto p = trace->Points(c).rbegin(); p != trace->Points(c).rend(); ++p)
-                    if (p->y >= 0) {
-                        newest = std::max(newest, int(p->x));
-                        break;
-                    }
-    return newest;
+    // A stage on at the newest record has its bar up to that record, where
+    // the curves and the live marker end, and not past it.
+    painter.DrawStageBars(channels, r, m_data->SeriesRegistry().GraphSpan(), X0(), X1(), CompactStages(),
+                          CGraphPainter::NewestEventTime(channels));
 }
 
 void CControllerGraphWnd::DrawTimeAxis(CGraphPainter& painter, const CGraphTrace* last, CGraphRect& plot)

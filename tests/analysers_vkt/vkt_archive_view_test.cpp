@@ -185,6 +185,46 @@ TEST_F(VKTArchivViewTest, TheOutputsBandShowsTheOutputsOfTheRecords)
     EXPECT_GT(bars, 0) << "no output bars under the plot";
 }
 
+// An output on at the file's newest record has its bar up to that record
+// in a window that reaches past it, as nothing is known of the time after
+// it; a window that ends before it has the bar up to its own end.
+TEST_F(VKTArchivViewTest, AnOutputOnAtTheNewestRecordHasItsBarUpToIt)
+{
+    WriteBlock(FourPhase(), [](int record) {
+        CAktData v = vkttest::MakeValues(0x1F, record);
+        v.SetStatusA(0x01);
+        return v;
+    });
+    const std::int64_t newest = std::int64_t(m_clock.Get().GetTime()) - 1; // before the block's end
+    platform::Settings().WriteProfileInt(platform::SettingsSection("Obecne nastaveni vkt"), QStringLiteral("isSpinac"),
+                                         1);
+    CVKTArchivView* view = OpenArchive(QStringLiteral("VKTArchiv.Document"), QStringLiteral("hala.vkt"), QSize(1000, 900));
+    ASSERT_TRUE(view);
+    CTime fileStart, fileEnd;
+    m_doc->Navigator().GetFileRange(fileStart, fileEnd);
+    const int span = 3600;
+    struct Case {
+        const char* what;
+        int beforeNewest; // seconds from the window's start to the newest record
+    };
+    const Case cases[] = {{"a window reaching half an hour past the newest record", span / 2},
+                          {"a window ending five minutes before it", span + 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int from = int(newest - fileStart.GetTime()) - c.beforeNewest;
+        const CTime windowStart = ShowWindow(view, from, from + span);
+        CGraphWnd* graph = view->Graph();
+        const QImage image = graph->RenderImage();
+        const CGraphRect plot = graph->PlotRect();
+        const int right = timeaxis::BarsRightX(image, plot);
+        ASSERT_GE(right, 0) << "no output bars under the plot";
+        const int column =
+            std::min(plot.right, plot.left + int((newest - windowStart.GetTime()) * plot.Width() / span));
+        EXPECT_GE(right, column - 3) << "the bar ends short";
+        EXPECT_LE(right, column + 1) << "the bar runs past the newest record";
+    }
+}
+
 // The records flag phase 2 (its voltage): the "3f" row of the archive's
 // values counts it 0, as its own row shows it.
 TEST_F(VKTArchivViewTest, AFlaggedPhaseCountsZeroInTheThreePhaseRow)

@@ -50,6 +50,19 @@ inline int MarkerX(const QImage& image, const CGraphRect& plot)
     return best;
 }
 
+// The x of the rightmost pixel of the event bars under the plot (below its
+// time axis); -1 without one.
+inline int BarsRightX(const QImage& image, const CGraphRect& plot)
+{
+    const QRgb bar = ColorFromRef(CGraphPainter::kBarColour).rgb();
+    int right = -1;
+    for (int y = std::max(plot.bottom + 6, 0); y < image.height(); ++y)
+        for (int x = std::max(plot.left, 0); x < image.width(); ++x)
+            if (image.pixel(x, y) == bar)
+                right = std::max(right, x);
+    return right;
+}
+
 // The seconds from the axis start at x, with the first and last ticks
 // standing for `first` and `last` seconds.
 inline double SecondsAt(const std::vector<int>& ticks, int x, double first, double last)

@@ -913,12 +913,7 @@ TEST_P(ControllerArchiveView, TheStageStripEndsAtTheNewestRecord)
     const CGraphRect plot = graph->PlotRect();
     const std::vector<int> ticks = timeaxis::TickXs(image, plot);
     ASSERT_GE(ticks.size(), 3u);
-    const QRgb bar = ColorFromRef(CGraphPainter::kBarColour).rgb();
-    int right = -1;
-    for (int y = plot.bottom + 6; y < image.height(); ++y)
-        for (int x = plot.left; x < image.width(); ++x)
-            if (image.pixel(x, y) == bar)
-                right = std::max(right, x);
+    const int right = timeaxis::BarsRightX(image, plot);
     ASSERT_GE(right, 0) << "no stage bars";
     const double pixel = double(span) / plot.Width();
     EXPECT_LE(timeaxis::SecondsAt(ticks, right, 0, span), 902 + 2 * pixel);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace shelltest {
 
@@ -77,6 +78,26 @@ inline void SaveInstrumentSettings(platform::Settings& store, const QString& nam
     }
     store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), data);
     store.WriteProfileInt(CGeneralSettings::Section(), QStringLiteral("spustit pri startu"), 2);
+}
+
+// The settings of an instrument `type` at `address` on `port` that the
+// program measures every `interval` seconds, shows live and records into
+// `file` (a ring of an hour), `perBlock` measurements a block.
+inline std::map<QString, QVariant> LiveRecorderSettings(int type, int address, const std::string& port,
+                                                        const QString& file, int interval, int perBlock)
+{
+    return {{QStringLiteral("kat"), type},
+            {QStringLiteral("adresa"), address},
+            {QStringLiteral("com"), QString::fromStdString(port)},
+            {QStringLiteral("merit"), 1},
+            {QStringLiteral("zobrazovat"), 1},
+            {QStringLiteral("zaznamenavat"), 1},
+            {QStringLiteral("prepisovat"), 1},
+            {QStringLiteral("synchronizovat"), 0},
+            {QStringLiteral("soubor"), file},
+            {QStringLiteral("intervalMereni"), interval},
+            {QStringLiteral("intervalZapisovani"), perBlock},
+            {QStringLiteral("intervalPrepisovani"), 3600}};
 }
 
 // The end of a test that ran the program on simulated lines: the program

@@ -101,18 +101,9 @@ protected:
             ASSERT_TRUE(QDir().mkpath(DataFolder() + QLatin1Char('/') + name));
             shelltest::SaveInstrumentSettings(
                 store, name,
-                {{QStringLiteral("kat"), m.type},
-                 {QStringLiteral("adresa"), int(i + 1)},
-                 {QStringLiteral("com"), QString::fromStdString(line.SlavePath())},
-                 {QStringLiteral("merit"), 1},
-                 {QStringLiteral("zobrazovat"), 1},
-                 {QStringLiteral("zaznamenavat"), 1},
-                 {QStringLiteral("prepisovat"), 1},
-                 {QStringLiteral("synchronizovat"), 0},
-                 {QStringLiteral("soubor"), DataFolder() + QStringLiteral("/%1/%1").arg(name)},
-                 {QStringLiteral("intervalMereni"), 1},
-                 {QStringLiteral("intervalZapisovani"), kLiveRecordsPerBlock},
-                 {QStringLiteral("intervalPrepisovani"), 3600}},
+                shelltest::LiveRecorderSettings(m.type, int(i + 1), line.SlavePath(),
+                                                DataFolder() + QStringLiteral("/%1/%1").arg(name), 1,
+                                                kLiveRecordsPerBlock),
                 DataFolder());
         }
         CMavexApp::Environment env = shelltest::QuietEnvironment();

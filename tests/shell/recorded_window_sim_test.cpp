@@ -18,6 +18,7 @@
 // stands, the one the move asked for.
 #include "ArchiveWindowState.h"
 #include "DownloadRouteSupport.h"
+#include "PollClock.h"
 #include "RangeBarTyping.h"
 #include "RunningProgramTest.h"
 
@@ -45,9 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -97,58 +96,9 @@ CTime At(const QTime& t)
     return CTime(2024, 1, 15, t.hour(), t.minute(), t.second());
 }
 
-// The program's clock: it moves by the pauses the polling thread asks for,
-// each waited in a thousandth of its time. Held, the thread stays in its
-// next pause until let go, and the file stands still meanwhile.
-class PollClock {
-public:
-    static constexpr int kPauseShare = 1000;
-
-    void Install(CMavexApp::Environment& env)
-    {
-        env.nowMs = [this] { return std::int64_t(kStart.GetTime()) * 1000 + m_movedMs.load(); };
-        env.monotonicMs = [this] { return m_movedMs.load(); };
-        env.pauseMs = [this](int ms) { return Pause(ms); };
-    }
-    void Hold()
-    {
-        std::lock_guard lock(m_lock);
-        m_held = true;
-        m_parked = false;
-    }
-    bool Parked() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_parked;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_held = false;
-        }
-        m_wake.notify_all();
-    }
-
-private:
-    int Pause(int ms)
-    {
-        std::unique_lock lock(m_lock);
-        if (m_held) {
-            m_parked = true;
-            m_wake.wait(lock, [this] { return !m_held; });
-            m_parked = false;
-        }
-        m_movedMs += ms;
-        return ms / kPauseShare;
-    }
-
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_held = false;
-    bool m_parked = false;
-    std::atomic<std::int64_t> m_movedMs{0};
-};
+// The program's clock moves by the polling thread's pauses, each waited in
+// a thousandth of its time.
+constexpr int kPauseShare = 1000;
 
 class RecordedWindowSimTest : public shelltest::RunningProgramTest, public ::testing::WithParamInterface<Family> {
 protected:
@@ -439,7 +389,7 @@ protected:
         ExpectShown();
     }
 
-    PollClock clock;
+    shelltest::PollClock clock{kStart, kPauseShare};
     sim::PtySimulator line;
     std::atomic<int> served{0};
     ui::ScriptedMessageBoxes boxes{ui::MsgAnswer::Ok};
