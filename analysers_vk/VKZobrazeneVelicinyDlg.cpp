@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -160,8 +161,13 @@ void CVKZobrazeneVelicinyDlg::accept()
         return;
     if (m_grid->AnyShown() || AnyExtraShown())
         return QDialog::accept();
+    // The window may be closed and freed under the box, and this dialog with
+    // it (the session's end closes every window): nothing more is done.
+    const QPointer<CVKZobrazeneVelicinyDlg> alive(this);
     ui::ErrorBox(this, QStringLiteral("Graf musí obsahovat minimálně jednu veličinu."), ui::MsgButtons::Ok,
                  ui::MsgIcon::Error);
+    if (!alive)
+        return;
     m_grid->SetShown(0, true);
     m_grid->Box(0)->setFocus();
 }

@@ -320,8 +320,13 @@ bool CVKTDetailInstalace::TakeControls()
         || !real(1150, f.nominalPower))
         return false;
     if (!ParseIp(edit(1124), f.ip)) {
+        // The window may be closed and freed under the box, and this page with
+        // it (the session's end closes every window): nothing more is done.
+        const QPointer<CVKTDetailInstalace> alive(this);
         ui::ShowMessageBox(this, QStringLiteral("Zadejte IP adresu ve tvaru 192.168.1.20."), QString(),
                            ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+        if (!alive)
+            return false;
         Ctl<QLineEdit>(1124)->setFocus();
         return false;
     }

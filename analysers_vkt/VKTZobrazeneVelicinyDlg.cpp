@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -127,8 +128,13 @@ void CVKTZobrazeneVelicinyDlg::accept()
         return;
     if (m_grid->AnyShown())
         return QDialog::accept();
+    // The window may be closed and freed under the box, and this dialog with
+    // it (the session's end closes every window): nothing more is done.
+    const QPointer<CVKTZobrazeneVelicinyDlg> alive(this);
     ui::ErrorBox(this, QStringLiteral("Graf musí obsahovat minimálně jednu veličinu."), ui::MsgButtons::Ok,
                  ui::MsgIcon::Error);
+    if (!alive)
+        return;
     m_grid->SetShown(0, true);
     m_grid->UpdateHeaders();
     m_grid->Box(0)->setFocus();

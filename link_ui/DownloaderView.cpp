@@ -441,6 +441,9 @@ void CDownloaderView::OnOK()
 {
     ReadControls();
     const QString info = QString::fromLatin1(kCaptionInfo);
+    // The window may be closed and freed under a box (the session's end
+    // closes every window): nothing more is done.
+    const QPointer<CDownloaderView> alive(this);
     if (m_mode == 0) {
         m_newFile = WithExtension(m_newFile, Extension());
         m_newEdit->setText(m_newFile);
@@ -450,8 +453,11 @@ void CDownloaderView::OnOK()
             const bool inUse = recorder && recorder->m_merit && recorder->m_zaznamenavat;
             const QString question = platform::LoadString(inUse ? platform::IDS_ASK_OVERWRITE_IN_USE
                                                                 : platform::IDS_ASK_OVERWRITE_EXISTING);
-            if (ui::ShowMessageBox(this, question, info, ui::MsgButtons::YesNo, ui::MsgIcon::Question) !=
-                ui::MsgAnswer::Yes) {
+            const ui::MsgAnswer answer =
+                ui::ShowMessageBox(this, question, info, ui::MsgButtons::YesNo, ui::MsgIcon::Question);
+            if (!alive)
+                return;
+            if (answer != ui::MsgAnswer::Yes) {
                 m_newEdit->selectAll();
                 m_newEdit->setFocus();
                 return;
@@ -461,6 +467,8 @@ void CDownloaderView::OnOK()
         if (separator < 0 || !QFileInfo(m_newFile.left(separator)).isDir()) {
             ui::ShowMessageBox(this, QStringLiteral("Cesta k souboru neexistuje."), info, ui::MsgButtons::Ok,
                                ui::MsgIcon::Error);
+            if (!alive)
+                return;
             m_newEdit->selectAll();
             m_newEdit->setFocus();
             return;

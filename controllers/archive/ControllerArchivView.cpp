@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
 
 #include <optional>
@@ -470,10 +471,13 @@ std::intptr_t CControllerArchivView::OnWindowMoved()
         SetRangeFromFile();
         SetLimitsFromWindow();
     } catch (const std::exception&) {
+        // The window may be closed and freed under the box (the session's
+        // end closes every window), its document with it.
+        const QPointer<CControllerArchivView> alive(this);
         ui::ShowMessageBox(this, platform::LoadString(platform::IDS_ARCHIVE_SYSTEM_ERROR),
                            platform::LoadString(platform::IDS_CAPTION_ERROR), ui::MsgButtons::OkCancel,
                            ui::MsgIcon::Error);
-        if (m_document)
+        if (alive && m_document)
             m_document->OnCloseDocument();
     }
     return 0;

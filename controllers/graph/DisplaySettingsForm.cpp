@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -402,8 +403,13 @@ void CDisplaySettingsForm::OnQuantityToggled()
     for (QCheckBox* b : m_boxes)
         any = any || b->isChecked();
     if (!any) {
+        // The window may be closed and freed under the box, and this form
+        // with it (the session's end closes every window): nothing more is done.
+        const QPointer<CDisplaySettingsForm> alive(this);
         ui::ErrorBox(this, platform::LoadString(platform::IDS_GRAPH_NEEDS_QUANTITY), ui::MsgButtons::Ok,
                      ui::MsgIcon::Error);
+        if (!alive)
+            return;
         m_boxes.front()->setChecked(true);
     }
     UpdateGroups();

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <atomic>
@@ -265,7 +266,12 @@ void CSettingsPage::Refuse(int id, const QString& text)
     // the front first, so that the message stands beside its field.
     if (ui::CPropertySheet* sheet = GetSheet())
         sheet->BringForward(this);
+    // The window may be closed and freed under the box, and this page with
+    // it (the session's end closes every window): the callers only go back.
+    const QPointer<CSettingsPage> alive(this);
     ui::ShowMessageBox(this, text, QString(), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    if (!alive)
+        return;
     if (QWidget* w = Control(id))
         w->setFocus();
 }

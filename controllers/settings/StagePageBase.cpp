@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -24,6 +25,16 @@ const QColor kLightBlue(0xA8, 0xD2, 0xFD);
 const QColor kStageLightGreen(0xBC, 0xFB, 0xAA);
 const QColor kStageGrey(0xD2, 0xD2, 0xD2);
 const QColor kStageDarkGrey(0x50, 0x50, 0x50);
+
+// Warns with the string `text`; false when `page` is gone after the box: the
+// window may be closed and freed under it, and the page with it (the
+// session's end closes every window).
+bool WarnedAndStillThere(QWidget* page, int text)
+{
+    const QPointer<QWidget> alive(page);
+    ui::ErrorBox(page, platform::LoadString(text), ui::MsgButtons::Ok, ui::MsgIcon::Warning);
+    return !alive.isNull();
+}
 
 QString IconText(int icon)
 {
@@ -182,8 +193,8 @@ bool CStagePageBase::UpdateData(bool save)
         // a typed change, which drops the switching program.
         double v = m_size[i];
         if (text != FloatText(m_size[i]) && (!ParseFloat(text, v) || !WithinBound(v))) {
-            ui::ErrorBox(this, platform::LoadString(platform::IDS_VALUE_OUT_OF_RANGE), ui::MsgButtons::Ok,
-                         ui::MsgIcon::Warning);
+            if (!WarnedAndStillThere(this, platform::IDS_VALUE_OUT_OF_RANGE))
+                return false;
             m_size[i] = NoStage();
             edit->setText(QStringLiteral("--"));
             edit->setFocus();
@@ -195,8 +206,8 @@ bool CStagePageBase::UpdateData(bool save)
         // stage keeps the size it had. A choke the record already holds
         // there is left as it came.
         if (v < 0 && !IsReadOnly() && RejectsChoke(i) && !HeldByRecord(i, v)) {
-            ui::ErrorBox(this, platform::LoadString(platform::IDS_NO_REACTORS_ON_TRANSISTOR), ui::MsgButtons::Ok,
-                         ui::MsgIcon::Warning);
+            if (!WarnedAndStillThere(this, platform::IDS_NO_REACTORS_ON_TRANSISTOR))
+                return false;
             edit->setFocus();
             return false;
         }
@@ -237,8 +248,8 @@ bool CStagePageBase::TakeCk()
         m_ck = HeldCk(ck);
         return true;
     }
-    ui::ErrorBox(this, platform::LoadString(platform::IDS_VALUE_OUT_OF_RANGE), ui::MsgButtons::Ok,
-                 ui::MsgIcon::Warning);
+    if (!WarnedAndStillThere(this, platform::IDS_VALUE_OUT_OF_RANGE))
+        return false;
     Ctl<QLineEdit>(1033)->setText(FloatText(m_ck));
     Control(1033)->setFocus();
     return false;

@@ -151,7 +151,10 @@ void CPropertySheet::OnTabChanged(int index)
     if (m_switching || m_active < 0 || index == m_active)
         return;
     const int previous = m_active;
-    if (!SetActivePage(index)) {
+    // A page refusing to be left may warn with a box, under which the sheet
+    // may be closed and freed (the session's end closes every window).
+    const QPointer<CPropertySheet> alive(this);
+    if (!SetActivePage(index) && alive) {
         m_switching = true;
         m_tabs->setCurrentIndex(previous);
         m_switching = false;

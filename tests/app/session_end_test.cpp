@@ -33,8 +33,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -329,6 +331,13 @@ struct ContextMenuRoute {
 };
 
 
+// What a route changes in the walked program: nothing, unless said below.
+template <class Route>
+CWalkedProgram::Changes ChangesOf(const Route&)
+{
+    return {};
+}
+
 // The program of the route's family, its first instrument's live window
 // the active window.
 template <class Route>
@@ -336,7 +345,7 @@ class LiveWindowTest : public ::testing::TestWithParam<Route> {
 protected:
     void SetUp() override
     {
-        m_program = std::make_unique<CWalkedProgram>(Family(this->GetParam().family));
+        m_program = std::make_unique<CWalkedProgram>(Family(this->GetParam().family), ChangesOf(this->GetParam()));
         QString why;
         ASSERT_TRUE(m_program->Started(why)) << why.toStdString();
         m_entry = m_program->Instrument(CWalkedProgram::kFirst);
@@ -747,7 +756,7 @@ enum class Lost { None, FromStart, FromButton };
 struct BoxRoute {
     const char* name;
     const char* family;
-    int command; // from the live window's menus in the menu bar
+    int command; // from the live window's menus in the menu bar; 0: none
     const char* dialogClass;
     const char* button; // its text in the dialog; null: none is clicked
     Lost lost;
@@ -757,7 +766,114 @@ struct BoxRoute {
     const char* closeAtText = nullptr;
     // Where `command` is, besides the live window.
     Opened window = Opened::LiveWindow;
+    // What the user types or ticks in the dialog, or with no `command` in
+    // the active window, before the click; the widget clicked then, in
+    // place of `button`.
+    QWidget* (*prepare)(QWidget& on) = nullptr;
+    // The instruments' identification's model group, when not their own.
+    std::uint8_t modelGroup = 0;
 };
+
+CWalkedProgram::Changes ChangesOf(const BoxRoute& route)
+{
+    CWalkedProgram::Changes changes;
+    if (const std::uint8_t group = route.modelGroup)
+        changes.instrument = [group](sim::Instrument& instrument) { instrument.identification[2] = group; };
+    return changes;
+}
+
+void ClickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
+// Every quantity of the dialog unticked; its "OK".
+QWidget* NoQuantityShown(QWidget& dialog)
+{
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        if (box->isVisible() && box->isEnabled() && box->isChecked())
+            ClickBox(box);
+    return ButtonReading(dialog, "OK");
+}
+
+// A controller's quantities are refused as their last one is unticked:
+// every other one unticked; the last one shown.
+QWidget* LastQuantityShown(QWidget& dialog)
+{
+    QCheckBox* last = nullptr;
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box->text() != QStringLiteral("Zobrazovat") || !box->isVisible() || !box->isChecked())
+            continue;
+        if (last)
+            ClickBox(last);
+        last = box;
+    }
+    return last;
+}
+
+// The page `caption` of a settings sheet brought to the front by its tab.
+void ShowPage(QWidget& sheet, const QString& caption)
+{
+    for (QTabBar* tabs : sheet.findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == caption)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+}
+
+// `text` typed over the edit named `id` in `on`.
+void TypeOver(QWidget& on, int id, const QString& text)
+{
+    auto* edit = on.findChild<QLineEdit*>(QString::number(id));
+    if (!edit)
+        return;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// A new file in a folder that does not exist; the window's "OK".
+QWidget* FileInNoFolder(QWidget& window)
+{
+    TypeOver(window, CDownloaderView::IdNewFile, QStringLiteral("/nenalezeno/zadna/slozka/data.vk"));
+    return window.findChild<QPushButton*>(QString::number(CDownloaderView::IdOk));
+}
+
+// A THD limit out of range on the controller's alarm page (an edit checked
+// only when the settings are taken); "Vyšli".
+QWidget* ThdLimitOutOfRange(QWidget& sheet)
+{
+    ShowPage(sheet, QStringLiteral("Nastavení alarmů"));
+    TypeOver(sheet, 1040, QStringLiteral("150"));
+    return ButtonReading(sheet, "Vyšli");
+}
+
+// The same THD limit; the tab of another page, whose click has the alarm
+// page checked as it is left.
+QWidget* ThdLimitOutOfRangeLeavingPage(QWidget& sheet)
+{
+    ThdLimitOutOfRange(sheet);
+    for (QTabBar* tabs : sheet.findChildren<QTabBar*>())
+        if (tabs->currentIndex() >= 0 && tabs->tabText(tabs->currentIndex()) == QStringLiteral("Nastavení alarmů")) {
+            const int at = tabs->tabAt(tabs->rect().center());
+            return at >= 0 && at != tabs->currentIndex() ? tabs : nullptr;
+        }
+    return nullptr;
+}
+
+// A VKT on Ethernet: its installation page has the IP address.
+constexpr std::uint8_t kEthernetVKT = 0x23;
+
+// An IP address that is none on a VKT's installation page; the page's
+// "Vyšli".
+QWidget* IpAddressMistyped(QWidget& sheet)
+{
+    ShowPage(sheet, QStringLiteral("Instalace"));
+    auto* edit = sheet.findChild<QLineEdit*>(QStringLiteral("1124"));
+    if (!edit || !edit->isVisible())
+        return nullptr;
+    TypeOver(sheet, 1124, QStringLiteral("192.168.1"));
+    return sheet.findChild<QPushButton*>(QStringLiteral("1142"));
+}
 
 class WindowClosedUnderABox : public LiveWindowTest<BoxRoute> {};
 
@@ -770,12 +886,19 @@ TEST_P(WindowClosedUnderABox, TheCommandDoesNoMore)
         const ui::CView* opened = OpenWindow(program, route.window);
         ASSERT_TRUE(opened && opened != m_live);
     }
-    QAction* command = WindowCommand(*frame, route.command);
-    ASSERT_TRUE(command && command->isEnabled());
+    QAction* command = route.command ? WindowCommand(*frame, route.command) : nullptr;
+    ASSERT_TRUE(!route.command || (command && command->isEnabled()));
+    QWidget* start = nullptr; // no command: clicked in the active window
+    if (!route.command) {
+        ui::CView* view = ActiveView(*frame);
+        ASSERT_NE(view, nullptr);
+        start = route.prepare(*view);
+        ASSERT_NE(start, nullptr);
+    }
     if (route.lost == Lost::FromStart)
         program.LoseExchanges();
 
-    bool buttonClicked = !route.button;
+    bool buttonClicked = !route.command || (!route.button && !route.prepare);
     bool closed = false;
     std::vector<QPointer<QWidget>> dialogs;
     QTimer hand;
@@ -785,7 +908,7 @@ TEST_P(WindowClosedUnderABox, TheCommandDoesNoMore)
             return;
         if (!buttonClicked && modal->inherits(route.dialogClass)) {
             dialogs.emplace_back(modal);
-            QPushButton* button = ButtonReading(*modal, route.button);
+            QWidget* button = route.prepare ? route.prepare(*modal) : ButtonReading(*modal, route.button);
             if (!button) {
                 QCoreApplication::exit(2);
                 return;
@@ -793,7 +916,14 @@ TEST_P(WindowClosedUnderABox, TheCommandDoesNoMore)
             buttonClicked = true;
             if (route.lost == Lost::FromButton)
                 program.LoseExchanges();
-            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            // A tab changes on the press: its box may be up, and the window
+            // gone, before the release.
+            QTimer::singleShot(0, button, [button] {
+                const QPointer<QWidget> pressed(button);
+                QTest::mousePress(button, Qt::LeftButton);
+                if (pressed)
+                    QTest::mouseRelease(button, Qt::LeftButton);
+            });
             return;
         }
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -810,7 +940,13 @@ TEST_P(WindowClosedUnderABox, TheCommandDoesNoMore)
         closed = EndSession(*frame);
     });
     hand.start(20);
-    EXPECT_EQ(program.RunUntilQuit([command] { command->trigger(); }), 0);
+    EXPECT_EQ(program.RunUntilQuit([command, start] {
+                  if (command)
+                      command->trigger();
+                  else
+                      QTest::mouseClick(start, Qt::LeftButton);
+              }),
+              0);
 
     ASSERT_TRUE(buttonClicked) << "the dialog or its button did not come";
     EXPECT_TRUE(closed) << "the window did not close";
@@ -843,7 +979,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "U1", Lost::None, "QColorDialog", nullptr, Opened::Archive},
         // The folder dialog of the file choice by instrument.
         BoxRoute{"VK_open_by_instrument_folder", "VK", instrument::cmd::kOpenByVKInstrument, "COpenArchiveDlg", "...",
-                 Lost::None, "QFileDialog"}),
+                 Lost::None, "QFileDialog"},
+        // Checks of what the user typed or ticked, refused with a box.
+        BoxRoute{"VK_quantities_none_shown", "VK", CGraphWnd::kCmdShownQuantities,
+                 "analysers_vk::CVKZobrazeneVelicinyDlg", nullptr, Lost::None, "QMessageBox", "minimálně",
+                 Opened::Archive, NoQuantityShown},
+        BoxRoute{"Qorin_quantities_none_shown", "Qorin", CGraphWnd::kCmdShownQuantities,
+                 "controllers::CDisplayedQuantitiesDlg", nullptr, Lost::None, "QMessageBox", "minimálně",
+                 Opened::Archive, LastQuantityShown},
+        BoxRoute{"VKT_settings_ip_address_refused", "VKT", instrument::cmd::kSettings, "analysers_vkt::CVKTDetail",
+                 nullptr, Lost::None, "QMessageBox", "IP adresu", Opened::LiveWindow, IpAddressMistyped,
+                 kEthernetVKT},
+        BoxRoute{"Qorin_settings_thd_limit_refused", "Qorin", instrument::cmd::kSettings,
+                 "controllers::CPristrojDetail", nullptr, Lost::None, "QMessageBox", "Zadejte", Opened::LiveWindow,
+                 ThdLimitOutOfRange},
+        BoxRoute{"Qorin_settings_thd_limit_refused_leaving_page", "Qorin", instrument::cmd::kSettings,
+                 "controllers::CPristrojDetail", nullptr, Lost::None, "QMessageBox", "Zadejte", Opened::LiveWindow,
+                 ThdLimitOutOfRangeLeavingPage},
+        BoxRoute{"VK_download_no_folder", "VK", 0, nullptr, nullptr, Lost::None, "QMessageBox", "neexistuje",
+                 Opened::Download, FileInNoFolder}),
     RouteName());
 
 // The value list's export, from the list of an archive window's bar: the
