@@ -191,6 +191,12 @@ public:
     // Gives the link the data port of a connected modem line.
     void AttachPort(std::shared_ptr<ISerialPort> port);
 
+    // The link's owner lets it go for good (its instrument is removed, the
+    // program ends): an open under way for it (a modem's dial) ends as if
+    // the user had cancelled it, and no open starts any more. Readable from
+    // any thread.
+    bool IsWithdrawn() const { return m_withdrawn.load(); }
+
 private:
     friend class CLinkManager;
 
@@ -243,6 +249,7 @@ private:
     IModemPort* m_modem = nullptr;
     int m_kind = kPortKindSerial;
     bool m_unlisted = false; // opened before its port was listed: the port's values are still to take
+    std::atomic<bool> m_withdrawn{false};
     std::atomic<bool> m_registered{true}; // cleared under the port lock of its line when the manager drops the link
 
     std::array<BYTE, 512> m_request{};

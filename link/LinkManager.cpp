@@ -299,6 +299,9 @@ BOOL CLinkManager::OpenLocked(DWORD id, const QString& portName, WORD address, c
         return FALSE;
     link->SetError(link_text::kNone);
     link->m_toldError = link_text::kNone;
+    // Its owner let it go while the open waited for the line.
+    if (link->IsWithdrawn())
+        return FALSE;
     link->m_portName = portName;
     link->m_address = address;
 
@@ -428,8 +431,24 @@ void CLinkManager::Close(DWORD id)
     CloseLink(id);
 }
 
+void CLinkManager::Withdraw(DWORD id)
+{
+    std::lock_guard lock(m_lock);
+    if (const std::shared_ptr<CLink> link = FindLocked(id))
+        link->m_withdrawn = true;
+}
+
+bool CLinkManager::IsWithdrawn(DWORD id)
+{
+    std::lock_guard lock(m_lock);
+    const std::shared_ptr<CLink> link = FindLocked(id);
+    return !link || link->IsWithdrawn();
+}
+
 void CLinkManager::Unregister(DWORD id)
 {
+    // A dial for the link holds the line lock that the close waits for.
+    Withdraw(id);
     const std::shared_ptr<CLink> link = CloseLink(id);
     if (!link)
         return;

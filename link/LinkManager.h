@@ -56,7 +56,14 @@ public:
     DWORD Register(const QString& portName, WORD address);
     BOOL Open(DWORD id, const QString& portName, WORD address, const QString& number);
     void Close(DWORD id);
+    // Unregistering withdraws the link first.
     void Unregister(DWORD id);
+    // The link's owner lets it go for good (CLink::IsWithdrawn): a dial
+    // under way for it ends at its next round instead of holding the line,
+    // and with it whoever closes the link, until it connects or times out.
+    void Withdraw(DWORD id);
+    // True also for a link no longer registered.
+    bool IsWithdrawn(DWORD id);
 
     // A copy of the link's last error text; empty for an unknown id.
     QString GetErrorText(DWORD id);

@@ -672,6 +672,15 @@ int CMereni::Activate(CPristroj* e, Event* event, BOOL starterOpensDocument, BOO
         return 0;
     }
     const BOOL linked = OpenLink(giveUpWhenSilent);
+    if (e->IsLinkWithdrawn()) {
+        // The entry goes (removed, or the program ends) and ended the open
+        // for it: the message that says so follows; nothing is read,
+        // recorded or told meanwhile.
+        e->CloseLink();
+        if (event)
+            event->Set();
+        return 0;
+    }
     SetGraceForLine();
     const BOOL read = linked && ReadFamilyRecords(kActivationAdds, kActivationAdds);
     qCDebug(lcMereni, "%s: activation %s", qPrintable(e->m_nazev), read ? "read" : "without an answer");

@@ -462,9 +462,9 @@ std::unique_ptr<IModemDialog> CModemPort::StartDialog(int captionId)
     return dialog;
 }
 
-bool CModemPort::Cancelled(IModemDialog* dialog)
+bool CModemPort::Cancelled(IModemDialog* dialog, const CLink* link)
 {
-    return dialog && dialog->QueryCancel();
+    return (dialog && dialog->QueryCancel()) || (link && link->IsWithdrawn());
 }
 
 void CModemPort::Status(IModemDialog* dialog, const QString& text)
@@ -473,7 +473,7 @@ void CModemPort::Status(IModemDialog* dialog, const QString& text)
         dialog->SetStatus(text);
 }
 
-bool CModemPort::CountDown(IModemDialog* dialog, int textId, int seconds)
+bool CModemPort::CountDown(IModemDialog* dialog, int textId, int seconds, const CLink* link)
 {
     const QString text = platform::LoadString(textId);
     const DWORD total = DWORD(seconds) * 1000;
@@ -484,8 +484,9 @@ bool CModemPort::CountDown(IModemDialog* dialog, int textId, int seconds)
             shown = left;
             Status(dialog, FormatModemText(text, {left}));
         }
-        if (Cancelled(dialog)) {
-            dialog->Close();
+        if (Cancelled(dialog, link)) {
+            if (dialog)
+                dialog->Close();
             return true;
         }
         WaitRound(*m_services.clock, kRoundMs);
@@ -502,7 +503,7 @@ bool CModemPort::SendCommand(ISerialPort& device, const QByteArray& command)
 }
 
 ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog, bool* cancelled,
-                                   bool (*answers)(ModemResult))
+                                   bool (*answers)(ModemResult), const CLink* link)
 {
     // Started from a window, the wait reads in rounds and serves the windows
     // between them, so a modem that does not answer freezes nothing; with a
@@ -529,7 +530,7 @@ ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialo
             waitedMs += roundMs;
             if (fault != PortFault::None || waitedMs >= boundMs)
                 return ModemResult::None;
-            if (Cancelled(dialog)) {
+            if (Cancelled(dialog, link)) {
                 if (cancelled)
                     *cancelled = true;
                 return ModemResult::None;
@@ -540,7 +541,8 @@ ModemResult CModemPort::WaitResult(ISerialPort& device, int boundMs, IModemDialo
     return ModemResult::None;
 }
 
-int CModemPort::Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* dialog, bool& missing)
+int CModemPort::Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* dialog, const CLink& link,
+                          bool& missing)
 {
     PortFault fault = PortFault::None;
     std::shared_ptr<ISerialPort> opened = m_services.opener(DevicePathForPort(m_devicePath), fault);
@@ -569,7 +571,7 @@ int CModemPort::Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* di
     opened->Purge();
     bool cancelled = false;
     const bool sent = SendCommand(*opened, QByteArray(kInitCommand) + '\r');
-    if (!sent || WaitResult(*opened, kCommandReplyMs, dialog, &cancelled, AnswersCommand) != ModemResult::Ok) {
+    if (!sent || WaitResult(*opened, kCommandReplyMs, dialog, &cancelled, AnswersCommand, &link) != ModemResult::Ok) {
         std::lock_guard lock(m_stateLock);
         ReleaseDeviceLocked();
         return cancelled ? kConfigureCancelled : platform::IDS_MODEM_NOT_FOUND;
@@ -691,7 +693,7 @@ CModemPort::Outcome CModemPort::DialAndWait(CLink& link, IModemDialog* dialog,
                 break;
             continue;
         }
-        const bool cancelled = Cancelled(dialog);
+        const bool cancelled = Cancelled(dialog, &link);
         const bool late = m_services.clock->NowSeconds() - start > kConnectTimeoutSeconds;
         if (cancelled || late) {
             // Any character stops a dial in progress; ATH makes sure.
@@ -756,15 +758,15 @@ int CModemPort::Dial(CLink& link, const QString& number)
             ++m_attempts;
     }
     std::unique_ptr<IModemDialog> dialog = StartDialog(platform::IDS_MODEM_CAPTION_CONNECT);
-    if (CountDown(dialog.get(), platform::IDS_MODEM_DIAL_COUNTDOWN, kDialCountdownSeconds)) {
+    if (CountDown(dialog.get(), platform::IDS_MODEM_DIAL_COUNTDOWN, kDialCountdownSeconds, &link)) {
         CancelDial(link, nullptr, automatic);
         return 1;
     }
     Status(dialog.get(), platform::LoadString(platform::IDS_MODEM_CONFIGURING));
     std::shared_ptr<ISerialPort> device;
     bool missing = false;
-    const int failure = Configure(device, dialog.get(), missing);
-    if (failure == kConfigureCancelled || (!failure && Cancelled(dialog.get()))) {
+    const int failure = Configure(device, dialog.get(), link, missing);
+    if (failure == kConfigureCancelled || (!failure && Cancelled(dialog.get(), &link))) {
         CancelDial(link, dialog.get(), automatic);
         return 1;
     }

@@ -135,14 +135,17 @@ private:
 
     std::unique_ptr<IModemDialog> StartDialog(int captionId);
     // Counts down with the text `textId` ("... za %d sekund."); true when
-    // the user cancelled (the dialog is then closed).
-    bool CountDown(IModemDialog* dialog, int textId, int seconds);
-    static bool Cancelled(IModemDialog* dialog);
+    // the user cancelled, or the link dialled for was withdrawn (the dialog
+    // is then closed).
+    bool CountDown(IModemDialog* dialog, int textId, int seconds, const CLink* link = nullptr);
+    // The user's Storno, or the owner of the link dialled for letting it go:
+    // either ends the dial at once.
+    static bool Cancelled(IModemDialog* dialog, const CLink* link = nullptr);
     static void Status(IModemDialog* dialog, const QString& text);
 
     // Opens the device and initialises the modem; 0, the error text id, or
     // kConfigureCancelled. `missing`: the device is not there at all.
-    int Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* dialog, bool& missing);
+    int Configure(std::shared_ptr<ISerialPort>& device, IModemDialog* dialog, const CLink& link, bool& missing);
     Outcome DialAndWait(CLink& link, IModemDialog* dialog, const std::shared_ptr<ISerialPort>& device,
                         const QString& number, bool automatic);
     // The device becomes the link's port for the call; 0, or the error text id.
@@ -178,9 +181,11 @@ private:
     // Waits (within the device's read bounds) for a result code that
     // `answers` takes (any final one by default); others heard meanwhile are
     // passed over. With a dialog the wait asks it for the user's cancel
-    // every round, and `cancelled` tells that it ended so.
+    // every round (and `link` whether it was withdrawn), and `cancelled`
+    // tells that it ended so.
     static ModemResult WaitResult(ISerialPort& device, int boundMs, IModemDialog* dialog = nullptr,
-                                  bool* cancelled = nullptr, bool (*answers)(ModemResult) = IsFinalResult);
+                                  bool* cancelled = nullptr, bool (*answers)(ModemResult) = IsFinalResult,
+                                  const CLink* link = nullptr);
 
     const QString m_lineName;
     const QString m_devicePath;

@@ -172,6 +172,8 @@ void CPristroj::DisposeAll(std::vector<std::unique_ptr<CPristroj>>& entries, con
         entry->m_stopAsked = true;
         entry->m_measuredAtStop = entry->m_merit.exchange(0);
         entry->PostToThread(platform::WM_THREAD_END);
+        // A thread still dialling would otherwise end only with its dial.
+        entry->WithdrawLink();
     }
     constexpr int kLookMs = 5;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -256,6 +256,14 @@ public:
     }
     BOOL OpenLink();
     void CloseLink();
+    // The entry goes (removed, or the program ends): a dial under way for
+    // its thread ends now rather than hold the line, and with it whoever
+    // ends the thread or closes the link, for up to the dial's time-out.
+    // Tell the thread why first, so that it finds the reason when the dial
+    // returns.
+    void WithdrawLink();
+    // No open for the entry's thread any more: withdrawn, or unregistered.
+    bool IsLinkWithdrawn() const;
     QString GetErrorText() const;
     // What the instrument's modem line went through since the last asking.
     CLinkManager::LineNews TakeLineNews();

@@ -37,6 +37,18 @@ void CPristroj::CloseLink()
         manager->Close(m_linkId);
 }
 
+void CPristroj::WithdrawLink()
+{
+    if (CLinkManager* manager = LinkManager())
+        manager->Withdraw(m_linkId);
+}
+
+bool CPristroj::IsLinkWithdrawn() const
+{
+    CLinkManager* manager = LinkManager();
+    return manager && manager->IsWithdrawn(m_linkId);
+}
+
 QString CPristroj::GetErrorText() const
 {
     return WithManager(LinkManager(), [&](CLinkManager& m) { return m.GetErrorText(m_linkId); });

@@ -188,7 +188,12 @@ void CPristrojeDlg::OnRemove()
         // The entry's own event: it outlives a thread that answers late.
         platform::Event& done = entry->ThreadEvent();
         done.Reset();
-        if (entry->PostToThread(platform::WM_DEVICE_DEACTIVATED, reinterpret_cast<std::uintptr_t>(&done)))
+        const bool posted
+            = entry->PostToThread(platform::WM_DEVICE_DEACTIVATED, reinterpret_cast<std::uintptr_t>(&done));
+        // A dial of the thread's would keep it from the deactivation until
+        // the dial ends.
+        entry->WithdrawLink();
+        if (posted)
             host.WaitEvent(done, CPristroj::kThreadWaitMs);
     }
     // The key and tasks are under the name the user gave it, also before a

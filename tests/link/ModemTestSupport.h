@@ -24,7 +24,9 @@ namespace modemtest {
 // times around an escape (its own are shorter).
 //
 // Hold stops time: a pause waits until Release, so a test can act within a
-// countdown however slowly the machine runs it.
+// countdown however slowly the machine runs it. Freeze stops time too, but
+// the pauses go on returning: the program's waits go round and end on
+// anything but time (a time-out can never come) until Release.
 //
 // `settled`, where set, tells when the simulated modem has answered all it
 // was sent: time moves on only then (or after a real minute, when something
@@ -37,8 +39,10 @@ public:
         std::lock_guard lock(m_holdLock);
         m_held = true;
     }
+    void Freeze() { m_frozen = true; }
     void Release()
     {
+        m_frozen = false;
         {
             std::lock_guard lock(m_holdLock);
             m_held = false;
@@ -53,7 +57,8 @@ public:
             m_released.wait(lock, [this] { return !m_held; });
         }
         FakeClock::Sleep(ms);
-        m_ms += ms;
+        if (!m_frozen)
+            m_ms += ms;
         const std::int64_t seconds = m_ms / 1000;
         m_ms %= 1000;
         now += seconds;
@@ -70,19 +75,24 @@ public:
 
 private:
     std::int64_t m_ms = 0;
+    std::atomic<bool> m_frozen{false};
     std::mutex m_holdLock;
     std::condition_variable m_released;
     bool m_held = false;
 };
 
-// The clock held from now until Release, or until a watchdog lets it go
-// after `limitMs` should the test never get there: a countdown stands
-// still while the test acts within it, however slowly the machine runs.
+// The clock held (or with `frozen` frozen) from now until Release, or until
+// a watchdog lets it go after `limitMs` should the test never get there: a
+// countdown stands still while the test acts within it, however slowly the
+// machine runs. Held() tells whether the watchdog had to.
 class HeldClock {
 public:
-    HeldClock(SteppingClock& clock, int limitMs) : m_clock(clock)
+    HeldClock(SteppingClock& clock, int limitMs, bool frozen = false) : m_clock(clock)
     {
-        m_clock.Hold();
+        if (frozen)
+            m_clock.Freeze();
+        else
+            m_clock.Hold();
         m_watchdog = std::thread([this, limitMs] {
             for (int waited = 0; waited < limitMs && m_held.load(); waited += 100)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -12,6 +12,7 @@
 #include "archive/store/ArchivImport.h"
 #include "archive/store/VKArchivImport.h"
 #include "link/ModemLine.h"
+#include "link/ModemSettings.h"
 #include "link/ModemTestSupport.h"
 #include "link_ui/DownloaderView.h"
 #include "link_ui/ModemDialTestSupport.h"
@@ -54,6 +55,7 @@ using modemdialtest::OpenDialog;
 
 using modemroute::kNumber;
 using modemroute::Until;
+using modemroute::WithModal;
 
 const std::string kInit = CModemPort::kInitCommand;
 const std::string kDial = std::string("ATDT") + kNumber;
@@ -284,6 +286,81 @@ TEST_F(HayesRouteTest, AMemoryDownloadDialsAndHangsUp)
     EXPECT_GT(std::count_if(records.begin(), records.end(), [](const Recorded& r) { return r.type == 'D'; }), 100)
         << file.toStdString();
     EXPECT_EQ(Shown().state, QStringLiteral("Modem není spojen - není požadován."));
+}
+
+// The analyser measured and recorded over a call; the program started
+// again with the modem silent, so that the start-up dial waits for an
+// answer, with no dialog of the program's own in the way. Ending the
+// program, or removing the instrument in "Seznam přístrojů", while the
+// number is dialled ends the dial there and then. The line's clock stands
+// still meanwhile: a dial that only its time-out could end would hold the
+// exit, or the list's window and every other, until the test's watchdog
+// lets the clock go. The modem is left on hook, the archive keeps what was
+// recorded, and nobody is told of a silent instrument.
+TEST_F(HayesRouteTest, EndingTheProgramOrRemovingTheInstrumentEndsItsDialAtOnce)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(true);
+    ASSERT_TRUE(StoredAfter(0)) << Instrument()->GetErrorText().toStdString();
+    const QString recorded = Instrument()->GetArchivData()->GetFilePath();
+    shelltest::EndProgramAndLines(app, [] {});
+    const auto measurements = [&recorded] {
+        const std::vector<Recorded> records = ReadArchive(recorded);
+        return std::count_if(records.begin(), records.end(), [](const Recorded& r) { return r.type == 'D'; });
+    };
+    const auto stored = measurements();
+    ASSERT_GT(stored, 0);
+    modem->SetAnswer(hayes::Answer::Silence);
+
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } ends[] = {
+        {"the program ended", [this] { app->ExitInstance(); }},
+        {"the instrument removed",
+         [this, &boxes] {
+             boxes.Answer(ui::MsgAnswer::Ok); // "Opravdu odstranit ..."
+             ASSERT_TRUE(WithModal<CPristrojeDlg>(
+                 [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [](CPristrojeDlg& list) {
+                     CDeviceListCtrl* rows = list.List();
+                     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                       rows->visualRect(rows->model()->index(0, 0)).center());
+                     QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                     EXPECT_EQ(rows->model()->rowCount(), 0);
+                     QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                               Qt::QueuedConnection);
+                 }));
+             EXPECT_EQ(Instrument(), nullptr);
+         }},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.how);
+        CMavexApp::Environment env = modemroute::EnvironmentWithASerialPort();
+        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
+        StartProgram(env);
+        ASSERT_NE(Instrument(), nullptr);
+        const std::size_t heard = modem->Commands().size();
+        ASSERT_TRUE(Until([] {
+            CModemDialDlg* dial = OpenDialog();
+            return dial && dial->StatusText() == QStringLiteral("Probíhá vytáčení modemu.");
+        }));
+        {
+            modemtest::HeldClock frozen(clock, 120000, true);
+            c.end();
+            EXPECT_TRUE(frozen.Held()) << "the dial held the window until it timed out";
+        }
+        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+        // Any character stops the dial; ATH makes sure.
+        EXPECT_TRUE(Until([&] { return modem->Commands().size() >= heard + 3; }));
+        const std::vector<std::string> commands = modem->Commands();
+        EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(std::min(heard, commands.size())),
+                                           commands.end()),
+                  (std::vector<std::string>{kInit, kDial, "ATH"}));
+        EXPECT_FALSE(modem->InCall());
+        shelltest::EndProgramAndLines(app, [] {});
+        EXPECT_EQ(measurements(), stored);
+    }
+    EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("neodpověděl")).isEmpty());
 }
 
 // "auto" in the add dialog dials; each way the dial fails to connect is
