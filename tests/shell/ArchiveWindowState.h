@@ -1,13 +1,18 @@
 #pragma once
 
 // What an archive window of any family holds: its window, the record its
-// walk stands on, and the measurements of its file as they now stand.
+// walk stands on, the texts it shows, and the measurements of its file as
+// they now stand.
 #include "archive/store/ArchivTempCopy.h"
 #include "archive_docs/ArchivDocBase.h"
 #include "archive_docs/FamilyArchivDocs.h"
 #include "platform/Time32.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include <utility>
 #include <vector>
@@ -63,6 +68,24 @@ inline std::vector<platform::CTime> TimesBetween(const std::vector<platform::CTi
         if (t >= from && t <= to)
             in.push_back(t);
     return in;
+}
+
+// The texts of the visible labels and line edits of a window (the values
+// pane's heading with its record's time among them); a spin box's own edit
+// holds a value, not a text of the window.
+inline QStringList VisibleFieldTexts(const QWidget& view)
+{
+    QStringList texts;
+    for (const QWidget* field : view.findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(field))
+            text = label->text();
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(field); edit && !edit->parent()->inherits("QAbstractSpinBox"))
+            text = edit->text();
+        if (!text.isEmpty() && field->isVisible())
+            texts << text;
+    }
+    return texts;
 }
 
 } // namespace shelltest

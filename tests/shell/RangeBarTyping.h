@@ -19,9 +19,9 @@
 namespace shelltest {
 
 // A double click into the minutes of the "od" picker and of the "do"
-// picker, each time the whole time on the keyboard, then Return (or the
-// confirm button). The bar's window must be the active one.
-inline void TypeRange(CGraphRangeBar& bar, const QTime& from, const QTime& to, bool byReturn)
+// picker, each time the whole time on the keyboard, left to be confirmed.
+// The bar's window must be the active one.
+inline void TypeRangeUnconfirmed(CGraphRangeBar& bar, const QTime& from, const QTime& to)
 {
     for (const auto& [id, time] : {std::pair(int(CGraphRangeBar::kFromTime), from),
                                    std::pair(int(CGraphRangeBar::kToTime), to)}) {
@@ -34,6 +34,12 @@ inline void TypeRange(CGraphRangeBar& bar, const QTime& from, const QTime& to, b
         testsupport::TypeOnKeyboard(QApplication::focusWidget(), time.toString(QStringLiteral("H:mm:ss")),
                                     testsupport::Keyboard::English);
     }
+}
+
+// The same, then confirmed by Return (or the confirm button).
+inline void TypeRange(CGraphRangeBar& bar, const QTime& from, const QTime& to, bool byReturn)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeRangeUnconfirmed(bar, from, to));
     if (byReturn)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     else

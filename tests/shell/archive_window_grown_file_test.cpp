@@ -13,11 +13,14 @@
 #include "charts/ArchivRangeBar.h"
 #include "charts/ArchivToolBar.h"
 #include "charts/GraphWnd.h"
+#include "platform/StringIds.h"
+#include "platform/StringTable.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTabBar>
 
 #include <algorithm>
 #include <memory>
@@ -113,6 +116,16 @@ protected:
         testsupport::RealClick(button);
         QCoreApplication::processEvents();
     }
+    // A visible field of the window (the values pane's heading) gives the
+    // record's time, as the analysers' panes or the controllers' and the
+    // VKT's write it.
+    bool ValuesPaneShows(CTime t) const
+    {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(t.GetTime()));
+        const QString texts[] = {at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), at.toString(QStringLiteral("dd.MM HH:mm:ss"))};
+        const QStringList shown = shelltest::VisibleFieldTexts(*document->FirstView());
+        return shown.contains(texts[0]) || shown.contains(texts[1]);
+    }
     void ExpectNoMessage()
     {
         for (const auto& request : boxes.Requests())
@@ -203,6 +216,55 @@ TEST_P(ArchiveWindowGrownFileTest, AMoveAfterTheRingDroppedTheWholeWindowGoesToI
     EXPECT_EQ(document->Navigator().GetLoadedRecordCount() >= int(in.size()), true)
         << document->Navigator().GetLoadedRecordCount() << " records loaded of the " << in.size() << " it spans";
     ExpectNoMessage();
+}
+
+// A command that reads the file again when the ring has dropped the whole
+// window, and then does not move the window itself (a range typed over
+// records the ring dropped before it was confirmed, refused; a change to
+// the values tab), leaves the values pane on the record the reloaded window
+// made current, not on one the file no longer holds, also after Undo.
+TEST_P(ArchiveWindowGrownFileTest, AReloadThatDroppedTheWindowUnderACommandLeavesTheValuesOfTheWindowShown)
+{
+    for (const bool byTab : {false, true}) {
+        SCOPED_TRACE(byTab ? "values tab" : "refused range");
+        // Forty-five minutes from the oldest record.
+        const CTime from = FileRecords().front();
+        const CTime to(from.GetTime() + 45 * 60);
+        ASSERT_NO_FATAL_FAILURE(TypeRange(from, to));
+        const CTime dropped = Current();
+        ASSERT_NE(dropped.GetTime(), 0u);
+        const std::size_t asked = boxes.Requests().size();
+        if (!byTab) {
+            ASSERT_NO_FATAL_FAILURE(shelltest::TypeRangeUnconfirmed(*RangeBar(), GrownTimeOfDay(CTime(from.GetTime() + 5 * 60)),
+                                                                    GrownTimeOfDay(CTime(from.GetTime() + 20 * 60))));
+        }
+        // The ring holds twenty blocks.
+        ASSERT_NO_FATAL_FAILURE(Record(24));
+        ASSERT_GT(FileRecords().front(), to);
+        if (byTab) {
+            auto* tabs = static_cast<QTabBar*>(RangeBar()->Control(CGraphRangeBar::kTab));
+            testsupport::RealClick(tabs, tabs->tabRect(1).center());
+        } else {
+            testsupport::RealClick(RangeBar()->Control(CGraphRangeBar::kConfirm));
+        }
+        QCoreApplication::processEvents();
+        if (!byTab) {
+            ASSERT_EQ(boxes.Requests().size(), asked + 1);
+            EXPECT_EQ(boxes.Requests().back().text, platform::LoadString(platform::IDS_RANGE_NO_OVERLAP));
+        }
+        const auto [shownFrom, shownTo] = Window();
+        const std::vector<CTime> in = RecordsBetween(shownFrom, shownTo);
+        ASSERT_FALSE(in.empty());
+        ASSERT_NE(std::find(in.begin(), in.end(), Current()), in.end()) << GrownShow(Current());
+        EXPECT_TRUE(ValuesPaneShows(Current())) << "the record current " << GrownShow(Current());
+        EXPECT_FALSE(ValuesPaneShows(dropped)) << "the dropped record " << GrownShow(dropped);
+        if (!byTab) {
+            testsupport::RealClick(RangeBar()->Control(CGraphRangeBar::kUndo));
+            QCoreApplication::processEvents();
+            shelltest::ExpectRangeShown(*RangeBar(), shownFrom, shownTo);
+            EXPECT_TRUE(ValuesPaneShows(Current())) << "after Undo, the record current " << GrownShow(Current());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ArchiveWindowGrownFileTest,

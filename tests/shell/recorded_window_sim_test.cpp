@@ -246,14 +246,7 @@ protected:
     // ("15.01 12:31:00") write it; zero when it shows none.
     CTime Shown() const
     {
-        for (const QWidget* field : document->FirstView()->findChildren<QWidget*>()) {
-            QString text;
-            if (const auto* label = qobject_cast<const QLabel*>(field))
-                text = label->text();
-            else if (const auto* edit = qobject_cast<const QLineEdit*>(field); edit && !edit->parent()->inherits("QAbstractSpinBox"))
-                text = edit->text();
-            if (text.isEmpty() || !field->isVisible())
-                continue;
+        for (const QString& text : shelltest::VisibleFieldTexts(*document->FirstView())) {
             QDateTime t = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
             if (!t.isValid())
                 t = QDateTime::fromString(text + QStringLiteral(".2024"), QStringLiteral("dd.MM HH:mm:ss.yyyy"));
