@@ -470,6 +470,10 @@ std::intptr_t CControllerArchivView::OnWindowMoved()
         RefillForMode();
         SetRangeFromFile();
         SetLimitsFromWindow();
+        // A reload under a command that then leaves the window as it is (a
+        // refused range, a tab switch) sends no later hint that would refill
+        // the pane, and the record it shows may be one the ring dropped.
+        FillValuesPane();
     } catch (const std::exception&) {
         // The window may be closed and freed under the box (the session's
         // end closes every window), its document with it.
