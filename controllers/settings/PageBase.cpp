@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 #include <atomic>
 #include <charconv>
@@ -24,6 +25,12 @@ namespace controllers {
 
 namespace {
 std::atomic<int> g_beeps{0};
+// Set while a checked edit tells that the focus leaves it: Qt is in the
+// middle of moving the focus then.
+bool g_focusMoving = false;
+// The refusals shown so far; one put off to the next turn is not shown when
+// another came before it.
+unsigned g_refusalsShown = 0;
 } // namespace
 
 int BeepCount()
@@ -59,6 +66,7 @@ void CCheckedEdit::focusOutEvent(QFocusEvent* event)
     if (auto* property = qobject_cast<ui::CPropertySheet*>(sheet);
         property && QApplication::focusWidget() == property->Button(ui::CPropertySheet::IdCancel))
         return;
+    const QScopedValueRollback moving(g_focusMoving, true);
     emit focusLeft();
 }
 
@@ -262,6 +270,31 @@ bool CSettingsPage::CheckRange(int id, double value, double low, double high, bo
 
 void CSettingsPage::Refuse(int id, const QString& text)
 {
+    if (!g_focusMoving) {
+        ShowRefusal(id, text);
+        return;
+    }
+    // The box's loop runs the program on, and the session's end may close
+    // and free the sheet under it: Qt, still in the middle of moving the
+    // focus, would go on in the freed widgets. So the box comes once the
+    // focus has moved (dropped with the page when that is freed first).
+    // By then the sheet may be closed, or the click that took the focus may
+    // have had the sheet take the same value and refuse it in a box of its
+    // own, over the sheet or before: once is enough.
+    const unsigned shown = g_refusalsShown;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, text, shown] {
+            QWidget* const modal = QApplication::activeModalWidget();
+            if (shown == g_refusalsShown && window()->isVisible() && (!modal || modal == window()))
+                ShowRefusal(id, text);
+        },
+        Qt::QueuedConnection);
+}
+
+void CSettingsPage::ShowRefusal(int id, const QString& text)
+{
+    ++g_refusalsShown;
     // Send, save and print check every page: the one that refuses comes to
     // the front first, so that the message stands beside its field.
     if (ui::CPropertySheet* sheet = GetSheet())

@@ -99,7 +99,8 @@ protected:
     // focus back into the edit, and false.
     bool CheckRange(int id, double value, double low, double high, bool integer);
     // A typed value refused with `text`: the page in front, the warning,
-    // the caret back in the field.
+    // the caret back in the field. Refused as the focus leaves an edit, all
+    // of it comes once the focus has moved, in the next turn.
     void Refuse(int id, const QString& text);
     // The power factor typed in edit `id` into `value` when the controller
     // holds it: 0.80 ... 1.00 inductive, -0.99 ... `capacitiveEnd`
@@ -130,6 +131,8 @@ protected:
     static QStringList NumberItems(int from, int to);
 
 private:
+    void ShowRefusal(int id, const QString& text);
+
     bool m_readOnly;
 };
 

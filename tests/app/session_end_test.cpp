@@ -860,6 +860,16 @@ QWidget* ThdLimitOutOfRangeLeavingPage(QWidget& sheet)
     return nullptr;
 }
 
+// A power factor out of range on the controller's data page, in an edit
+// checked as the focus leaves it; "Vyšli", whose press takes the focus
+// from the edit.
+QWidget* PowerFactorOutOfRange(QWidget& sheet)
+{
+    ShowPage(sheet, QStringLiteral("Základní údaje"));
+    TypeOver(sheet, 1032, QStringLiteral("1.5"));
+    return ButtonReading(sheet, "Vyšli");
+}
+
 // A VKT on Ethernet: its installation page has the IP address.
 constexpr std::uint8_t kEthernetVKT = 0x23;
 
@@ -996,6 +1006,9 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRoute{"Qorin_settings_thd_limit_refused_leaving_page", "Qorin", instrument::cmd::kSettings,
                  "controllers::CPristrojDetail", nullptr, Lost::None, "QMessageBox", "Zadejte", Opened::LiveWindow,
                  ThdLimitOutOfRangeLeavingPage},
+        BoxRoute{"Qorin_settings_power_factor_refused_as_focus_leaves", "Qorin", instrument::cmd::kSettings,
+                 "controllers::CPristrojDetail", nullptr, Lost::None, "QMessageBox", "účiník", Opened::LiveWindow,
+                 PowerFactorOutOfRange},
         BoxRoute{"VK_download_no_folder", "VK", 0, nullptr, nullptr, Lost::None, "QMessageBox", "neexistuje",
                  Opened::Download, FileInNoFolder}),
     RouteName());

@@ -1,5 +1,8 @@
 #include "ControllerTestSupport.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 namespace controllers::test {
 
 void Type(CSettingsPage& page, int id, const QString& text)
@@ -7,6 +10,12 @@ void Type(CSettingsPage& page, int id, const QString& text)
     page.Ctl<QLineEdit>(id)->setText(text);
     if (auto* edit = page.Ctl<CCheckedEdit>(id))
         emit edit->focusLeft();
+}
+
+void LeaveWithTab(QWidget* edit)
+{
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::sendPostedEvents();
 }
 
 sim::Instrument SimController(sim::Family family, const sim::Bytes& image, int model)

@@ -113,6 +113,10 @@ public:
 
 // Types into a page's edit and leaves it.
 void Type(CSettingsPage& page, int id, const QString& text);
+// Leaves the edit holding the focus with Tab, as the user does; a refusal
+// of what it holds comes once the focus has moved, and so has come on
+// return.
+void LeaveWithTab(QWidget* edit);
 
 // A typical Qorin configuration: 500/5 A, tariff 1 0.95 / tariff 2 -0.92,
 // stages of 10, 20, 40 A regulated, 0.50 A ... fixed.

@@ -480,7 +480,7 @@ TYPED_TEST(CtPrimaryMessageTest, AWrongPrimaryIsToldOnceAndKeepsTheFocus)
         ASSERT_TRUE(PutCaretIn(dialog, primary));
         primary->selectAll();
         QTest::keyClicks(primary, QStringLiteral("9951"));
-        QTest::keyClick(primary, Qt::Key_Tab);
+        LeaveWithTab(primary);
         const auto& requests = boxes.Requests();
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.text == message; }),
                   1);
@@ -524,7 +524,7 @@ TEST(DuskarTemperatureOutputTest, ATemperatureOutOfRangeIsToldWhenTheEditIsLeft)
             ASSERT_TRUE(PutCaretIn(dialog, temperature));
             temperature->selectAll();
             QTest::keyClicks(temperature, QString::fromUtf8(c.typed));
-            QTest::keyClick(temperature, Qt::Key_Tab);
+            LeaveWithTab(temperature);
             expected += c.refused ? 1 : 0;
             EXPECT_EQ(told(), expected);
             if (c.refused)
@@ -622,7 +622,7 @@ void CancelWithARefusedValue(const Record& held, int model, int tab, int edit, c
         ASSERT_TRUE(PutCaretIn(dialog, field));
         field->selectAll();
         QTest::keyClicks(field, QString::fromUtf8(typed));
-        QTest::keyClick(field, Qt::Key_Tab);
+        LeaveWithTab(field);
         EXPECT_EQ(refusals(), 1);
         ASSERT_EQ(QApplication::focusWidget(), field);
         QTest::mouseClick(sheet->Button(ui::CPropertySheet::IdCancel), Qt::LeftButton);

@@ -135,7 +135,7 @@ TEST(SettingsEndToEnd, AChokeOnAnOutputWithoutChokesIsNeverSent)
             ASSERT_NE(page, nullptr);
             auto* edit = page->Ctl<QLineEdit>(1140 + c.stage);
             routetest::TypeInto(edit, QStringLiteral("-5"));
-            QTest::keyClick(edit, Qt::Key_Tab);
+            LeaveWithTab(edit);
             EXPECT_TRUE(routetest::Said(boxes, refusal));
             focusBack = edit->hasFocus();
             EXPECT_EQ(edit->text(), QStringLiteral("-5"));
@@ -143,7 +143,7 @@ TEST(SettingsEndToEnd, AChokeOnAnOutputWithoutChokesIsNeverSent)
             afterRefusal = program.Block(1, 0x16);
 
             routetest::TypeInto(edit, QString::fromLatin1(c.capacitor));
-            QTest::keyClick(edit, Qt::Key_Tab);
+            LeaveWithTab(edit);
             routetest::ProgramWithInstrument::Send(dialog);
             routetest::ProgramWithInstrument::Close(dialog);
         });
@@ -189,7 +189,7 @@ TEST(SettingsEndToEnd, AThyristorSectionGrownOverATypedChokeIsNotSent)
         auto* edit = steps.Ctl<QLineEdit>(1142);
         const QString held = edit->text();
         routetest::TypeInto(edit, QStringLiteral("-5"));
-        QTest::keyClick(edit, Qt::Key_Tab);
+        LeaveWithTab(edit);
         refusedOnlyOnSend = !routetest::Said(boxes, refusal);
         // Six thyristor steps: steps 3 and 6 are now in the section.
         routetest::ProgramWithInstrument::Choose(steps.Ctl<QComboBox>(1060), 6);
@@ -198,7 +198,7 @@ TEST(SettingsEndToEnd, AThyristorSectionGrownOverATypedChokeIsNotSent)
         afterRefusal = program.Block(1, 0x16);
 
         routetest::TypeInto(edit, held);
-        QTest::keyClick(edit, Qt::Key_Tab);
+        LeaveWithTab(edit);
         routetest::ProgramWithInstrument::Send(dialog);
         routetest::ProgramWithInstrument::Close(dialog);
     });
