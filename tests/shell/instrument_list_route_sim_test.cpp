@@ -6,11 +6,14 @@
 #include "SettingsRouteSupport.h"
 #include "support/EventPass.h"
 
+#include "platform/Settings.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DeviceRegistry.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QDeadlineTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -74,17 +77,27 @@ TEST(InstrumentListRouteTest, CheckColumnsSwitchTheMeasuredInstrument)
         {"Aktivita on", 1, measure | show | record,
          [&] { return entry->m_merit && stored("merit") == 1 && polled() && app.LiveView(*entry) != nullptr; }},
     };
+    // A click that changes what is kept writes the settings file once, also
+    // when it closes the live window, whose state goes with it: each write
+    // is the whole file, of every instrument configured.
+    std::atomic<int> writes{0};
+    platform::Settings::SetWriteHookForTesting([&writes](const QString&) { ++writes; });
     const bool came = shelltest::WithModal<CPristrojeDlg>(
         [&app] { app.MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
         [&](CPristrojeDlg& list) {
             for (const Step& step : steps) {
                 SCOPED_TRACE(step.what);
+                writes = 0;
                 ClickCell(list, 0, step.column);
                 EXPECT_TRUE(RunUntil(step.holds));
                 EXPECT_EQ(list.List()->Flags(0), step.rowFlags);
+                if (step.column != 4) {
+                    EXPECT_EQ(writes.load(), 1);
+                }
             }
             QTest::mouseClick(list.Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
         });
+    platform::Settings::SetWriteHookForTesting({});
     ASSERT_TRUE(came);
     for (const auto& request : boxes.Requests())
         EXPECT_NE(request.caption, QStringLiteral("CHYBA")) << request.text.toStdString();
