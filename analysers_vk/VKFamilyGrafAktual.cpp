@@ -281,9 +281,11 @@ void CVKFamilyGrafAktual::LoadSettings()
     const platform::SettingsSection device({QStringLiteral("pristroje"), name});
     bool useDevice = !name.isEmpty() && settings.SubSections(QStringLiteral("pristroje")).contains(name);
     if (useDevice && settings.GetProfileInt(device, QStringLiteral("init"), 0) == 0) {
-        // A first binding takes the general defaults and marks the
-        // instrument's section as set up.
-        settings.WriteProfileInt(device, QStringLiteral("init"), 1);
+        // A first binding takes the general defaults; the instrument's
+        // section is marked as set up when it is given the window's values
+        // (SaveSettings). The binding comes with the first data, apart from
+        // the click that showed the window: a write of its own here would
+        // write the whole file, of every instrument, once more.
         useDevice = false;
     } else if (!useDevice && m_entry && !name.isEmpty()) {
         // Only for an instrument of the list: every section there is an
@@ -328,6 +330,8 @@ void CVKFamilyGrafAktual::SaveSettings()
     // One write of the settings file for all of them.
     platform::SettingsBatch oneWrite;
     const platform::SettingsSection device({QStringLiteral("pristroje"), m_entry->SettingsName()});
+    // The next binding takes these values, no longer the general defaults.
+    settings.WriteProfileInt(device, QStringLiteral("init"), 1);
     settings.WriteProfileInt(device, QStringLiteral("isOdbDod"), m_isOdbDod);
     for (int i = 0; i < QuantityCount(); ++i) {
         int shown = 0;

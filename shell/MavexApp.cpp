@@ -900,6 +900,11 @@ void CMavexApp::CloseLiveDocument(CPristroj& entry)
         return;
     const QPointer<ui::CView> view = it->second;
     m_liveViews.erase(it);
+    // What the window keeps (its graph, panes, place and tabs) in one write
+    // of the settings file, which holds every instrument.
+    platform::SettingsBatch oneWrite;
     if (view && view->GetDocument())
         view->GetDocument()->OnCloseDocument();
+    if (!oneWrite.Commit())
+        TellSettingsNotWritten(false);
 }

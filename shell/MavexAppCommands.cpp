@@ -214,8 +214,13 @@ std::intptr_t CMavexApp::OnOpenDeviceDocument(std::uintptr_t wParam, std::intptr
     const CFamilyDescriptor* family = m_families.Find(device->GetType());
     if (!family || !family->openLive)
         return 0;
+    // A first binding marks the instrument's values as the window's own:
+    // one write of the settings file with whatever else the opening keeps.
+    platform::SettingsBatch oneWrite;
     if (ui::CView* view = family->openLive(m_docManager, *device))
         SetLiveView(*device, view);
+    if (!oneWrite.Commit())
+        TellSettingsNotWritten(false);
     return 0;
 }
 

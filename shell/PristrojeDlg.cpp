@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 CPristrojeDlg::CPristrojeDlg(IPristrojeDlgHost& host, platform::Settings& settings, QWidget* parent)
     : QDialog(parent), m_host(host), m_settings(settings), m_list(new CDeviceListCtrl(this))
@@ -154,13 +155,33 @@ void CPristrojeDlg::OnListClick(int row, int column)
                 BOOL& flag = column == 2 ? copy.m_zobrazovat : copy.m_zaznamenavat;
                 flag = !flag;
             }
+            // One click, one write of the settings file, which holds every
+            // instrument: the list's values together with what the live
+            // window keeps when the click opens or closes it.
+            auto oneWrite = std::make_shared<platform::SettingsBatch>();
             entry.ApplyChanges(this, copy);
             if (column == 1)
                 SyncPanel(entry);
+            const bool windowFollows = (entry.m_merit && entry.m_zobrazovat) != (entry.m_liveView != nullptr);
+            if (windowFollows) {
+                // The measurement thread asked for the window to open or
+                // close before it took the change: a call posted now comes
+                // after that request, and ends the write.
+                QMetaObject::invokeMethod(
+                    this, [this, oneWrite] { EndHeldWrite(*oneWrite); }, Qt::QueuedConnection);
+            } else {
+                EndHeldWrite(*oneWrite);
+            }
         }
     }
     FormatItem();
     UpdateButtons();
+}
+
+void CPristrojeDlg::EndHeldWrite(platform::SettingsBatch& write)
+{
+    if (!write.Commit())
+        m_host.TellSettingsNotSaved();
 }
 
 void CPristrojeDlg::OnAdd()

@@ -29,7 +29,8 @@ public:
     // True when the instrument's family keeps data that can be downloaded.
     virtual bool CanReceiveData(const CPristroj& entry) const = 0;
     virtual void RemoveInstrumentTasks(const QString& name) = 0;
-    // What a removal saved did not reach the settings file: the user is told.
+    // What a change in the list saved did not reach the settings file: the
+    // user is told.
     virtual void TellSettingsNotSaved() {}
 };
 
@@ -65,6 +66,9 @@ private:
     // The selected instrument; without one, the box that says so.
     CPristroj* Selected();
     void SyncPanel(CPristroj& entry);
+    // Ends a click's write of the settings file; the user is told when it
+    // did not reach the file.
+    void EndHeldWrite(platform::SettingsBatch& write);
 
     IPristrojeDlgHost& m_host;
     platform::Settings& m_settings;

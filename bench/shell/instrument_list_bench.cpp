@@ -159,14 +159,17 @@ public:
             platform::Settings store;
             platform::SettingsBatch oneWrite;
             store.WriteProfileString(CGeneralSettings::Section(), QStringLiteral("adresar"), m_dir.path());
+            // Each key as the program itself keeps it (every value its exit
+            // writes), so that the file is as large as the one a user has
+            // once the program ran: the cost of a change grows with it.
             for (int i = 0; i < configured; ++i) {
-                const platform::SettingsSection key = CDeviceRegistry::Key(ConfiguredName(i));
-                store.WriteProfileInt(key, QStringLiteral("kat"), CPristroj::kVK);
-                store.WriteProfileInt(key, QStringLiteral("merit"), 0);
-                store.WriteProfileInt(key, QStringLiteral("adresa"), i % 250 + 1);
-                store.WriteProfileString(key, QStringLiteral("com"), QStringLiteral("/dev/ttyQORIN%1").arg(i));
-                store.WriteProfileString(key, QStringLiteral("soubor"), m_dir.filePath(QStringLiteral("r%1").arg(i)));
-                store.WriteProfileInt(key, QStringLiteral("poradi"), i);
+                CPristroj entry(QStringLiteral("/dev/ttyQORIN%1").arg(i), i + 1, m_dir.path(), FALSE, CPristroj::kVK);
+                entry.m_nazev = ConfiguredName(i);
+                entry.m_merit = 0;
+                entry.m_adresa = short(i % 250 + 1);
+                entry.m_soubor = m_dir.filePath(QStringLiteral("r%1").arg(i));
+                CDeviceRegistry::SaveDeviceSettings(store, entry);
+                store.WriteProfileInt(CDeviceRegistry::Key(entry.m_nazev), QStringLiteral("poradi"), i);
             }
             if (!oneWrite.Commit()) {
                 error = "the settings could not be written";

@@ -6,11 +6,14 @@
 #include "SettingsRouteSupport.h"
 #include "support/EventPass.h"
 
+#include "platform/Settings.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DeviceRegistry.h"
 #include "support/ScriptedMessageBoxes.h"
 
 #include <QDeadlineTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -28,6 +31,22 @@ void ClickCell(CPristrojeDlg& list, int row, int column)
 {
     CDeviceListCtrl* rows = list.List();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row, column)).center());
+}
+
+// "Přístroje" from the main frame, where `hand` clicks; then "Konec". Every
+// write of the settings file meanwhile counts in `writes`. False when the
+// list did not come.
+bool InTheListCountingWrites(CMavexApp& app, std::atomic<int>& writes, const std::function<void(CPristrojeDlg&)>& hand)
+{
+    platform::Settings::SetWriteHookForTesting([&writes](const QString&) { ++writes; });
+    const bool came = shelltest::WithModal<CPristrojeDlg>(
+        [&app] { app.MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+        [&hand](CPristrojeDlg& list) {
+            hand(list);
+            QTest::mouseClick(list.Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+        });
+    platform::Settings::SetWriteHookForTesting({});
+    return came;
 }
 
 TEST(InstrumentListRouteTest, CheckColumnsSwitchTheMeasuredInstrument)
@@ -74,20 +93,74 @@ TEST(InstrumentListRouteTest, CheckColumnsSwitchTheMeasuredInstrument)
         {"Aktivita on", 1, measure | show | record,
          [&] { return entry->m_merit && stored("merit") == 1 && polled() && app.LiveView(*entry) != nullptr; }},
     };
-    const bool came = shelltest::WithModal<CPristrojeDlg>(
-        [&app] { app.MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
-        [&](CPristrojeDlg& list) {
-            for (const Step& step : steps) {
-                SCOPED_TRACE(step.what);
-                ClickCell(list, 0, step.column);
-                EXPECT_TRUE(RunUntil(step.holds));
-                EXPECT_EQ(list.List()->Flags(0), step.rowFlags);
+    // A click that changes what is kept writes the settings file once, also
+    // when it closes the live window, whose state goes with it: each write
+    // is the whole file, of every instrument configured.
+    std::atomic<int> writes{0};
+    const bool came = InTheListCountingWrites(app, writes, [&](CPristrojeDlg& list) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            writes = 0;
+            ClickCell(list, 0, step.column);
+            EXPECT_TRUE(RunUntil(step.holds));
+            EXPECT_EQ(list.List()->Flags(0), step.rowFlags);
+            if (step.column != 4) {
+                EXPECT_EQ(writes.load(), 1);
             }
-            QTest::mouseClick(list.Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
-        });
+        }
+    });
     ASSERT_TRUE(came);
     for (const auto& request : boxes.Requests())
         EXPECT_NE(request.caption, QStringLiteral("CHYBA")) << request.text.toStdString();
+}
+
+// The live window of an instrument of each family, shown from the list for
+// the first time (the window then binds the instrument's own values) and
+// hidden again: each click writes the settings file, which holds every
+// instrument, once.
+TEST(InstrumentListRouteTest, LiveWindowShownAndHiddenWritesOnce)
+{
+    struct Family {
+        const char* name;
+        sim::Family simulated;
+        int type;
+    };
+    const Family families[] = {
+        {"VK", sim::Family::VK, CPristroj::kVK},         {"VKR", sim::Family::VKR, CPristroj::kVKR},
+        {"VKT", sim::Family::VKT, CPristroj::kVKT},      {"Qorin", sim::Family::Qorin, CPristroj::kQorin},
+        {"Duskar", sim::Family::Duskar, CPristroj::kDuskar},
+    };
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.name);
+        sim::Instrument instrument(family.simulated, 1);
+        if (family.simulated == sim::Family::VK)
+            instrument.SetVersion(130);
+        routetest::ProgramWithInstrument program(instrument, family.type, true,
+                                                 [](CPristroj& e) { e.m_zobrazovat = 0; });
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+        CPristroj* entry = program.entry;
+        CMavexApp& app = *program.app;
+        ASSERT_TRUE(RunUntil([&] { return program.line.ReplyCount() > 3; }));
+        ASSERT_EQ(app.LiveView(*entry), nullptr);
+
+        std::atomic<int> writes{0};
+        const bool came = InTheListCountingWrites(app, writes, [&](CPristrojeDlg& list) {
+            for (const bool shown : {true, false}) {
+                SCOPED_TRACE(shown ? "Zobrazení on" : "Zobrazení off");
+                writes = 0;
+                ClickCell(list, 0, 2);
+                EXPECT_TRUE(RunUntil([&] { return (app.LiveView(*entry) != nullptr) == shown && writes > 0; }));
+                // Whatever the click still had to keep comes while the
+                // instrument is polled on.
+                const int mark = program.line.ReplyCount();
+                EXPECT_TRUE(RunUntil([&] { return program.line.ReplyCount() > mark + 1; }));
+                EXPECT_EQ(writes.load(), 1);
+            }
+        });
+        ASSERT_TRUE(came);
+        for (const auto& request : boxes.Requests())
+            EXPECT_NE(request.caption, QStringLiteral("CHYBA")) << request.text.toStdString();
+    }
 }
 
 } // namespace
