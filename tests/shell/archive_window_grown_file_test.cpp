@@ -225,6 +225,12 @@ TEST_P(ArchiveWindowGrownFileTest, AMoveAfterTheRingDroppedTheWholeWindowGoesToI
 // made current, not on one the file no longer holds, also after Undo.
 TEST_P(ArchiveWindowGrownFileTest, AReloadThatDroppedTheWindowUnderACommandLeavesTheValuesOfTheWindowShown)
 {
+    // Maximised, the controllers' pane has room for the record's heading
+    // whatever the faces' widths; a narrow pane leaves the heading out.
+    ui::CChildFrame* window = document->FirstView()->GetParentFrame();
+    ASSERT_NE(window, nullptr);
+    window->showMaximized();
+    QCoreApplication::processEvents();
     for (const bool byTab : {false, true}) {
         SCOPED_TRACE(byTab ? "values tab" : "refused range");
         // Forty-five minutes from the oldest record.
