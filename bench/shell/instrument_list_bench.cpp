@@ -5,7 +5,7 @@
 //
 // Each change is timed on the main thread from the add/edit dialog's OK (or
 // the removal's confirmation) to the list shown anew: the instrument
-// entry's own work, the settings saved and the list filled again. The goal
+// entry's own work, the settings stored and the list filled again. The goal
 // with 1,000 instruments: under 100 ms. Beside the time:
 // - polls_missed: the polls of the instruments on simulated lines that
 //   their measurement threads recorded as missed ("Časový limit příjmu dat
@@ -14,7 +14,8 @@
 //   a change ran (a measurement thread reads a line's rate and retries from
 //   the settings when it opens the line): it must not wait for the main
 //   thread's write of the file;
-// - writes: writes of the settings file per change (the goal is one).
+// - writes: writes of the settings file per change (the goal is one), made
+//   after the change returned, on the settings' own thread.
 // Each with the keys as the program's exit leaves them (17 values an
 // instrument), and again with what every instrument's live window leaves
 // there once it was open (its graph's quantities, about 90 values more):
@@ -60,6 +61,8 @@ constexpr int kPolling = 4;
 // The program runs on after each change, and longer after the last.
 constexpr int kSettleMs = 300;
 constexpr int kLastSettleMs = 2500;
+// The longest the settings file's write after a change is waited for.
+constexpr int kWriteWaitMs = 10000;
 // What a VK live window, once closed, leaves under its instrument's key:
 // a colour and a shown flag for each of its graph's quantities, and its
 // own state.
@@ -357,6 +360,13 @@ void MeasureChange(benchmark::State& state, const std::function<void(Program&, i
         change(*program, changes);
         const double seconds = double(took.nsecsElapsed()) * 1e-9;
         cpu += ThreadCpuSeconds() - cpuBefore;
+        // The file is written after the change returned, while the program
+        // goes on: the threads' reads meanwhile count, and so does the write.
+        QElapsedTimer writing;
+        writing.start();
+        while (saves.Count() == 0 && writing.elapsed() < kWriteWaitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::Settings::Flush();
         g_probe->Measure(false);
         writes += saves.Count();
         state.SetIterationTime(seconds);
