@@ -336,6 +336,18 @@ std::unique_ptr<CPristroj> Newcomer(Program& program, int number)
     return entry;
 }
 
+// The program goes on until the settings file was written (the first write
+// after `saves` began to count is under way or done), then waits for the
+// write to end.
+void WaitForTheWrite(testsupport::FileWrites& saves)
+{
+    QElapsedTimer writing;
+    writing.start();
+    while (saves.Count() == 0 && writing.elapsed() < kWriteWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::Settings::Flush();
+}
+
 // Runs `prepare` (not timed), then the change `change` as often as the
 // benchmark asks, each timed on the main thread, then `undo` (not timed),
 // which leaves the list as it was.
@@ -362,19 +374,19 @@ void MeasureChange(benchmark::State& state, const std::function<void(Program&, i
         cpu += ThreadCpuSeconds() - cpuBefore;
         // The file is written after the change returned, while the program
         // goes on: the threads' reads meanwhile count, and so does the write.
-        QElapsedTimer writing;
-        writing.start();
-        while (saves.Count() == 0 && writing.elapsed() < kWriteWaitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        platform::Settings::Flush();
+        WaitForTheWrite(saves);
         g_probe->Measure(false);
         writes += saves.Count();
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);
         // The polls due meanwhile are handed over, or counted missed.
         Program::RunFor(kSettleMs);
-        if (undo)
+        if (undo) {
+            testsupport::FileWrites undone(program->File());
             undo(*program, changes);
+            // Not counted with the next change.
+            WaitForTheWrite(undone);
+        }
         ++changes;
     }
     // A poll held up by the last change is counted missed once its grace
