@@ -572,6 +572,24 @@ void RunWriter()
 // A process that ends without waiting for the writer (a test) still finds
 // its files whole and written.
 struct WaitForWriterAtExit {
+    // Statics are destroyed at exit in the reverse order of their making,
+    // Qt's own (those QSettings keeps its formats and files in) as well:
+    // made first by a write of the writing thread, they went before this
+    // waited, and a write still under way met them destroyed. One write
+    // here makes them before this object, so they outlive its wait.
+    WaitForWriterAtExit()
+    {
+        const QTemporaryDir scratch;
+        if (!scratch.isValid())
+            return;
+        const QString path = scratch.filePath(QStringLiteral("zapis.ini"));
+        {
+            QSettings writing(path, QSettings::IniFormat);
+            writing.setValue(QStringLiteral("zapis"), 1);
+            writing.sync();
+        }
+        QFile::setPermissions(path, QFileInfo(path).permissions());
+    }
     ~WaitForWriterAtExit() { Settings::Flush(); }
 };
 
