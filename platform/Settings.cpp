@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMetaObject>
 #include <QMetaType>
 #include <QRegularExpression>
 #include <QSettings>
@@ -24,12 +25,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -498,6 +501,114 @@ bool WriteOut(const std::shared_ptr<HeldStore>& held, quint64 upTo)
     return ok;
 }
 
+// The writing thread of the stores: a call that changed a store hands it
+// over with its change's number and goes on; the thread writes each store
+// handed to it once, with its newest values, however many changes came
+// meanwhile (a write already past a change skips it). It runs while there
+// is work and ends when there is none. Made once, never destroyed: a thread
+// may still look at it while the process ends.
+struct StoreWriter {
+    std::mutex mutex;
+    std::condition_variable idle;
+    // By store, the newest change handed over and not yet written.
+    std::map<HeldStore*, std::pair<std::shared_ptr<HeldStore>, quint64>> pending;
+    bool running = false;
+    // The stores whose last write failed: their files lack changes.
+    std::map<HeldStore*, std::shared_ptr<HeldStore>> failing;
+    // Settings::SetWriteFailureHandler, and whether a call of it is on its way.
+    std::function<void()> failureHandler;
+    bool failureToTell = false;
+};
+
+StoreWriter& Writer()
+{
+    static auto* writer = new StoreWriter;
+    return *writer;
+}
+
+// A failed write is told on the application's thread, once however many
+// failed before it got there.
+void TellWriteFailure()
+{
+    std::function<void()> handler;
+    {
+        StoreWriter& writer = Writer();
+        std::lock_guard<std::mutex> lock(writer.mutex);
+        writer.failureToTell = false;
+        handler = writer.failureHandler;
+    }
+    if (handler)
+        handler();
+}
+
+void RunWriter()
+{
+    StoreWriter& writer = Writer();
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    while (!writer.pending.empty()) {
+        const auto first = writer.pending.begin();
+        const std::shared_ptr<HeldStore> held = std::move(first->second.first);
+        const quint64 upTo = first->second.second;
+        writer.pending.erase(first);
+        lock.unlock();
+        const bool ok = WriteOut(held, upTo);
+        lock.lock();
+        if (ok) {
+            writer.failing.erase(held.get());
+            continue;
+        }
+        writer.failing[held.get()] = held;
+        if (writer.failureHandler && !writer.failureToTell) {
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                writer.failureToTell = true;
+                QMetaObject::invokeMethod(app, &TellWriteFailure, Qt::QueuedConnection);
+            }
+        }
+    }
+    writer.running = false;
+    writer.idle.notify_all();
+}
+
+// A process that ends without waiting for the writer (a test) still finds
+// its files whole and written.
+struct WaitForWriterAtExit {
+    // Statics are destroyed at exit in the reverse order of their making,
+    // Qt's own (those QSettings keeps its formats and files in) as well:
+    // made first by a write of the writing thread, they went before this
+    // waited, and a write still under way met them destroyed. One write
+    // here makes them before this object, so they outlive its wait.
+    WaitForWriterAtExit()
+    {
+        const QTemporaryDir scratch;
+        if (!scratch.isValid())
+            return;
+        const QString path = scratch.filePath(QStringLiteral("zapis.ini"));
+        {
+            QSettings writing(path, QSettings::IniFormat);
+            writing.setValue(QStringLiteral("zapis"), 1);
+            writing.sync();
+        }
+        QFile::setPermissions(path, QFileInfo(path).permissions());
+    }
+    ~WaitForWriterAtExit() { Settings::Flush(); }
+};
+
+// Hands the store's changes up to `upTo` to the writing thread; taken with
+// no lock of the store held.
+void HandToWriter(const std::shared_ptr<HeldStore>& held, quint64 upTo)
+{
+    static WaitForWriterAtExit waitAtExit;
+    StoreWriter& writer = Writer();
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    auto& [store, number] = writer.pending[held.get()];
+    store = held;
+    number = std::max(number, upTo);
+    if (writer.running)
+        return;
+    writer.running = true;
+    std::thread(RunWriter).detach();
+}
+
 // The program's store is about to live in another file, or to be looked at
 // afresh: the held stores of the files it used go (a batch's changes not
 // yet written stay until it ends).
@@ -545,9 +656,9 @@ public:
     HeldStore& Held() { return *m_held; }
     const Values& Read() const { return m_held->values; }
 
-    // Ends the call; a change reaches the file now, after the store lock is
-    // let go (in a batch when it ends, which tells); false when the file
-    // could not be written.
+    // Ends the call; a change goes to the writing thread now, after the
+    // store lock is let go (in a batch when it ends). True: the store took
+    // it (Settings::Flush tells whether the file did).
     bool Commit()
     {
         m_mustWrite = false;
@@ -557,7 +668,8 @@ public:
         }
         const quint64 upTo = m_held->changes;
         m_lock.unlock();
-        return WriteOut(m_held, upTo);
+        HandToWriter(m_held, upTo);
+        return true;
     }
 
 private:
@@ -707,6 +819,8 @@ Settings::Settings(const QString& iniFile) : m_iniFile(iniFile) {}
 
 void Settings::SetFileForTesting(const QString& iniFile)
 {
+    // The file the program's store leaves is whole and holds every change.
+    Flush();
     std::lock_guard<std::mutex> lock(StoreMutex());
     ProgramStore& program = Program();
     ForgetProgramStores();
@@ -719,6 +833,24 @@ void Settings::SetWriteHookForTesting(std::function<void(const QString& file)> h
 {
     std::lock_guard<std::mutex> writer(WriteMutex());
     WriteHook() = std::move(hook);
+}
+
+bool Settings::Flush()
+{
+    StoreWriter& writer = Writer();
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    writer.idle.wait(lock, [&writer] { return !writer.running; });
+    // Each failure is told once.
+    const bool written = writer.failing.empty();
+    writer.failing.clear();
+    return written;
+}
+
+void Settings::SetWriteFailureHandler(std::function<void()> handler)
+{
+    StoreWriter& writer = Writer();
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    writer.failureHandler = std::move(handler);
 }
 
 quint64 Settings::StoresOpened()
@@ -889,6 +1021,7 @@ void WorkInScratch(ProgramStore& program, const QString& from)
 
 SettingsFileGuard Settings::GuardProgramFile(const QDateTime& now)
 {
+    Flush();
     std::lock_guard<std::mutex> lock(StoreMutex());
     ProgramStore& program = Program();
     ForgetProgramStores();
@@ -1133,12 +1266,11 @@ bool SettingsBatch::Commit()
         }
     }
     // Outside the store lock, as every write: a call made meanwhile, on any
-    // thread, reads what the batch stored, and a change of its own waits for
-    // this write only to be written after it.
-    m_written = true;
+    // thread, reads what the batch stored; the writing thread puts it in
+    // the file.
     for (const auto& [held, upTo] : toWrite)
-        m_written = WriteOut(held, upTo) && m_written;
-    return m_written;
+        HandToWriter(held, upTo);
+    return m_written = true;
 }
 
 } // namespace platform

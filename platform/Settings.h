@@ -89,11 +89,14 @@ struct SettingsFileGuard {
 // Every call is independent and thread-safe. The process reads each file
 // once and holds its values: a read sees what every thread wrote, and again
 // what another program saved to the file since (a stat tells, outside a
-// batch); a write reaches the file before it returns (within a
-// SettingsBatch, when the batch ends), merged with what another program
-// saved meanwhile. The values are looked at and changed under one
-// process-wide lock that no call holds while a file is written or read
-// again: a call on one thread never waits for another's disk (an
+// batch). A write changes the held values and hands the file to the
+// store's writing thread (within a SettingsBatch, when the batch ends),
+// which writes it with the newest values, merged with what another program
+// saved meanwhile: a write reports that the store took it, and a write
+// that could not reach the file is told through the write failure handler
+// and Flush. The values are looked at and changed under one process-wide
+// lock that no call holds while a file is written or read again: no call
+// waits for the disk (the window for a file of a thousand instruments, an
 // instrument's thread for the window's save). A file is written whole into
 // a new file beside it, which then takes its place: a write cut short or a
 // program killed midway leaves the file as it was last written whole.
@@ -122,6 +125,19 @@ public:
     // program saved (each call outside a batch looks, a batch once): a long
     // run of reads belongs in a batch.
     static quint64 FileLooks();
+
+    // Waits until the writing thread has written every change handed to it
+    // so far: the program's exit waits here, and so does whoever reads a
+    // file's bytes. False when a write failed since the last Flush and its
+    // file was not written since: the file lacks changes the store holds.
+    static bool Flush();
+
+    // What the program does when a write on the writing thread failed (the
+    // file stays as it was last written whole, the store keeps the changes
+    // for its next write): called on the thread of the application object
+    // (QCoreApplication) once the events there are run, once for the
+    // failures that came before it got there. An empty function removes it.
+    static void SetWriteFailureHandler(std::function<void()> handler);
 
     // Testing only: called on the writing thread in the middle of every
     // write of a settings file, with the file's path, once the new file is
@@ -177,8 +193,10 @@ private:
 // file for each of them. Every write, through any Settings object and on any
 // thread, goes into the store at once and every read sees it; the file is
 // written when the batch ends, whole or not at all, as a single write would
-// be. Writes in a batch report only that the store took them; Commit tells
-// whether they reached the file. Batches nest; the outermost one writes.
+// be. Writes in a batch report only that the store took them, and so does
+// Commit, which hands the files to the writing thread (Settings::Flush
+// tells whether they reached the file). Batches nest; the outermost one
+// writes.
 // A batch also looks at each file on disk once, however many values a long
 // run of reads (a start-up, a window opening) takes from it.
 class SettingsBatch {
@@ -188,8 +206,8 @@ public:
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 
-    // Ends the batch now (later calls give the same answer); false when a
-    // file could not be written.
+    // Ends the batch now (later calls give the same answer): the store
+    // took what it holds, and its files go to the writing thread.
     bool Commit();
 
 private:

@@ -179,6 +179,12 @@ bool CMavexApp::InitInstance(const QStringList& arguments)
     // never written over (and its instruments never silently dropped).
     m_settingsFile = platform::Settings::GuardProgramFile();
     const platform::SettingsFileGuard& settingsFile = m_settingsFile;
+    // The file is written on a thread of its own, after the change that
+    // asked for it went on; a write it could not make is told here.
+    platform::Settings::SetWriteFailureHandler([app = QPointer<CMavexApp>(this)] {
+        if (app && app->m_running)
+            app->TellSettingsNotWritten(false);
+    });
     if (!settingsFile.Saves())
         qWarning("qorin01: the settings cannot be saved in this session");
 
@@ -519,6 +525,11 @@ int CMavexApp::ExitInstance()
     delete m_instance;
     m_instance = nullptr;
     ReleaseSettingsHold();
+    // No write comes after this one to take what it could not: the exit
+    // waits for the file, and tells the user here.
+    platform::Settings::SetWriteFailureHandler({});
+    if (!platform::Settings::Flush())
+        TellSettingsNotWritten(true);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 //
 // Each change is timed on the main thread from the add/edit dialog's OK (or
 // the removal's confirmation) to the list shown anew: the instrument
-// entry's own work, the settings saved and the list filled again. The goal
+// entry's own work, the settings stored and the list filled again. The goal
 // with 1,000 instruments: under 100 ms. Beside the time:
 // - polls_missed: the polls of the instruments on simulated lines that
 //   their measurement threads recorded as missed ("Časový limit příjmu dat
@@ -14,7 +14,12 @@
 //   a change ran (a measurement thread reads a line's rate and retries from
 //   the settings when it opens the line): it must not wait for the main
 //   thread's write of the file;
-// - writes: writes of the settings file per change (the goal is one).
+// - writes: writes of the settings file per change (the goal is one), made
+//   after the change returned, on the settings' own thread.
+// Each with the keys as the program's exit leaves them (17 values an
+// instrument), and again with what every instrument's live window leaves
+// there once it was open (its graph's quantities, about 90 values more):
+// the second argument.
 #include "app/Families.h"
 #include "link/LinkLog.h"
 #include "link/PortList.h"
@@ -46,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -55,6 +61,13 @@ constexpr int kPolling = 4;
 // The program runs on after each change, and longer after the last.
 constexpr int kSettleMs = 300;
 constexpr int kLastSettleMs = 2500;
+// The longest the settings file's write after a change is waited for.
+constexpr int kWriteWaitMs = 10000;
+// What a VK live window, once closed, leaves under its instrument's key:
+// a colour and a shown flag for each of its graph's quantities, and its
+// own state.
+constexpr int kWindowQuantities = 44;
+constexpr const char* kWindowState[] = {"init", "isOdbDod", "isSpinac", "typ", "Aktualni Velicina", "isMriz"};
 // Changes of each kind; INSTRUMENT_LIST_BENCH_CHANGES sets another count
 // (a slow program takes long for many).
 int Changes()
@@ -147,7 +160,7 @@ QString ConfiguredName(int i)
 // recording on simulated lines, its instrument list open.
 class Program {
 public:
-    bool Start(int configured, std::string& error)
+    bool Start(int configured, bool windowsOnce, std::string& error)
     {
         if (!m_dir.isValid()) {
             error = "no temporary folder";
@@ -169,7 +182,16 @@ public:
                 entry.m_adresa = short(i % 250 + 1);
                 entry.m_soubor = m_dir.filePath(QStringLiteral("r%1").arg(i));
                 CDeviceRegistry::SaveDeviceSettings(store, entry);
-                store.WriteProfileInt(CDeviceRegistry::Key(entry.m_nazev), QStringLiteral("poradi"), i);
+                const platform::SettingsSection key = CDeviceRegistry::Key(entry.m_nazev);
+                store.WriteProfileInt(key, QStringLiteral("poradi"), i);
+                if (!windowsOnce)
+                    continue;
+                for (const char* name : kWindowState)
+                    store.WriteProfileInt(key, QString::fromLatin1(name), 1);
+                for (int q = 0; q < kWindowQuantities; ++q) {
+                    store.WriteProfileInt(key, QStringLiteral("barva Q%1").arg(q), 0x00FF0000 + q);
+                    store.WriteProfileInt(key, QStringLiteral("isQ%1").arg(q), q % 2);
+                }
             }
             if (!oneWrite.Commit()) {
                 error = "the settings could not be written";
@@ -265,19 +287,20 @@ private:
 // One program runs at a time (the settings of the process are its own),
 // for the changes of one size after another.
 std::unique_ptr<Program> g_program;
-int g_configured = -1;
+std::pair<std::int64_t, std::int64_t> g_configured{-1, -1};
 std::unique_ptr<ReadProbe> g_probe;
 
 Program* ProgramOf(benchmark::State& state)
 {
     const int configured = int(state.range(0));
-    if (configured != g_configured) {
+    const bool windowsOnce = state.range(1) != 0;
+    if (std::pair{state.range(0), state.range(1)} != g_configured) {
         g_probe.reset();
         g_program.reset();
-        g_configured = configured;
+        g_configured = {state.range(0), state.range(1)};
         auto program = std::make_unique<Program>();
         std::string error;
-        if (!program->Start(configured, error)) {
+        if (!program->Start(configured, windowsOnce, error)) {
             state.SkipWithError(error.c_str());
             return nullptr;
         }
@@ -313,6 +336,18 @@ std::unique_ptr<CPristroj> Newcomer(Program& program, int number)
     return entry;
 }
 
+// The program goes on until the settings file was written (the first write
+// after `saves` began to count is under way or done), then waits for the
+// write to end.
+void WaitForTheWrite(testsupport::FileWrites& saves)
+{
+    QElapsedTimer writing;
+    writing.start();
+    while (saves.Count() == 0 && writing.elapsed() < kWriteWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::Settings::Flush();
+}
+
 // Runs `prepare` (not timed), then the change `change` as often as the
 // benchmark asks, each timed on the main thread, then `undo` (not timed),
 // which leaves the list as it was.
@@ -337,14 +372,21 @@ void MeasureChange(benchmark::State& state, const std::function<void(Program&, i
         change(*program, changes);
         const double seconds = double(took.nsecsElapsed()) * 1e-9;
         cpu += ThreadCpuSeconds() - cpuBefore;
+        // The file is written after the change returned, while the program
+        // goes on: the threads' reads meanwhile count, and so does the write.
+        WaitForTheWrite(saves);
         g_probe->Measure(false);
         writes += saves.Count();
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);
         // The polls due meanwhile are handed over, or counted missed.
         Program::RunFor(kSettleMs);
-        if (undo)
+        if (undo) {
+            testsupport::FileWrites undone(program->File());
             undo(*program, changes);
+            // Not counted with the next change.
+            WaitForTheWrite(undone);
+        }
         ++changes;
     }
     // A poll held up by the last change is counted missed once its grace
@@ -423,17 +465,19 @@ void BM_RemoveInstrument(benchmark::State& state)
         });
 }
 
-// Every change with 10 instruments, then every one with 1,000: the program
-// of each size starts once.
+// Every change with 10 instruments, then every one with 1,000, then with
+// 1,000 whose live windows were each open once: the program of each size
+// starts once.
 void RegisterChanges()
 {
-    for (const int configured : {10, 1000}) {
+    for (const auto& [configured, windowsOnce] : {std::pair{10, 0}, std::pair{1000, 0}, std::pair{1000, 1}}) {
         for (const auto& [name, function] : {std::pair{"BM_AddInstrument", &BM_AddInstrument},
                                              std::pair{"BM_EditInstrument", &BM_EditInstrument},
                                              std::pair{"BM_RenameInstrument", &BM_RenameInstrument},
                                              std::pair{"BM_RemoveInstrument", &BM_RemoveInstrument}})
             benchmark::RegisterBenchmark(name, function)
-                ->Arg(configured)
+                ->Args({configured, windowsOnce})
+                ->ArgNames({"configured", "windows_once"})
                 ->Iterations(Changes())
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -58,6 +58,7 @@ TEST(OpenDuringSettingsWrite, TheThreadOpensAndPollsWhileTheWriteIsHeldOpen)
         polledWhileHeld = changed.wait_for(waiting, std::chrono::seconds(60), [&] { return polled; });
     });
     EXPECT_TRUE(settings.WriteProfileInt("Obecne nastaveni", QStringLiteral("maximize"), 1));
+    EXPECT_TRUE(platform::Settings::Flush());
     platform::Settings::SetWriteHookForTesting({});
     ASSERT_TRUE(measurement.joinable());
     measurement.join();

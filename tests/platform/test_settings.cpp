@@ -1,17 +1,20 @@
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "support/FileWrites.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -27,13 +30,18 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    // The test's writes end before its folder goes: a write left for later
+    // would fail there, and be told to the next test.
+    void TearDown() override { Settings::Flush(); }
 
     QString File(const char* name = "qorin01.ini") const { return m_dir.filePath(QString::fromUtf8(name)); }
 
-    // The value as another program reading the file now finds it: parsed
-    // from a copy, apart from whatever this process holds of the file.
+    // The value as another program reading the file now finds it, once
+    // the writes handed over so far are made: parsed from a copy, apart
+    // from whatever this process holds of the file.
     static QVariant OnDisk(const QString& file, const QString& key)
     {
+        Settings::Flush();
         QTemporaryDir copyDir;
         const QString copy = copyDir.filePath(QStringLiteral("copy.ini"));
         if (!QFile::copy(file, copy))
@@ -45,6 +53,7 @@ protected:
     // changes, renamed over it, a second later than the file's time.
     static void SaveFromOutside(const QString& file, const std::vector<std::pair<QString, QVariant>>& changes)
     {
+        Settings::Flush();
         const QString copy = file + QStringLiteral(".jiny");
         ASSERT_TRUE(QFile::copy(file, copy));
         {
@@ -320,8 +329,10 @@ TEST_F(SettingsTest, RewritingAStoredValueLeavesTheFileAlone)
     ASSERT_TRUE(store.WriteProfileInt(key, "intervalMereni", 60));
     ASSERT_TRUE(store.WriteProfileString(key, "soubor", QStringLiteral("data/hala")));
     ASSERT_TRUE(store.WriteProfileBinary(key, "okno", QByteArray("\0\1\2", 3)));
+    ASSERT_TRUE(Settings::Flush());
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-1);
     const auto age = [&] {
+        Settings::Flush();
         QFile file(File());
         return file.fileTime(QFileDevice::FileModificationTime);
     };
@@ -349,7 +360,9 @@ TEST_F(SettingsTest, AnUnwritableStoreReportsFailure)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("a directory"));
     Settings store(File("a directory"));
-    EXPECT_FALSE(store.WriteProfileInt("modemy", "x", 1));
+    EXPECT_TRUE(store.WriteProfileInt("modemy", "x", 1)) << "the store took it";
+    EXPECT_FALSE(Settings::Flush());
+    EXPECT_TRUE(Settings::Flush()) << "a failure is told once";
 }
 
 // A save of many values writes the file once, at the batch's end: until then
@@ -360,6 +373,7 @@ TEST_F(SettingsTest, ABatchWritesTheFileOnceAtItsEnd)
     Settings store(File());
     ASSERT_TRUE(store.WriteProfileInt("Obecne nastaveni", "pocet pristroju", 1));
     const auto onDisk = [&] {
+        Settings::Flush();
         QFile file(File());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
@@ -397,8 +411,9 @@ TEST_F(SettingsTest, ABatchWritesTheFileOnceAtItsEnd)
     EXPECT_NE(onDisk(), after);
 }
 
-// A batch whose file cannot be written when it ends says so; the writes it
-// took reported only that the store took them.
+// A batch whose file cannot be written when it ends: the writes it took and
+// its end reported only that the store took them, the wait for the file
+// tells.
 TEST_F(SettingsTest, ABatchThatCannotWriteReportsFailure)
 {
     const QString folder = m_dir.filePath(QStringLiteral("sub"));
@@ -411,8 +426,8 @@ TEST_F(SettingsTest, ABatchThatCannotWriteReportsFailure)
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(batch.Commit());
-    EXPECT_FALSE(batch.Commit());
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_FALSE(Settings::Flush());
 }
 
 // What a start with many instruments reads: the list, then the values of
@@ -432,6 +447,7 @@ TEST_F(SettingsTest, ManyReadsTakeTheFileFromOneReading)
                 writer.WriteProfileInt(key, QStringLiteral("v%1").arg(v), i * 100 + v);
         }
         ASSERT_TRUE(batch.Commit());
+        ASSERT_TRUE(Settings::Flush());
     }
     // A file this process never held, as the program finds it at its start.
     ASSERT_TRUE(QFile::copy(File("written.ini"), File()));
@@ -453,8 +469,8 @@ TEST_F(SettingsTest, ManyReadsTakeTheFileFromOneReading)
 }
 
 // Writes from the window's thread and from instrument threads at once: each
-// is in the file when its call returns, as another program reads it, and
-// none takes another's away.
+// is in the file once the writes handed over when its call returned are
+// made, as another program reads it, and none takes another's away.
 TEST_F(SettingsTest, WritesFromEveryThreadReachTheFileAtOnce)
 {
     constexpr int kThreads = 4;
@@ -494,6 +510,7 @@ TEST_F(SettingsTest, AWriteHeldInTheMiddleKeepsTheFileWholeAndHoldsUpNoOtherThre
         QFile file(File());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
+    ASSERT_TRUE(Settings::Flush());
     const QByteArray before = onDisk();
 
     std::mutex lock;
@@ -524,6 +541,7 @@ TEST_F(SettingsTest, AWriteHeldInTheMiddleKeepsTheFileWholeAndHoldsUpNoOtherThre
         readWhileHeld = changed.wait_for(waiting, std::chrono::seconds(60), [&] { return read; });
     });
     EXPECT_TRUE(store.WriteProfileInt(key, "merit", 1));
+    EXPECT_TRUE(Settings::Flush());
     Settings::SetWriteHookForTesting({});
     ASSERT_TRUE(other.joinable());
     other.join();
@@ -535,6 +553,93 @@ TEST_F(SettingsTest, AWriteHeldInTheMiddleKeepsTheFileWholeAndHoldsUpNoOtherThre
     EXPECT_EQ(duringWrite, before);
     EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/merit")).toInt(), 1);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"qorin01.ini"});
+}
+
+// A thousand instruments make a file that takes long to write: the call
+// that changed a value returns while the file is still being written, with
+// the change read back at once, and the changes made meanwhile go into the
+// file in one write after it, with the newest values.
+TEST_F(SettingsTest, AChangeReturnsWhileTheFileIsWrittenAndTheChangesMadeMeanwhileGoInOneWrite)
+{
+    Settings store(File());
+    const SettingsSection key{"pristroje", "Hala"};
+    ASSERT_TRUE(store.WriteProfileInt(key, "kat", 2));
+    ASSERT_TRUE(Settings::Flush());
+
+    enum class Hook { NotYet, Holding, Done };
+    std::mutex lock;
+    std::condition_variable changed;
+    Hook hook = Hook::NotYet;
+    bool release = false;
+    int writes = 0;
+    Settings::SetWriteHookForTesting([&](const QString&) {
+        std::unique_lock<std::mutex> held(lock);
+        if (++writes > 1)
+            return;
+        hook = Hook::Holding;
+        changed.notify_all();
+        // Bounded: a write made on the calling thread would wait here for
+        // a release that comes only after the call returned.
+        changed.wait_for(held, std::chrono::seconds(30), [&] { return release; });
+        hook = Hook::Done;
+    });
+    EXPECT_TRUE(store.WriteProfileInt(key, "merit", 1));
+    Hook afterCall = Hook::NotYet;
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, std::chrono::seconds(60), [&] { return hook != Hook::NotYet; });
+        afterCall = hook;
+    }
+    EXPECT_EQ(afterCall, Hook::Holding) << "the call waited for the file";
+    for (int merit = 2; merit <= 6; ++merit)
+        EXPECT_TRUE(Settings(File()).WriteProfileInt(key, "merit", merit));
+    {
+        platform::SettingsBatch batch;
+        EXPECT_TRUE(store.WriteProfileString(key, "com", "/dev/ttyUSB1"));
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(store.GetProfileInt(key, "merit", -1), 6);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        release = true;
+        changed.notify_all();
+    }
+    EXPECT_TRUE(Settings::Flush());
+    Settings::SetWriteHookForTesting({});
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/merit")).toInt(), 6);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/com")).toString(), QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("pristroje/Hala/kat")).toInt(), 2);
+}
+
+// A write that failed after its call went on is told on the application's
+// thread, once for the failures that came before the telling, and to
+// nobody once the handler is gone.
+TEST_F(SettingsTest, AFailedWriteIsToldOnTheApplicationsThreadOnce)
+{
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("a directory"));
+    Settings store(File("a directory"));
+    std::atomic<int> told{0};
+    std::atomic<bool> elsewhere{false};
+    Settings::SetWriteFailureHandler([&] {
+        ++told;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            elsewhere = true;
+    });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(store.WriteProfileInt("modemy", "x", i));
+    EXPECT_FALSE(Settings::Flush());
+    EXPECT_EQ(told.load(), 0) << "told before the application's thread runs its events";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_FALSE(elsewhere.load());
+
+    EXPECT_TRUE(store.WriteProfileInt("modemy", "x", 5));
+    Settings::SetWriteFailureHandler({});
+    EXPECT_FALSE(Settings::Flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.load(), 1);
 }
 
 // Another instance or an editor saves the file while the program holds it:
@@ -570,7 +675,8 @@ TEST_F(SettingsTest, WhatAnotherProgramSavesIsSeenAndKept)
     EXPECT_EQ(store.GetProfileInt("modemy", "treti", -1), 3);
 }
 
-// A write that fails is reported, and what it held stays for the session;
+// A write that fails is reported by the wait for the file, and what it held
+// stays for the session;
 // once the file can be written again, the next write succeeds and takes it
 // along, the same value written again included.
 TEST_F(SettingsTest, AfterAFailedWriteTheNextOneWritesAgain)
@@ -586,12 +692,15 @@ TEST_F(SettingsTest, AfterAFailedWriteTheNextOneWritesAgain)
         QFile blocker(folder);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    EXPECT_FALSE(store.WriteProfileInt("modemy", "y", 2));
-    EXPECT_FALSE(store.WriteProfileInt("modemy", "y", 2));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(store.WriteProfileInt("modemy", "y", 2));
+        EXPECT_FALSE(Settings::Flush());
+    }
     EXPECT_EQ(store.GetProfileInt("modemy", "y", -1), 2);
 
     ASSERT_TRUE(QFile::remove(folder));
     EXPECT_TRUE(store.WriteProfileInt("modemy", "y", 2));
+    EXPECT_TRUE(Settings::Flush());
     EXPECT_EQ(OnDisk(file, QStringLiteral("modemy/y")).toInt(), 2);
     EXPECT_TRUE(store.WriteProfileInt("modemy", "z", 3));
     EXPECT_EQ(OnDisk(file, QStringLiteral("modemy/z")).toInt(), 3);
@@ -616,6 +725,7 @@ TEST_F(SettingsTest, AWriteCutShortLeavesTheFileAsItWasLastWrittenWhole)
         ASSERT_TRUE(batch.Commit());
     }
     const auto onDisk = [&] {
+        Settings::Flush();
         QFile file(File());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
@@ -635,10 +745,11 @@ TEST_F(SettingsTest, AWriteCutShortLeavesTheFileAsItWasLastWrittenWhole)
             platform::SettingsBatch batch;
             EXPECT_TRUE(store.MoveSection({"pristroje", "Hala 3"}, {"pristroje", "Trafo T1"}));
             EXPECT_TRUE(store.WriteProfileInt({"pristroje", "Trafo T1"}, "adresa", 7));
-            EXPECT_FALSE(batch.Commit());
+            EXPECT_TRUE(batch.Commit());
         } else {
-            EXPECT_FALSE(store.WriteProfileString({"pristroje", "Hala 0"}, "com", "/dev/ttyS0"));
+            EXPECT_TRUE(store.WriteProfileString({"pristroje", "Hala 0"}, "com", "/dev/ttyS0"));
         }
+        EXPECT_FALSE(Settings::Flush());
         EXPECT_EQ(onDisk(), whole);
         EXPECT_EQ(folder(), files);
     }
@@ -656,7 +767,8 @@ TEST_F(SettingsTest, AWriteCutShortLeavesTheFileAsItWasLastWrittenWhole)
     {
         testsupport::FileSizeLimit limit(64);
         ASSERT_TRUE(limit.Valid());
-        EXPECT_FALSE(first.WriteProfileString("modemy", "linka", QString(200, u'x')));
+        EXPECT_TRUE(first.WriteProfileString("modemy", "linka", QString(200, u'x')));
+        EXPECT_FALSE(Settings::Flush());
     }
     EXPECT_FALSE(QFileInfo::exists(File("prvni.ini")));
     EXPECT_TRUE(first.WriteProfileInt("modemy", "pocet", 1));
@@ -680,6 +792,7 @@ TEST_F(SettingsTest, AFileDamagedFromOutsideIsKeptAndNeverWrittenOver)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Settings::Flush());
         const QDateTime before = QFileInfo(File()).lastModified();
         {
             QFile out(File());

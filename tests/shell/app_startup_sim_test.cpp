@@ -284,6 +284,8 @@ TEST_F(StartUpSimTest, BadEntriesAreToldOnceAndTheRestMeasure)
         changes.try_emplace(QStringLiteral("adresa"), address++);
         Store(c.name, changes);
     }
+    // What the folder holds once the file is written.
+    platform::Settings::Flush();
     const QStringList outside = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     Start();
     ASSERT_TRUE(WaitForPolls({1, 2}, 4));

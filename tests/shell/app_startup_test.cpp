@@ -326,6 +326,7 @@ TEST_F(AppTest, AnExitWriteCutShortIsToldAndLeavesTheFileWhole)
                                          QStringLiteral("/nonexistent/tty"));
         }
         const auto read = [&] {
+            platform::Settings::Flush();
             QFile in(settingsFile);
             return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
         };

@@ -45,6 +45,7 @@ bool InTheListCountingWrites(CMavexApp& app, std::atomic<int>& writes, const std
             hand(list);
             QTest::mouseClick(list.Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
         });
+    platform::Settings::Flush();
     platform::Settings::SetWriteHookForTesting({});
     return came;
 }
@@ -100,10 +101,12 @@ TEST(InstrumentListRouteTest, CheckColumnsSwitchTheMeasuredInstrument)
     const bool came = InTheListCountingWrites(app, writes, [&](CPristrojeDlg& list) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
+            platform::Settings::Flush();
             writes = 0;
             ClickCell(list, 0, step.column);
             EXPECT_TRUE(RunUntil(step.holds));
             EXPECT_EQ(list.List()->Flags(0), step.rowFlags);
+            platform::Settings::Flush();
             if (step.column != 4) {
                 EXPECT_EQ(writes.load(), 1);
             }
@@ -147,6 +150,7 @@ TEST(InstrumentListRouteTest, LiveWindowShownAndHiddenWritesOnce)
         const bool came = InTheListCountingWrites(app, writes, [&](CPristrojeDlg& list) {
             for (const bool shown : {true, false}) {
                 SCOPED_TRACE(shown ? "Zobrazení on" : "Zobrazení off");
+                platform::Settings::Flush();
                 writes = 0;
                 ClickCell(list, 0, 2);
                 EXPECT_TRUE(RunUntil([&] { return (app.LiveView(*entry) != nullptr) == shown && writes > 0; }));
@@ -154,6 +158,7 @@ TEST(InstrumentListRouteTest, LiveWindowShownAndHiddenWritesOnce)
                 // instrument is polled on.
                 const int mark = program.line.ReplyCount();
                 EXPECT_TRUE(RunUntil([&] { return program.line.ReplyCount() > mark + 1; }));
+                platform::Settings::Flush();
                 EXPECT_EQ(writes.load(), 1);
             }
         });

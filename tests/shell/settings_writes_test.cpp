@@ -36,8 +36,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,10 +100,11 @@ protected:
     }
     QString Data(const QString& relative) const { return dir.filePath(QStringLiteral("data/") + relative); }
 
-    // The file as a later start reads it: parsed from a copy, apart from
-    // what this process holds.
+    // The file as a later start reads it, once the writes handed over so
+    // far are made: parsed from a copy, apart from what this process holds.
     QVariant OnDisk(const QString& instrument, const char* value) const
     {
+        platform::Settings::Flush();
         QTemporaryDir copyDir;
         const QString copy = copyDir.filePath(QStringLiteral("copy.ini"));
         if (!QFile::copy(file(), copy))
@@ -187,6 +191,7 @@ TEST_F(SettingsWritesTest, EachChangeInTheInstrumentListIsOneWrite)
                         ASSERT_TRUE(saves.Valid());
                         step.click(*list);
                         EXPECT_TRUE(step.done()) << step.what;
+                        platform::Settings::Flush();
                         writes[step.what] = saves.Count();
                     }
                     QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
@@ -220,8 +225,9 @@ TEST_F(SettingsWritesTest, EachChangeInTheInstrumentListIsOneWrite)
     EXPECT_EQ(OnDisk(InstrumentName(3), "merit").toInt(), 0);
 }
 
-// A removal the disk cuts short is told (the file stays as it was last
-// written whole); the program keeps the change and writes it with the next.
+// A removal the disk cuts short is told once the program goes on (the file
+// stays as it was last written whole); the program keeps the change and
+// writes it with the next.
 TEST_F(SettingsWritesTest, AChangeTheFileDidNotTakeIsToldAndWrittenWithTheNext)
 {
     const QString removed = InstrumentName(4);
@@ -240,9 +246,11 @@ TEST_F(SettingsWritesTest, AChangeTheFileDidNotTakeIsToldAndWrittenWithTheNext)
                                   ClickRow(*list, 4);
                                   boxes.Answer(ui::MsgAnswer::Ok);
                                   QTest::mouseClick(list->Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                                  EXPECT_FALSE(platform::Settings::Flush());
                               }
                               QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
                           });
+    QCoreApplication::processEvents();
     EXPECT_EQ(shelltest::InstrumentNamed(*app, removed), nullptr);
     EXPECT_EQ(shelltest::BoxesSaying(boxes, notSaved).size(), 1);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
@@ -252,6 +260,77 @@ TEST_F(SettingsWritesTest, AChangeTheFileDidNotTakeIsToldAndWrittenWithTheNext)
     ASSERT_TRUE(OnDisk(removed, "adresa").isValid());
     app->ExitInstance();
     app.reset();
+    EXPECT_FALSE(OnDisk(removed, "adresa").isValid());
+    EXPECT_EQ(OnDisk(InstrumentName(5), "poradi").toInt(), 4);
+}
+
+// With a file that takes long to write (a thousand instruments, every
+// live window's values), the list goes on while it is written: the
+// removal's click returns and the list shows the change at once, and the
+// file takes it once the write ends.
+TEST_F(SettingsWritesTest, TheListGoesOnWhileTheFileIsWritten)
+{
+    const QString removed = InstrumentName(4);
+    platform::Settings::Flush();
+    enum class Hook { NotYet, Holding, Done };
+    // Holds the first write in the middle until released (bounded: a write
+    // on the window's thread would wait here for a release that comes only
+    // after the click returned); lets it go and removes itself at the end.
+    struct HeldWrite {
+        std::mutex lock;
+        std::condition_variable changed;
+        Hook hook = Hook::NotYet;
+        bool release = false;
+        HeldWrite()
+        {
+            platform::Settings::SetWriteHookForTesting([this](const QString&) {
+                std::unique_lock<std::mutex> held(lock);
+                if (hook != Hook::NotYet)
+                    return;
+                hook = Hook::Holding;
+                changed.notify_all();
+                changed.wait_for(held, std::chrono::seconds(30), [this] { return release; });
+                hook = Hook::Done;
+            });
+        }
+        Hook Reached()
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait_for(held, std::chrono::seconds(60), [this] { return hook != Hook::NotYet; });
+            return hook;
+        }
+        void Release()
+        {
+            {
+                std::lock_guard<std::mutex> held(lock);
+                release = true;
+                changed.notify_all();
+            }
+            platform::Settings::Flush();
+        }
+        ~HeldWrite()
+        {
+            Release();
+            platform::Settings::SetWriteHookForTesting({});
+        }
+    } write;
+    Hook afterClick = Hook::NotYet;
+    int rows = -1;
+    shelltest::HandModals([this] { app->MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
+                          [&](QWidget& window) {
+                              auto* list = qobject_cast<CPristrojeDlg*>(&window);
+                              ASSERT_NE(list, nullptr);
+                              ClickRow(*list, 4);
+                              boxes.Answer(ui::MsgAnswer::Ok);
+                              QTest::mouseClick(list->Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                              afterClick = write.Reached();
+                              rows = list->List()->rowCount();
+                              QTest::mouseClick(list->Button(CPristrojeDlg::IdEnd), Qt::LeftButton);
+                          });
+    EXPECT_EQ(afterClick, Hook::Holding) << "the click waited for the file";
+    EXPECT_EQ(rows, kConfigured - 1);
+    EXPECT_EQ(shelltest::InstrumentNamed(*app, removed), nullptr);
+    write.Release();
     EXPECT_FALSE(OnDisk(removed, "adresa").isValid());
     EXPECT_EQ(OnDisk(InstrumentName(5), "poradi").toInt(), 4);
 }
@@ -275,6 +354,7 @@ TEST_F(SettingsWritesTest, TheGeneralSettingsSheetIsOneWrite)
             shelltest::EndSheet(sheet, shelltest::Ending::Ok);
         });
     ASSERT_TRUE(came);
+    platform::Settings::Flush();
     EXPECT_EQ(saves.Count(), 1);
     EXPECT_TRUE(store.Contains(CGeneralSettings::Section(), QStringLiteral("restartovat")));
     EXPECT_TRUE(store.Contains(CGeneralSettings::Section(), QStringLiteral("ttyQORINTEST")));
