@@ -199,6 +199,9 @@ void FollowOwner(CModemDialDlg* dialog)
     QObject::connect(
         owner, &QDialog::finished, dialog,
         [dialog, owner] {
+            // Moved onto a window opened after the owner meanwhile.
+            if (dialog->parentWidget() != owner)
+                return;
             // A dialog already closed (its deletion pending) only leaves
             // the owner, which would take it along.
             const bool shown = dialog->isVisible();
@@ -215,6 +218,62 @@ void FollowOwner(CModemDialDlg* dialog)
         Qt::SingleShotConnection);
 }
 
+// Whether the user can reach the dialog: no modal window shuts it out.
+bool InReach(const CModemDialDlg* dialog)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    for (const QWidget* w = dialog; modal && w; w = w->parentWidget())
+        if (w == modal)
+            return true;
+    return !modal;
+}
+
+// A modal window opened after a dialog that is not modal (the instrument
+// list during a dial that the start began, a message box) would shut it
+// out while the line works on, Storno and all: the dialog moves onto that
+// window, as if it had been opened over it, and stays modeless, so that
+// the window it now stands on takes the user's input as before.
+class ReachKeeper final : public QObject {
+public:
+    explicit ReachKeeper(CModemDialDlg* dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched != m_dialog) {
+            const auto* window = qobject_cast<QWidget*>(watched);
+            // Once the window's modality has taken effect.
+            if (window && window->isWindow() && window->windowModality() != Qt::NonModal)
+                QMetaObject::invokeMethod(this, &ReachKeeper::Follow, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Follow()
+    {
+        // A modal one is shown anew over whatever shuts it out only by the
+        // line (ShowInReach), which knows when the user must answer it.
+        CModemDialDlg* dialog = m_dialog;
+        if (!dialog->isVisible() || dialog->windowModality() != Qt::NonModal || InReach(dialog))
+            return;
+        // A wait over the window it stands on lasts only as long as its
+        // wait: the dialog stays where it is.
+        QWidget* owner = DialogOwner();
+        if (!owner || owner == dialog || owner == dialog->parentWidget())
+            return;
+        dialog->setParent(owner, dialog->windowFlags());
+        dialog->show();
+        dialog->raise();
+        FollowOwner(dialog);
+    }
+
+    CModemDialDlg* m_dialog;
+};
+
 void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
 {
     auto* dialog = new CModemDialDlg(DialogOwner());
@@ -228,6 +287,7 @@ void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
     shared.dialog = dialog;
     ShowInReach(dialog);
     FollowOwner(dialog);
+    new ReachKeeper(dialog);
 }
 
 class QueuedDialDialog final : public IModemDialog {
