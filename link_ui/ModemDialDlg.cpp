@@ -178,10 +178,16 @@ QWidget* DialogOwner()
 // dialog that stands on a modal one is modal itself: on top of the modal
 // windows, so that no other shuts it out, whichever took the user's input
 // after it.
+// Set on a dialog that holds the windows for the line it shows, while it
+// stands on a modal window opened after it, non-modal there.
+constexpr char kHoldsTheWindows[] = "holdsTheWindows";
+
 void ShowInReach(CModemDialDlg* dialog)
 {
-    if (dialog->parentWidget() && QApplication::activeModalWidget())
+    if ((dialog->parentWidget() && QApplication::activeModalWidget())
+        || dialog->property(kHoldsTheWindows).toBool())
         dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setProperty(kHoldsTheWindows, QVariant());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -228,11 +234,13 @@ bool InReach(const CModemDialDlg* dialog)
     return !modal;
 }
 
-// A modal window opened after a dialog that is not modal (the instrument
-// list during a dial that the start began, a message box) would shut it
-// out while the line works on, Storno and all: the dialog moves onto that
-// window, as if it had been opened over it, and stays modeless, so that
-// the window it now stands on takes the user's input as before.
+// A modal window opened after the dialog (the instrument list during a
+// dial that the start began, a message box, another line's dialog) would
+// shut it out while the line works on, Storno and all, or while it tells
+// how the dial ended: the dialog moves onto that window, as if it had been
+// opened over it, and is not modal there, so that the window it now stands
+// on takes the user's input as before. A dialog that held the windows
+// holds them again once that window is gone (FollowOwner).
 class ReachKeeper final : public QObject {
 public:
     explicit ReachKeeper(CModemDialDlg* dialog) : QObject(dialog), m_dialog(dialog)
@@ -255,17 +263,20 @@ protected:
 private:
     void Follow()
     {
-        // A modal one is shown anew over whatever shuts it out only by the
-        // line (ShowInReach), which knows when the user must answer it.
         CModemDialDlg* dialog = m_dialog;
-        if (!dialog->isVisible() || dialog->windowModality() != Qt::NonModal || InReach(dialog))
+        if (!dialog->isVisible() || InReach(dialog))
             return;
+        const bool holds = dialog->windowModality() != Qt::NonModal;
         // A wait over the window it stands on lasts only as long as its
-        // wait: the dialog stays where it is.
-        QWidget* owner = DialogOwner();
+        // wait: a dialog that does not hold the windows stays where it is.
+        QWidget* owner = holds ? QApplication::activeModalWidget() : DialogOwner();
         if (!owner || owner == dialog || owner == dialog->parentWidget())
             return;
         dialog->setParent(owner, dialog->windowFlags());
+        if (holds) {
+            dialog->setWindowModality(Qt::NonModal);
+            dialog->setProperty(kHoldsTheWindows, true);
+        }
         dialog->show();
         dialog->raise();
         FollowOwner(dialog);

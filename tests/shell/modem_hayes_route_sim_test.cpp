@@ -138,6 +138,42 @@ protected:
         });
     }
 
+    // The program started again on the modem line it saved.
+    void StartProgramOnTheSavedLine()
+    {
+        CMavexApp::Environment env = modemroute::EnvironmentWithASerialPort();
+        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
+        StartProgram(env);
+    }
+    // The ways the user lets the only instrument go.
+    struct End {
+        const char* how;
+        std::function<void()> end;
+    };
+    std::vector<End> Ends(ui::ScriptedMessageBoxes& boxes)
+    {
+        return {
+            {"the program ended", [this] { app->ExitInstance(); }},
+            {"the instrument removed", [this, &boxes] { RemoveTheInstrument(boxes); }},
+        };
+    }
+    // The only instrument removed in "Seznam přístrojů", and the list closed.
+    void RemoveTheInstrument(ui::ScriptedMessageBoxes& boxes)
+    {
+        boxes.Answer(ui::MsgAnswer::Ok); // "Opravdu odstranit ..."
+        ASSERT_TRUE(WithModal<CPristrojeDlg>(
+            [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [](CPristrojeDlg& list) {
+                CDeviceListCtrl* rows = list.List();
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                  rows->visualRect(rows->model()->index(0, 0)).center());
+                QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                EXPECT_EQ(rows->model()->rowCount(), 0);
+                QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            }));
+        EXPECT_EQ(Instrument(), nullptr);
+    }
+
     std::unique_ptr<hayes::PtyHayesModem> modem;
 };
 
@@ -318,32 +354,9 @@ TEST_F(HayesRouteTest, EndingTheProgramOrRemovingTheInstrumentEndsItsDialAtOnce)
     ASSERT_GT(stored, 0);
     modem->SetAnswer(hayes::Answer::Silence);
 
-    const struct {
-        const char* how;
-        std::function<void()> end;
-    } ends[] = {
-        {"the program ended", [this] { app->ExitInstance(); }},
-        {"the instrument removed",
-         [this, &boxes] {
-             boxes.Answer(ui::MsgAnswer::Ok); // "Opravdu odstranit ..."
-             ASSERT_TRUE(WithModal<CPristrojeDlg>(
-                 [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [](CPristrojeDlg& list) {
-                     CDeviceListCtrl* rows = list.List();
-                     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
-                                       rows->visualRect(rows->model()->index(0, 0)).center());
-                     QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
-                     EXPECT_EQ(rows->model()->rowCount(), 0);
-                     QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
-                                               Qt::QueuedConnection);
-                 }));
-             EXPECT_EQ(Instrument(), nullptr);
-         }},
-    };
-    for (const auto& c : ends) {
+    for (const auto& c : Ends(boxes)) {
         SCOPED_TRACE(c.how);
-        CMavexApp::Environment env = modemroute::EnvironmentWithASerialPort();
-        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
-        StartProgram(env);
+        StartProgramOnTheSavedLine();
         ASSERT_NE(Instrument(), nullptr);
         const std::size_t heard = modem->Commands().size();
         ASSERT_TRUE(Until([] {
@@ -367,6 +380,30 @@ TEST_F(HayesRouteTest, EndingTheProgramOrRemovingTheInstrumentEndsItsDialAtOnce)
         EXPECT_EQ(measurements(), stored);
     }
     EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("neodpověděl")).isEmpty());
+}
+
+// The analyser measured over a call; removing it in "Seznam přístrojů", or
+// ending the program, hangs the line up there and then: nobody is left to
+// use the call that the hang-up's countdown would let the user keep. On the
+// line's own clock the hang-up takes its guard times, not the countdown.
+TEST_F(HayesRouteTest, RemovingTheInstrumentOrEndingTheProgramHangsUpWithoutTheCountdown)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(true);
+    for (const auto& c : Ends(boxes)) {
+        SCOPED_TRACE(c.how);
+        if (!app)
+            StartProgramOnTheSavedLine();
+        ASSERT_NE(Instrument(), nullptr);
+        ASSERT_TRUE(StoredAfter(0)) << Instrument()->GetErrorText().toStdString();
+        const int hangUps = Counts().hangUps;
+        const std::int64_t endedAt = clock.now;
+        c.end();
+        ASSERT_TRUE(Until([&] { return Counts().hangUps > hangUps && OpenDialog() == nullptr; }));
+        EXPECT_FALSE(modem->InCall());
+        EXPECT_LT(clock.now - endedAt, CModemPort::kHangUpCountdownSeconds);
+        shelltest::EndProgramAndLines(app, [] {});
+    }
 }
 
 // Two analysers on the line, started with the program while the modem is
