@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 // The lines an operation on links changes, the manager lock and those lines'
@@ -204,11 +205,30 @@ BOOL CLinkManager::Open(DWORD id, const QString& portName, WORD address, const Q
         modem = entry.modem;
 
     std::unique_lock<std::mutex> lineLock;
-    if (modem)
-        lineLock = std::unique_lock<std::mutex>(modem->LineLock());
-    else
+    if (!modem)
         lineLock = std::unique_lock<std::mutex>(OpeningLock(portName));
+    else if (!TakeLineUnless(lineLock, *modem, [this, id] { return IsWithdrawn(id); }))
+        // Another link's dial has the line; the owner let this one go
+        // meanwhile (its instrument removed, the program ending), and it
+        // has no call of its own to wait for.
+        return FALSE;
     return OpenLocked(id, portName, address, number, modem);
+}
+
+bool CLinkManager::TakeLineUnless(std::unique_lock<std::mutex>& line, IModemPort& modem,
+                                  const std::function<bool()>& giveUp)
+{
+    // Short enough for a window that waits on the link's owner, long
+    // enough to cost nothing during a dial of a minute.
+    constexpr auto kLook = std::chrono::milliseconds(5);
+    line = std::unique_lock<std::mutex>(modem.LineLock(), std::try_to_lock);
+    while (!line.owns_lock()) {
+        if (giveUp())
+            return false;
+        std::this_thread::sleep_for(kLook);
+        line.try_lock();
+    }
+    return true;
 }
 
 std::mutex& CLinkManager::OpeningLock(const QString& portName)
@@ -390,7 +410,30 @@ IModemPort* CLinkManager::CloseLocked(CLink& link, CLink::ClosingPort& closing)
 
 void CLinkManager::HangUp(const std::shared_ptr<CLink>& link, IModemPort* modem)
 {
-    std::lock_guard line(modem->LineLock());
+    // The close decided without the line lock: an open of another link that
+    // had the line meanwhile either joined the call through this link's
+    // port, or, the line having no call, took that port away and dialled.
+    // Waiting out that dial would hold whoever closes (a removal, the
+    // program's end) for its whole length, for a call that is not this
+    // link's to end.
+    std::unique_lock<std::mutex> line;
+    const auto noCall = [this, &link] {
+        std::lock_guard lock(m_lock);
+        return !link->m_port;
+    };
+    if (!TakeLineUnless(line, *modem, noCall))
+        return;
+    {
+        LineLocks locks(*this, [this] { return AllLinesLocked(); });
+        // Opened again meanwhile, or another link uses the call now.
+        if (link->m_openFlag)
+            return;
+        if (FindOpenPeer(link.get(), link->m_portName)) {
+            link->m_port.reset();
+            link->m_purgeBeforeWrite = false;
+            return;
+        }
+    }
     std::lock_guard port(Line(link->m_portIndex).port);
     modem->HangUp(*link);
 }

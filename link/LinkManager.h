@@ -165,6 +165,11 @@ private:
     // A port shared with a peer whose device is away tried at once, under
     // the line's turn as a request's try.
     BOOL ReopenShared(LineLocks& locks, DWORD id);
+    // Takes the line lock of `modem` unless `giveUp` holds first: asked
+    // between short looks while another open or close of the line (a dial,
+    // a hang-up's countdown) has it. False, the lock not taken, when it did.
+    static bool TakeLineUnless(std::unique_lock<std::mutex>& line, IModemPort& modem,
+                               const std::function<bool()>& giveUp);
     // Open with the modem line's lock (if any) held.
     BOOL OpenLocked(DWORD id, const QString& portName, WORD address, const QString& number, IModemPort* modem);
     // Dials the line of an open link again once the device the call lost
@@ -187,6 +192,8 @@ private:
     // Closes or detaches; returns the modem whose call must be ended, if any.
     // The serial port to close, once the locks are given back, in `closing`.
     IModemPort* CloseLocked(CLink& link, CLink::ClosingPort& closing);
+    // Ends the call of a link whose close found no other link on the line;
+    // decided again under the line lock, which the close did not hold.
     void HangUp(const std::shared_ptr<CLink>& link, IModemPort* modem);
     // Close of a link, the call of a modem line ended outside the manager
     // lock; the link, or null for an unknown id.

@@ -484,11 +484,8 @@ bool CModemPort::CountDown(IModemDialog* dialog, int textId, int seconds, const 
             shown = left;
             Status(dialog, FormatModemText(text, {left}));
         }
-        if (Cancelled(dialog, link)) {
-            if (dialog)
-                dialog->Close();
+        if (Cancelled(dialog, link))
             return true;
-        }
         WaitRound(*m_services.clock, kRoundMs);
     }
     return false;
@@ -759,7 +756,7 @@ int CModemPort::Dial(CLink& link, const QString& number)
     }
     std::unique_ptr<IModemDialog> dialog = StartDialog(platform::IDS_MODEM_CAPTION_CONNECT);
     if (CountDown(dialog.get(), platform::IDS_MODEM_DIAL_COUNTDOWN, kDialCountdownSeconds, &link)) {
-        CancelDial(link, nullptr, automatic);
+        CancelDial(link, dialog.get(), automatic);
         return 1;
     }
     Status(dialog.get(), platform::LoadString(platform::IDS_MODEM_CONFIGURING));
@@ -829,7 +826,7 @@ void CModemPort::EndCall()
     EndCallLocked(true, kIdle);
 }
 
-bool CModemPort::HangUpLine()
+bool CModemPort::HangUpLine(const CLink* closing)
 {
     {
         std::lock_guard lock(m_stateLock);
@@ -840,8 +837,12 @@ bool CModemPort::HangUpLine()
         }
     }
     std::unique_ptr<IModemDialog> dialog = StartDialog(platform::IDS_MODEM_CAPTION_HANGUP);
-    if (CountDown(dialog.get(), platform::IDS_MODEM_HANGUP_COUNTDOWN, kHangUpCountdownSeconds))
+    if (CountDown(dialog.get(), platform::IDS_MODEM_HANGUP_COUNTDOWN, kHangUpCountdownSeconds, closing)
+        && !(closing && closing->IsWithdrawn())) {
+        if (dialog)
+            dialog->Close();
         return false;
+    }
     if (dialog) {
         dialog->Done(IModemDialog::kHangingUp);
         dialog->SetStatus(platform::LoadString(platform::IDS_MODEM_HANGING_UP));
@@ -856,6 +857,6 @@ void CModemPort::HangUp(CLink& link)
 {
     // A cancel leaves the call up, and the link with it, for the next open
     // of the line.
-    if (HangUpLine())
+    if (HangUpLine(&link))
         link.AttachPort(nullptr);
 }

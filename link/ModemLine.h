@@ -117,8 +117,10 @@ public:
 
     // Ends the call of the line, after the countdown in the dialog; false
     // when the user cancelled and the call stays up. The line lock and the
-    // port lock of the line's links are held.
-    bool HangUpLine();
+    // port lock of the line's links are held. A `closing` link that its
+    // owner let go (a removal, the program's end) ends the countdown: the
+    // call is hung up at once, for nobody is left to keep it for.
+    bool HangUpLine(const CLink* closing = nullptr);
 
 private:
     class DataPort;
@@ -135,8 +137,7 @@ private:
 
     std::unique_ptr<IModemDialog> StartDialog(int captionId);
     // Counts down with the text `textId` ("... za %d sekund."); true when
-    // the user cancelled, or the link dialled for was withdrawn (the dialog
-    // is then closed).
+    // the user cancelled, or the link dialled for was withdrawn.
     bool CountDown(IModemDialog* dialog, int textId, int seconds, const CLink* link = nullptr);
     // The user's Storno, or the owner of the link dialled for letting it go:
     // either ends the dial at once.

@@ -178,10 +178,16 @@ QWidget* DialogOwner()
 // dialog that stands on a modal one is modal itself: on top of the modal
 // windows, so that no other shuts it out, whichever took the user's input
 // after it.
+// Set on a dialog that holds the windows for the line it shows, while it
+// stands on a modal window opened after it, non-modal there.
+constexpr char kHoldsTheWindows[] = "holdsTheWindows";
+
 void ShowInReach(CModemDialDlg* dialog)
 {
-    if (dialog->parentWidget() && QApplication::activeModalWidget())
+    if ((dialog->parentWidget() && QApplication::activeModalWidget())
+        || dialog->property(kHoldsTheWindows).toBool())
         dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setProperty(kHoldsTheWindows, QVariant());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -199,6 +205,9 @@ void FollowOwner(CModemDialDlg* dialog)
     QObject::connect(
         owner, &QDialog::finished, dialog,
         [dialog, owner] {
+            // Moved onto a window opened after the owner meanwhile.
+            if (dialog->parentWidget() != owner)
+                return;
             // A dialog already closed (its deletion pending) only leaves
             // the owner, which would take it along.
             const bool shown = dialog->isVisible();
@@ -215,6 +224,67 @@ void FollowOwner(CModemDialDlg* dialog)
         Qt::SingleShotConnection);
 }
 
+// Whether the user can reach the dialog: no modal window shuts it out.
+bool InReach(const CModemDialDlg* dialog)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    for (const QWidget* w = dialog; modal && w; w = w->parentWidget())
+        if (w == modal)
+            return true;
+    return !modal;
+}
+
+// A modal window opened after the dialog (the instrument list during a
+// dial that the start began, a message box, another line's dialog) would
+// shut it out while the line works on, Storno and all, or while it tells
+// how the dial ended: the dialog moves onto that window, as if it had been
+// opened over it, and is not modal there, so that the window it now stands
+// on takes the user's input as before. A dialog that held the windows
+// holds them again once that window is gone (FollowOwner).
+class ReachKeeper final : public QObject {
+public:
+    explicit ReachKeeper(CModemDialDlg* dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched != m_dialog) {
+            const auto* window = qobject_cast<QWidget*>(watched);
+            // Once the window's modality has taken effect.
+            if (window && window->isWindow() && window->windowModality() != Qt::NonModal)
+                QMetaObject::invokeMethod(this, &ReachKeeper::Follow, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Follow()
+    {
+        CModemDialDlg* dialog = m_dialog;
+        if (!dialog->isVisible() || InReach(dialog))
+            return;
+        const bool holds = dialog->windowModality() != Qt::NonModal;
+        // A wait over the window it stands on lasts only as long as its
+        // wait: a dialog that does not hold the windows stays where it is.
+        QWidget* owner = holds ? QApplication::activeModalWidget() : DialogOwner();
+        if (!owner || owner == dialog || owner == dialog->parentWidget())
+            return;
+        dialog->setParent(owner, dialog->windowFlags());
+        if (holds) {
+            dialog->setWindowModality(Qt::NonModal);
+            dialog->setProperty(kHoldsTheWindows, true);
+        }
+        dialog->show();
+        dialog->raise();
+        FollowOwner(dialog);
+    }
+
+    CModemDialDlg* m_dialog;
+};
+
 void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
 {
     auto* dialog = new CModemDialDlg(DialogOwner());
@@ -228,6 +298,7 @@ void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
     shared.dialog = dialog;
     ShowInReach(dialog);
     FollowOwner(dialog);
+    new ReachKeeper(dialog);
 }
 
 class QueuedDialDialog final : public IModemDialog {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QPushButton>
 
 #include <atomic>
@@ -108,4 +109,58 @@ TEST(ModemDialDlg, TheDialGoesOnWhileTheWindowWaitsAndOutlivesTheDialogItCameFro
     EXPECT_TRUE(modemdialtest::Reachable(dialog));
     modemdialtest::UserClick(modemdialtest::Button(dialog));
     EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
+}
+
+// A dial worked from a window holds the windows with its dialog, running or
+// finished; a modal window that something else opens meanwhile (another
+// instrument's message, a timer's dialog) takes the user's input from then
+// on. The dial dialog stays within reach over it: its Storno stops the dial,
+// its OK closes it, and the later window still takes the user's input.
+TEST(ModemDialDlg, AModalWindowOpenedLaterDoesNotShutOutTheDialOfAWindow)
+{
+    const struct {
+        const char* how;
+        bool finished;
+    } cases[] = {
+        {"while the number is dialled", false},
+        {"once the dial told how it ended", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto dialog = MakeModemDialogStarter()();
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetCaption(QStringLiteral("Spojení s modemem"));
+        if (c.finished) {
+            dialog->SetStatus(QStringLiteral("Obsazeno."));
+            dialog->Done(IModemDialog::kFinished);
+            dialog.reset();
+        } else {
+            dialog->SetStatus(QStringLiteral("Probíhá vytáčení modemu."));
+        }
+        CModemDialDlg* dial = OpenDialog();
+        ASSERT_NE(dial, nullptr);
+        ASSERT_TRUE(modemdialtest::Reachable(dial));
+
+        QDialog later;
+        later.setModal(true);
+        later.show();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &later; }));
+        testsupport::EventPass(10);
+        EXPECT_TRUE(modemdialtest::Reachable(dial)) << "the later window shuts out the dial dialog";
+        EXPECT_TRUE(modemdialtest::Reachable(&later));
+        modemdialtest::UserClick(modemdialtest::Button(dial));
+        if (c.finished) {
+            EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
+        } else {
+            EXPECT_TRUE(dialog->QueryCancel());
+            dialog->Close();
+            dialog.reset();
+            EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
+        }
+        later.done(QDialog::Rejected);
+        // Whatever the user has not closed goes before the next case.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* left = qobject_cast<CModemDialDlg*>(window))
+                delete left;
+    }
 }

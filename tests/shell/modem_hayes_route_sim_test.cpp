@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPointer>
@@ -96,6 +97,11 @@ protected:
         sim::ServeDefaultMemory(analyser);
         analyser.SetVersion(130);
         line.AddInstrument(analyser);
+        // A second analyser behind the same modem, for the tests of two
+        // instruments on one line.
+        sim::Instrument second(sim::Family::VK, 2);
+        second.SetVersion(130);
+        line.AddInstrument(second);
         std::string error;
         ASSERT_TRUE(line.Start(error)) << error;
         modem = std::make_unique<hayes::PtyHayesModem>(line.SlavePath());
@@ -130,6 +136,42 @@ protected:
             return modem->InDataMode() && OpenDialog() == nullptr
                    && Instrument()->GetArchivData()->GetNewestDataTime().GetTime() > after;
         });
+    }
+
+    // The program started again on the modem line it saved.
+    void StartProgramOnTheSavedLine()
+    {
+        CMavexApp::Environment env = modemroute::EnvironmentWithASerialPort();
+        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
+        StartProgram(env);
+    }
+    // The ways the user lets the only instrument go.
+    struct End {
+        const char* how;
+        std::function<void()> end;
+    };
+    std::vector<End> Ends(ui::ScriptedMessageBoxes& boxes)
+    {
+        return {
+            {"the program ended", [this] { app->ExitInstance(); }},
+            {"the instrument removed", [this, &boxes] { RemoveTheInstrument(boxes); }},
+        };
+    }
+    // The only instrument removed in "Seznam přístrojů", and the list closed.
+    void RemoveTheInstrument(ui::ScriptedMessageBoxes& boxes)
+    {
+        boxes.Answer(ui::MsgAnswer::Ok); // "Opravdu odstranit ..."
+        ASSERT_TRUE(WithModal<CPristrojeDlg>(
+            [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [](CPristrojeDlg& list) {
+                CDeviceListCtrl* rows = list.List();
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                  rows->visualRect(rows->model()->index(0, 0)).center());
+                QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                EXPECT_EQ(rows->model()->rowCount(), 0);
+                QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            }));
+        EXPECT_EQ(Instrument(), nullptr);
     }
 
     std::unique_ptr<hayes::PtyHayesModem> modem;
@@ -312,32 +354,9 @@ TEST_F(HayesRouteTest, EndingTheProgramOrRemovingTheInstrumentEndsItsDialAtOnce)
     ASSERT_GT(stored, 0);
     modem->SetAnswer(hayes::Answer::Silence);
 
-    const struct {
-        const char* how;
-        std::function<void()> end;
-    } ends[] = {
-        {"the program ended", [this] { app->ExitInstance(); }},
-        {"the instrument removed",
-         [this, &boxes] {
-             boxes.Answer(ui::MsgAnswer::Ok); // "Opravdu odstranit ..."
-             ASSERT_TRUE(WithModal<CPristrojeDlg>(
-                 [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [](CPristrojeDlg& list) {
-                     CDeviceListCtrl* rows = list.List();
-                     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
-                                       rows->visualRect(rows->model()->index(0, 0)).center());
-                     QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
-                     EXPECT_EQ(rows->model()->rowCount(), 0);
-                     QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
-                                               Qt::QueuedConnection);
-                 }));
-             EXPECT_EQ(Instrument(), nullptr);
-         }},
-    };
-    for (const auto& c : ends) {
+    for (const auto& c : Ends(boxes)) {
         SCOPED_TRACE(c.how);
-        CMavexApp::Environment env = modemroute::EnvironmentWithASerialPort();
-        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
-        StartProgram(env);
+        StartProgramOnTheSavedLine();
         ASSERT_NE(Instrument(), nullptr);
         const std::size_t heard = modem->Commands().size();
         ASSERT_TRUE(Until([] {
@@ -361,6 +380,140 @@ TEST_F(HayesRouteTest, EndingTheProgramOrRemovingTheInstrumentEndsItsDialAtOnce)
         EXPECT_EQ(measurements(), stored);
     }
     EXPECT_TRUE(shelltest::BoxesSaying(boxes, QStringLiteral("neodpověděl")).isEmpty());
+}
+
+// The analyser measured over a call; removing it in "Seznam přístrojů", or
+// ending the program, hangs the line up there and then: nobody is left to
+// use the call that the hang-up's countdown would let the user keep. On the
+// line's own clock the hang-up takes its guard times, not the countdown.
+TEST_F(HayesRouteTest, RemovingTheInstrumentOrEndingTheProgramHangsUpWithoutTheCountdown)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddAnalyser(true);
+    for (const auto& c : Ends(boxes)) {
+        SCOPED_TRACE(c.how);
+        if (!app)
+            StartProgramOnTheSavedLine();
+        ASSERT_NE(Instrument(), nullptr);
+        ASSERT_TRUE(StoredAfter(0)) << Instrument()->GetErrorText().toStdString();
+        const int hangUps = Counts().hangUps;
+        const std::int64_t endedAt = clock.now;
+        c.end();
+        ASSERT_TRUE(Until([&] { return Counts().hangUps > hangUps && OpenDialog() == nullptr; }));
+        EXPECT_FALSE(modem->InCall());
+        EXPECT_LT(clock.now - endedAt, CModemPort::kHangUpCountdownSeconds);
+        shelltest::EndProgramAndLines(app, [] {});
+    }
+}
+
+// Two analysers on the line, started with the program while the modem is
+// silent: one dials, the other waits for the line. Either is removed in
+// "Seznam přístrojů" while the number is dialled, with the line's clock
+// standing still: the removal ends the dial or the wait there and then. A
+// removal that waited for the dial would be held until the test's
+// watchdog lets the clock go, which it does before the program itself
+// would give up waiting for the removed instrument's thread. The dial
+// dialog stays within the user's reach over the list. The one left keeps
+// the line: removing the one that dialled ends that dial, and the one
+// left dials again and measures over its call, which nothing hangs up.
+TEST_F(HayesRouteTest, RemovingOneOfTwoInstrumentsOnTheLineWhileItIsDialledLeavesTheOtherTheLine)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    shelltest::EndProgramAndLines(app, [] {});
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    const auto save = [&](const QString& name, int address, const QString& file) {
+        platform::Settings store;
+        auto values = shelltest::LiveRecorderSettings(CPristroj::kVK, address, LineName().toStdString(),
+                                                      QDir(data).filePath(file), 5, 1);
+        values[QStringLiteral("telCislo")] = QString::fromLatin1(kNumber);
+        shelltest::SaveInstrumentSettings(store, name, values, data);
+    };
+    const struct {
+        const char* how;
+        bool theDialling; // else the one waiting for the line
+    } removals[] = {
+        {"the instrument whose dial is under way removed", true},
+        {"the instrument waiting for the line removed", false},
+    };
+    for (const auto& c : removals) {
+        SCOPED_TRACE(c.how);
+        save(QStringLiteral("Vodárna"), 1, QStringLiteral("Vodarna"));
+        save(QStringLiteral("Kotelna"), 2, QStringLiteral("Kotelna"));
+        modem->SetAnswer(hayes::Answer::Silence);
+        CMavexApp::Environment env = modemroute::EnvironmentWithASerialPort();
+        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
+        StartProgram(env);
+        CPristroj* first = Instrument();
+        CPristroj* second = shelltest::InstrumentNamed(*app, QStringLiteral("Kotelna"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        const std::size_t heard = modem->Commands().size();
+        const int escapes = Counts().escapes;
+        ASSERT_TRUE(Until([] {
+            CModemDialDlg* dial = OpenDialog();
+            return dial && dial->StatusText() == QStringLiteral("Probíhá vytáčení modemu.");
+        }));
+        // Whichever thread took the line first dials; the other waits.
+        ASSERT_NE(first->HasModem(), second->HasModem());
+        CPristroj* dialling = first->HasModem() ? first : second;
+        CPristroj* removed = c.theDialling ? dialling : (dialling == first ? second : first);
+        CPristroj* left = removed == first ? second : first;
+        const QString removedName = removed->m_nazev;
+        const CTime::time_type removedAt = CTime::GetCurrentTime().GetTime();
+        // The one left dials again; the modem answers that dial.
+        if (c.theDialling)
+            modem->SetAnswer(hayes::Answer::Connect);
+        {
+            modemtest::HeldClock frozen(clock, CPristroj::kThreadWaitMs / 2, true);
+            boxes.Answer(ui::MsgAnswer::Ok); // "Opravdu odstranit ..."
+            ASSERT_TRUE(WithModal<CPristrojeDlg>(
+                [this] { frame->Action(CMainFrame::kInstrumentList)->trigger(); }, [&](CPristrojeDlg& list) {
+                    CDeviceListCtrl* rows = list.List();
+                    for (int row = 0; row < rows->model()->rowCount(); ++row) {
+                        const QModelIndex cell = rows->model()->index(row, 0);
+                        if (cell.data().toString().startsWith(removedName))
+                            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(cell).center());
+                    }
+                    QTest::mouseClick(list.Button(CPristrojeDlg::IdRemove), Qt::LeftButton);
+                    EXPECT_EQ(rows->model()->rowCount(), 1);
+                    EXPECT_TRUE(Until([&] {
+                        CModemDialDlg* dial = OpenDialog();
+                        return dial && dial->StatusText().contains(c.theDialling ? QStringLiteral("začne navazovat")
+                                                                                 : QStringLiteral("vytáčení"));
+                    }));
+                    CModemDialDlg* dial = OpenDialog();
+                    EXPECT_TRUE(dial && modemdialtest::Reachable(dial)) << "the dial dialog is shut out by the list";
+                    if (!c.theDialling && dial && modemdialtest::Reachable(dial)) {
+                        // The user stops the dial of the one left.
+                        modemdialtest::UserClick(modemdialtest::Button(dial));
+                        EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));
+                    }
+                    QMetaObject::invokeMethod(list.Button(CPristrojeDlg::IdEnd), &QPushButton::click,
+                                              Qt::QueuedConnection);
+                }));
+            EXPECT_TRUE(frozen.Held()) << "the removal waited for the dial";
+        }
+        EXPECT_EQ(shelltest::InstrumentNamed(*app, removedName), nullptr);
+        std::vector<std::string> after{kInit, kDial, "ATH"};
+        if (c.theDialling) {
+            ASSERT_TRUE(Until([&] {
+                return modem->InDataMode() && OpenDialog() == nullptr
+                       && left->GetArchivData()->GetNewestDataTime().GetTime() > removedAt;
+            })) << left->GetErrorText().toStdString();
+            after.insert(after.end(), {kInit, kDial});
+            EXPECT_TRUE(modem->InCall());
+            EXPECT_EQ(Counts().escapes, escapes);
+        } else {
+            EXPECT_FALSE(modem->InCall());
+        }
+        const std::vector<std::string> commands = modem->Commands();
+        EXPECT_EQ(std::vector<std::string>(commands.begin() + std::ptrdiff_t(std::min(heard, commands.size())),
+                                           commands.end()),
+                  after);
+        shelltest::EndProgramAndLines(app, [] {});
+        EXPECT_TRUE(shelltest::BoxesSaying(boxes, removedName).isEmpty());
+    }
 }
 
 // "auto" in the add dialog dials; each way the dial fails to connect is
