@@ -279,7 +279,7 @@ void CVKFamilyGrafAktual::LoadSettings()
     // computer still knows it.
     const QString name = m_entry ? m_entry->SettingsName() : m_data->GetInstrumentName();
     const platform::SettingsSection device({QStringLiteral("pristroje"), name});
-    bool useDevice = !name.isEmpty() && settings.SubSections(QStringLiteral("pristroje")).contains(name);
+    bool useDevice = !name.isEmpty() && settings.HasSection(device);
     if (useDevice && settings.GetProfileInt(device, QStringLiteral("init"), 0) == 0) {
         // A first binding takes the general defaults; the instrument's
         // section is marked as set up when it is given the window's values

@@ -327,11 +327,16 @@ bool ReplaceFile(const QString& from, const QString& to)
 #endif
 }
 
+enum class Written { Yes, Failed, Outdated };
+
 // Writes `values` as the INI file `path`, whole or not at all: they go into
 // a new file beside it, which takes the old one's place only once it holds
 // every value. The old file is never opened for writing, so a write the disk
-// refused or a program killed midway leaves it as it was.
-bool WriteFile(const QString& path, const Values& values)
+// refused or a program killed midway leaves it as it was. When `path` no
+// longer has the stamp `merged` (another program saved it since its values
+// were merged into `values`) the new file does not take its place: that
+// save would be lost. No `merged`: written whatever the file holds. `stamp` is what the file has once written.
+Written WriteFile(const QString& path, const Values& values, const std::optional<FileStamp>& merged, FileStamp& stamp)
 {
     const QFileInfo old(path);
     // A link's target is written, the link stays.
@@ -341,8 +346,10 @@ bool WriteFile(const QString& path, const Values& values)
     if (values.isEmpty()) {
         // QSettings makes no file for a store with nothing in it; one that
         // was emptied leaves an empty file.
-        if (!old.exists())
-            return true;
+        if (!old.exists()) {
+            stamp = FileStamp();
+            return Written::Yes;
+        }
         QFile empty(fresh);
         ok = empty.open(QIODevice::WriteOnly);
     } else {
@@ -359,11 +366,18 @@ bool WriteFile(const QString& path, const Values& values)
     if (ok) {
         if (const auto& hook = WriteHook())
             hook(path);
+        if (merged && !(FileStamp::Of(path) == *merged)) {
+            QFile::remove(fresh);
+            return Written::Outdated;
+        }
+        // Taken before the new file has the name: a save by another
+        // program after it differs from it, and is merged at the next look.
+        stamp = FileStamp::Of(fresh);
         ok = ReplaceFile(fresh, target);
     }
     if (!ok)
         QFile::remove(fresh);
-    return ok;
+    return ok ? Written::Yes : Written::Failed;
 }
 
 // The registry takes the changes key by key. QSettings removes a key with
@@ -475,30 +489,44 @@ bool Refresh(HeldStore& held, Look look)
 bool WriteOut(const std::shared_ptr<HeldStore>& held, quint64 upTo)
 {
     std::lock_guard<std::mutex> writer(WriteMutex());
-    Values values;
-    QHash<QString, quint64> changed;
-    quint64 number = 0;
-    {
-        std::lock_guard<std::mutex> lock(StoreMutex());
-        if (held->written >= upTo)
-            return true;
-        // What another program saved since the store last looked stays.
-        Refresh(*held, Look::OfAWrite);
-        values = held->values;
+    // A program saving the file again and again while it is written does
+    // not hold the store's changes back for ever: the last try writes.
+    constexpr int tries = 4;
+    for (int attempt = 1;; ++attempt) {
+        Values values;
+        QHash<QString, quint64> changed;
+        quint64 number = 0;
+        FileStamp merged;
+        {
+            std::lock_guard<std::mutex> lock(StoreMutex());
+            if (held->written >= upTo)
+                return true;
+            // What another program saved since the store last looked stays.
+            Refresh(*held, Look::OfAWrite);
+            values = held->values;
+            if (held->registry)
+                changed = held->changed;
+            number = held->changes;
+            merged = held->seen;
+            held->writing = true;
+        }
+        FileStamp stamp;
+        Written written = Written::Yes;
         if (held->registry)
-            changed = held->changed;
-        number = held->changes;
-        held->writing = true;
+            written = WriteRegistry(*held->registry, values, changed) ? Written::Yes : Written::Failed;
+        else
+            written = WriteFile(held->path, values, attempt < tries ? std::optional(merged) : std::nullopt, stamp);
+        std::lock_guard<std::mutex> lock(StoreMutex());
+        held->writing = false;
+        if (written == Written::Outdated)
+            continue;
+        if (written == Written::Yes) {
+            held->written = number;
+            held->changed.removeIf([number](const auto& change) { return change.value() <= number; });
+            held->seen = stamp;
+        }
+        return written == Written::Yes;
     }
-    const bool ok = held->registry ? WriteRegistry(*held->registry, values, changed) : WriteFile(held->path, values);
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    held->writing = false;
-    if (ok) {
-        held->written = number;
-        held->changed.removeIf([number](const auto& change) { return change.value() <= number; });
-    }
-    held->seen = FileStamp::Of(held->path);
-    return ok;
 }
 
 // The writing thread of the stores: a call that changed a store hands it
@@ -1152,6 +1180,18 @@ QStringList Settings::SubSections(const SettingsSection& section) const
         return {};
     Store store(m_iniFile);
     return UnescapeAll(ChildrenOf(store.Read(), *group, Children::Groups));
+}
+
+bool Settings::HasSection(const SettingsSection& section) const
+{
+    const std::optional<QString> group = GroupPath(section);
+    if (!group || group->isEmpty())
+        return false;
+    Store store(m_iniFile);
+    const Values& held = store.Read();
+    const QString below = *group + u'/';
+    const auto first = held.lowerBound(below);
+    return first != held.cend() && first.key().startsWith(below);
 }
 
 QStringList Settings::Entries(const SettingsSection& section) const

@@ -168,6 +168,10 @@ public:
     // "pristroje") and of its values, in the store's order.
     QStringList SubSections(const SettingsSection& section) const;
     QStringList Entries(const SettingsSection& section) const;
+    // Whether `section` holds any value or sub-section: one look, where
+    // listing the sub-sections of its parent reads every instrument's
+    // values.
+    bool HasSection(const SettingsSection& section) const;
     // Every value of `section` at once (its sub-sections not).
     SectionValues ReadSection(const SettingsSection& section) const;
 

@@ -522,13 +522,16 @@ int CMavexApp::ExitInstance()
     m_linkManager.reset();
     m_ports.reset();
     m_modems.clear();
-    delete m_instance;
-    m_instance = nullptr;
     ReleaseSettingsHold();
     // No write comes after this one to take what it could not: the exit
-    // waits for the file, and tells the user here.
+    // waits for the file, and tells the user here. A second instance
+    // waiting to start reads the file only once this one let it go, so it
+    // finds it written.
     platform::Settings::SetWriteFailureHandler({});
-    if (!platform::Settings::Flush())
+    const bool written = platform::Settings::Flush();
+    delete m_instance;
+    m_instance = nullptr;
+    if (!written)
         TellSettingsNotWritten(true);
     return 0;
 }

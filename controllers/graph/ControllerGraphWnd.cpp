@@ -270,8 +270,8 @@ void CControllerGraphWnd::LoadSettings()
     if (!m_entry)
         done = LoadFromArchive();
     const QString name = SectionName();
-    if (!done && !name.isEmpty() && settings.SubSections(QStringLiteral("pristroje")).contains(name)) {
-        const platform::SettingsSection device({QStringLiteral("pristroje"), name});
+    const platform::SettingsSection device({QStringLiteral("pristroje"), name});
+    if (!done && !name.isEmpty() && settings.HasSection(device)) {
         if (settings.GetProfileInt(device, QStringLiteral("init"), 0) == 0) {
             settings.WriteProfileInt(device, QStringLiteral("init"), 1);
         } else {

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using platform::Settings;
@@ -54,6 +55,11 @@ protected:
     static void SaveFromOutside(const QString& file, const std::vector<std::pair<QString, QVariant>>& changes)
     {
         Settings::Flush();
+        SaveMeanwhile(file, changes);
+    }
+    // The same, whatever this process is writing meanwhile.
+    static void SaveMeanwhile(const QString& file, const std::vector<std::pair<QString, QVariant>>& changes)
+    {
         const QString copy = file + QStringLiteral(".jiny");
         ASSERT_TRUE(QFile::copy(file, copy));
         {
@@ -673,6 +679,22 @@ TEST_F(SettingsTest, WhatAnotherProgramSavesIsSeenAndKept)
     EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/pocet")).toInt(), 4);
     EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/druha")).toString(), QStringLiteral("ano"));
     EXPECT_EQ(store.GetProfileInt("modemy", "treti", -1), 3);
+
+    // A save while the program writes the file (a thousand instruments take
+    // half a second) is not written over either.
+    bool savedMeanwhile = false;
+    Settings::SetWriteHookForTesting([&](const QString&) {
+        if (std::exchange(savedMeanwhile, true))
+            return;
+        SaveMeanwhile(File(), {{QStringLiteral("modemy/ctvrty"), 4}});
+    });
+    ASSERT_TRUE(store.WriteProfileInt("modemy", "pocet", 5));
+    ASSERT_TRUE(Settings::Flush());
+    Settings::SetWriteHookForTesting({});
+    ASSERT_TRUE(savedMeanwhile);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/ctvrty")).toInt(), 4);
+    EXPECT_EQ(OnDisk(File(), QStringLiteral("modemy/pocet")).toInt(), 5);
+    EXPECT_EQ(store.GetProfileInt("modemy", "ctvrty", -1), 4);
 }
 
 // A write that fails is reported by the wait for the file, and what it held
@@ -686,6 +708,7 @@ TEST_F(SettingsTest, AfterAFailedWriteTheNextOneWritesAgain)
     const QString file = folder + QStringLiteral("/qorin01.ini");
     Settings store(file);
     ASSERT_TRUE(store.WriteProfileInt("modemy", "x", 1));
+    ASSERT_TRUE(Settings::Flush());
     // The folder is gone and a file has its name: nothing can be written.
     ASSERT_TRUE(QDir(folder).removeRecursively());
     {
