@@ -9,7 +9,9 @@
 #include "DesktopWindows.h"
 #include "shell/ModemRouteSupport.h"
 
+#include "link/ModemSettings.h"
 #include "link_ui/ModemDialTestSupport.h"
+#include "platform/Settings.h"
 #include "shell/PristrojeDlg.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/WaitUntil.h"
@@ -22,6 +24,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,112 @@ TEST_F(ModemDialDesktopTest, ABusyNumberIsToldInFrontOfTheListAfterTheWait)
         EXPECT_TRUE(Until([&] { return !dial || !dial->isVisible(); }, 10)) << "the pointer's OK did not reach it";
     });
     EXPECT_EQ(Modem().lastNumber, kNewNumber.toStdString());
+}
+
+// The analyser measured over the line, and the program started again: its
+// thread dials at the start, with no window waiting for it. While the
+// countdown stands still the user opens "Seznam přístrojů" from the tool
+// bar and looks at the analyser ("Vlastnosti", Storno), then leaves the list
+// with "Konec", all by the desktop's pointer. The dial's dialog stays where
+// the pointer reaches it, above the list, and the main window stays the
+// user's: the list opens again from its tool bar while the line is dialled.
+TEST_F(ModemDialDesktopTest, TheStartsDialStaysAboveTheListAndLeavesTheMainWindowFree)
+{
+    ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+    AddMeasured();
+    shelltest::EndProgramAndLines(app, [] {});
+    modemtest::HeldClock held(clock, 60000);
+    CMavexApp::Environment env = shelltest::QuietEnvironment();
+    env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
+    StartProgram(env);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QPointer<CModemDialDlg> dial;
+    ASSERT_TRUE(Until([&] { return (dial = Dial()) != nullptr; }, 30)) << "the start did not dial";
+    QToolButton* listButton = nullptr;
+    for (QToolButton* button : frame->findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("Seznam přístrojů") && button->isVisible())
+            listButton = button;
+    ASSERT_NE(listButton, nullptr);
+
+    // Each step waits for the window it works in, and a second for the
+    // window manager; the steps run from the program's own event loop,
+    // which the list's turns inside.
+    int step = 0;
+    QDeadlineTimer settled;
+    QDeadlineTimer stalled;
+    bool aboveTheList = false;
+    bool listAgain = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CPristrojeDlg* list = List();
+        auto* properties = qobject_cast<CAddInstrumentDlg*>(QApplication::activeModalWidget());
+        const bool ready = settled.hasExpired();
+        // A step that never comes ends the list, for the test to tell.
+        if (stalled.hasExpired() && step < 5) {
+            QWidget* modal = QApplication::activeModalWidget();
+            ADD_FAILURE() << "stopped at step " << step << " under "
+                          << (modal ? modal->metaObject()->className() : "no modal window");
+            step = 5;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(window);
+                    dialog && dialog->isVisible() && !qobject_cast<CModemDialDlg*>(window))
+                    dialog->reject();
+            return;
+        }
+        switch (step) {
+        case 0: // the list opened over the dial
+            if (!list || !ready)
+                return;
+            aboveTheList = dial && desktoptest::StackedAbove(*dial, *list);
+            QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {},
+                              list->List()->visualRect(list->List()->model()->index(0, 0)).center());
+            desktoptest::PointerClick(*list->Button(CPristrojeDlg::IdProperties));
+            break;
+        case 1: // "Vlastnosti" left with Storno
+            if (!properties || !ready)
+                return;
+            desktoptest::PointerClick(*properties->Control<QPushButton>(2));
+            break;
+        case 2: // the list left with "Konec"
+            if (!list || properties || !ready)
+                return;
+            desktoptest::PointerClick(*list->Button(CPristrojeDlg::IdEnd));
+            break;
+        case 3: // the main window's tool bar again
+            if (list || !ready)
+                return;
+            desktoptest::PointerClick(*listButton);
+            break;
+        case 4:
+            if (!list || !ready) {
+                if (settled.hasExpired() && !list)
+                    step = 5; // the list never came
+                return;
+            }
+            listAgain = true;
+            desktoptest::PointerClick(*list->Button(CPristrojeDlg::IdEnd));
+            break;
+        default:
+            return;
+        }
+        ++step;
+        settled.setRemainingTime(1000);
+        stalled.setRemainingTime(15000);
+    });
+    settled.setRemainingTime(0);
+    stalled.setRemainingTime(15000);
+    watch.start(100);
+    ASSERT_TRUE(desktoptest::PointerClick(*listButton));
+    EXPECT_TRUE(Until([&] { return step >= 5 && !List(); }, 60)) << "stopped at step " << step;
+    watch.stop();
+
+    EXPECT_TRUE(aboveTheList) << "the dial's dialog went under the list";
+    EXPECT_TRUE(listAgain) << "the dial's dialog holds the main window";
+    ASSERT_TRUE(dial);
+    ASSERT_TRUE(desktoptest::PointerClick(*modemdialtest::Button(dial)));
+    EXPECT_TRUE(Until([&] { return !dial || dial->IsCancelled(); }, 10)) << "the pointer's Storno did not reach it";
+    held.Release();
+    EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
 }
 
 } // namespace
