@@ -163,31 +163,33 @@ void ToGuiThread(F work)
 // The window the user can reach while the dialog is up: the modal dialog
 // in front (whose modality would shut out any other), else the active one.
 // A wait dialog in front lasts only as long as its wait, which the dial may
-// outlast: the dialog stands on the window that waits.
+// outlast: the dialog stands on the window that waits. Nor does it stand on
+// another line's dial dialog, which ends with its own dial: each follows
+// the window it was opened over.
 QWidget* DialogOwner()
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (qobject_cast<ui::CWaitDlg*>(modal) && modal->parentWidget())
-        return modal->parentWidget()->window();
-    if (modal)
-        return modal;
-    return QApplication::activeWindow();
+    QWidget* owner = QApplication::activeModalWidget();
+    if (qobject_cast<ui::CWaitDlg*>(owner))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    else if (!owner)
+        owner = QApplication::activeWindow();
+    while (qobject_cast<CModemDialDlg*>(owner))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    return owner;
 }
 
-// Shown over the windows the user can reach now, in front and active. A
-// dialog that stands on a modal one is modal itself: on top of the modal
-// windows, so that no other shuts it out, whichever took the user's input
-// after it.
-// Set on a dialog that holds the windows for the line it shows, while it
-// stands on a modal window opened after it, non-modal there.
-constexpr char kHoldsTheWindows[] = "holdsTheWindows";
+// Set on the dialog of a line a window waits for: only the dialog may take
+// the user's input meanwhile, so that nothing starts a second exchange from
+// under the one waiting. A dial the program's threads work on their own
+// (the start, the polls) holds no window: the user goes on working while
+// it dials.
+constexpr char kWindowsWait[] = "windowsWait";
 
+// Shown over the windows the user can reach now, in front and active;
+// modal when the windows wait for its line.
 void ShowInReach(CModemDialDlg* dialog)
 {
-    if ((dialog->parentWidget() && QApplication::activeModalWidget())
-        || dialog->property(kHoldsTheWindows).toBool())
-        dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setProperty(kHoldsTheWindows, QVariant());
+    dialog->setWindowModality(dialog->property(kWindowsWait).toBool() ? Qt::ApplicationModal : Qt::NonModal);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -235,12 +237,14 @@ bool InReach(const CModemDialDlg* dialog)
 }
 
 // A modal window opened after the dialog (the instrument list during a
-// dial that the start began, a message box, another line's dialog) would
-// shut it out while the line works on, Storno and all, or while it tells
-// how the dial ended: the dialog moves onto that window, as if it had been
-// opened over it, and is not modal there, so that the window it now stands
-// on takes the user's input as before. A dialog that held the windows
-// holds them again once that window is gone (FollowOwner).
+// dial that the start began, a message box) would shut it out while the
+// line works on, Storno and all, or while it tells how the dial ended: the
+// dialog moves onto that window, as if it had been opened over it, and is
+// not modal there, so that the window it now stands on takes the user's
+// input as before. A dialog whose windows wait holds them again once that
+// window is gone (FollowOwner). The window manager may stack the window
+// the dialog moved onto over it as it activates that window: the dialog is
+// raised again whenever the window it stands on becomes active.
 class ReachKeeper final : public QObject {
 public:
     explicit ReachKeeper(CModemDialDlg* dialog) : QObject(dialog), m_dialog(dialog)
@@ -251,11 +255,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched != m_dialog) {
+        if (watched == m_dialog)
+            return false;
+        if (event->type() == QEvent::Show) {
             const auto* window = qobject_cast<QWidget*>(watched);
             // Once the window's modality has taken effect.
             if (window && window->isWindow() && window->windowModality() != Qt::NonModal)
                 QMetaObject::invokeMethod(this, &ReachKeeper::Follow, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::WindowActivate && watched == m_dialog->parentWidget()
+                   && m_dialog->isVisible()) {
+            m_dialog->raise();
         }
         return false;
     }
@@ -266,17 +275,18 @@ private:
         CModemDialDlg* dialog = m_dialog;
         if (!dialog->isVisible() || InReach(dialog))
             return;
-        const bool holds = dialog->windowModality() != Qt::NonModal;
+        const bool holds = dialog->property(kWindowsWait).toBool();
         // A wait over the window it stands on lasts only as long as its
-        // wait: a dialog that does not hold the windows stays where it is.
+        // wait: a dialog whose windows do not wait stays where it is.
         QWidget* owner = holds ? QApplication::activeModalWidget() : DialogOwner();
-        if (!owner || owner == dialog || owner == dialog->parentWidget())
+        if (!owner || owner == dialog->parentWidget())
             return;
+        // Never onto a window that stands on the dialog itself.
+        for (const QWidget* w = owner; w; w = w->parentWidget())
+            if (w == dialog)
+                return;
         dialog->setParent(owner, dialog->windowFlags());
-        if (holds) {
-            dialog->setWindowModality(Qt::NonModal);
-            dialog->setProperty(kHoldsTheWindows, true);
-        }
+        dialog->setWindowModality(Qt::NonModal);
         dialog->show();
         dialog->raise();
         FollowOwner(dialog);
@@ -290,11 +300,10 @@ void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
     auto* dialog = new CModemDialDlg(DialogOwner());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetCancelFlag(shared.cancelled);
-    // A line worked from a window serves the windows while it waits: only
-    // this dialog may take the user's input meanwhile, so that nothing
-    // starts a second exchange from under the one waiting.
-    if (lineOnGuiThread)
-        dialog->setWindowModality(Qt::ApplicationModal);
+    // A window that waits for an instrument's thread under its wait box
+    // waits for the line as much as one that works it.
+    dialog->setProperty(kWindowsWait,
+                        lineOnGuiThread || qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget()) != nullptr);
     shared.dialog = dialog;
     ShowInReach(dialog);
     FollowOwner(dialog);

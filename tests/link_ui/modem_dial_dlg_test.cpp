@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using modemdialtest::OpenDialog;
 using modemdialtest::PumpUntil;
@@ -163,4 +164,103 @@ TEST(ModemDialDlg, AModalWindowOpenedLaterDoesNotShutOutTheDialOfAWindow)
             if (auto* left = qobject_cast<CModemDialDlg*>(window))
                 delete left;
     }
+}
+
+// The start dials two lines from the instruments' threads while the user
+// works: their dialogs hold no window, and none stands on the other, so
+// that each follows the window it was opened over. A list the user opens
+// meanwhile takes them along within reach and leaves the main window free
+// when it closes; a window's own dial and a box opened over it leave every
+// dialog within reach.
+TEST(ModemDialDlg, TheThreadsDialsHoldNoWindowAndStandOnNoOtherDial)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    mainWindow.activateWindow();
+    // The lines let go of their dials whatever the test's end.
+    struct Lines {
+        std::atomic<bool> release{false};
+        std::vector<std::thread> threads;
+        ~Lines()
+        {
+            release = true;
+            for (std::thread& line : threads)
+                line.join();
+        }
+    } lines;
+    std::atomic<bool>& release = lines.release;
+    const auto threadDial = [&](int line) {
+        lines.threads.emplace_back([&release, line] {
+            auto dialog = MakeModemDialogStarter()();
+            dialog->SetCaption(QStringLiteral("Spojení s modemem %1").arg(line));
+            dialog->SetStatus(QStringLiteral("Probíhá vytáčení modemu."));
+            while (!release && !dialog->QueryCancel())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            dialog->Close();
+        });
+    };
+    const auto dials = [] {
+        std::vector<CModemDialDlg*> found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dial = qobject_cast<CModemDialDlg*>(window); dial && dial->isVisible())
+                found.push_back(dial);
+        return found;
+    };
+    const auto everyDialInReachOnNoOther = [&] {
+        for (CModemDialDlg* dial : dials()) {
+            EXPECT_TRUE(modemdialtest::Reachable(dial)) << qPrintable(dial->windowTitle());
+            for (QWidget* w = dial->parentWidget(); w; w = w->parentWidget())
+                EXPECT_EQ(qobject_cast<CModemDialDlg*>(w), nullptr)
+                    << qPrintable(dial->windowTitle()) << " stands on " << qPrintable(w->windowTitle());
+        }
+    };
+
+    threadDial(2);
+    ASSERT_TRUE(PumpUntil([&] { return dials().size() == 1; }));
+    // The user clicked into it: the next line's dialog comes up over it.
+    dials().front()->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == dials().front(); }));
+    threadDial(3);
+    ASSERT_TRUE(PumpUntil([&] { return dials().size() == 2; }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a thread's dial holds the windows";
+    everyDialInReachOnNoOther();
+
+    {
+        QDialog list(&mainWindow);
+        list.setModal(true);
+        list.show();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &list; }));
+        testsupport::EventPass(10);
+        everyDialInReachOnNoOther();
+        EXPECT_TRUE(modemdialtest::Reachable(&list));
+
+        // "Vlastnosti" › OK: the list waits for a line it works itself.
+        auto windowDial = MakeModemDialogStarter()();
+        windowDial->SetCaption(QStringLiteral("Spojení s modemem 1"));
+        ASSERT_TRUE(PumpUntil([&] { return dials().size() == 3; }));
+        QDialog box(&list);
+        box.setModal(true);
+        box.show();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &box; }));
+        testsupport::EventPass(10);
+        everyDialInReachOnNoOther();
+        box.done(QDialog::Rejected);
+        testsupport::EventPass(10);
+        windowDial->SetStatus(QStringLiteral("Obsazeno."));
+        windowDial->Done(IModemDialog::kFinished);
+        windowDial->Close();
+        windowDial.reset();
+        for (CModemDialDlg* dial : dials())
+            if (dial->windowTitle().endsWith(u'1'))
+                modemdialtest::UserClick(modemdialtest::Button(dial));
+        ASSERT_TRUE(PumpUntil([&] { return dials().size() == 2; }));
+        list.done(QDialog::Rejected);
+        testsupport::EventPass(10);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a thread's dial holds the main window";
+    EXPECT_TRUE(modemdialtest::Reachable(&mainWindow));
+    everyDialInReachOnNoOther();
+
+    release = true;
+    EXPECT_TRUE(PumpUntil([&] { return dials().empty(); }));
 }
