@@ -29,6 +29,8 @@ TEST(OpenDuringSettingsWrite, TheThreadOpensAndPollsWhileTheWriteIsHeldOpen)
     const QString port = QString::fromStdString(line.SlavePath());
     platform::Settings settings;
     ASSERT_TRUE(settings.WriteProfileInt("Obecne nastaveni", port + QStringLiteral("_ks"), 2));
+    // Written before the write held below: that one is the window's.
+    ASSERT_TRUE(platform::Settings::Flush());
 
     // Nothing listed: the line joins the list when the thread opens it.
     CPortList ports([] { return std::vector<CSerialPortInfo>{}; }, GeneralSettingsReader());

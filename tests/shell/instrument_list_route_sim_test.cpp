@@ -38,6 +38,8 @@ void ClickCell(CPristrojeDlg& list, int row, int column)
 // list did not come.
 bool InTheListCountingWrites(CMavexApp& app, std::atomic<int>& writes, const std::function<void(CPristrojeDlg&)>& hand)
 {
+    // A write handed over before is not the list's.
+    platform::Settings::Flush();
     platform::Settings::SetWriteHookForTesting([&writes](const QString&) { ++writes; });
     const bool came = shelltest::WithModal<CPristrojeDlg>(
         [&app] { app.MainFrame()->Action(CMainFrame::kInstrumentList)->trigger(); },
