@@ -182,7 +182,7 @@ QWidget* DialogOwner()
 // the user's input meanwhile, so that nothing starts a second exchange from
 // under the one waiting. A dial the program's threads work on their own
 // (the start, the polls) holds no window: the user goes on working while
-// it dials.
+// it dials; nor does a dial once the window's wait is over.
 constexpr char kWindowsWait[] = "windowsWait";
 
 // Shown over the windows the user can reach now, in front and active;
@@ -245,11 +245,18 @@ bool InReach(const CModemDialDlg* dialog)
 // window is gone (FollowOwner). The window manager may stack the window
 // the dialog moved onto over it as it activates that window: the dialog is
 // raised again whenever the window it stands on becomes active.
+//
+// A dialog that came up over a window's wait box holds the windows only as
+// long as that wait: once it is over, the window no longer waits for the
+// line (the instrument's thread dials on, or tells how the dial ended), and
+// the dialog lets the windows go.
 class ReachKeeper final : public QObject {
 public:
-    explicit ReachKeeper(CModemDialDlg* dialog) : QObject(dialog), m_dialog(dialog)
+    ReachKeeper(CModemDialDlg* dialog, QWidget* wait) : QObject(dialog), m_dialog(dialog), m_wait(wait)
     {
         qApp->installEventFilter(this);
+        if (wait)
+            connect(wait, &QObject::destroyed, this, &ReachKeeper::WaitOver);
     }
 
 protected:
@@ -257,7 +264,9 @@ protected:
     {
         if (watched == m_dialog)
             return false;
-        if (event->type() == QEvent::Show) {
+        if (event->type() == QEvent::Hide && m_wait && watched == m_wait) {
+            QMetaObject::invokeMethod(this, &ReachKeeper::WaitOver, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Show) {
             const auto* window = qobject_cast<QWidget*>(watched);
             // Once the window's modality has taken effect.
             if (window && window->isWindow() && window->windowModality() != Qt::NonModal)
@@ -270,6 +279,19 @@ protected:
     }
 
 private:
+    void WaitOver()
+    {
+        CModemDialDlg* dialog = m_dialog;
+        if (!dialog->property(kWindowsWait).toBool())
+            return;
+        dialog->setProperty(kWindowsWait, false);
+        // The modality of a shown window changes when it is shown again.
+        if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal) {
+            dialog->hide();
+            ShowInReach(dialog);
+        }
+    }
+
     void Follow()
     {
         CModemDialDlg* dialog = m_dialog;
@@ -293,6 +315,7 @@ private:
     }
 
     CModemDialDlg* m_dialog;
+    QPointer<QWidget> m_wait;
 };
 
 void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
@@ -301,13 +324,14 @@ void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetCancelFlag(shared.cancelled);
     // A window that waits for an instrument's thread under its wait box
-    // waits for the line as much as one that works it.
-    dialog->setProperty(kWindowsWait,
-                        lineOnGuiThread || qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget()) != nullptr);
+    // waits for the line as much as one that works it, until its wait is
+    // over.
+    QWidget* wait = qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget());
+    dialog->setProperty(kWindowsWait, lineOnGuiThread || wait);
     shared.dialog = dialog;
     ShowInReach(dialog);
     FollowOwner(dialog);
-    new ReachKeeper(dialog);
+    new ReachKeeper(dialog, wait);
 }
 
 class QueuedDialDialog final : public IModemDialog {

@@ -1,4 +1,5 @@
 #include "ModemDialTestSupport.h"
+#include "platform/ui/WaitDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -263,4 +264,43 @@ TEST(ModemDialDlg, TheThreadsDialsHoldNoWindowAndStandOnNoOtherDial)
 
     release = true;
     EXPECT_TRUE(PumpUntil([&] { return dials().empty(); }));
+}
+
+// A window waits under its wait box (for an instrument's thread, another
+// instrument's exchange) when a line's dial comes up: the dialog holds the
+// windows over the wait, Storno within reach; once the wait is over nothing
+// waits for the line, and the dialog lets the windows go, still in reach.
+TEST(ModemDialDlg, ADialBegunUnderAWindowsWaitHoldsTheWindowsOnlyForTheWait)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    mainWindow.activateWindow();
+    std::atomic<bool> release{false};
+    std::thread line;
+    {
+        ui::CWaitDlg wait(&mainWindow);
+        wait.setWindowModality(Qt::ApplicationModal);
+        wait.show();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &wait; }));
+        line = std::thread([&release] {
+            auto dialog = MakeModemDialogStarter()();
+            dialog->SetCaption(QStringLiteral("Spojení s modemem"));
+            dialog->SetStatus(QStringLiteral("Probíhá vytáčení modemu."));
+            while (!release && !dialog->QueryCancel())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            dialog->Close();
+        });
+        ASSERT_TRUE(PumpUntil([&] { return OpenDialog() != nullptr; }));
+        EXPECT_EQ(QApplication::activeModalWidget(), OpenDialog()) << "the wait shuts out the dial";
+        wait.close();
+    }
+    EXPECT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }))
+        << "the dial holds the windows after the wait";
+    EXPECT_TRUE(modemdialtest::Reachable(&mainWindow));
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_TRUE(OpenDialog()->isVisible());
+    EXPECT_TRUE(modemdialtest::Reachable(OpenDialog()));
+    modemdialtest::UserClick(modemdialtest::Button(OpenDialog()));
+    line.join();
+    EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }
