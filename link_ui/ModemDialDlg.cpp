@@ -1,11 +1,11 @@
 #include "link_ui/ModemDialDlg.h"
 
 #include "platform/ThreadMessages.h"
-#include "platform/ui/InstrumentTask.h"
 #include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 CModemDialDlg::CModemDialDlg(QWidget* parent)
     : QDialog(parent), m_status(new QLabel), m_button(new QPushButton(QStringLiteral("Storno"))), m_timer(new QTimer(this))
@@ -160,12 +161,11 @@ void ToGuiThread(F work)
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-// The window the user can reach while the dialog is up: the modal dialog
-// in front (whose modality would shut out any other), else the active one.
-// A wait dialog in front lasts only as long as its wait, which the dial may
-// outlast: the dialog stands on the window that waits. Nor does it stand on
-// another line's dial dialog, which ends with its own dial: each follows
-// the window it was opened over.
+// The window the dialog stands on: the modal dialog in front, else the
+// active window. A wait dialog in front lasts only as long as its wait,
+// which the dial may outlast: the dialog stands on the window that waits.
+// Nor does it stand on another line's dial dialog, which ends with its own
+// dial: each follows the window it was opened over.
 QWidget* DialogOwner()
 {
     QWidget* owner = QApplication::activeModalWidget();
@@ -178,12 +178,47 @@ QWidget* DialogOwner()
     return owner;
 }
 
-// Set on the dialog of a line a window waits for: only the dialog may take
-// the user's input meanwhile, so that nothing starts a second exchange from
-// under the one waiting. A dial the program's threads work on their own
-// (the start, the polls) holds no window: the user goes on working while
-// it dials; nor does a dial once the window's wait is over.
+// Set on the dialog of a line the user-interface thread works itself: the
+// window waits for the line, and only the dialog may take the user's input
+// meanwhile, so that nothing starts a second exchange from under the one
+// waiting. A window that waits for an instrument's thread holds the windows
+// with its own wait box; a dial the program's threads work on their own
+// (the start, the polls) holds no window: the user goes on working while it
+// dials.
 constexpr char kWindowsWait[] = "windowsWait";
+
+// Whether `window`, or a window it stands on, is `other`.
+bool StandsOn(const QWindow* window, const QWindow* other)
+{
+    for (const QWindow* w = window; w; w = w->parent() ? w->parent() : w->transientParent())
+        if (w == other)
+            return true;
+    return false;
+}
+
+// A modal window opened after the dialog (a wait box, a message box, the
+// instrument list during a dial the start began) would shut it out while
+// the line works on, Storno and all, or while it tells how the dial ended.
+// The dialog's window stands on the modal window in front as far as the
+// user's input goes, and on the window it was opened over once that one is
+// gone: never hidden and shown again for it, so that it keeps the keyboard
+// it has and is never a moment off the screen.
+void KeepInReach(CModemDialDlg* dialog)
+{
+    QWindow* own = dialog->windowHandle();
+    if (!own || !dialog->isVisible())
+        return;
+    const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QWindow* home = owner ? owner->windowHandle() : nullptr;
+    QWindow* over = home;
+    QWindow* modal = QGuiApplication::modalWindow();
+    // Not onto a window that stands on the dialog itself: the chain of
+    // windows would never end.
+    if (modal && modal != own && !StandsOn(home, modal) && !StandsOn(modal, own))
+        over = modal;
+    if (own->transientParent() != over)
+        own->setTransientParent(over);
+}
 
 // Shown over the windows the user can reach now, in front and active;
 // modal when the windows wait for its line.
@@ -191,6 +226,7 @@ void ShowInReach(CModemDialDlg* dialog)
 {
     dialog->setWindowModality(dialog->property(kWindowsWait).toBool() ? Qt::ApplicationModal : Qt::NonModal);
     dialog->show();
+    KeepInReach(dialog);
     dialog->raise();
     dialog->activateWindow();
 }
@@ -207,7 +243,6 @@ void FollowOwner(CModemDialDlg* dialog)
     QObject::connect(
         owner, &QDialog::finished, dialog,
         [dialog, owner] {
-            // Moved onto a window opened after the owner meanwhile.
             if (dialog->parentWidget() != owner)
                 return;
             // A dialog already closed (its deletion pending) only leaves
@@ -226,96 +261,70 @@ void FollowOwner(CModemDialDlg* dialog)
         Qt::SingleShotConnection);
 }
 
-// Whether the user can reach the dialog: no modal window shuts it out.
-bool InReach(const CModemDialDlg* dialog)
-{
-    const QWidget* modal = QApplication::activeModalWidget();
-    for (const QWidget* w = dialog; modal && w; w = w->parentWidget())
-        if (w == modal)
-            return true;
-    return !modal;
-}
-
-// A modal window opened after the dialog (the instrument list during a
-// dial that the start began, a message box) would shut it out while the
-// line works on, Storno and all, or while it tells how the dial ended: the
-// dialog moves onto that window, as if it had been opened over it, and is
-// not modal there, so that the window it now stands on takes the user's
-// input as before. A dialog whose windows wait holds them again once that
-// window is gone (FollowOwner). The window manager may stack the window
-// the dialog moved onto over it as it activates that window: the dialog is
-// raised again whenever the window it stands on becomes active.
-//
-// A dialog that came up over a window's wait box holds the windows only as
-// long as that wait: once it is over, the window no longer waits for the
-// line (the instrument's thread dials on, or tells how the dial ended), and
-// the dialog lets the windows go.
+// Keeps the dialog within reach as modal windows come and go, and in front
+// of the windows it stands on: the window manager stacks a window over it
+// as it shows or activates that window, so the dialog is raised again once
+// that window is on the screen and whenever it becomes active.
 class ReachKeeper final : public QObject {
 public:
-    ReachKeeper(CModemDialDlg* dialog, QWidget* wait) : QObject(dialog), m_dialog(dialog), m_wait(wait)
-    {
-        qApp->installEventFilter(this);
-        if (wait)
-            connect(wait, &QObject::destroyed, this, &ReachKeeper::WaitOver);
-    }
+    explicit ReachKeeper(CModemDialDlg* dialog) : QObject(dialog), m_dialog(dialog) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_dialog)
+        if (watched == m_dialog || !m_dialog->isVisible())
             return false;
-        if (event->type() == QEvent::Hide && m_wait && watched == m_wait) {
-            QMetaObject::invokeMethod(this, &ReachKeeper::WaitOver, Qt::QueuedConnection);
-        } else if (event->type() == QEvent::Show) {
-            const auto* window = qobject_cast<QWidget*>(watched);
-            // Once the window's modality has taken effect.
-            if (window && window->isWindow() && window->windowModality() != Qt::NonModal)
-                QMetaObject::invokeMethod(this, &ReachKeeper::Follow, Qt::QueuedConnection);
-        } else if (event->type() == QEvent::WindowActivate && watched == m_dialog->parentWidget()
-                   && m_dialog->isVisible()) {
-            m_dialog->raise();
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (const auto* window = qobject_cast<QWidget*>(watched);
+                window && window->isWindow() && window->windowModality() != Qt::NonModal)
+                // Once Qt has taken the window into its modal windows or out.
+                QMetaObject::invokeMethod(this, &ReachKeeper::Update, Qt::QueuedConnection);
+            break;
+        case QEvent::Expose:
+            if (watched == m_exposing && m_exposing->isExposed()) {
+                m_exposing = nullptr;
+                m_dialog->raise();
+            }
+            break;
+        case QEvent::WindowActivate:
+            if (const auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+                const QWindow* handle = window->windowHandle();
+                const QWindow* own = m_dialog->windowHandle();
+                if (handle && own && (handle == own->transientParent() || window == m_dialog->parentWidget()))
+                    m_dialog->raise();
+            }
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    void WaitOver()
+    void Update()
     {
-        CModemDialDlg* dialog = m_dialog;
-        if (!dialog->property(kWindowsWait).toBool())
+        QWindow* own = m_dialog->windowHandle();
+        if (!own || !m_dialog->isVisible())
             return;
-        dialog->setProperty(kWindowsWait, false);
-        // The modality of a shown window changes when it is shown again.
-        if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal) {
-            dialog->hide();
-            ShowInReach(dialog);
-        }
-    }
-
-    void Follow()
-    {
-        CModemDialDlg* dialog = m_dialog;
-        if (!dialog->isVisible() || InReach(dialog))
+        QWindow* before = own->transientParent();
+        KeepInReach(m_dialog);
+        QWindow* now = own->transientParent();
+        if (now == before)
             return;
-        const bool holds = dialog->property(kWindowsWait).toBool();
-        // A wait over the window it stands on lasts only as long as its
-        // wait: a dialog whose windows do not wait stays where it is.
-        QWidget* owner = holds ? QApplication::activeModalWidget() : DialogOwner();
-        if (!owner || owner == dialog->parentWidget())
-            return;
-        // Never onto a window that stands on the dialog itself.
-        for (const QWidget* w = owner; w; w = w->parentWidget())
-            if (w == dialog)
-                return;
-        dialog->setParent(owner, dialog->windowFlags());
-        dialog->setWindowModality(Qt::NonModal);
-        dialog->show();
-        dialog->raise();
-        FollowOwner(dialog);
+        // A window gone without being hidden (deleted while shown) leaves
+        // Qt's modal windows all the same.
+        if (now)
+            connect(now, &QObject::destroyed, this, &ReachKeeper::Update,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        m_dialog->raise();
+        // The window manager has yet to put the new window on the screen.
+        m_exposing = now && !now->isExposed() ? now : nullptr;
     }
 
     CModemDialDlg* m_dialog;
-    QPointer<QWidget> m_wait;
+    QPointer<QWindow> m_exposing;
 };
 
 void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
@@ -323,15 +332,11 @@ void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)
     auto* dialog = new CModemDialDlg(DialogOwner());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetCancelFlag(shared.cancelled);
-    // A window that waits for an instrument's thread under its wait box
-    // waits for the line as much as one that works it, until its wait is
-    // over.
-    QWidget* wait = qobject_cast<ui::CWaitDlg*>(QApplication::activeModalWidget());
-    dialog->setProperty(kWindowsWait, lineOnGuiThread || wait);
+    dialog->setProperty(kWindowsWait, lineOnGuiThread);
     shared.dialog = dialog;
     ShowInReach(dialog);
     FollowOwner(dialog);
-    new ReachKeeper(dialog, wait);
+    new ReachKeeper(dialog);
 }
 
 class QueuedDialDialog final : public IModemDialog {
@@ -391,9 +396,7 @@ ModemDialogStarter MakeModemDialogStarter()
         if (!QCoreApplication::instance())
             return nullptr;
         auto shared = std::make_shared<DialShared>();
-        // A window that waits for a worker's exchange is as much held by the
-        // line as one that works it itself.
-        const bool lineOnGuiThread = OnGuiThread() || ui::WindowWaitsForThisThread();
+        const bool lineOnGuiThread = OnGuiThread();
         ToGuiThread([shared, lineOnGuiThread] { ShowDialDialog(*shared, lineOnGuiThread); });
         return std::make_unique<QueuedDialDialog>(shared);
     };

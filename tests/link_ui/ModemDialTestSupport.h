@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -31,11 +32,14 @@ inline CModemDialDlg* OpenDialog()
 }
 
 // Whether the user's input can reach `window`: while a modal window is up,
-// only that window and those that stand on it take it.
+// only that window and those that stand on it take it, as Qt decides it,
+// by the windows' own chain (a window may stand on a modal one it was not
+// opened over).
 inline bool Reachable(const QWidget* window)
 {
-    const QWidget* modal = QApplication::activeModalWidget();
-    for (const QWidget* w = window; modal && w; w = w->parentWidget())
+    const QWindow* modal = QGuiApplication::modalWindow();
+    for (const QWindow* w = window->window()->windowHandle(); modal && w;
+         w = w->parent() ? w->parent() : w->transientParent())
         if (w == modal)
             return true;
     return !modal;

@@ -266,41 +266,71 @@ TEST(ModemDialDlg, TheThreadsDialsHoldNoWindowAndStandOnNoOtherDial)
     EXPECT_TRUE(PumpUntil([&] { return dials().empty(); }));
 }
 
-// A window waits under its wait box (for an instrument's thread, another
-// instrument's exchange) when a line's dial comes up: the dialog holds the
-// windows over the wait, Storno within reach; once the wait is over nothing
-// waits for the line, and the dialog lets the windows go, still in reach.
-TEST(ModemDialDlg, ADialBegunUnderAWindowsWaitHoldsTheWindowsOnlyForTheWait)
+// A window waits under its wait box when a line's dial is up: for that
+// line's instrument thread (the dial comes up over the wait), or for
+// another exchange (the wait comes up over a dial already running). The
+// wait holds the windows and the dial stays within reach, its Storno
+// answered; once the wait is over the windows are free, and the dial was
+// never taken off the screen for it, nor the keyboard it had.
+TEST(ModemDialDlg, AWindowsWaitHoldsTheWindowsAndLeavesTheDialInReach)
 {
-    QWidget mainWindow;
-    mainWindow.show();
-    mainWindow.activateWindow();
-    std::atomic<bool> release{false};
-    std::thread line;
-    {
-        ui::CWaitDlg wait(&mainWindow);
-        wait.setWindowModality(Qt::ApplicationModal);
-        wait.show();
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &wait; }));
-        line = std::thread([&release] {
-            auto dialog = MakeModemDialogStarter()();
-            dialog->SetCaption(QStringLiteral("Spojení s modemem"));
-            dialog->SetStatus(QStringLiteral("Probíhá vytáčení modemu."));
-            while (!release && !dialog->QueryCancel())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            dialog->Close();
-        });
-        ASSERT_TRUE(PumpUntil([&] { return OpenDialog() != nullptr; }));
-        EXPECT_EQ(QApplication::activeModalWidget(), OpenDialog()) << "the wait shuts out the dial";
-        wait.close();
+    for (const bool waitOverDial : {false, true}) {
+        SCOPED_TRACE(waitOverDial ? "the wait comes over the dial" : "the dial comes over the wait");
+        QWidget mainWindow;
+        mainWindow.show();
+        mainWindow.activateWindow();
+        std::atomic<bool> release{false};
+        std::thread line;
+        const auto dial = [&] {
+            line = std::thread([&release] {
+                auto dialog = MakeModemDialogStarter()();
+                dialog->SetCaption(QStringLiteral("Spojení s modemem"));
+                dialog->SetStatus(QStringLiteral("Probíhá vytáčení modemu."));
+                while (!release && !dialog->QueryCancel())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                dialog->Close();
+            });
+            ASSERT_TRUE(PumpUntil([] { return OpenDialog() != nullptr; }));
+            ASSERT_TRUE(PumpUntil([] { return QApplication::activeWindow() == OpenDialog(); }));
+        };
+        struct HideCount : QObject {
+            int hides = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                hides += event->type() == QEvent::Hide && qobject_cast<CModemDialDlg*>(watched);
+                return false;
+            }
+        } hideCount;
+        qApp->installEventFilter(&hideCount);
+        if (waitOverDial)
+            dial();
+        {
+            ui::CWaitDlg wait(&mainWindow);
+            wait.setWindowModality(Qt::ApplicationModal);
+            wait.show();
+            ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &wait; }));
+            if (!waitOverDial)
+                dial();
+            testsupport::EventPass(10);
+            ASSERT_NE(OpenDialog(), nullptr);
+            EXPECT_TRUE(modemdialtest::Reachable(OpenDialog())) << "the wait shuts out the dial";
+            EXPECT_FALSE(modemdialtest::Reachable(&mainWindow)) << "the main window is free during the wait";
+            wait.close();
+        }
+        EXPECT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }))
+            << "the dial holds the windows after the wait";
+        testsupport::EventPass(10);
+        EXPECT_TRUE(modemdialtest::Reachable(&mainWindow));
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_TRUE(modemdialtest::Reachable(OpenDialog()));
+        EXPECT_EQ(hideCount.hides, 0) << "the dial left the screen as the wait came or went";
+        if (!waitOverDial) {
+            EXPECT_EQ(QApplication::activeWindow(), OpenDialog()) << "the dial lost the keyboard as the wait ended";
+        }
+        modemdialtest::UserClick(modemdialtest::Button(OpenDialog()));
+        EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
+        release = true;
+        line.join();
+        qApp->removeEventFilter(&hideCount);
     }
-    EXPECT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }))
-        << "the dial holds the windows after the wait";
-    EXPECT_TRUE(modemdialtest::Reachable(&mainWindow));
-    ASSERT_NE(OpenDialog(), nullptr);
-    EXPECT_TRUE(OpenDialog()->isVisible());
-    EXPECT_TRUE(modemdialtest::Reachable(OpenDialog()));
-    modemdialtest::UserClick(modemdialtest::Button(OpenDialog()));
-    line.join();
-    EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }

@@ -230,15 +230,16 @@ TEST_F(ModemRouteTest, IdentifyingBesideAMeasuredInstrumentLeavesItsCallUp)
 }
 
 // "auto" on a line with no call dials from the window: while the dial
-// counts down the window is served and only the dial's dialog takes input,
-// and its Storno ends the dial before anything reaches the modem.
+// counts down the window is served, and of the program's windows only the
+// dial's dialog takes input (the window waits under its wait box), and its
+// Storno ends the dial before anything reaches the modem.
 TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
 {
     ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Ok);
     MarkLine();
 
     int servedDuringDial = 0;
-    bool dialDialogModal = false;
+    bool onlyTheDialTakesInput = false;
     std::atomic<bool> storno{false};
     // The count-down's seconds pass only once Storno is in: on a busy
     // machine the window may be served later than the line's fast clock
@@ -250,8 +251,11 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
         if (!dial || storno)
             return;
         ++servedDuringDial;
-        dialDialogModal = QApplication::activeModalWidget() == dial;
-        modemdialtest::ClickButton(dial);
+        onlyTheDialTakesInput = modemdialtest::Reachable(dial) && !modemdialtest::Reachable(frame);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<CAddInstrumentDlg*>(window) && modemdialtest::Reachable(window))
+                onlyTheDialTakesInput = false;
+        modemdialtest::UserClick(modemdialtest::Button(dial));
         storno = true;
     });
     tick.start(0);
@@ -260,7 +264,7 @@ TEST_F(ModemRouteTest, IdentifyOnAnIdleLineServesTheWindowAndStornoDialsNothing)
     clock.settled = nullptr;
 
     EXPECT_GE(servedDuringDial, 1) << "the window was not served while the dial counted down";
-    EXPECT_TRUE(dialDialogModal);
+    EXPECT_TRUE(onlyTheDialTakesInput);
     EXPECT_EQ(Modem().dials, 0);
     EXPECT_TRUE(Modem().commands.empty());
     EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }));

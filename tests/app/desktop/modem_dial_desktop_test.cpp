@@ -12,19 +12,26 @@
 #include "link/ModemSettings.h"
 #include "link_ui/ModemDialTestSupport.h"
 #include "platform/Settings.h"
+#include "shell/DeviceRegistry.h"
 #include "shell/PristrojeDlg.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/FileWrites.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +275,141 @@ TEST_F(ModemDialDesktopTest, TheStartsDialStaysAboveTheListAndLeavesTheMainWindo
     EXPECT_TRUE(Until([&] { return !dial || dial->IsCancelled(); }, 10)) << "the pointer's Storno did not reach it";
     held.Release();
     EXPECT_TRUE(Until([] { return OpenDialog() == nullptr; }, 60));
+}
+
+// The box of the program's own (not a question) on the screen, or null.
+QMessageBox* Notice()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !box->button(QMessageBox::Yes))
+            return box;
+    return nullptr;
+}
+
+// The dial told "Obsazeno." and a box of the program's came after it: the
+// dial's dialog stays above the box, both within reach of the desktop's
+// pointer, which closes them in the order given. A question on the way is
+// answered "Ano" by the pointer. The boxes turn loops of their own: the
+// steps run from the program's event loop, a second apart for the window
+// manager; `route` starts what dials.
+void ExpectTheDialAboveTheBoxAfterIt(const std::function<void(const std::function<bool()>&)>& route, bool boxFirst,
+                                     const std::function<void()>& bothUp)
+{
+    QPointer<CModemDialDlg> dial;
+    QPointer<QMessageBox> box;
+    int step = 0;
+    bool above = false, reachable = false, firstGone = false, bothGone = false;
+    QString told;
+    QDeadlineTimer settled;
+    QList<QMessageBox*> answered;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* question = qobject_cast<QMessageBox*>(window);
+                question && question->isVisible() && question->button(QMessageBox::Yes) && !answered.contains(question)) {
+                answered << question;
+                QTimer::singleShot(500, question,
+                                   [question] { desktoptest::PointerClick(*question->button(QMessageBox::Yes)); });
+            }
+        if (step == 0) {
+            dial = OpenDialog();
+            if (!(dial && dial->IsFinished() && (box = Notice())))
+                return;
+            bothUp();
+        } else if (!settled.hasExpired()) {
+            return;
+        }
+        QWidget* dialButton = dial ? modemdialtest::Button(dial) : nullptr;
+        QWidget* boxButton = box ? box->button(QMessageBox::Ok) : nullptr;
+        switch (step) {
+        case 0:
+            break;
+        case 1:
+            if (!dialButton || !boxButton)
+                return;
+            told = dial->StatusText();
+            above = desktoptest::StackedAbove(*dial, *box);
+            reachable = modemdialtest::Reachable(dial) && modemdialtest::Reachable(box);
+            desktoptest::PointerClick(boxFirst ? *boxButton : *dialButton);
+            break;
+        case 2:
+            firstGone = boxFirst ? !box || !box->isVisible() : !dial || !dial->isVisible();
+            if (QWidget* other = boxFirst ? dialButton : boxButton)
+                desktoptest::PointerClick(*other);
+            break;
+        case 3:
+            bothGone = (!box || !box->isVisible()) && (!dial || !dial->isVisible());
+            break;
+        default:
+            return;
+        }
+        ++step;
+        settled.setRemainingTime(1000);
+    });
+    watch.start(100);
+    route([&] { return step >= 4; });
+    watch.stop();
+    EXPECT_EQ(step, 4) << "no finished dial with a box after it";
+    EXPECT_EQ(told, QStringLiteral("Obsazeno."));
+    EXPECT_TRUE(above) << "the dial's dialog went under the box";
+    EXPECT_TRUE(reachable) << "the dial's dialog or the box is shut out";
+    EXPECT_TRUE(firstGone) << "the first click did not reach its window";
+    EXPECT_TRUE(bothGone) << "the second click did not reach its window";
+    // Whatever the clicks left goes before the next round.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* left = qobject_cast<QMessageBox*>(window); left && left->isVisible())
+            left->done(QMessageBox::Ok);
+}
+
+// The analyser's number busy, the program started again with the analyser
+// measured (the start's dial, which no window waits for; the folder of its
+// archive gone, which the program tells of in a box of its own), or not
+// measured and "měřit" ticked in its "Vlastnosti" (the list waits for its
+// thread's dial; the disk takes no more of the settings file, which the
+// program tells). Each dial tells "Obsazeno." and the box comes after it. A
+// few rounds: the window manager stacks the box as it comes, at a moment of
+// its own.
+TEST_F(ModemDialDesktopTest, ABusyDialStaysAboveTheBoxThatCameAfterIt)
+{
+    {
+        ui::ScriptedMessageBoxes boxes(ui::MsgAnswer::Yes);
+        AddMeasured();
+    }
+    Script([](sim::ModemScript& s) { s.answer = sim::DialAnswer::Busy; });
+    for (int round = 0; round < 4; ++round) {
+        const bool fromTheList = round >= 2;
+        SCOPED_TRACE(fromTheList ? "from the list" : "at the start");
+        shelltest::EndProgramAndLines(app, [] {});
+        {
+            platform::Settings store;
+            const platform::SettingsSection key = CDeviceRegistry::Key(QStringLiteral("Vodárna"));
+            if (!fromTheList) {
+                store.WriteProfileString(key, QStringLiteral("soubor"), dir.filePath(QStringLiteral("chybi/Vodarna")));
+                store.WriteProfileInt(key, QStringLiteral("zaznamenavat"), 1);
+            }
+            store.WriteProfileInt(key, QStringLiteral("merit"), fromTheList ? 0 : 1);
+        }
+        CMavexApp::Environment env = shelltest::QuietEnvironment();
+        env.modemLines = [] { return ModemLinesOf({}, platform::Settings()); };
+        StartProgram(env);
+        ASSERT_FALSE(HasFatalFailure());
+        std::optional<testsupport::FileSizeLimit> full;
+        ExpectTheDialAboveTheBoxAfterIt(
+            [&](const std::function<bool()>& done) {
+                if (!fromTheList) {
+                    EXPECT_TRUE(Until(done, 90));
+                    return;
+                }
+                PropertiesFromList(
+                    [&](CAddInstrumentDlg& dialog) {
+                        modemroute::Click(dialog.Control<QCheckBox>(CAddInstrumentDlg::IdMeasure));
+                        full.emplace(QFileInfo(platform::Settings().FileName()).size() / 2);
+                    },
+                    [&](CPristrojeDlg&) { EXPECT_TRUE(Until(done, 90)); });
+            },
+            round % 2, [&] { full.reset(); });
+        full.reset();
+    }
 }
 
 } // namespace
