@@ -1,7 +1,6 @@
 #include "link_ui/ModemDialDlg.h"
 
 #include "platform/ThreadMessages.h"
-#include "platform/ui/WaitDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -161,21 +160,19 @@ void ToGuiThread(F work)
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-// The window the dialog stands on: the modal dialog in front, else the
-// active window. A wait dialog in front lasts only as long as its wait,
-// which the dial may outlast: the dialog stands on the window that waits.
-// Nor does it stand on another line's dial dialog, which ends with its own
-// dial: each follows the window it was opened over.
+// The window the dialog is opened over: the main window under the window
+// in front. The dialog stands on the modal windows in front only as far as
+// the user's input goes (KeepInReach): the list, a wait box or another
+// line's dial dialog may end while the line works on, and one the dialog
+// stood on would take it along, or move it, hidden and shown again.
 QWidget* DialogOwner()
 {
     QWidget* owner = QApplication::activeModalWidget();
-    if (qobject_cast<ui::CWaitDlg*>(owner))
-        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
-    else if (!owner)
+    if (!owner)
         owner = QApplication::activeWindow();
-    while (qobject_cast<CModemDialDlg*>(owner))
-        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
-    return owner;
+    while (owner && owner->parentWidget())
+        owner = owner->parentWidget()->window();
+    return qobject_cast<CModemDialDlg*>(owner) ? nullptr : owner;
 }
 
 // Set on the dialog of a line the user-interface thread works itself: the
@@ -231,10 +228,10 @@ void ShowInReach(CModemDialDlg* dialog)
     dialog->activateWindow();
 }
 
-// The dialog the dial's dialog stands on may end while the line still works
-// (a wait with no window behind it, a dialog closed by the program): the
-// dial's dialog moves onto the window that dialog was opened from, else the
-// active one, and comes up there again, in front.
+// The window the dial's dialog was opened over may be a dialog of its own
+// (no main window behind it), which may end while the line still works:
+// the dial's dialog moves onto the window that dialog was opened from, else
+// the active one, and comes up there again, in front.
 void FollowOwner(CModemDialDlg* dialog)
 {
     auto* owner = qobject_cast<QDialog*>(dialog->parentWidget());

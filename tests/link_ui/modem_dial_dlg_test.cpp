@@ -266,12 +266,13 @@ TEST(ModemDialDlg, TheThreadsDialsHoldNoWindowAndStandOnNoOtherDial)
     EXPECT_TRUE(PumpUntil([&] { return dials().empty(); }));
 }
 
-// A window waits under its wait box when a line's dial is up: for that
+// The list waits under its wait box when a line's dial is up: for that
 // line's instrument thread (the dial comes up over the wait), or for
 // another exchange (the wait comes up over a dial already running). The
 // wait holds the windows and the dial stays within reach, its Storno
-// answered; once the wait is over the windows are free, and the dial was
-// never taken off the screen for it, nor the keyboard it had.
+// answered; once the wait is over, and once the list is closed, the windows
+// are free, and the dial was never taken off the screen for either, nor the
+// keyboard it had.
 TEST(ModemDialDlg, AWindowsWaitHoldsTheWindowsAndLeavesTheDialInReach)
 {
     for (const bool waitOverDial : {false, true}) {
@@ -304,8 +305,12 @@ TEST(ModemDialDlg, AWindowsWaitHoldsTheWindowsAndLeavesTheDialInReach)
         qApp->installEventFilter(&hideCount);
         if (waitOverDial)
             dial();
+        auto list = std::make_unique<QDialog>(&mainWindow);
+        list->setModal(true);
+        list->show();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == list.get(); }));
         {
-            ui::CWaitDlg wait(&mainWindow);
+            ui::CWaitDlg wait(list.get());
             wait.setWindowModality(Qt::ApplicationModal);
             wait.show();
             ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &wait; }));
@@ -314,18 +319,24 @@ TEST(ModemDialDlg, AWindowsWaitHoldsTheWindowsAndLeavesTheDialInReach)
             testsupport::EventPass(10);
             ASSERT_NE(OpenDialog(), nullptr);
             EXPECT_TRUE(modemdialtest::Reachable(OpenDialog())) << "the wait shuts out the dial";
-            EXPECT_FALSE(modemdialtest::Reachable(&mainWindow)) << "the main window is free during the wait";
+            EXPECT_FALSE(modemdialtest::Reachable(list.get())) << "the list is free during the wait";
             wait.close();
         }
-        EXPECT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }))
+        EXPECT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == list.get(); }))
             << "the dial holds the windows after the wait";
+        testsupport::EventPass(10);
+        EXPECT_TRUE(modemdialtest::Reachable(list.get()));
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_TRUE(modemdialtest::Reachable(OpenDialog())) << "the list shuts out the dial after the wait";
+        list->done(QDialog::Rejected);
+        list.reset();
         testsupport::EventPass(10);
         EXPECT_TRUE(modemdialtest::Reachable(&mainWindow));
         ASSERT_NE(OpenDialog(), nullptr);
         EXPECT_TRUE(modemdialtest::Reachable(OpenDialog()));
-        EXPECT_EQ(hideCount.hides, 0) << "the dial left the screen as the wait came or went";
+        EXPECT_EQ(hideCount.hides, 0) << "the dial left the screen as the wait or the list came or went";
         if (!waitOverDial) {
-            EXPECT_EQ(QApplication::activeWindow(), OpenDialog()) << "the dial lost the keyboard as the wait ended";
+            EXPECT_EQ(QApplication::activeWindow(), OpenDialog()) << "the dial lost the keyboard as the wait or the list ended";
         }
         modemdialtest::UserClick(modemdialtest::Button(OpenDialog()));
         EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
