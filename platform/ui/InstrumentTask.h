@@ -65,8 +65,8 @@ private:
 // Runs a blocking instrument exchange on a worker thread while the GUI thread
 // keeps painting behind an application-modal wait dialog, so no window
 // freezes and no second request can be started meanwhile. A dialog the
-// exchange raises as application-modal above the wait (a modem line's dial)
-// takes the user's input; the wait dialog itself cannot be closed. The
+// exchange raises above the wait (a modem line's dial) stands on the wait
+// and takes the user's input; the wait dialog itself cannot be closed. The
 // windows of `parent` are kept meanwhile (CExchangeGuard). Called
 // from any other thread (or without a QApplication) it runs `task` directly.
 bool RunInstrumentTask(QWidget* parent, const std::function<bool()>& task,
