@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -170,6 +171,16 @@ QWidget* DialogOwner()
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
+    // No window active: the main window just shown, which the window manager
+    // has yet to make active (the start dials at once), or the user in
+    // another program. A dialog standing on no window would go under the
+    // main window at its first click.
+    if (!owner)
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(window) && window->isVisible()) {
+                owner = window;
+                break;
+            }
     while (owner && owner->parentWidget())
         owner = owner->parentWidget()->window();
     return qobject_cast<CModemDialDlg*>(owner) ? nullptr : owner;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QMainWindow>
 #include <QPushButton>
 
 #include <atomic>
@@ -344,4 +345,23 @@ TEST(ModemDialDlg, AWindowsWaitHoldsTheWindowsAndLeavesTheDialInReach)
         line.join();
         qApp->removeEventFilter(&hideCount);
     }
+}
+
+// The start dials as the main window comes up, before the window manager
+// has made it active (or while the user works in another program): the
+// dial's dialog stands on the main window all the same, so that a click on
+// the main window does not bury it.
+TEST(ModemDialDlg, ADialWithNoWindowActiveStandsOnTheMainWindow)
+{
+    QMainWindow mainWindow;
+    mainWindow.show();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr) << "the main window is active before the dial";
+    auto dialog = MakeModemDialogStarter()();
+    ASSERT_NE(dialog, nullptr);
+    CModemDialDlg* dial = OpenDialog();
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->parentWidget(), &mainWindow);
+    dialog->Close();
+    dialog.reset();
+    EXPECT_TRUE(PumpUntil([] { return OpenDialog() == nullptr; }));
 }
