@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,15 @@ bool PumpUntil(F done, int limitMs = 60000)
     while (!done() && !deadline.hasExpired())
         testsupport::EventPass(10);
     return done();
+}
+
+// `dialog` shown modal, as a window opens its dialogs; true once it is the
+// modal window in front.
+inline bool ShowModal(QDialog& dialog)
+{
+    dialog.setModal(true);
+    dialog.show();
+    return PumpUntil([&] { return QApplication::activeModalWidget() == &dialog; });
 }
 
 // The dial dialog on screen, or null.

@@ -80,9 +80,7 @@ TEST(ModemDialDlg, CancelIsSeenByTheDiallingThread)
 TEST(ModemDialDlg, TheDialGoesOnWhileTheWindowWaitsAndOutlivesTheDialogItCameFrom)
 {
     auto list = std::make_unique<QDialog>();
-    list->setModal(true);
-    list->show();
-    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == list.get(); }));
+    ASSERT_TRUE(modemdialtest::ShowModal(*list));
 
     std::atomic<bool> done{false};
     std::thread dialling([&] {
@@ -145,9 +143,7 @@ TEST(ModemDialDlg, AModalWindowOpenedLaterDoesNotShutOutTheDialOfAWindow)
         ASSERT_TRUE(modemdialtest::Reachable(dial));
 
         QDialog later;
-        later.setModal(true);
-        later.show();
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &later; }));
+        ASSERT_TRUE(modemdialtest::ShowModal(later));
         testsupport::EventPass(10);
         EXPECT_TRUE(modemdialtest::Reachable(dial)) << "the later window shuts out the dial dialog";
         EXPECT_TRUE(modemdialtest::Reachable(&later));
@@ -229,9 +225,7 @@ TEST(ModemDialDlg, TheThreadsDialsHoldNoWindowAndStandOnNoOtherDial)
 
     {
         QDialog list(&mainWindow);
-        list.setModal(true);
-        list.show();
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &list; }));
+        ASSERT_TRUE(modemdialtest::ShowModal(list));
         testsupport::EventPass(10);
         everyDialInReachOnNoOther();
         EXPECT_TRUE(modemdialtest::Reachable(&list));
@@ -241,9 +235,7 @@ TEST(ModemDialDlg, TheThreadsDialsHoldNoWindowAndStandOnNoOtherDial)
         windowDial->SetCaption(QStringLiteral("Spojení s modemem 1"));
         ASSERT_TRUE(PumpUntil([&] { return dials().size() == 3; }));
         QDialog box(&list);
-        box.setModal(true);
-        box.show();
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &box; }));
+        ASSERT_TRUE(modemdialtest::ShowModal(box));
         testsupport::EventPass(10);
         everyDialInReachOnNoOther();
         box.done(QDialog::Rejected);
@@ -307,9 +299,7 @@ TEST(ModemDialDlg, AWindowsWaitHoldsTheWindowsAndLeavesTheDialInReach)
         if (waitOverDial)
             dial();
         auto list = std::make_unique<QDialog>(&mainWindow);
-        list->setModal(true);
-        list->show();
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == list.get(); }));
+        ASSERT_TRUE(modemdialtest::ShowModal(*list));
         {
             ui::CWaitDlg wait(list.get());
             wait.setWindowModality(Qt::ApplicationModal);
