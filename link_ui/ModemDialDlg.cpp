@@ -1,13 +1,14 @@
 #include "link_ui/ModemDialDlg.h"
 
 #include "platform/ThreadMessages.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StackingOwner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -176,11 +177,7 @@ QWidget* DialogOwner()
     // another program. A dialog standing on no window would go under the
     // main window at its first click.
     if (!owner)
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow*>(window) && window->isVisible()) {
-                owner = window;
-                break;
-            }
+        owner = ui::ShownMainWindow();
     while (owner && owner->parentWidget())
         owner = owner->parentWidget()->window();
     return qobject_cast<CModemDialDlg*>(owner) ? nullptr : owner;
@@ -225,7 +222,7 @@ void KeepInReach(CModemDialDlg* dialog)
     if (modal && modal != own && !StandsOn(home, modal) && !StandsOn(modal, own))
         over = modal;
     if (own->transientParent() != over)
-        own->setTransientParent(over);
+        ui::SetStackingOwner(own, over);
 }
 
 // Shown over the windows the user can reach now, in front and active;
@@ -286,13 +283,21 @@ protected:
         case QEvent::Show:
         case QEvent::Hide:
             if (const auto* window = qobject_cast<QWidget*>(watched);
-                window && window->isWindow() && window->windowModality() != Qt::NonModal)
+                window && window->isWindow() && window->windowModality() != Qt::NonModal) {
+                // The window manager stacks a modal window over the dialog
+                // as it puts it on the screen, which may be after the
+                // dialog was raised for it, or for a window shown after it.
+                if (event->type() == QEvent::Show && window->windowHandle()) {
+                    m_exposing.removeAll(nullptr);
+                    m_exposing.append(window->windowHandle());
+                }
                 // Once Qt has taken the window into its modal windows or out.
                 QMetaObject::invokeMethod(this, &ReachKeeper::Update, Qt::QueuedConnection);
+            }
             break;
         case QEvent::Expose:
-            if (watched == m_exposing && m_exposing->isExposed()) {
-                m_exposing = nullptr;
+            if (const auto* window = qobject_cast<QWindow*>(watched);
+                window && window->isExposed() && m_exposing.removeAll(window) > 0) {
                 m_dialog->raise();
             }
             break;
@@ -327,12 +332,11 @@ private:
             connect(now, &QObject::destroyed, this, &ReachKeeper::Update,
                     Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         m_dialog->raise();
-        // The window manager has yet to put the new window on the screen.
-        m_exposing = now && !now->isExposed() ? now : nullptr;
     }
 
     CModemDialDlg* m_dialog;
-    QPointer<QWindow> m_exposing;
+    // Shown, and not yet put on the screen by the window manager.
+    QList<QPointer<QWindow>> m_exposing;
 };
 
 void ShowDialDialog(DialShared& shared, bool lineOnGuiThread)

@@ -1,14 +1,18 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/GuardedDialog.h"
+#include "platform/ui/StackingOwner.h"
 #include "platform/ui/ThreadQuestions.h"
 
 #include "platform/StringIds.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <condition_variable>
@@ -93,14 +97,32 @@ QMessageBox::StandardButton SecondButtonOf(MsgButtons buttons)
 
 MsgAnswer RealBox(const MessageBoxRequest& request, bool secondDefault)
 {
+    // A box with no owner (a thread's notice) would be a window of the whole
+    // program to the window manager, kept above every other window of it
+    // and, maximised, sometimes below the main window: no window the user
+    // works in could come in front of it, and one hidden under the main
+    // window left the program looking frozen. It stands on the main window
+    // as the program's other windows do.
+    QWidget* owner = request.owner ? request.owner.data() : ShownMainWindow();
     // The owner may be closed and freed under the box (the session's end
     // closes every window): the box goes with it, and the answer is Esc's.
     const CGuardedDialog<QMessageBox> box(new QMessageBox(IconOf(request.icon), request.caption, request.text,
-                                                          ButtonsOf(request.buttons), request.owner.data()));
+                                                          ButtonsOf(request.buttons), owner));
     if (secondDefault)
         box->setDefaultButton(SecondButtonOf(request.buttons));
     if (!request.details.isEmpty())
         box->setDetailedText(request.details);
+    // Over a modal window in front (the instrument list, a wait box) the box
+    // stands on that window: a sibling of it, the window manager would put
+    // that window back over the box, and over what stands on the box,
+    // whenever it raised it.
+    const QPointer<QWindow> front = QGuiApplication::modalWindow();
+    if (front) {
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+        if (box && front && box->windowHandle() && box->windowHandle()->transientParent() != front)
+            SetStackingOwner(box->windowHandle(), front);
+    }
     const int answer = box->exec();
     return box ? AnswerOf(answer, request.buttons) : EscapeAnswer(request.buttons);
 }
@@ -305,6 +327,14 @@ void RefuseThreadQuestions(bool refuse)
         }
     }
     g_questionAnswered.notify_all();
+}
+
+QWidget* ShownMainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    return nullptr;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)

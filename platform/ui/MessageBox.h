@@ -44,6 +44,10 @@ MsgAnswer InfoBox(QWidget* owner, const QString& text, MsgButtons buttons = MsgB
 // there is no application to show it (`closed` does not run then).
 bool PostMessageBox(const MessageBoxRequest& request);
 
+// The program's main window while it is on the screen, else null: what a
+// window with no owner of its own stands on.
+QWidget* ShownMainWindow();
+
 // Replaces what shows the boxes (tests answer from a script); returns the
 // handler it replaced. An empty handler restores the real boxes.
 using MessageBoxHandler = std::function<MsgAnswer(const MessageBoxRequest&)>;

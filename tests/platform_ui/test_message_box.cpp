@@ -7,12 +7,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,53 @@ TEST(PostedNotices, EveryNoticeOfAJoinedBoxCanBeReadInIt)
     EXPECT_TRUE(box.text.contains(QStringLiteral("(25)"))) << box.text.toStdString();
     for (const QString& said : {box.text, box.details})
         EXPECT_FALSE(said.contains(QStringLiteral("protokol"))) << said.toStdString();
+}
+
+// A thread's notice has no owner of its own. Standing on no window it would
+// be, to the window manager, above every window of the program and
+// sometimes under a maximised main window, the program looking frozen
+// behind it: it stands on the main window, and over the modal window in
+// front (the instrument list) on that one, so that the list never comes
+// over it.
+TEST(PostedNotices, ANoticeStandsOnTheMainWindowAndOnTheModalWindowInFront)
+{
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QDialog list(&main);
+    struct Stood {
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+    };
+    std::vector<Stood> stood;
+    BoxHand hand({[&](QMessageBox& box) {
+                      stood.push_back({box.parentWidget(), box.windowHandle()->transientParent()});
+                      QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+                  },
+                  [&](QMessageBox& box) {
+                      stood.push_back({box.parentWidget(), box.windowHandle()->transientParent()});
+                      QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+                      list.reject();
+                  }});
+    const auto post = [](const char* text) {
+        std::thread measurement([text] {
+            EXPECT_TRUE(ui::PostMessageBox({nullptr, QString::fromUtf8(text), QStringLiteral("INFO"), MsgButtons::Ok,
+                                            MsgIcon::Information}));
+        });
+        measurement.join();
+    };
+    post("Přístroj Vodárna: složka archivu neexistuje.");
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return stood.size() == 1 && !QApplication::activeModalWidget();
+    }));
+    QTimer::singleShot(0, &list, [&] { post("Přístroj Kotelna: složka archivu neexistuje."); });
+    list.exec();
+    ASSERT_EQ(stood.size(), 2u);
+    EXPECT_EQ(stood[0].parent, &main);
+    EXPECT_EQ(stood[0].transientParent, main.windowHandle());
+    EXPECT_EQ(stood[1].parent, &main);
+    EXPECT_EQ(stood[1].transientParent, list.windowHandle());
 }
 
 } // namespace
