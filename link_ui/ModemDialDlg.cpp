@@ -207,7 +207,8 @@ bool StandsOn(const QWindow* window, const QWindow* other)
 // The dialog's window stands on the modal window in front as far as the
 // user's input goes, and on the window it was opened over once that one is
 // gone: never hidden and shown again for it, so that it keeps the keyboard
-// it has and is never a moment off the screen.
+// it has and is never a moment off the screen. The window manager keeps it
+// in front of that window as of every window of the program (ShowInReach).
 void KeepInReach(CModemDialDlg* dialog)
 {
     QWindow* own = dialog->windowHandle();
@@ -222,17 +223,18 @@ void KeepInReach(CModemDialDlg* dialog)
     if (modal && modal != own && !StandsOn(home, modal) && !StandsOn(modal, own))
         over = modal;
     if (own->transientParent() != over)
-        ui::SetStackingOwner(own, over);
+        own->setTransientParent(over);
 }
 
-// Shown over the windows the user can reach now, in front and active;
-// modal when the windows wait for its line.
+// Shown over the windows the user can reach now, active, and in front of
+// every window of the program for as long as it is up; modal when the
+// windows wait for its line.
 void ShowInReach(CModemDialDlg* dialog)
 {
     dialog->setWindowModality(dialog->property(kWindowsWait).toBool() ? Qt::ApplicationModal : Qt::NonModal);
     dialog->show();
     KeepInReach(dialog);
-    dialog->raise();
+    ui::StandOnTheProgram(dialog->windowHandle());
     dialog->activateWindow();
 }
 
@@ -298,7 +300,7 @@ protected:
         case QEvent::Expose:
             if (const auto* window = qobject_cast<QWindow*>(watched);
                 window && window->isExposed() && m_exposing.removeAll(window) > 0) {
-                m_dialog->raise();
+                ui::Raise(m_dialog->windowHandle());
             }
             break;
         case QEvent::WindowActivate:
@@ -306,7 +308,7 @@ protected:
                 const QWindow* handle = window->windowHandle();
                 const QWindow* own = m_dialog->windowHandle();
                 if (handle && own && (handle == own->transientParent() || window == m_dialog->parentWidget()))
-                    m_dialog->raise();
+                    ui::Raise(m_dialog->windowHandle());
             }
             break;
         default:
@@ -331,7 +333,7 @@ private:
         if (now)
             connect(now, &QObject::destroyed, this, &ReachKeeper::Update,
                     Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-        m_dialog->raise();
+        ui::Raise(m_dialog->windowHandle());
     }
 
     CModemDialDlg* m_dialog;

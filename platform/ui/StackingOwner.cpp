@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdint>
@@ -23,43 +22,96 @@ namespace {
 struct XcbCookie {
     unsigned int sequence;
 };
-using ChangeProperty = XcbCookie (*)(xcb_connection_t*, std::uint8_t mode, std::uint32_t window, std::uint32_t property,
-                                     std::uint32_t type, std::uint8_t format, std::uint32_t length, const void* data);
-using Flush = int (*)(xcb_connection_t*);
+// The leading member of the library's screen record, and its iterator.
+struct XcbScreen {
+    std::uint32_t root;
+};
+struct XcbScreenIterator {
+    XcbScreen* data;
+    int rem;
+    int index;
+};
+
+struct Xcb {
+    using ChangeProperty = XcbCookie (*)(xcb_connection_t*, std::uint8_t mode, std::uint32_t window,
+                                         std::uint32_t property, std::uint32_t type, std::uint8_t format,
+                                         std::uint32_t length, const void* data);
+    using Flush = int (*)(xcb_connection_t*);
+    using GetSetup = const void* (*)(xcb_connection_t*);
+    using Roots = XcbScreenIterator (*)(const void*);
+
+    ChangeProperty change = nullptr;
+    Flush flush = nullptr;
+    GetSetup setup = nullptr;
+    Roots roots = nullptr;
+};
+
+const Xcb& Library()
+{
+    static const Xcb xcb = [] {
+        Xcb found;
+        if (void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+            found.change = reinterpret_cast<Xcb::ChangeProperty>(dlsym(library, "xcb_change_property"));
+            found.flush = reinterpret_cast<Xcb::Flush>(dlsym(library, "xcb_flush"));
+            found.setup = reinterpret_cast<Xcb::GetSetup>(dlsym(library, "xcb_get_setup"));
+            found.roots = reinterpret_cast<Xcb::Roots>(dlsym(library, "xcb_setup_roots_iterator"));
+        }
+        return found;
+    }();
+    return xcb;
+}
+
+xcb_connection_t* Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 constexpr std::uint8_t kReplace = 0;
 constexpr std::uint32_t kWindowAtom = 33;
 constexpr std::uint32_t kTransientForAtom = 68;
-constexpr int kSettleMs = 250;
+
+// Writes the owner property Qt wrote as it showed `window`.
+bool WriteOwner(QWindow* window, std::uint32_t ownerId)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !Library().change || !window->handle())
+        return false;
+    Library().change(connection, kReplace, static_cast<std::uint32_t>(window->winId()), kTransientForAtom,
+                     kWindowAtom, 32, 1, &ownerId);
+    return true;
+}
+
+void SendRequests()
+{
+    if (xcb_connection_t* connection = Connection(); connection && Library().flush)
+        Library().flush(connection);
+}
+
+// The root window of the program's screen: a window standing on it stands,
+// by the desktop's conventions, on every window of its program.
+std::uint32_t Root()
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !Library().setup || !Library().roots)
+        return 0;
+    const void* setup = Library().setup(connection);
+    const XcbScreenIterator screens = setup ? Library().roots(setup) : XcbScreenIterator{};
+    return screens.data ? screens.data->root : 0;
+}
+#else
+bool WriteOwner(QWindow*, std::uint32_t) { return false; }
+void SendRequests() {}
+std::uint32_t Root() { return 0; }
+#endif
 
 void TellWindowManager(QWindow* window, QWindow* owner)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !window->handle() || !owner->handle())
+    if (!owner->handle() || !WriteOwner(window, static_cast<std::uint32_t>(owner->winId())))
         return;
-    static void* const library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-    static const auto change =
-        library ? reinterpret_cast<ChangeProperty>(dlsym(library, "xcb_change_property")) : nullptr;
-    static const auto flush = library ? reinterpret_cast<Flush>(dlsym(library, "xcb_flush")) : nullptr;
-    if (!change || !flush)
-        return;
-    const auto ownerId = static_cast<std::uint32_t>(owner->winId());
-    change(x11->connection(), kReplace, static_cast<std::uint32_t>(window->winId()), kTransientForAtom, kWindowAtom,
-           32, 1, &ownerId);
-    flush(x11->connection());
-    // The window manager stacks by the new owner only from the next raise,
-    // and its own raise of the owner, which may still be on its way as the
-    // owner appears, may stack by the old one: the window is raised again
-    // once that is done.
-    window->raise();
-    QTimer::singleShot(kSettleMs, window, [window] {
-        if (window->isVisible())
-            window->raise();
-    });
+    // The window manager stacks by the new owner only from the next raise.
+    Raise(window);
 }
-#else
-void TellWindowManager(QWindow*, QWindow*) {}
-#endif
 
 // An owner the window manager has yet to take in (shown a moment ago, not
 // on the screen yet) is no owner to it: told then, the window would stand
@@ -102,6 +154,23 @@ void SetStackingOwner(QWindow* window, QWindow* owner)
         TellWindowManager(window, owner);
     else
         new TellWhenExposed(window, owner);
+}
+
+void StandOnTheProgram(QWindow* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (const std::uint32_t root = Root())
+        WriteOwner(window, root);
+    Raise(window);
+}
+
+void Raise(QWindow* window)
+{
+    if (!window)
+        return;
+    window->raise();
+    SendRequests();
 }
 
 } // namespace ui

@@ -37,12 +37,12 @@ inline bool StackedAbove(const QWidget& upper, const QWidget& lower)
     return at(upper) < std::ptrdiff_t(ids.size()) && at(lower) < std::ptrdiff_t(ids.size()) && at(upper) > at(lower);
 }
 
-// A click of the left button in the middle of `widget`, made by the X
+// A click of the left button at the screen's point `at`, made by the X
 // server's test extension on the desktop's pointer: it reaches the program
 // as a user's click does, through the window manager and the program's
 // handling of the user's input, which Qt's own test clicks pass by. False
 // when the extension's library (which the X utilities bring) is missing.
-inline bool PointerClick(const QWidget& widget)
+inline bool PointerClickAt(QPoint at)
 {
     struct Display;
     using OpenDisplay = Display* (*)(const char*);
@@ -64,7 +64,6 @@ inline bool PointerClick(const QWidget& widget)
     Display* display = open(nullptr);
     if (!display)
         return false;
-    const QPoint at = widget.mapToGlobal(widget.rect().center());
     motion(display, -1, at.x(), at.y(), 0);
     sync(display, 0);
     button(display, 1, 1, 0);
@@ -72,6 +71,12 @@ inline bool PointerClick(const QWidget& widget)
     sync(display, 0);
     close(display);
     return true;
+}
+
+// The same click in the middle of `widget`.
+inline bool PointerClick(const QWidget& widget)
+{
+    return PointerClickAt(widget.mapToGlobal(widget.rect().center()));
 }
 
 } // namespace desktoptest

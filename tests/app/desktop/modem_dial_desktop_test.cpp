@@ -203,6 +203,7 @@ TEST_F(ModemDialDesktopTest, TheStartsDialStaysAboveTheListAndLeavesTheMainWindo
     QDeadlineTimer settled;
     QDeadlineTimer stalled;
     bool aboveTheList = false;
+    bool aboveTheClickedList = false;
     bool listAgain = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -210,11 +211,11 @@ TEST_F(ModemDialDesktopTest, TheStartsDialStaysAboveTheListAndLeavesTheMainWindo
         auto* properties = qobject_cast<CAddInstrumentDlg*>(QApplication::activeModalWidget());
         const bool ready = settled.hasExpired();
         // A step that never comes ends the list, for the test to tell.
-        if (stalled.hasExpired() && step < 5) {
+        if (stalled.hasExpired() && step < 6) {
             QWidget* modal = QApplication::activeModalWidget();
             ADD_FAILURE() << "stopped at step " << step << " under "
                           << (modal ? modal->metaObject()->className() : "no modal window");
-            step = 5;
+            step = 6;
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QDialog*>(window);
                     dialog && dialog->isVisible() && !qobject_cast<CModemDialDlg*>(window))
@@ -222,33 +223,45 @@ TEST_F(ModemDialDesktopTest, TheStartsDialStaysAboveTheListAndLeavesTheMainWindo
             return;
         }
         switch (step) {
-        case 0: // the list opened over the dial
+        case 0: { // the list opened over the dial; a click on its title
+                  // bar, which the window manager raises it for
             if (!list || !ready)
                 return;
             aboveTheList = dial && desktoptest::StackedAbove(*dial, *list);
+            const QRect frameRect = list->frameGeometry();
+            const QPoint title(frameRect.center().x(), (frameRect.top() + list->geometry().top()) / 2);
+            if (dial && dial->frameGeometry().contains(title))
+                ADD_FAILURE() << "the dial covers the list's title bar";
+            desktoptest::PointerClickAt(title);
+            break;
+        }
+        case 1:
+            if (!list || !ready)
+                return;
+            aboveTheClickedList = dial && desktoptest::StackedAbove(*dial, *list);
             QTest::mouseClick(list->List()->viewport(), Qt::LeftButton, {},
                               list->List()->visualRect(list->List()->model()->index(0, 0)).center());
             desktoptest::PointerClick(*list->Button(CPristrojeDlg::IdProperties));
             break;
-        case 1: // "Vlastnosti" left with Storno
+        case 2: // "Vlastnosti" left with Storno
             if (!properties || !ready)
                 return;
             desktoptest::PointerClick(*properties->Control<QPushButton>(2));
             break;
-        case 2: // the list left with "Konec"
+        case 3: // the list left with "Konec"
             if (!list || properties || !ready)
                 return;
             desktoptest::PointerClick(*list->Button(CPristrojeDlg::IdEnd));
             break;
-        case 3: // the main window's tool bar again
+        case 4: // the main window's tool bar again
             if (list || !ready)
                 return;
             desktoptest::PointerClick(*listButton);
             break;
-        case 4:
+        case 5:
             if (!list || !ready) {
                 if (settled.hasExpired() && !list)
-                    step = 5; // the list never came
+                    step = 6; // the list never came
                 return;
             }
             listAgain = true;
@@ -265,10 +278,11 @@ TEST_F(ModemDialDesktopTest, TheStartsDialStaysAboveTheListAndLeavesTheMainWindo
     stalled.setRemainingTime(15000);
     watch.start(100);
     ASSERT_TRUE(desktoptest::PointerClick(*listButton));
-    EXPECT_TRUE(Until([&] { return step >= 5 && !List(); }, 60)) << "stopped at step " << step;
+    EXPECT_TRUE(Until([&] { return step >= 6 && !List(); }, 60)) << "stopped at step " << step;
     watch.stop();
 
     EXPECT_TRUE(aboveTheList) << "the dial's dialog went under the list";
+    EXPECT_TRUE(aboveTheClickedList) << "a click on the list buried the dial's dialog";
     EXPECT_TRUE(listAgain) << "the dial's dialog holds the main window";
     ASSERT_TRUE(dial);
     ASSERT_TRUE(desktoptest::PointerClick(*modemdialtest::Button(dial)));
