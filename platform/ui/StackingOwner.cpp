@@ -128,6 +128,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_owner && event->type() == QEvent::Expose && m_owner->isExposed()) {
+            // Exposes come in bursts: the window manager is told once.
+            m_owner->removeEventFilter(this);
             if (m_window && m_window->transientParent() == m_owner && m_window->isVisible())
                 TellWindowManager(m_window, m_owner);
             deleteLater();
